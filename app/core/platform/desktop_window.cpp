@@ -1,0 +1,52 @@
+#include "desktop_window.h"
+
+#include "platform.h"
+
+#include <olvex/platform/window_manager.h>
+
+#include <QDebug>
+
+namespace olvex {
+
+namespace {
+
+QCoro::Task<void> arrangeWindow(platform::WindowManager &wm)
+{
+    co_await wm.waitUntilReadyToShow();
+    if (wm.isFullScreen())
+        wm.setFullScreen(false);
+    if (wm.isMaximized())
+        wm.unmaximize();
+    if (wm.isMinimized())
+        wm.restore();
+    wm.setSize({ 950, 700 });
+    wm.center();
+    wm.setMinimumSize({ 400, 300 });
+    wm.show();
+    wm.focus();
+}
+
+} // namespace
+
+QCoro::Task<bool> initializeDesktopWindow()
+{
+    platform::WindowManager *wm = nullptr;
+    try {
+        wm = &Platform::require<platform::WindowManager>();
+        co_await wm->ensureInitialized();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "Window set-up skipped:" << e.what();
+        co_return false;
+    }
+    // Runs interleaved with the first frames; start-up does not wait for it.
+    [](platform::WindowManager *w) -> QCoro::Task<void> {
+        try {
+            co_await arrangeWindow(*w);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Window set-up failed:" << e.what();
+        }
+    }(wm);
+    co_return true;
+}
+
+} // namespace olvex

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <utility>
+
+namespace olvex {
+
+// The one immutable state value of a notifier, replaced whole. `replace` answers whether
+// listeners must hear of it: only on a real change, unless the state type has no equality.
+template <class State>
+class StateCell {
+public:
+    explicit StateCell(State initial = {})
+        : m_value(std::move(initial))
+    {
+    }
+    const State &get() const { return m_value; }
+    bool replace(State next)
+    {
+        if constexpr (requires(const State &a, const State &b) { a == b; }) {
+            if (next == m_value)
+                return false;
+        }
+        m_value = std::move(next);
+        return true;
+    }
+
+private:
+    State m_value;
+};
+
+} // namespace olvex

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <olvex/platform/plugin_registry.h>
+
+#include <QCoro/QCoroTask>
+
+class QQmlApplicationEngine;
+
+#if defined(OLVEX_APP_LIBRARY)
+#define OLVEX_APP_EXPORT Q_DECL_EXPORT
+#else
+#define OLVEX_APP_EXPORT Q_DECL_IMPORT
+#endif
+
+namespace olvex {
+
+inline constexpr const char *rootViewUrl = "qrc:/qt/qml/Olvex/App/OlvexApp.qml";
+
+// The application logic's entry: start-up in its fixed order, then the root view.
+// Completes when the root view is shown; throws when start-up cannot go on (no .env).
+OLVEX_APP_EXPORT QCoro::Task<void> startApplication(QQmlApplicationEngine &engine,
+    platform::PluginRegistry &registry);
+
+} // namespace olvex

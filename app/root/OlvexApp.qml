@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Olvex.Shared
+
+// The root view: the application window with its themes and routed content.
+ApplicationWindow {
+    id: window
+    objectName: "olvexApp"
+    title: "Olvex"
+    visible: false
+    width: 1200
+    height: 800
+    minimumWidth: 400
+    minimumHeight: 300
+
+    Material.theme: AppTheme.isDark ? Material.Dark : Material.Light
+    Material.primary: AppTheme.colors.primary
+    Material.accent: AppTheme.colors.primary
+    Material.background: AppTheme.colors.pageBackground
+    Material.foreground: AppTheme.colors.textOnSurface
+    color: AppTheme.colors.pageBackground
+
+    Loader {
+        id: content
+        objectName: "routedContent"
+        anchors.fill: parent
+        source: "SplashPlaceholder.qml"
+    }
+}

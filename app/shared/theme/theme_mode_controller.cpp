@@ -1,0 +1,111 @@
+#include "theme_mode_controller.h"
+
+#include "core/platform/platform.h"
+
+#include <olvex/platform/preferences.h>
+
+#include <QCoroDBus>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+namespace olvex {
+
+namespace {
+
+QString modeText(ThemeModeController::Mode mode)
+{
+    switch (mode) {
+    case ThemeModeController::Mode::Light:
+        return QStringLiteral("light");
+    case ThemeModeController::Mode::Dark:
+        return QStringLiteral("dark");
+    case ThemeModeController::Mode::System:
+        break;
+    }
+    return QStringLiteral("system");
+}
+
+// The freedesktop appearance portal: 1 means the user prefers dark.
+QCoro::Task<void> readPortalColorScheme(QPointer<ThemeModeController> target)
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return;
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
+        QStringLiteral("Read"));
+    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    const QDBusMessage reply = co_await bus.asyncCall(call, 1000);
+    if (!target || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return;
+    QVariant value = reply.arguments().constFirst();
+    while (value.canConvert<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    target->setSystemDark(value.toUInt() == 1);
+}
+
+} // namespace
+
+const Provider<ThemeModeController> themeModeProvider { QStringLiteral("themeModeProvider"),
+    [](ProviderContainer &) { return makeProvided<ThemeModeController>(ThemeModeController::loadSaved()); } };
+
+ThemeModeController::ThemeModeController(std::optional<Mode> saved, QObject *parent)
+    : QObject(parent)
+    , m_mode(saved.value_or(Mode::System))
+{
+    watchSystemAppearance();
+}
+
+ThemeModeController *ThemeModeController::create(QQmlEngine *, QJSEngine *)
+{
+    return &ProviderContainer::current().read(themeModeProvider);
+}
+
+std::optional<ThemeModeController::Mode> ThemeModeController::loadSaved()
+{
+    auto *prefs = Platform::get<platform::Preferences>();
+    if (!prefs)
+        return std::nullopt;
+    const QString saved = prefs->value(QString::fromLatin1(preferenceKey)).toString();
+    for (Mode m : { Mode::Light, Mode::Dark, Mode::System }) {
+        if (saved == modeText(m))
+            return m;
+    }
+    return std::nullopt;
+}
+
+void ThemeModeController::setMode(Mode mode)
+{
+    if (mode == m_mode)
+        return;
+    const bool wasDark = isDark();
+    m_mode = mode;
+    if (auto *prefs = Platform::get<platform::Preferences>())
+        prefs->setValue(QString::fromLatin1(preferenceKey), modeText(mode));
+    emit modeChanged();
+    if (wasDark != isDark())
+        emit darkChanged();
+}
+
+bool ThemeModeController::isDark() const
+{
+    return m_mode == Mode::Dark || (m_mode == Mode::System && m_systemDark);
+}
+
+void ThemeModeController::setSystemDark(bool dark)
+{
+    if (dark == m_systemDark)
+        return;
+    const bool wasDark = isDark();
+    m_systemDark = dark;
+    if (wasDark != isDark())
+        emit darkChanged();
+}
+
+void ThemeModeController::watchSystemAppearance()
+{
+    readPortalColorScheme(this);
+}
+
+} // namespace olvex

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <olvex/platform/webrtc_media.h>
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <memory>
+
+namespace olvex::webrtc {
+
+struct GstWebRtcMediaOptions {
+    // Gather ICE candidates on 127.0.0.1 only (libnice skips "lo" otherwise). For tests.
+    bool loopbackOnly = false;
+    // Above 0: capture a sine of this frequency instead of the input device. For tests.
+    double testToneHz = 0;
+    // False: decoded audio goes nowhere instead of the output device. For tests.
+    bool playoutToDevice = true;
+    std::chrono::milliseconds jitterBufferLatency { 50 };
+};
+
+// The GStreamer webrtcbin implementation of the media interface. Initialises GStreamer on
+// first use and generates the DTLS certificate in the background so calls do not wait for it.
+std::shared_ptr<platform::WebRtcMedia> createGstWebRtcMedia(GstWebRtcMediaOptions options = {});
+
+// What a peer connection decoded of the far end's audio lately (the last 100 ms).
+struct PlayoutReport {
+    qint64 rtpPackets = 0; // audio RTP packets that reached the decoder, whole call
+    qint64 decodedBuffers = 0; // PCM buffers played out, whole call
+    double rms = 0; // of the last 100 ms, full scale = 1
+    double toneLevel = 0; // amplitude at the asked frequency, full scale = 1
+};
+
+// Throws std::invalid_argument for a peer connection of another implementation.
+PlayoutReport playoutReport(const platform::PeerConnection &connection, double toneHz);
+
+// GStreamer pipelines of this plug-in that still exist (leak checks).
+int livePipelineCount();
+
+} // namespace olvex::webrtc

@@ -1,0 +1,54 @@
+#include "playout_meter.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace olvex::webrtc {
+
+void PlayoutMeter::countRtpPacket()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_rtpPackets;
+}
+
+void PlayoutMeter::addPcm(const int16_t *samples, qsizetype count)
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_decodedBuffers;
+    for (qsizetype i = 0; i < count; ++i) {
+        m_window[m_next] = samples[i];
+        m_next = (m_next + 1) % qsizetype(m_window.size());
+    }
+}
+
+PlayoutReport PlayoutMeter::report(double toneHz) const
+{
+    std::vector<double> x;
+    PlayoutReport r;
+    {
+        QMutexLocker lock(&m_mutex);
+        r.rtpPackets = m_rtpPackets;
+        r.decodedBuffers = m_decodedBuffers;
+        x.reserve(m_window.size());
+        for (size_t i = 0; i < m_window.size(); ++i)
+            x.push_back(m_window[(m_next + i) % m_window.size()] / 32768.0);
+    }
+    double energy = 0;
+    for (double v : x)
+        energy += v * v;
+    r.rms = std::sqrt(energy / x.size());
+
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * toneHz / sampleRate);
+    double s1 = 0, s2 = 0;
+    for (double v : x) {
+        const double s = v + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    r.toneLevel = 2 * std::sqrt(std::max(power, 0.0)) / x.size();
+    return r;
+}
+
+} // namespace olvex::webrtc

@@ -1,0 +1,28 @@
+#include "main_window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <cmath>
+
+namespace olvex::runner {
+
+QRectF hostFrame(const QRectF &visibleArea)
+{
+    const double w = mainWindowSize.width();
+    const double h = mainWindowSize.height();
+    return { visibleArea.x() + (visibleArea.width() - w) * 0.5, visibleArea.y() + (visibleArea.height() - h) * 0.5,
+        w, h };
+}
+
+void placeMainWindow(QWindow &window)
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRectF frame = hostFrame(screen->availableGeometry());
+        window.setGeometry(std::lround(frame.x()), std::lround(frame.y()), int(frame.width()), int(frame.height()));
+    }
+    window.setMinimumSize(mainWindowMinimumSize);
+}
+
+} // namespace olvex::runner
