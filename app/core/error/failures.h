@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace olvex {
+
+// Low-level failures that ErrorHandler recognises by their exact type. Throw them from
+// code that talks to a socket or waits with a deadline outside the REST client.
+class SocketFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TimeoutFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A JSON answer that does not have the expected shape; its text says what was wrong.
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace olvex

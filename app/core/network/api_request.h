@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <utility>
+#include <variant>
+
+namespace olvex {
+
+// One part of a multipart form: a text field, or a file part when `fileName` is set.
+// An empty `contentType` leaves the part without a content type of its own.
+struct MultipartField {
+    QString name;
+    QByteArray data;
+    QString fileName;
+    QString contentType;
+
+    static MultipartField text(QString name, const QString &value) { return { std::move(name), value.toUtf8(), {}, {} }; }
+    static MultipartField file(QString name, QString fileName, QByteArray bytes, QString contentType = {})
+    {
+        return { std::move(name), std::move(bytes), std::move(fileName), std::move(contentType) };
+    }
+    bool isFile() const { return !fileName.isEmpty(); }
+};
+
+// A multipart form, kept as plain values so that a repeated request can encode it again.
+struct MultipartBody {
+    QList<MultipartField> fields;
+};
+
+// No body, a JSON value (sent as "application/json"), or a multipart form.
+using ApiBody = std::variant<std::monostate, QJsonValue, MultipartBody>;
+
+// Query parameters in the order they are sent.
+using ApiQuery = QList<std::pair<QString, QString>>;
+
+// A request as it passes the interceptor chain; kept whole so that it can be sent again.
+struct ApiRequest {
+    QByteArray method;
+    QString path;
+    ApiQuery query;
+    ApiBody body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    void removeHeader(const QByteArray &name);
+    QByteArray header(const QByteArray &name) const;
+};
+
+} // namespace olvex

@@ -1,0 +1,141 @@
+#include "http_log.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace olvex {
+
+#ifdef NDEBUG
+Q_LOGGING_CATEGORY(olvexHttp, "olvex.http", QtInfoMsg)
+#else
+Q_LOGGING_CATEGORY(olvexHttp, "olvex.http")
+#endif
+
+namespace {
+
+const QString tag = QStringLiteral("[HTTP]");
+
+void info(const QString &line) { qCInfo(olvexHttp).noquote() << tag << line; }
+
+void detail(const QString &text)
+{
+    if (!olvexHttp().isDebugEnabled())
+        return;
+    for (const QString &line : text.split('\n'))
+        qCDebug(olvexHttp).noquote() << tag << line;
+}
+
+QString maskedHeader(const QByteArray &name, const QByteArray &value)
+{
+    const bool secret = name.compare("Authorization", Qt::CaseInsensitive) == 0;
+    return QString::fromLatin1(name) + ": " + (secret ? QString::fromLatin1(HttpLog::mask) : QString::fromUtf8(value));
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    const QJsonValue safe = HttpLog::masked(value);
+    if (safe.isObject())
+        return QString::fromUtf8(QJsonDocument(safe.toObject()).toJson(QJsonDocument::Indented)).trimmed();
+    if (safe.isArray())
+        return QString::fromUtf8(QJsonDocument(safe.toArray()).toJson(QJsonDocument::Indented)).trimmed();
+    return safe.toVariant().toString();
+}
+
+bool looksLikeText(const ApiResponse &response)
+{
+    const QByteArray type = response.header("Content-Type").toLower();
+    return type.isEmpty() || type.startsWith("text/") || type.contains("json") || type.contains("xml")
+        || type.contains("x-www-form-urlencoded");
+}
+
+QString bodyText(const ApiBody &body)
+{
+    if (const auto *json = std::get_if<QJsonValue>(&body))
+        return jsonText(*json);
+    if (const auto *form = std::get_if<MultipartBody>(&body)) {
+        QStringList lines;
+        for (const MultipartField &field : form->fields) {
+            if (field.isFile())
+                lines << QStringLiteral("%1: file \"%2\", %3 bytes").arg(field.name, field.fileName).arg(field.data.size());
+            else
+                lines << field.name + ": " + (HttpLog::isSecretMember(field.name) ? QString::fromLatin1(HttpLog::mask) : QString::fromUtf8(field.data));
+        }
+        return lines.join('\n');
+    }
+    return {};
+}
+
+void responseDetail(const ApiResponse &response)
+{
+    QStringList lines;
+    for (const auto &[name, value] : response.headers)
+        lines << maskedHeader(name, value);
+    detail(lines.join('\n'));
+    if (!response.data.isNull())
+        detail(jsonText(response.data));
+    else if (!response.body.isEmpty())
+        detail(looksLikeText(response) ? QString::fromUtf8(response.body) : QStringLiteral("<%1 bytes>").arg(response.body.size()));
+}
+
+} // namespace
+
+bool HttpLog::isSecretMember(QStringView name)
+{
+    static const QStringList secrets = { QStringLiteral("password"), QStringLiteral("password_confirmation"),
+        QStringLiteral("current_password"), QStringLiteral("token"), QStringLiteral("refresh_token"),
+        QStringLiteral("credential") };
+    return secrets.contains(name);
+}
+
+QJsonValue HttpLog::masked(const QJsonValue &value)
+{
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = isSecretMember(it.key()) ? QJsonValue(QString::fromLatin1(mask)) : masked(it.value());
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray list = value.toArray();
+        for (auto it = list.begin(); it != list.end(); ++it)
+            *it = masked(*it);
+        return list;
+    }
+    return value;
+}
+
+void HttpLog::request(const ApiRequest &request, const QUrl &url, const RequestOptions &options)
+{
+    info(QStringLiteral("--> %1 %2").arg(QString::fromLatin1(request.method), url.toString()));
+    if (!olvexHttp().isDebugEnabled())
+        return;
+    QStringList lines;
+    lines << QStringLiteral("responseType: json")
+          << QStringLiteral("followRedirects: same origin, or another origin without a token")
+          << QStringLiteral("persistentConnection: true")
+          << QStringLiteral("connectTimeout: %1 ms").arg(options.connectTimeout.count())
+          << QStringLiteral("sendTimeout: none")
+          << QStringLiteral("receiveTimeout: %1 ms").arg(options.receiveTimeout.count());
+    for (const auto &[name, value] : request.headers)
+        lines << maskedHeader(name, value);
+    detail(lines.join('\n'));
+    const QString body = bodyText(request.body);
+    if (!body.isEmpty())
+        detail(body);
+}
+
+void HttpLog::response(const ApiResponse &response, const QString &uri)
+{
+    info(QStringLiteral("<-- %1 %2 %3").arg(response.statusCode).arg(response.statusMessage, uri));
+    responseDetail(response);
+}
+
+void HttpLog::failure(const HttpFailure &failure)
+{
+    info(QStringLiteral("<-- failed %1: %2").arg(failure.uri(), failure.message()));
+    if (failure.response())
+        responseDetail(*failure.response());
+}
+
+} // namespace olvex

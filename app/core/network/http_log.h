@@ -1,0 +1,40 @@
+#pragma once
+
+#include "api_request.h"
+#include "api_response.h"
+#include "http_failure.h"
+
+#include <QJsonValue>
+#include <QLoggingCategory>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+
+namespace olvex {
+
+// Summary lines at info level; options, headers and bodies at debug level, which release
+// builds leave off. Every line starts with the tag "[HTTP]".
+Q_DECLARE_LOGGING_CATEGORY(olvexHttp)
+
+// The request/response log. Credentials never reach it: the "Authorization" header and
+// every secret member of a JSON body, at any depth, are printed as a mask.
+class HttpLog {
+public:
+    static constexpr const char *mask = "********";
+
+    struct RequestOptions {
+        std::chrono::milliseconds connectTimeout;
+        std::chrono::milliseconds receiveTimeout;
+    };
+
+    static void request(const ApiRequest &request, const QUrl &url, const RequestOptions &options);
+    static void response(const ApiResponse &response, const QString &uri);
+    static void failure(const HttpFailure &failure);
+
+    // The value with every secret member replaced by the mask, at any depth.
+    static QJsonValue masked(const QJsonValue &value);
+    static bool isSecretMember(QStringView name);
+};
+
+} // namespace olvex

@@ -1,0 +1,216 @@
+#include "http_transport.h"
+
+#include "http_failure.h"
+
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+namespace olvex {
+
+namespace {
+
+QByteArray encodeJson(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    // QJsonDocument holds only containers: encode a scalar as the inside of a one-element list.
+    const QByteArray list = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return list.mid(1, list.size() - 2);
+}
+
+// Quotes a name for a Content-Disposition parameter; CR, LF and quotes cannot end it early.
+QByteArray dispositionValue(const QString &text)
+{
+    QByteArray out = text.toUtf8();
+    out.replace('\\', "\\\\").replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return '"' + out + '"';
+}
+
+QHttpMultiPart *encodeMultipart(const MultipartBody &body)
+{
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const MultipartField &field : body.fields) {
+        QHttpPart part;
+        QByteArray disposition = "form-data; name=" + dispositionValue(field.name);
+        if (field.isFile())
+            disposition += "; filename=" + dispositionValue(field.fileName);
+        part.setRawHeader("Content-Disposition", disposition);
+        if (!field.contentType.isEmpty())
+            part.setRawHeader("Content-Type", field.contentType.toUtf8());
+        part.setBody(field.data);
+        multipart->append(part);
+    }
+    return multipart;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(a.scheme() == "https" ? 443 : 80) == b.port(b.scheme() == "https" ? 443 : 80);
+}
+
+bool declaresJson(const ApiResponse &response)
+{
+    const QByteArray type = response.header("Content-Type").toLower();
+    return type.contains("application/json") || type.contains("+json");
+}
+
+HttpFailure::Kind kindOfNetworkError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return HttpFailure::Kind::connectionError;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return HttpFailure::Kind::connectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpFailure::Kind::badCertificate;
+    case QNetworkReply::OperationCanceledError:
+        return HttpFailure::Kind::cancel;
+    default:
+        return HttpFailure::Kind::unknown;
+    }
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+} // namespace
+
+HttpTransport::HttpTransport(QString baseUrl, Timeouts timeouts)
+    : m_baseUrl(std::move(baseUrl))
+    , m_timeouts(timeouts)
+{
+    while (m_baseUrl.endsWith('/'))
+        m_baseUrl.chop(1);
+}
+
+QUrl HttpTransport::url(const ApiRequest &request) const
+{
+    QString text = m_baseUrl + (request.path.startsWith('/') ? request.path : '/' + request.path);
+    if (!request.query.isEmpty()) {
+        QByteArray query;
+        for (const auto &[key, value] : request.query) {
+            if (!query.isEmpty())
+                query += '&';
+            query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        }
+        text += '?' + QString::fromLatin1(query);
+    }
+    return QUrl(text, QUrl::StrictMode);
+}
+
+QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
+{
+    const QUrl target = url(request);
+    QNetworkRequest req(target);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    const bool multipart = std::holds_alternative<MultipartBody>(request.body);
+    for (const auto &[name, value] : request.headers) {
+        // The form writes its own content type, with the boundary.
+        if (!(multipart && name.compare("Content-Type", Qt::CaseInsensitive) == 0))
+            req.setRawHeader(name, value);
+    }
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
+    if (multipart) {
+        QHttpMultiPart *form = encodeMultipart(std::get<MultipartBody>(request.body));
+        reply.reset(m_manager.sendCustomRequest(req, request.method, form));
+        form->setParent(reply.get());
+    } else if (const auto *json = std::get_if<QJsonValue>(&request.body)) {
+        reply.reset(m_manager.sendCustomRequest(req, request.method, encodeJson(*json)));
+    } else {
+        reply.reset(m_manager.sendCustomRequest(req, request.method));
+    }
+
+    // Until the request is on the wire the connect time-out runs; afterwards the receive
+    // time-out, restarted by every chunk that arrives. Our own timer tells a time-out from
+    // an abort, which Qt reports alike.
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool sent = false;
+    std::optional<HttpFailure::Kind> timedOut;
+    bool redirectRefused = false;
+    QNetworkReply *r = reply.get();
+    QObject::connect(&timer, &QTimer::timeout, r, [&] {
+        timedOut = sent ? HttpFailure::Kind::receiveTimeout : HttpFailure::Kind::connectionTimeout;
+        r->abort();
+    });
+    QObject::connect(r, &QNetworkReply::requestSent, &timer, [&] {
+        sent = true;
+        timer.start(m_timeouts.receive);
+    });
+    QObject::connect(r, &QNetworkReply::uploadProgress, &timer, [&] { timer.start(); });
+    QObject::connect(r, &QNetworkReply::downloadProgress, &timer, [&] { timer.start(m_timeouts.receive); });
+    QObject::connect(r, &QNetworkReply::redirected, r, [&, r](const QUrl &next) {
+        // A token must never reach another origin; a request without one may go on, but not
+        // from HTTPS down to plain HTTP.
+        const bool downgrade = target.scheme() == "https" && next.scheme() != "https";
+        const bool carriesToken = !req.rawHeader("Authorization").isEmpty();
+        if (sameOrigin(target, next) || (!carriesToken && !downgrade)) {
+            emit r->redirectAllowed();
+        } else {
+            redirectRefused = true;
+            r->abort();
+        }
+    });
+    timer.start(m_timeouts.connect);
+
+    co_await r;
+    timer.stop();
+    r->disconnect();
+
+    const QString uri = r->url().toString();
+    ApiResponse response;
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    response.statusCode = status.toInt();
+    response.statusMessage = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.headers = r->rawHeaderPairs();
+    response.body = r->readAll();
+
+    if (timedOut)
+        throw HttpFailure(*timedOut, QStringLiteral("No answer within the time-out"), uri);
+    if (redirectRefused) {
+        throw HttpFailure(HttpFailure::Kind::badResponse, QStringLiteral("Redirect to another origin refused"), uri,
+            response);
+    }
+    const QNetworkReply::NetworkError error = r->error();
+    const bool transportError = error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied);
+    if (transportError || !status.isValid())
+        throw HttpFailure(kindOfNetworkError(error), r->errorString(), uri);
+
+    if (declaresJson(response) && !response.body.trimmed().isEmpty()) {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
+        if (parseError.error == QJsonParseError::NoError) {
+            response.data = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+        } else if (response.statusCode >= 200 && response.statusCode < 300) {
+            throw HttpFailure(HttpFailure::Kind::unknown,
+                QStringLiteral("Malformed JSON in the response: ") + parseError.errorString(), uri, response);
+        }
+    }
+    if (response.statusCode < 200 || response.statusCode > 299) {
+        throw HttpFailure(HttpFailure::Kind::badResponse,
+            QStringLiteral("Status %1 %2").arg(response.statusCode).arg(response.statusMessage).trimmed(),
+            uri, response);
+    }
+    co_return response;
+}
+
+} // namespace olvex
