@@ -16,10 +16,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A JSON answer that does not have the expected shape; its text says what was wrong.
-class DecodeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 } // namespace olvex

@@ -1,112 +1,20 @@
 #include "user.h"
 
-#include "core/error/failures.h"
+#include "core/json/json_reader.h"
 
 #include <QHashFunctions>
 #include <QJsonValue>
 #include <QStringList>
 
-#include <cmath>
-#include <limits>
 
 namespace olvex {
 
 namespace {
 
-// Strict reading of one JSON object: null counts as absent; a wrong type is a DecodeError.
-class Reader {
-public:
-    Reader(const QJsonObject &json, const char *type)
-        : m_json(json)
-        , m_type(type)
-    {
-    }
-
-    std::optional<QString> optText(const char *key) const
-    {
-        const QJsonValue v = value(key);
-        if (v.isUndefined() || v.isNull())
-            return std::nullopt;
-        if (!v.isString())
-            fail(key, "text");
-        return v.toString();
-    }
-    QString text(const char *key) const { return required(optText(key), key); }
-
-    // Any JSON number, cut to its whole part.
-    std::optional<qint64> optInteger(const char *key) const
-    {
-        const QJsonValue v = value(key);
-        if (v.isUndefined() || v.isNull())
-            return std::nullopt;
-        const double d = v.toDouble();
-        if (!v.isDouble() || !std::isfinite(d) || std::abs(d) > double(std::numeric_limits<qint64>::max()))
-            fail(key, "a number");
-        return qint64(std::trunc(d));
-    }
-    qint64 integer(const char *key) const { return required(optInteger(key), key); }
-
-    std::optional<bool> optBool(const char *key) const
-    {
-        const QJsonValue v = value(key);
-        if (v.isUndefined() || v.isNull())
-            return std::nullopt;
-        if (!v.isBool())
-            fail(key, "true or false");
-        return v.toBool();
-    }
-
-    std::optional<QDateTime> optDate(const char *key) const
-    {
-        const std::optional<QString> t = optText(key);
-        if (!t)
-            return std::nullopt;
-        const QDateTime date = QDateTime::fromString(*t, Qt::ISODateWithMs);
-        if (!date.isValid())
-            fail(key, "an ISO-8601 date");
-        return date;
-    }
-
-    template <class T>
-    std::optional<T> optObject(const char *key) const
-    {
-        const QJsonValue v = value(key);
-        if (v.isUndefined() || v.isNull())
-            return std::nullopt;
-        if (!v.isObject())
-            fail(key, "an object");
-        return T::fromJson(v.toObject());
-    }
-
-private:
-    QJsonValue value(const char *key) const { return m_json.value(QLatin1String(key)); }
-
-    template <class T>
-    T required(std::optional<T> v, const char *key) const
-    {
-        if (!v)
-            throw DecodeError(std::string(m_type) + ": missing required member \"" + key + "\"");
-        return *v;
-    }
-
-    [[noreturn]] void fail(const char *key, const char *expected) const
-    {
-        throw DecodeError(std::string(m_type) + ": member \"" + key + "\" must be " + expected);
-    }
-
-    const QJsonObject &m_json;
-    const char *m_type;
-};
-
-QJsonValue json(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(); }
-QJsonValue json(const std::optional<qint64> &v) { return v ? QJsonValue(*v) : QJsonValue(); }
-QJsonValue json(const std::optional<bool> &v) { return v ? QJsonValue(*v) : QJsonValue(); }
-QJsonValue json(const std::optional<QDateTime> &v) { return v ? QJsonValue(v->toString(Qt::ISODateWithMs)) : QJsonValue(); }
-
 QString text(const QString &v) { return v; }
 QString text(qint64 v) { return QString::number(v); }
 QString text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-QString text(const QDateTime &v) { return v.toString(Qt::ISODateWithMs); }
+QString text(const QDateTime &v) { return json::dateText(v); }
 QString text(const Tenant &v) { return v.toString(); }
 QString text(const ExtensionInfo &v) { return v.toString(); }
 template <class T>
@@ -142,19 +50,28 @@ size_t hashOf(const std::optional<T> &v, size_t seed)
     return v ? qHash(*v, seed) : qHash(-1, seed);
 }
 
+template <class T>
+std::optional<T> optionalRecord(const QJsonObject &o, const QString &key)
+{
+    const std::optional<QJsonObject> object = json::optionalObject(o, key);
+    return object ? std::optional<T>(T::fromJson(*object)) : std::nullopt;
+}
+
 } // namespace
+
+using namespace json;
 
 Tenant Tenant::fromJson(const QJsonObject &json)
 {
-    const Reader r(json, "Tenant");
-    return Tenant { r.integer("id"), r.text("name"), r.optText("slug"), r.optText("domain"), r.optText("status"),
-        r.optDate("created_at"), r.optDate("updated_at") };
+    return Tenant { requireInt(json, "id"), requireString(json, "name"), optionalString(json, "slug"),
+        optionalString(json, "domain"), optionalString(json, "status"), optionalDate(json, "created_at"),
+        optionalDate(json, "updated_at") };
 }
 
 QJsonObject Tenant::toJson() const
 {
-    return QJsonObject { { "id", id }, { "name", name }, { "slug", json(slug) }, { "domain", json(domain) },
-        { "status", json(status) }, { "created_at", json(createdAt) }, { "updated_at", json(updatedAt) } };
+    return QJsonObject { { "id", id }, { "name", name }, { "slug", json::toJson(slug) }, { "domain", json::toJson(domain) },
+        { "status", json::toJson(status) }, { "created_at", json::toJson(createdAt) }, { "updated_at", json::toJson(updatedAt) } };
 }
 
 QString Tenant::toString() const
@@ -172,16 +89,16 @@ QString Tenant::toString() const
 
 ExtensionInfo ExtensionInfo::fromJson(const QJsonObject &json)
 {
-    const Reader r(json, "ExtensionInfo");
-    return ExtensionInfo { r.optInteger("id"), r.optText("extension_number"), r.optText("status"),
-        r.optText("description"), r.optBool("voicemail_enabled"), r.optBool("dnd_enabled") };
+    return ExtensionInfo { optionalInt(json, "id"), optionalString(json, "extension_number"),
+        optionalString(json, "status"), optionalString(json, "description"), optionalBool(json, "voicemail_enabled"),
+        optionalBool(json, "dnd_enabled") };
 }
 
 QJsonObject ExtensionInfo::toJson() const
 {
-    return QJsonObject { { "id", json(id) }, { "extension_number", json(extensionNumber) }, { "status", json(status) },
-        { "description", json(description) }, { "voicemail_enabled", json(voicemailEnabled) },
-        { "dnd_enabled", json(dndEnabled) } };
+    return QJsonObject { { "id", json::toJson(id) }, { "extension_number", json::toJson(extensionNumber) }, { "status", json::toJson(status) },
+        { "description", json::toJson(description) }, { "voicemail_enabled", json::toJson(voicemailEnabled) },
+        { "dnd_enabled", json::toJson(dndEnabled) } };
 }
 
 QString ExtensionInfo::toString() const
@@ -198,20 +115,21 @@ QString ExtensionInfo::toString() const
 
 User User::fromJson(const QJsonObject &json)
 {
-    const Reader r(json, "User");
-    return User { r.integer("id"), r.text("email"), r.optText("first_name"), r.optText("last_name"), r.optText("phone"),
-        r.optText("avatar_url"), r.optText("role"), r.optInteger("tenant_id"), r.optObject<Tenant>("tenant"),
-        r.optObject<ExtensionInfo>("extension"), r.optDate("created_at"), r.optDate("updated_at") };
+    return User { requireInt(json, "id"), requireString(json, "email"), optionalString(json, "first_name"),
+        optionalString(json, "last_name"), optionalString(json, "phone"), optionalString(json, "avatar_url"),
+        optionalString(json, "role"), optionalInt(json, "tenant_id"), optionalRecord<Tenant>(json, "tenant"),
+        optionalRecord<ExtensionInfo>(json, "extension"), optionalDate(json, "created_at"),
+        optionalDate(json, "updated_at") };
 }
 
 QJsonObject User::toJson() const
 {
-    return QJsonObject { { "id", id }, { "email", email }, { "first_name", json(firstName) },
-        { "last_name", json(lastName) }, { "phone", json(phone) }, { "avatar_url", json(avatarUrl) },
-        { "role", json(role) }, { "tenant_id", json(tenantId) },
+    return QJsonObject { { "id", id }, { "email", email }, { "first_name", json::toJson(firstName) },
+        { "last_name", json::toJson(lastName) }, { "phone", json::toJson(phone) }, { "avatar_url", json::toJson(avatarUrl) },
+        { "role", json::toJson(role) }, { "tenant_id", json::toJson(tenantId) },
         { "tenant", tenant ? QJsonValue(tenant->toJson()) : QJsonValue() },
         { "extension", extension ? QJsonValue(extension->toJson()) : QJsonValue() },
-        { "created_at", json(createdAt) }, { "updated_at", json(updatedAt) } };
+        { "created_at", json::toJson(createdAt) }, { "updated_at", json::toJson(updatedAt) } };
 }
 
 QString User::toString() const

@@ -23,7 +23,7 @@ public:
     std::optional<QDateTime> createdAt;
     std::optional<QDateTime> updatedAt;
 
-    // Strict: throws DecodeError for a missing required member, a wrong type or a bad date.
+    // Strict: throws json::JsonError for a missing required member, a wrong type or a bad date.
     static Tenant fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     QString toString() const;

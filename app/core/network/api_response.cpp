@@ -1,6 +1,6 @@
 #include "api_response.h"
 
-#include "core/error/failures.h"
+#include "core/json/json_reader.h"
 
 namespace olvex {
 
@@ -15,16 +15,12 @@ QByteArray ApiResponse::header(QByteArrayView name) const
 
 QJsonObject ApiResponse::object() const
 {
-    if (!data.isObject())
-        throw DecodeError("Expected a JSON object in the response body");
-    return data.toObject();
+    return json::asObject(data, QStringLiteral("response body"));
 }
 
 QJsonArray ApiResponse::array() const
 {
-    if (!data.isArray())
-        throw DecodeError("Expected a JSON list in the response body");
-    return data.toArray();
+    return json::asArray(data, QStringLiteral("response body"));
 }
 
 } // namespace olvex

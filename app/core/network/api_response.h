@@ -21,9 +21,9 @@ struct ApiResponse {
 
     // The value of a header (case-insensitive name), empty when absent.
     QByteArray header(QByteArrayView name) const;
-    // `data` as an object; throws DecodeError when it is something else.
+    // `data` as an object; throws json::JsonError when it is something else.
     QJsonObject object() const;
-    // `data` as a list; throws DecodeError when it is something else.
+    // `data` as a list; throws json::JsonError when it is something else.
     QJsonArray array() const;
 };
 
