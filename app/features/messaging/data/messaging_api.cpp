@@ -1,0 +1,157 @@
+#include "messaging_api.h"
+
+#include "core/json/json_reader.h"
+#include "core/network/api_client.h"
+#include "core/network/api_endpoints.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace olvex {
+
+namespace {
+
+QJsonObject bodyObject(const ApiResponse &response) { return json::asObject(response.data, QStringLiteral("body")); }
+
+// The created value sits under "data" when the server wraps it, else at the root.
+QJsonObject dataOrRoot(const ApiResponse &response)
+{
+    const QJsonObject root = bodyObject(response);
+    if (json::isAbsent(root, QStringLiteral("data")))
+        return root;
+    return json::requireObject(root, QStringLiteral("data"));
+}
+
+template <class T>
+QList<T> dataList(const ApiResponse &response)
+{
+    return json::optionalList(bodyObject(response), QStringLiteral("data"),
+        [](const QJsonValue &v) { return T::fromJson(json::asObject(v, QStringLiteral("data[]"))); });
+}
+
+bool readHasMore(const QJsonValue &v)
+{
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble())
+        return v.toDouble() != 0;
+    if (v.isString()) {
+        const QString text = v.toString().trimmed().toLower();
+        return text == QLatin1String("true") || text == QLatin1String("1");
+    }
+    return false;
+}
+
+std::optional<QString> readCursor(const QJsonValue &v)
+{
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', 17);
+    }
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    const QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
+    return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+const Provider<MessagingApi> messagingApiProvider { QStringLiteral("messagingApiProvider"),
+    [](ProviderContainer &c) { return makeProvided<MessagingApi>(c.readShared(apiClientProvider)); } };
+
+MessagingApi::MessagingApi(std::shared_ptr<ApiClient> client)
+    : m_client(std::move(client))
+{
+}
+
+QCoro::Task<QList<PhoneNumber>> MessagingApi::getPhoneNumbers()
+{
+    const ApiResponse response = co_await m_client->get(ApiEndpoints::smsPhoneNumbers);
+    co_return dataList<PhoneNumber>(response);
+}
+
+QCoro::Task<QList<Conversation>> MessagingApi::getConversations(qint64 phoneNumberId)
+{
+    const ApiResponse response = co_await m_client->get(ApiEndpoints::smsPhoneNumberConversations(phoneNumberId));
+    co_return dataList<Conversation>(response);
+}
+
+QCoro::Task<Conversation> MessagingApi::createConversation(QString externalNumber, qint64 phoneNumberId)
+{
+    const QJsonObject body { { QStringLiteral("external_number"), externalNumber },
+        { QStringLiteral("phone_number_id"), phoneNumberId } };
+    const ApiResponse response = co_await m_client->post(ApiEndpoints::smsConversations, QJsonValue(body));
+    co_return Conversation::fromJson(dataOrRoot(response));
+}
+
+QCoro::Task<SmsContactsResponse> MessagingApi::getContacts(std::optional<bool> favorites, QString search)
+{
+    ApiQuery query;
+    if (!search.isEmpty())
+        query.append({ QStringLiteral("search"), search });
+    if (favorites.value_or(false))
+        query.append({ QStringLiteral("favorites"), QStringLiteral("true") });
+    const ApiResponse response = co_await m_client->get(ApiEndpoints::smsContacts, std::move(query));
+    co_return SmsContactsResponse::fromJson(bodyObject(response));
+}
+
+QCoro::Task<MessagesResponse> MessagingApi::getMessages(qint64 conversationId, std::optional<qint64> beforeId)
+{
+    ApiQuery query;
+    if (beforeId)
+        query.append({ QStringLiteral("before_id"), QString::number(*beforeId) });
+    const ApiResponse response = co_await m_client->get(ApiEndpoints::smsConversationMessages(conversationId), std::move(query));
+    co_return readMessagesResponse(response.data);
+}
+
+MessagesResponse MessagingApi::readMessagesResponse(const QJsonValue &body)
+{
+    const QJsonObject root = json::asObject(body, QStringLiteral("body"));
+    MessagesResponse page;
+    page.messages = json::optionalList(root, QStringLiteral("data"),
+        [](const QJsonValue &v) { return TimelineMessage::fromJson(json::asObject(v, QStringLiteral("data[]"))); });
+    const QJsonObject pagination = root.value(QStringLiteral("pagination")).toObject();
+    page.hasMore = readHasMore(pagination.value(QStringLiteral("has_more")));
+    page.nextCursor = readCursor(pagination.value(QStringLiteral("next_cursor")));
+    return page;
+}
+
+QCoro::Task<void> MessagingApi::markAsRead(qint64 conversationId)
+{
+    co_await m_client->post(ApiEndpoints::smsMarkAsRead(conversationId));
+}
+
+QCoro::Task<TimelineMessage> MessagingApi::sendMessage(qint64 conversationId, QString content,
+    QList<AppFile> attachments, std::optional<qint64> phoneNumberId, QString type)
+{
+    ApiBody body;
+    if (attachments.isEmpty()) {
+        QJsonObject fields { { QStringLiteral("content"), content }, { QStringLiteral("type"), type } };
+        if (phoneNumberId)
+            fields.insert(QStringLiteral("phone_number_id"), *phoneNumberId);
+        body = QJsonValue(fields);
+    } else {
+        MultipartBody form;
+        form.fields.append(MultipartField::text(QStringLiteral("content"), content));
+        form.fields.append(MultipartField::text(QStringLiteral("type"), QStringLiteral("mms")));
+        if (phoneNumberId)
+            form.fields.append(MultipartField::text(QStringLiteral("phone_number_id"), QString::number(*phoneNumberId)));
+        for (qsizetype i = 0; i < attachments.size(); ++i) {
+            form.fields.append(MultipartField::file(QStringLiteral("attachments[%1]").arg(i), attachments[i].name(),
+                attachments[i].bytes()));
+        }
+        body = std::move(form);
+    }
+    const ApiResponse response = co_await m_client->post(ApiEndpoints::smsConversationMessages(conversationId), std::move(body));
+    co_return TimelineMessage::fromJson(dataOrRoot(response));
+}
+
+} // namespace olvex

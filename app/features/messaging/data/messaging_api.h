@@ -1,0 +1,47 @@
+#pragma once
+
+#include "features/messaging/domain/entities/conversation.h"
+#include "features/messaging/domain/entities/phone_number.h"
+#include "features/messaging/domain/entities/sms_contact.h"
+#include "features/messaging/domain/entities/timeline_message.h"
+
+#include "core/state/provider_container.h"
+#include "core/utils/app_file.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace olvex {
+
+class ApiClient;
+
+// The messaging requests of the REST API, answers read into the messaging values.
+// Failures (HTTP or reading) pass through unchanged.
+class MessagingApi {
+public:
+    explicit MessagingApi(std::shared_ptr<ApiClient> client);
+
+    QCoro::Task<QList<PhoneNumber>> getPhoneNumbers();
+    QCoro::Task<QList<Conversation>> getConversations(qint64 phoneNumberId);
+    QCoro::Task<Conversation> createConversation(QString externalNumber, qint64 phoneNumberId);
+    QCoro::Task<SmsContactsResponse> getContacts(std::optional<bool> favorites, QString search);
+    QCoro::Task<MessagesResponse> getMessages(qint64 conversationId, std::optional<qint64> beforeId = std::nullopt);
+    QCoro::Task<void> markAsRead(qint64 conversationId);
+    QCoro::Task<TimelineMessage> sendMessage(qint64 conversationId, QString content, QList<AppFile> attachments,
+        std::optional<qint64> phoneNumberId, QString type);
+
+    // The paging fields of a messages answer, as the server spells them in practice.
+    static MessagesResponse readMessagesResponse(const QJsonValue &body);
+
+private:
+    std::shared_ptr<ApiClient> m_client;
+};
+
+extern const Provider<MessagingApi> messagingApiProvider;
+
+} // namespace olvex
