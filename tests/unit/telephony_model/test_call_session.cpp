@@ -33,7 +33,7 @@ private slots:
         a.serverCallUuid = "uuid-1";
         a.isMuted = true;
         CallSession b = a;
-        b.status = CallStatus::held;
+        b.status = CallStatus::Held;
         QCOMPARE(b.connectedTime, a.connectedTime);
         QCOMPARE(b.serverCallUuid, a.serverCallUuid);
         QVERIFY(b.isMuted);
@@ -41,9 +41,9 @@ private slots:
 
     void textForms()
     {
-        QCOMPARE(toString(SipHangupSignal::reject), QStringLiteral("SipHangupSignal.reject"));
-        QCOMPARE(toString(CallStatus::transferring), QStringLiteral("CallStatus.transferring"));
-        QCOMPARE(toString(CallDirection::inbound), QStringLiteral("CallDirection.inbound"));
+        QCOMPARE(toString(SipHangupSignal::Reject), QStringLiteral("SipHangupSignal.reject"));
+        QCOMPARE(toString(CallStatus::Transferring), QStringLiteral("CallStatus.transferring"));
+        QCOMPARE(toString(CallDirection::Inbound), QStringLiteral("CallDirection.inbound"));
         CallSession s;
         s.id = "x";
         const QString text = s.toString();

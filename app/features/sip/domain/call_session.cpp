@@ -10,7 +10,9 @@ namespace {
 template <class E>
 QString enumText(const char *type, E value)
 {
-    return QLatin1String(type) + QLatin1Char('.') + QLatin1String(QMetaEnum::fromType<E>().valueToKey(int(value)));
+    QString name = QLatin1String(QMetaEnum::fromType<E>().valueToKey(int(value)));
+    name[0] = name[0].toLower();
+    return QLatin1String(type) + QLatin1Char('.') + name;
 }
 
 QString text(const std::optional<QString> &v) { return v ? *v : QStringLiteral("null"); }

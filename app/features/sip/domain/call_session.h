@@ -15,15 +15,15 @@ namespace CallEnums {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(CallEnums)
 
-enum class CallDirection { inbound, outbound };
+enum class CallDirection { Inbound, Outbound };
 Q_ENUM_NS(CallDirection)
 
 // Views rank calls by this order.
-enum class CallStatus { ringing, active, held, transferring, ended };
+enum class CallStatus { Ringing, Active, Held, Transferring, Ended };
 Q_ENUM_NS(CallStatus)
 
 // The SIP signalling a local hang-up chose.
-enum class SipHangupSignal { reject, cancel, bye };
+enum class SipHangupSignal { Reject, Cancel, Bye };
 Q_ENUM_NS(SipHangupSignal)
 } // namespace CallEnums
 
@@ -31,7 +31,7 @@ using CallEnums::CallDirection;
 using CallEnums::CallStatus;
 using CallEnums::SipHangupSignal;
 
-// "CallStatus.ringing" and the like.
+// "CallStatus.ringing" and the like (the value's name starting in lower case).
 QString toString(CallDirection v);
 QString toString(CallStatus v);
 QString toString(SipHangupSignal v);
@@ -57,10 +57,10 @@ struct CallSession {
     Q_PROPERTY(QStringList conferenceParticipants MEMBER conferenceParticipants)
 public:
     QString id;
-    CallDirection direction = CallDirection::outbound;
+    CallDirection direction = CallDirection::Outbound;
     QString remoteNumber;
     std::optional<QString> remoteName;
-    CallStatus status = CallStatus::ringing;
+    CallStatus status = CallStatus::Ringing;
     QDateTime startTime;
     std::optional<QDateTime> connectedTime;
     std::optional<QDateTime> endTime;
