@@ -1,19 +1,56 @@
 #include "register_plugins.h"
 
+#include <desktop_audio_session.h>
+#include <build_package_info.h>
+#include <desktop_file_picker.h>
+#include <desktop_url_launcher.h>
+#include <freedesktop_notifications.h>
+#include <gui_clipboard.h>
+#include <local_file_drop.h>
+#include <network_connectivity.h>
+#include <primary_screen_info.h>
+#include <qt_audio_player.h>
+#include <qt_sqlite.h>
 #include <qt_window_manager.h>
 #include <settings_preferences.h>
+#include <standard_app_directories.h>
+#include <system_device_info.h>
+#include <unavailable_call_presentation.h>
+#include <unavailable_push_messaging.h>
 
 namespace olvex::runner {
 
-std::shared_ptr<plugins::QtWindowManager> registerPlugins(platform::PluginRegistry &registry)
+using namespace olvex::platform;
+using namespace olvex::plugins;
+
+std::shared_ptr<QtWindowManager> registerPlugins(PluginRegistry &registry)
 {
-    auto windowManager = std::make_shared<plugins::QtWindowManager>();
-    // 1 audio session, 2 network connectivity, 3 file drop, 4 device information, 5 file picker,
-    // 6 push-messaging core, 7 push messaging, 8 local notifications, 9 secure storage,
-    // 10 WebRTC media, 11 audio player, 12 package information, 13 screen information,
-    registry.registerPlugin<platform::Preferences>(std::make_shared<plugins::SettingsPreferences>()); // 14
-    // 15 SQLite, 16 URL launcher,
-    registry.registerPlugin<platform::WindowManager>(windowManager); // 17
+    auto windowManager = std::make_shared<QtWindowManager>();
+    // The fixed order of the host; the application relies on every one being present.
+    registry.registerPlugin<AudioSession>(std::make_shared<DesktopAudioSession>());
+    registry.registerPlugin<Connectivity>(std::make_shared<NetworkConnectivity>());
+    registry.registerPlugin<FileDrop>(std::make_shared<LocalFileDrop>());
+    registry.registerPlugin<DeviceInfo>(std::make_shared<SystemDeviceInfo>());
+    registry.registerPlugin<FilePicker>(std::make_shared<DesktopFilePicker>([windowManager] {
+        return windowManager->window();
+    }));
+    registry.registerPlugin<PushMessagingCore>(std::make_shared<UnavailablePushMessagingCore>());
+    registry.registerPlugin<PushMessaging>(std::make_shared<UnavailablePushMessaging>());
+    registry.registerPlugin<LocalNotifications>(std::make_shared<FreedesktopNotifications>());
+    // SLOT: secure storage (plugins/secure_storage) is registered here once its library exists.
+    // SLOT: WebRTC media (plugins/webrtc) is registered here once its library builds.
+    registry.registerPlugin<AudioPlayer>(std::make_shared<QtAudioPlayer>());
+    registry.registerPlugin<PackageInfo>(std::make_shared<BuildPackageInfo>());
+    registry.registerPlugin<ScreenInfo>(std::make_shared<PrimaryScreenInfo>());
+    registry.registerPlugin<Preferences>(std::make_shared<SettingsPreferences>());
+    registry.registerPlugin<Sqlite>(std::make_shared<QtSqlite>());
+    registry.registerPlugin<UrlLauncher>(std::make_shared<DesktopUrlLauncher>());
+    registry.registerPlugin<WindowManager>(windowManager);
+
+    // Services the application reaches beside the seventeen.
+    registry.registerPlugin<Clipboard>(std::make_shared<GuiClipboard>());
+    registry.registerPlugin<AppDirectories>(std::make_shared<StandardAppDirectories>());
+    registry.registerPlugin<CallPresentation>(std::make_shared<UnavailableCallPresentation>());
     return windowManager;
 }
 

@@ -1,0 +1,151 @@
+#include "qt_audio_playback.h"
+
+#include <QAudioDevice>
+#include <QCoroSignal>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMediaDevices>
+#include <QMimeDatabase>
+
+namespace olvex::plugins {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcAudio, "olvex.platform.audio")
+
+platform::PluginError failure(const QString &why)
+{
+    return platform::PluginError(("audio_player: " + why).toStdString());
+}
+
+} // namespace
+
+QtAudioPlayback::QtAudioPlayback(std::chrono::milliseconds loadTimeout)
+    : m_loadTimeout(loadTimeout)
+{
+    m_player.setAudioOutput(&m_output);
+    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayback::updateState);
+    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayback::updateState);
+    connect(&m_player, &QMediaPlayer::positionChanged, this, &QtAudioPlayback::positionChanged);
+    connect(&m_player, &QMediaPlayer::durationChanged, this, &QtAudioPlayback::durationChanged);
+    connect(&m_player, &QMediaPlayer::errorOccurred, this,
+        [this](QMediaPlayer::Error, const QString &message) { emit errorOccurred(message); });
+}
+
+QCoro::Task<void> QtAudioPlayback::setAsset(QString assetPath)
+{
+    const QString resource = QStringLiteral(":/") + assetPath;
+    if (!QFile::exists(resource))
+        throw failure(QStringLiteral("no such asset: ") + assetPath);
+    m_player.setSource(QUrl(QStringLiteral("qrc") + resource));
+    m_buffer.reset();
+    co_await waitUntilLoaded();
+}
+
+QCoro::Task<void> QtAudioPlayback::setBytes(QByteArray data, QString mimeType)
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    // The name only hints the container to the backend.
+    const QString suffix = QMimeDatabase().mimeTypeForName(mimeType).preferredSuffix();
+    m_player.setSourceDevice(buffer.get(), QUrl(QStringLiteral("audio.") + suffix));
+    m_buffer = std::move(buffer);
+    co_await waitUntilLoaded();
+}
+
+QCoro::Task<void> QtAudioPlayback::waitUntilLoaded()
+{
+    const QDeadlineTimer deadline(m_loadTimeout);
+    for (;;) {
+        switch (m_player.mediaStatus()) {
+        case QMediaPlayer::LoadedMedia:
+        case QMediaPlayer::BufferingMedia:
+        case QMediaPlayer::BufferedMedia:
+            co_return;
+        case QMediaPlayer::InvalidMedia:
+            throw failure(QStringLiteral("cannot play this source: ") + m_player.errorString());
+        case QMediaPlayer::NoMedia:
+            if (m_player.error() != QMediaPlayer::NoError)
+                throw failure(m_player.errorString());
+            break;
+        default:
+            break;
+        }
+        const auto remaining = deadline.remainingTimeAsDuration();
+        if (remaining.count() <= 0
+            || !co_await qCoro(&m_player, &QMediaPlayer::mediaStatusChanged,
+                std::chrono::duration_cast<std::chrono::milliseconds>(remaining)))
+            throw failure(QStringLiteral("the source did not load in time"));
+    }
+}
+
+void QtAudioPlayback::setLooping(bool on) { m_player.setLoops(on ? QMediaPlayer::Infinite : QMediaPlayer::Once); }
+
+void QtAudioPlayback::setSpeed(double speed) { m_player.setPlaybackRate(speed); }
+
+void QtAudioPlayback::setVolume(double volume) { m_output.setVolume(float(volume)); }
+
+void QtAudioPlayback::setOutputDevice(const QString &deviceId)
+{
+    if (!deviceId.isEmpty()) {
+        const QByteArray id = deviceId.toUtf8();
+        for (const QAudioDevice &device : QMediaDevices::audioOutputs()) {
+            if (device.id() == id) {
+                m_output.setDevice(device);
+                return;
+            }
+        }
+        qCWarning(lcAudio) << "No audio output" << deviceId << "- using the default";
+    }
+    m_output.setDevice(QMediaDevices::defaultAudioOutput());
+}
+
+void QtAudioPlayback::play() { m_player.play(); }
+
+void QtAudioPlayback::pause() { m_player.pause(); }
+
+void QtAudioPlayback::stop() { m_player.stop(); }
+
+void QtAudioPlayback::seek(qint64 positionMs) { m_player.setPosition(positionMs); }
+
+qint64 QtAudioPlayback::positionMs() const { return m_player.position(); }
+
+qint64 QtAudioPlayback::durationMs() const { return m_player.duration(); }
+
+platform::AudioPlayback::State QtAudioPlayback::state() const { return m_state; }
+
+void QtAudioPlayback::updateState()
+{
+    State next = State::Ready;
+    switch (m_player.playbackState()) {
+    case QMediaPlayer::PlayingState:
+        next = State::Playing;
+        break;
+    case QMediaPlayer::PausedState:
+        next = State::Paused;
+        break;
+    case QMediaPlayer::StoppedState:
+        switch (m_player.mediaStatus()) {
+        case QMediaPlayer::NoMedia:
+        case QMediaPlayer::InvalidMedia:
+            next = State::Idle;
+            break;
+        case QMediaPlayer::LoadingMedia:
+            next = State::Loading;
+            break;
+        case QMediaPlayer::EndOfMedia:
+            next = State::Completed;
+            break;
+        default:
+            next = State::Ready;
+        }
+    }
+    if (next == m_state)
+        return;
+    m_state = next;
+    emit stateChanged(next);
+}
+
+} // namespace olvex::plugins

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <olvex/platform/audio_player.h>
+
+#include <QAudioOutput>
+#include <QBuffer>
+#include <QMediaPlayer>
+
+#include <chrono>
+#include <memory>
+
+namespace olvex::plugins {
+
+// One player over Qt Multimedia. Assets are the application's resources (":/" + path);
+// in-memory audio plays from a buffer, since the player cannot send request headers.
+class QtAudioPlayback : public platform::AudioPlayback {
+    Q_OBJECT
+public:
+    explicit QtAudioPlayback(std::chrono::milliseconds loadTimeout = std::chrono::seconds(10));
+
+    // Both complete once the source is loaded; they throw PluginError for a missing asset,
+    // unplayable data or a load that does not finish within the time-out.
+    QCoro::Task<void> setAsset(QString assetPath) override;
+    QCoro::Task<void> setBytes(QByteArray data, QString mimeType) override;
+    void setLooping(bool on) override;
+    void setSpeed(double speed) override;
+    void setVolume(double volume) override;
+    // An unknown id falls back to the system default output.
+    void setOutputDevice(const QString &deviceId) override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void seek(qint64 positionMs) override;
+    qint64 positionMs() const override;
+    qint64 durationMs() const override;
+    State state() const override;
+
+private:
+    QCoro::Task<void> waitUntilLoaded();
+    void updateState();
+
+    std::chrono::milliseconds m_loadTimeout;
+    QAudioOutput m_output;
+    QMediaPlayer m_player;
+    std::unique_ptr<QBuffer> m_buffer;
+    State m_state = State::Idle;
+};
+
+} // namespace olvex::plugins

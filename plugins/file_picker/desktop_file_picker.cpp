@@ -1,0 +1,24 @@
+#include "desktop_file_picker.h"
+#include "local_file_reader.h"
+#include "portal_file_chooser.h"
+#include "qml_file_dialog.h"
+
+namespace olvex::plugins {
+
+DesktopFilePicker::DesktopFilePicker(WindowSource mainWindow, QDBusConnection bus)
+    : m_mainWindow(std::move(mainWindow))
+    , m_bus(std::move(bus))
+{
+}
+
+QCoro::Task<QList<platform::PickedFile>> DesktopFilePicker::pickFiles(QString title, QStringList extensions,
+    bool multiple, qint64 maxBytes)
+{
+    const FileDialogRequest request { title, extensions, multiple, m_mainWindow() };
+    std::optional<QList<QUrl>> urls = co_await choosePortalFiles(m_bus, request);
+    if (!urls)
+        urls = co_await chooseQmlFiles(request);
+    co_return co_await readLocalFiles(*urls, maxBytes);
+}
+
+} // namespace olvex::plugins
