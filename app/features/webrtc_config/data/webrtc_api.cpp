@@ -1,0 +1,42 @@
+#include "webrtc_api.h"
+
+#include "core/error/error_handler.h"
+#include "core/network/api_client.h"
+#include "core/network/api_endpoints.h"
+
+namespace olvex {
+
+const Provider<WebrtcApi> webrtcApiProvider { QStringLiteral("webrtcApiProvider"),
+    [](ProviderContainer &c) { return makeProvided<WebrtcApi>(c.readShared(apiClientProvider)); } };
+
+const Provider<WebrtcRepository> webrtcRepositoryProvider { QStringLiteral("webrtcRepositoryProvider"),
+    [](ProviderContainer &c) { return makeProvided<WebrtcRepository>(c.readShared(webrtcApiProvider)); } };
+
+WebrtcApi::WebrtcApi(std::shared_ptr<ApiClient> client)
+    : m_client(std::move(client))
+{
+}
+
+QCoro::Task<TelephonyConfigResponse> WebrtcApi::getTelephonyConfig()
+{
+    const ApiResponse response = co_await m_client->get(ApiEndpoints::telephonyConfig);
+    co_return TelephonyConfigResponse::fromJson(response.object());
+}
+
+WebrtcRepository::WebrtcRepository(std::shared_ptr<WebrtcApi> api)
+    : m_api(std::move(api))
+{
+}
+
+QCoro::Task<TelephonyConfigResponse> WebrtcRepository::fetchTelephonyConfig()
+{
+    std::exception_ptr failure;
+    try {
+        co_return co_await m_api->getTelephonyConfig();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throw ErrorHandler::handle(failure);
+}
+
+} // namespace olvex
