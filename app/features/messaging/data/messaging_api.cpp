@@ -4,11 +4,6 @@
 #include "core/network/api_client.h"
 #include "core/network/api_endpoints.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
-#include <cmath>
-
 namespace olvex {
 
 namespace {
@@ -29,37 +24,6 @@ QList<T> dataList(const ApiResponse &response)
 {
     return json::optionalList(bodyObject(response), QStringLiteral("data"),
         [](const QJsonValue &v) { return T::fromJson(json::asObject(v, QStringLiteral("data[]"))); });
-}
-
-bool readHasMore(const QJsonValue &v)
-{
-    if (v.isBool())
-        return v.toBool();
-    if (v.isDouble())
-        return v.toDouble() != 0;
-    if (v.isString()) {
-        const QString text = v.toString().trimmed().toLower();
-        return text == QLatin1String("true") || text == QLatin1String("1");
-    }
-    return false;
-}
-
-std::optional<QString> readCursor(const QJsonValue &v)
-{
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d, 'g', 17);
-    }
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    const QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
-    return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -109,19 +73,7 @@ QCoro::Task<MessagesResponse> MessagingApi::getMessages(qint64 conversationId, s
     if (beforeId)
         query.append({ QStringLiteral("before_id"), QString::number(*beforeId) });
     const ApiResponse response = co_await m_client->get(ApiEndpoints::smsConversationMessages(conversationId), std::move(query));
-    co_return readMessagesResponse(response.data);
-}
-
-MessagesResponse MessagingApi::readMessagesResponse(const QJsonValue &body)
-{
-    const QJsonObject root = json::asObject(body, QStringLiteral("body"));
-    MessagesResponse page;
-    page.messages = json::optionalList(root, QStringLiteral("data"),
-        [](const QJsonValue &v) { return TimelineMessage::fromJson(json::asObject(v, QStringLiteral("data[]"))); });
-    const QJsonObject pagination = root.value(QStringLiteral("pagination")).toObject();
-    page.hasMore = readHasMore(pagination.value(QStringLiteral("has_more")));
-    page.nextCursor = readCursor(pagination.value(QStringLiteral("next_cursor")));
-    return page;
+    co_return MessagesResponse::fromJson(response.data);
 }
 
 QCoro::Task<void> MessagingApi::markAsRead(qint64 conversationId)

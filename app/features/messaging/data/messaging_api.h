@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/messaging/domain/entities/conversation.h"
+#include "features/messaging/domain/entities/messages_response.h"
 #include "features/messaging/domain/entities/phone_number.h"
 #include "features/messaging/domain/entities/sms_contact.h"
 #include "features/messaging/domain/entities/timeline_message.h"
@@ -34,9 +35,6 @@ public:
     QCoro::Task<void> markAsRead(qint64 conversationId);
     QCoro::Task<TimelineMessage> sendMessage(qint64 conversationId, QString content, QList<AppFile> attachments,
         std::optional<qint64> phoneNumberId, QString type);
-
-    // The paging fields of a messages answer, as the server spells them in practice.
-    static MessagesResponse readMessagesResponse(const QJsonValue &body);
 
 private:
     std::shared_ptr<ApiClient> m_client;

@@ -73,15 +73,6 @@ public:
     bool hasMedia() const { return !attachments.isEmpty(); }
 };
 
-// One page of a conversation's messages, oldest first.
-struct MessagesResponse {
-    QList<TimelineMessage> messages;
-    bool hasMore = false;
-    std::optional<QString> nextCursor;
-
-    bool operator==(const MessagesResponse &) const = default;
-};
-
 } // namespace olvex
 
 Q_DECLARE_METATYPE(olvex::TimelineMessage)
