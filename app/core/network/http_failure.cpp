@@ -1,0 +1,16 @@
+#include "http_failure.h"
+
+namespace olvex {
+
+HttpFailure::HttpFailure(Kind kind, QString message, QString uri, std::optional<ApiResponse> response,
+    std::exception_ptr error)
+    : m_kind(kind)
+    , m_message(std::move(message))
+    , m_uri(std::move(uri))
+    , m_response(std::move(response))
+    , m_error(std::move(error))
+    , m_what((m_uri + QStringLiteral(": ") + m_message).toStdString())
+{
+}
+
+} // namespace olvex
