@@ -1,0 +1,43 @@
+#include "app_sign_out_steps.h"
+
+#include "core/platform/platform.h"
+#include "core/state/provider_container.h"
+
+#include <olvex/platform/preferences.h>
+
+namespace olvex {
+
+SignOutSteps appSignOutSteps(ProviderContainer &c)
+{
+    // Each later feature puts its step where its comment stands. A reset drops a provider so
+    // that its next reader gets a fresh state: SignOutStep::reset(c, conversationsProvider).
+    (void)c;
+    SignOutSteps steps;
+    steps.beforeServer = {
+        // messaging: messagingWebSocketProvider's disconnect(), not awaited (Wait::Detach),
+        //   "WebSocket disconnect on logout failed: "
+        // telephony: sipControllerProvider's disconnect(), "SIP disconnect on logout failed: "
+        // notifications: notificationServiceProvider's unregister() (creates the device id when none is stored),
+        //   "Push token unregister on logout failed: "
+    };
+    // Here the server is told (with the device id) and the keychain is cleared.
+    steps.resets = {
+        // reset: conversationsProvider
+        // reset: recentCallsProvider
+        // reset: voicemailsProvider
+        // reset: timelineProvider (the whole family)
+        // reset: contactsListProvider (the whole family)
+        // reset: quickAccessContactsProvider
+        // reset: contactFormProvider
+        // reset: settingsProvider
+        // reset: sipControllerProvider
+        { QStringLiteral("Removing the last called number from the preferences on logout failed: "),
+            []() -> QCoro::Task<void> {
+                Platform::require<platform::Preferences>().remove(QStringLiteral("last_called_number"));
+                co_return;
+            } },
+    };
+    return steps;
+}
+
+} // namespace olvex

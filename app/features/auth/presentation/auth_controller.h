@@ -1,0 +1,66 @@
+#pragma once
+
+#include "features/auth/data/auth_repository.h"
+#include "features/auth/domain/auth_state.h"
+#include "features/auth/domain/sign_out_steps.h"
+
+#include "core/state/provider_container.h"
+#include "core/state/state_cell.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace olvex {
+
+// Holds the sign-in state. Checks the stored session once, when first built; signs in and
+// out; never navigates (the router follows the state).
+class AuthController : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(AuthController)
+    QML_SINGLETON
+    Q_PROPERTY(olvex::AuthState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+public:
+    explicit AuthController(std::shared_ptr<AuthRepository> repository, QObject *parent = nullptr);
+    static AuthController *create(QQmlEngine *, QJSEngine *);
+
+    const AuthState &state() const { return m_state.get(); }
+    bool busy() const { return state().is(AuthKind::Loading); }
+
+    // Never fails: failures become the error state.
+    QCoro::Task<void> login(QString email, QString password);
+    // Fails only when clearing the keychain failed, after every other step has run.
+    QCoro::Task<void> logout();
+    Q_INVOKABLE void clearError();
+    void updateUser(User user);
+
+    // For views, which do not wait.
+    Q_INVOKABLE void signIn(const QString &email, const QString &password);
+    Q_INVOKABLE void signOut();
+
+    // The steps of sign-out that belong to other features (installed by the app shell).
+    void setSignOutSteps(SignOutSteps steps) { m_signOutSteps = std::move(steps); }
+
+    // "Olvex v<version> - <system> (<computer name>)", or "Olvex - Unknown Device".
+    static QString deviceName();
+
+signals:
+    void stateChanged();
+
+private:
+    QCoro::Task<void> checkStoredSession();
+    void setState(AuthState next);
+
+    std::shared_ptr<AuthRepository> m_repository;
+    StateCell<AuthState> m_state;
+    SignOutSteps m_signOutSteps;
+};
+
+extern const Provider<AuthController> authControllerProvider;
+
+} // namespace olvex
