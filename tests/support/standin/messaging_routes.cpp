@@ -1,0 +1,341 @@
+// Messaging: the user's own lines (also behind the active-number resource), the
+// conversations of each line, their messages with attachments, sending, and the contact
+// search for new conversations.
+#include "standin.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace olvex::standin {
+
+namespace {
+
+struct MessagingData {
+    QHash<qint64, QJsonArray> lines; // by user id
+    QHash<qint64, QJsonValue> activeLine; // by user id; null: none chosen
+    QHash<qint64, QJsonArray> conversations; // by line id
+    QHash<qint64, QJsonArray> messages; // by conversation id, oldest first
+    QJsonArray contacts;
+    qint64 nextConversationId = 900;
+    qint64 nextMessageId = 70000;
+};
+
+constexpr int messagesPageSize = 20;
+
+QString isoUtc(const QDateTime &t) { return t.toUTC().toString("yyyy-MM-ddTHH:mm:ss.000000Z"); }
+
+QDateTime minutesAgo(qint64 minutes) { return QDateTime::currentDateTimeUtc().addSecs(-60 * minutes); }
+
+QJsonObject line(qint64 id, const QString &number, int unread, int missed, std::optional<qint64> activeMinutesAgo)
+{
+    const QString formatted = QStringLiteral("(%1) %2-%3").arg(number.mid(2, 3), number.mid(5, 3), number.mid(8));
+    return { { "id", id }, { "number", number }, { "formatted_number", formatted }, { "unread_messages_count", unread },
+        { "missed_calls_count", missed },
+        { "last_activity_at", activeMinutesAgo ? QJsonValue(isoUtc(minutesAgo(*activeMinutesAgo))) : QJsonValue() },
+        { "has_activity", activeMinutesAgo.has_value() } };
+}
+
+QJsonValue contactOf(const QJsonObject &row)
+{
+    if (row.isEmpty())
+        return QJsonValue();
+    return QJsonObject { { "id", row.value("id") }, { "name", row.value("full_name") },
+        { "first_name", row.value("first_name") }, { "last_name", row.value("last_name") },
+        { "email", row.value("email") }, { "company", row.value("company") },
+        { "phone_number", row.value("phone_number") }, { "mobile_number", row.value("mobile_number") },
+        { "avatar", row.value("avatar") }, { "initials", row.value("initials") },
+        { "is_favorite", row.value("is_favorite") }, { "type", row.value("type") }, { "is_complete", true } };
+}
+
+QJsonObject contactRow(qint64 id, const char *first, const char *last, const char *number, const char *company,
+    bool favorite)
+{
+    const QString firstName = QString::fromUtf8(first);
+    const QJsonValue lastName = last ? QJsonValue(QString::fromUtf8(last)) : QJsonValue();
+    const QString full = last ? firstName + ' ' + lastName.toString() : firstName;
+    const QString initials = last ? QString(firstName[0]) + lastName.toString()[0] : QString(firstName[0]);
+    return { { "id", id }, { "full_name", full }, { "first_name", firstName }, { "last_name", lastName },
+        { "phone_number", QString::fromLatin1(number) }, { "mobile_number", QJsonValue() },
+        { "formatted_phone", QStringLiteral("(%1) %2-%3").arg(QString(number).mid(2, 3), QString(number).mid(5, 3), QString(number).mid(8)) },
+        { "email", QStringLiteral("%1@example.test").arg(firstName.toLower()) },
+        { "company", company ? QJsonValue(QString::fromUtf8(company)) : QJsonValue() }, { "is_favorite", favorite },
+        { "avatar_url", QJsonValue() }, { "avatar", QJsonValue() }, { "type", "shared" }, { "initials", initials.toUpper() } };
+}
+
+QJsonObject message(MessagingData &d, qint64 conversationId, qint64 minutes, bool inbound, const QString &content,
+    const QJsonArray &attachments, const QJsonObject &sender, const char *status)
+{
+    const QString at = isoUtc(minutesAgo(minutes));
+    return { { "id", d.nextMessageId++ }, { "conversation_id", conversationId }, { "type", "message" },
+        { "message_type", attachments.isEmpty() ? "sms" : "mms" }, { "content", content.isEmpty() ? QJsonValue() : QJsonValue(content) },
+        { "sender", sender.isEmpty() ? QJsonValue() : QJsonValue(sender) }, { "direction", inbound ? "inbound" : "outbound" },
+        { "status", status }, { "attachments", attachments }, { "timestamp", at }, { "created_at", at } };
+}
+
+QJsonObject previewOf(const QJsonObject &m)
+{
+    return { { "id", m.value("id") }, { "content", m.value("content") }, { "type", m.value("message_type") },
+        { "created_at", m.value("created_at") }, { "direction", m.value("direction") } };
+}
+
+// A conversation with its messages; `script` alternates inbound and outbound lines.
+void addConversation(MessagingData &d, qint64 lineId, const QString &externalNumber, const QString &name,
+    const QJsonObject &contactRowValue, qint64 newestMinutesAgo, const QStringList &script, int unread,
+    const QJsonArray &attachmentsOfLast = {})
+{
+    const qint64 id = d.nextConversationId++;
+    const QJsonObject them { { "id", 3000 + id }, { "name", name }, { "avatar", QJsonValue() } };
+    const QJsonObject us = lineId == 11 ? QJsonObject { { "id", 2 }, { "name", "Sam" }, { "avatar", QJsonValue() } }
+                                        : QJsonObject { { "id", 1 }, { "name", "Alex Morgan" }, { "avatar", QJsonValue() } };
+    QJsonArray thread;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const bool inbound = i % 2 == 0;
+        const bool last = i == script.size() - 1;
+        const qint64 minutes = newestMinutesAgo + (script.size() - 1 - i) * 47;
+        thread.append(message(d, id, minutes, inbound, script[i], last ? attachmentsOfLast : QJsonArray(),
+            inbound ? them : us, inbound ? "delivered" : (last ? "sent" : "read")));
+    }
+    d.messages.insert(id, thread);
+    const QJsonObject newest = thread.isEmpty() ? QJsonObject() : thread.last().toObject();
+    d.conversations[lineId].append(QJsonObject { { "id", id }, { "type", "sms" }, { "name", name },
+        { "external_number", externalNumber }, { "avatar", QJsonValue() },
+        { "last_message", newest.isEmpty() ? QJsonValue() : QJsonValue(previewOf(newest)) }, { "unread_count", unread },
+        { "is_pinned", false }, { "is_muted", false },
+        { "last_message_at", newest.isEmpty() ? QJsonValue() : newest.value("created_at") },
+        { "contact", contactOf(contactRowValue) } });
+}
+
+void seed(MessagingData &d)
+{
+    d.contacts = { contactRow(501, "Jordan", "Blake", "+15550142201", "Blake & Co", true),
+        contactRow(502, "Priya", "Raman", "+15550142202", nullptr, false),
+        contactRow(504, "Harbor", "Labs", "+15550142204", "Harbor Labs", false),
+        contactRow(506, "Wen", "Zhao", "+15550142206", "Bayside Clinic", true),
+        contactRow(508, "Luis", "Ortega", "+15550142208", nullptr, false),
+        contactRow(509, "Noor", nullptr, "+15550142209", nullptr, false) };
+    const auto row = [&](int i) { return d.contacts.at(i).toObject(); };
+
+    d.lines.insert(1, { line(7, "+15550107000", 3, 2, 12), line(8, "+15550108000", 0, 0, std::nullopt),
+                          line(9, "+15550109000", 1, 0, 2880) });
+    d.lines.insert(2, { line(11, "+15550111000", 0, 1, 400) });
+    d.activeLine.insert(1, 8);
+    d.activeLine.insert(2, QJsonValue());
+
+    const QJsonArray photo { QJsonObject { { "url", "https://media.olvex.test/mms/4411.jpg" }, { "type", "image/jpeg" } } };
+    addConversation(d, 7, "+15550142201", "Jordan Blake", row(0), 12,
+        { "Hi, is Dr. Park in on Thursday?", "She is, from 9 to 4.", "Great, can I book 10:30?", "Booked. See you then!",
+            "Thanks! Here is my insurance card." },
+        2, photo);
+    addConversation(d, 7, "+15550142205", "+15550142205", {}, 95, { "Wrong number, sorry", "No problem." }, 0);
+    addConversation(d, 7, "+15550142202", "Priya Raman", row(1), 1440 * 3,
+        { "Running 10 minutes late", "Thanks for letting us know" }, 0);
+    addConversation(d, 7, "+15550142206", "Wen Zhao", row(3), 300,
+        { "Lab results are ready", "Please send them over", "Attached.",
+            "Got them, thank you", "Two more pages" },
+        1, { "https://media.olvex.test/mms/4500.png", QJsonObject { { "url", "https://media.olvex.test/mms/4501.pdf" } } });
+    addConversation(d, 7, "+15550142209", "Noor", row(5), 0, {}, 0); // opened, nothing sent yet
+    QStringList longThread;
+    for (int i = 0; i < 45; ++i)
+        longThread << QStringLiteral("Message %1 about the supply order").arg(i + 1);
+    addConversation(d, 7, "+15550142204", "Harbor Labs", row(2), 60 * 26, longThread, 0);
+    addConversation(d, 9, "+15550142208", "Luis Ortega", row(4), 2880, { "Can you call me back?" }, 1);
+    addConversation(d, 11, "+15550142201", "Jordan Blake", row(0), 400, { "Hello Sam", "Hi Jordan" }, 0);
+}
+
+QJsonArray *linesOf(Standin &s, const DemoUser &user) { return &s.data<MessagingData>().lines[user.id]; }
+
+bool ownsLine(Standin &s, const DemoUser &user, qint64 lineId)
+{
+    for (const QJsonValue &l : *linesOf(s, user)) {
+        if (l.toObject().value("id").toInteger() == lineId)
+            return true;
+    }
+    return false;
+}
+
+// The line that holds a conversation, when the user owns it.
+std::optional<qint64> lineOfConversation(Standin &s, const DemoUser &user, qint64 conversationId)
+{
+    auto &d = s.data<MessagingData>();
+    for (auto it = d.conversations.cbegin(); it != d.conversations.cend(); ++it) {
+        for (const QJsonValue &c : it.value()) {
+            if (c.toObject().value("id").toInteger() == conversationId && ownsLine(s, user, it.key()))
+                return it.key();
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> conversationArg(Standin &s, const Request &r, const DemoUser &user)
+{
+    bool ok = false;
+    const qint64 id = r.args.value("id").toLongLong(&ok);
+    if (!ok || !lineOfConversation(s, user, id))
+        return std::nullopt;
+    return id;
+}
+
+void updateConversation(Standin &s, qint64 lineId, qint64 conversationId, const std::function<void(QJsonObject &)> &change)
+{
+    QJsonArray &list = s.data<MessagingData>().conversations[lineId];
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QJsonObject c = list.at(i).toObject();
+        if (c.value("id").toInteger() == conversationId) {
+            change(c);
+            list.replace(i, c);
+        }
+    }
+}
+
+QJsonObject linesPayload(Standin &s, const DemoUser &user)
+{
+    QJsonArray brief;
+    for (const QJsonValue &l : *linesOf(s, user)) {
+        const QJsonObject o = l.toObject();
+        brief.append(QJsonObject { { "id", o.value("id") }, { "number", o.value("number") },
+            { "formatted_number", o.value("formatted_number") } });
+    }
+    return { { "active_phone_number_id", s.data<MessagingData>().activeLine.value(user.id) }, { "phone_numbers", brief } };
+}
+
+Reply sendMessage(Standin &s, const Request &r, DemoUser &user)
+{
+    const auto conversationId = conversationArg(s, r, user);
+    if (!conversationId)
+        return Reply::notFound();
+    auto &d = s.data<MessagingData>();
+    QString content;
+    QJsonArray attachments;
+    if (r.isMultipart()) {
+        for (const FormPart &part : r.formParts()) {
+            if (part.name == "content")
+                content = QString::fromUtf8(part.data);
+            else if (part.name.startsWith("attachments[") && !part.fileName.isEmpty())
+                attachments.append(QStringLiteral("https://media.olvex.test/mms/%1-%2").arg(d.nextMessageId).arg(part.fileName));
+        }
+    } else {
+        const QJsonValue text = r.json().value("content");
+        if (!text.isString())
+            return Reply::validation("content", "The content field must be a string.");
+        content = text.toString();
+    }
+    if (content.isEmpty() && attachments.isEmpty())
+        return Reply::validation("content", "The content field is required when no attachment is sent.");
+    QJsonObject sent = message(d, *conversationId, 0, false, content, attachments,
+        QJsonObject { { "id", user.id }, { "name", user.profile.value("first_name").toString() }, { "avatar", QJsonValue() } },
+        "sent");
+    d.messages[*conversationId].append(sent);
+    updateConversation(s, *lineOfConversation(s, user, *conversationId), *conversationId, [&](QJsonObject &c) {
+        c.insert("last_message", previewOf(sent));
+        c.insert("last_message_at", sent.value("created_at"));
+    });
+    return Reply::json(QJsonObject { { "data", sent } }, 201);
+}
+
+} // namespace
+
+static StandinRoutes messagingRoutes([](Standin &standin) {
+    seed(standin.data<MessagingData>());
+
+    standin.userRoute("GET", "/api/v1/mobile/sms/phone-numbers", [](Standin &s, const Request &, DemoUser &user) {
+        return Reply::json(QJsonObject { { "data", *linesOf(s, user) } });
+    });
+
+    standin.userRoute("GET", "/api/v1/mobile/me/active-number", [](Standin &s, const Request &, DemoUser &user) {
+        return Reply::json(QJsonObject { { "data", linesPayload(s, user) } });
+    });
+    standin.userRoute("POST", "/api/v1/mobile/me/active-number", [](Standin &s, const Request &r, DemoUser &user) {
+        const QJsonValue id = r.json().value("phone_number_id");
+        if (!id.isDouble() || id.toDouble() != double(id.toInteger()))
+            return Reply::validation("phone_number_id", "The phone number id field must be an integer.");
+        if (!ownsLine(s, user, id.toInteger()))
+            return Reply::validation("phone_number_id", "The selected phone number id is invalid.");
+        s.data<MessagingData>().activeLine.insert(user.id, id.toInteger());
+        return Reply::json(QJsonObject { { "message", "Active number updated" }, { "data", linesPayload(s, user) } });
+    });
+
+    standin.userRoute("GET", "/api/v1/mobile/sms/phone-numbers/{id}/conversations",
+        [](Standin &s, const Request &r, DemoUser &user) {
+            bool ok = false;
+            const qint64 lineId = r.args.value("id").toLongLong(&ok);
+            if (!ok || !ownsLine(s, user, lineId))
+                return Reply::notFound();
+            return Reply::json(QJsonObject { { "data", s.data<MessagingData>().conversations.value(lineId) } });
+        });
+
+    standin.userRoute("POST", "/api/v1/mobile/sms/conversations", [](Standin &s, const Request &r, DemoUser &user) {
+        const QJsonObject body = r.json();
+        const QString external = body.value("external_number").toString();
+        const QJsonValue lineId = body.value("phone_number_id");
+        if (external.isEmpty())
+            return Reply::validation("external_number", "The external number field is required.");
+        if (!lineId.isDouble() || !ownsLine(s, user, lineId.toInteger()))
+            return Reply::validation("phone_number_id", "The selected phone number id is invalid.");
+        auto &d = s.data<MessagingData>();
+        for (const QJsonValue &c : d.conversations.value(lineId.toInteger())) {
+            if (c.toObject().value("external_number").toString() == external)
+                return Reply::json(QJsonObject { { "data", c } });
+        }
+        QJsonObject created { { "id", d.nextConversationId++ }, { "type", "sms" }, { "name", external },
+            { "external_number", external }, { "avatar", QJsonValue() }, { "last_message", QJsonValue() },
+            { "unread_count", 0 }, { "is_pinned", false }, { "is_muted", false }, { "last_message_at", QJsonValue() },
+            { "contact", QJsonValue() } };
+        d.conversations[lineId.toInteger()].prepend(created);
+        d.messages.insert(created.value("id").toInteger(), QJsonArray());
+        return Reply::json(QJsonObject { { "data", created } }, 201);
+    });
+
+    standin.userRoute("GET", "/api/v1/mobile/sms/conversations/{id}/messages", [](Standin &s, const Request &r, DemoUser &user) {
+        const auto conversationId = conversationArg(s, r, user);
+        if (!conversationId)
+            return Reply::notFound();
+        const QJsonArray all = s.data<MessagingData>().messages.value(*conversationId);
+        const auto before = r.queryValue("before_id");
+        qsizetype end = all.size();
+        if (before) {
+            end = 0;
+            while (end < all.size() && all.at(end).toObject().value("id").toInteger() < before->toLongLong())
+                ++end;
+        }
+        const qsizetype begin = std::max<qsizetype>(0, end - messagesPageSize);
+        QJsonArray page;
+        for (qsizetype i = begin; i < end; ++i)
+            page.append(all.at(i));
+        const bool more = begin > 0;
+        return Reply::json(QJsonObject { { "data", page },
+            { "pagination",
+                QJsonObject { { "has_more", more },
+                    { "next_cursor", more ? page.first().toObject().value("id") : QJsonValue() } } } });
+    });
+
+    standin.userRoute("POST", "/api/v1/mobile/sms/conversations/{id}/messages", sendMessage);
+
+    standin.userRoute("POST", "/api/v1/mobile/sms/conversations/{id}/read", [](Standin &s, const Request &r, DemoUser &user) {
+        const auto conversationId = conversationArg(s, r, user);
+        if (!conversationId)
+            return Reply::notFound();
+        updateConversation(s, *lineOfConversation(s, user, *conversationId), *conversationId,
+            [](QJsonObject &c) { c.insert("unread_count", 0); });
+        return Reply::json(QJsonObject { { "message", "Conversation marked as read" } });
+    });
+
+    standin.userRoute("GET", "/api/v1/mobile/sms/contacts", [](Standin &s, const Request &r, DemoUser &) {
+        const QString search = r.queryValue("search").value_or(QString()).trimmed();
+        const bool favorites = r.queryValue("favorites") == QStringLiteral("true");
+        QJsonArray rows;
+        for (const QJsonValue &c : s.data<MessagingData>().contacts) {
+            const QJsonObject o = c.toObject();
+            if (favorites && !o.value("is_favorite").toBool())
+                continue;
+            if (!search.isEmpty() && !o.value("full_name").toString().contains(search, Qt::CaseInsensitive)
+                && !o.value("phone_number").toString().contains(search))
+                continue;
+            rows.append(o);
+        }
+        return Reply::json(QJsonObject { { "data", rows },
+            { "meta", QJsonObject { { "current_page", 1 }, { "last_page", 1 }, { "per_page", 50 }, { "total", rows.size() } } } });
+    });
+});
+
+} // namespace olvex::standin
