@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace olvex::platform {
 
@@ -37,7 +38,7 @@ struct IceServer {
 enum class IceTransportPolicy { All, Relay };
 
 struct PeerConnectionConfig {
-    QList<IceServer> iceServers;
+    QList<IceServer> iceServers = {};
     IceTransportPolicy iceTransportPolicy = IceTransportPolicy::All;
     // Non-trickle: descriptions are handed out when gathering completes or this runs out.
     std::chrono::milliseconds iceGatheringTimeout { 500 };
@@ -51,13 +52,13 @@ enum class PeerConnectionState { New, Connecting, Connected, Disconnected, Faile
 // What a peer connection reports, always on the UI thread. Handlers may close the
 // connection from inside a report.
 struct PeerConnectionEvents {
-    std::function<void(PeerConnectionState)> connectionStateChanged;
-    std::function<void(const QString &streamId)> localStreamAdded;
-    std::function<void(const QString &streamId)> remoteStreamAdded;
+    std::function<void(PeerConnectionState)> connectionStateChanged = {};
+    std::function<void(const QString &streamId)> localStreamAdded = {};
+    std::function<void(const QString &streamId)> remoteStreamAdded = {};
     // One RFC 4733 tone received from the far end, as its character.
-    std::function<void(const QString &tone)> dtmfReceived;
+    std::function<void(const QString &tone)> dtmfReceived = {};
     // A failure of the running media (device lost, pipeline error); the call may go on silently.
-    std::function<void(const QString &message)> mediaError;
+    std::function<void(const QString &message)> mediaError = {};
 };
 
 // One audio call's WebRTC endpoint (audio only, bundle, rtcp-mux, DTLS-SRTP, Opus).
@@ -69,11 +70,12 @@ public:
     // Replaces the handlers; unset ones are skipped.
     virtual void setEvents(PeerConnectionEvents events) = 0;
 
-    // SDP texts. The direction is what this end wants (a hold offers SendOnly); an answer
-    // gets the intersection of it with the mirror of the offered direction.
-    virtual QCoro::Task<QString> createOffer(MediaDirection direction = MediaDirection::SendRecv) = 0;
+    // SDP texts. A given direction is what this end wants from now on (a hold offers
+    // SendOnly, a resume SendRecv); without one the last wish holds (SendRecv at first).
+    // An answer gets the intersection of the wish with the mirror of the offered direction.
+    virtual QCoro::Task<QString> createOffer(std::optional<MediaDirection> direction = std::nullopt) = 0;
     virtual QCoro::Task<QString> createAnswer(QString remoteOffer,
-                                              MediaDirection direction = MediaDirection::SendRecv)
+                                              std::optional<MediaDirection> direction = std::nullopt)
         = 0;
     virtual QCoro::Task<void> setRemoteDescription(QString remoteAnswer) = 0;
 

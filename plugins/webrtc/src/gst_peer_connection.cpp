@@ -1,0 +1,797 @@
+#include "gst_peer_connection.h"
+
+#include "dtmf_tones.h"
+#include "gst_ptr.h"
+#include "live_pipelines.h"
+#include "sdp_text.h"
+#include "w3c_stats.h"
+
+#include <QLoggingCategory>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <gst/sdp/sdp.h>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcMedia, "olvex.media")
+
+namespace olvex::webrtc {
+
+using platform::MediaError;
+
+namespace {
+
+constexpr int defaultOpusPt = 111;
+constexpr int defaultDtmfPt = 101;
+constexpr int commaPauseMs = 2000;
+
+QString opusCaps(int pt)
+{
+    return QStringLiteral("application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=%1,"
+                          "encoding-params=(string)2")
+        .arg(pt);
+}
+
+GstElement *makeElement(const char *factory, const char *name = nullptr)
+{
+    GstElement *element = gst_element_factory_make(factory, name);
+    if (!element)
+        throw MediaError(QStringLiteral("NotSupportedError: GStreamer element %1 is missing")
+                             .arg(QLatin1String(factory))
+                             .toStdString());
+    return element;
+}
+
+PeerConnectionState stateOf(GstWebRTCPeerConnectionState state)
+{
+    switch (state) {
+    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW:
+        return PeerConnectionState::New;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING:
+        return PeerConnectionState::Connecting;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED:
+        return PeerConnectionState::Connected;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED:
+        return PeerConnectionState::Disconnected;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED:
+        return PeerConnectionState::Failed;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED:
+        return PeerConnectionState::Closed;
+    }
+    return PeerConnectionState::Failed;
+}
+
+// "stun:host:port" -> "stun://host:port"; TURN credentials percent-escaped into the URL,
+// the only form webrtcbin takes them in.
+QString gstIceUrl(const platform::IceServer &server)
+{
+    if (server.urls.isEmpty())
+        return {};
+    const QString url = server.urls.first().trimmed();
+    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return {};
+    const QString scheme = url.left(colon).toLower();
+    QString rest = url.mid(colon + 1);
+    if (rest.startsWith(QLatin1String("//")))
+        rest = rest.mid(2);
+    if (scheme == QLatin1String("stun") || scheme == QLatin1String("stuns"))
+        return scheme + QLatin1String("://") + rest;
+    if (scheme == QLatin1String("turn") || scheme == QLatin1String("turns")) {
+        const auto escape = [](const QString &s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
+        return scheme + QLatin1String("://") + escape(server.username) + QLatin1Char(':')
+            + escape(server.credential) + QLatin1Char('@') + rest;
+    }
+    return {};
+}
+
+QVariant toVariant(const GValue *value)
+{
+    switch (G_TYPE_FUNDAMENTAL(G_VALUE_TYPE(value))) {
+    case G_TYPE_INT:
+        return g_value_get_int(value);
+    case G_TYPE_UINT:
+        return g_value_get_uint(value);
+    case G_TYPE_INT64:
+        return qint64(g_value_get_int64(value));
+    case G_TYPE_UINT64:
+        return quint64(g_value_get_uint64(value));
+    case G_TYPE_DOUBLE:
+        return g_value_get_double(value);
+    case G_TYPE_BOOLEAN:
+        return bool(g_value_get_boolean(value));
+    case G_TYPE_STRING:
+        return QString::fromUtf8(g_value_get_string(value));
+    case G_TYPE_ENUM: {
+        GEnumClass *enumClass = G_ENUM_CLASS(g_type_class_peek(G_VALUE_TYPE(value)));
+        const GEnumValue *entry = enumClass ? g_enum_get_value(enumClass, g_value_get_enum(value)) : nullptr;
+        return entry ? QVariant(QString::fromLatin1(entry->value_nick)) : QVariant();
+    }
+    default:
+        return {};
+    }
+}
+
+QVariantMap toMap(const GstStructure *s)
+{
+    QVariantMap map;
+    const int n = gst_structure_n_fields(s);
+    for (int i = 0; i < n; ++i) {
+        const char *name = gst_structure_nth_field_name(s, i);
+        const QVariant v = toVariant(gst_structure_get_value(s, name));
+        if (v.isValid())
+            map.insert(QString::fromLatin1(name), v);
+    }
+    return map;
+}
+
+// Context of the callbacks webrtcbin and the pipeline make on their own threads.
+// The owner is touched only inside posted work, which Qt drops once the owner is gone.
+struct StreamingContext {
+    UiPosterPtr poster;
+    GstPeerConnection *owner;
+    std::shared_ptr<PlayoutMeter> meter;
+    bool playoutToDevice;
+    QString outputDevice;
+
+    void toOwner(std::function<void(GstPeerConnection &)> work) const
+    {
+        poster->post([owner = owner, work = std::move(work)] { work(*owner); });
+    }
+};
+
+void freeContext(gpointer data, GClosure *)
+{
+    delete static_cast<StreamingContext *>(data);
+}
+
+using MeterRef = std::shared_ptr<PlayoutMeter>;
+
+GstPadProbeReturn countRtp(GstPad *, GstPadProbeInfo *, gpointer data)
+{
+    (*static_cast<MeterRef *>(data))->countRtpPacket();
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn meterPcm(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        (*static_cast<MeterRef *>(data))->addPcm(reinterpret_cast<const int16_t *>(map.data),
+                                                  qsizetype(map.size / sizeof(int16_t)));
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void releaseMeter(gpointer data)
+{
+    delete static_cast<MeterRef *>(data);
+}
+
+void addMeterProbe(GstPad *pad, GstPadProbeCallback callback, const MeterRef &meter)
+{
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, callback, new MeterRef(meter), releaseMeter);
+}
+
+GstElement *decoderFor(const QString &encoding, const StreamingContext &ctx)
+{
+    if (encoding == QLatin1String("OPUS")) {
+        const QByteArray description
+            = QByteArray("queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
+                         "capsfilter caps=\"audio/x-raw,format=S16LE,rate=48000,channels=1\" name=pcm ! ")
+            + (ctx.playoutToDevice ? "pulsesink name=playout" : "fakesink name=playout sync=true");
+        GError *error = nullptr;
+        GstElement *bin = gst_parse_bin_from_description(description.constData(), TRUE, &error);
+        if (!bin) {
+            qCWarning(lcMedia) << "cannot build the decoder:" << error->message;
+            g_error_free(error);
+            return nullptr;
+        }
+        if (ctx.playoutToDevice && !ctx.outputDevice.isEmpty()) {
+            GstObjectPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(bin), "playout"));
+            g_object_set(sink.get(), "device", ctx.outputDevice.toUtf8().constData(), nullptr);
+        }
+        GstObjectPtr<GstPad> rtpIn(gst_element_get_static_pad(bin, "sink"));
+        addMeterProbe(rtpIn.get(), countRtp, ctx.meter);
+        GstObjectPtr<GstElement> pcm(gst_bin_get_by_name(GST_BIN(bin), "pcm"));
+        GstObjectPtr<GstPad> pcmOut(gst_element_get_static_pad(pcm.get(), "src"));
+        addMeterProbe(pcmOut.get(), meterPcm, ctx.meter);
+        return bin;
+    }
+    // Received tones surface as "dtmf-event" bus messages of the depayloader.
+    const char *description
+        = encoding == QLatin1String("TELEPHONE-EVENT") ? "queue ! rtpdtmfdepay ! fakesink" : "fakesink";
+    return gst_parse_bin_from_description(description, TRUE, nullptr);
+}
+
+void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
+{
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    const auto *ctx = static_cast<StreamingContext *>(data);
+    GstCapsPtr caps(gst_pad_get_current_caps(pad));
+    if (!caps)
+        caps.reset(gst_pad_query_caps(pad, nullptr));
+    const GstStructure *s = gst_caps_get_structure(caps.get(), 0);
+    const QString encoding = QString::fromLatin1(gst_structure_get_string(s, "encoding-name")).toUpper();
+
+    GstElement *decoder = decoderFor(encoding, *ctx);
+    if (!decoder)
+        return;
+    GstObjectPtr<GstElement> pipeline(GST_ELEMENT(gst_element_get_parent(webrtc)));
+    gst_bin_add(GST_BIN(pipeline.get()), decoder);
+    gst_element_sync_state_with_parent(decoder);
+    GstObjectPtr<GstPad> sink(gst_element_get_static_pad(decoder, "sink"));
+    gst_pad_link(pad, sink.get());
+
+    if (encoding == QLatin1String("OPUS")) {
+        const QString id = QString::fromUtf8(GST_PAD_NAME(pad));
+        ctx->toOwner([id](GstPeerConnection &owner) { owner.remoteStreamArrived(id); });
+    }
+}
+
+void onGatheringState(GstElement *webrtc, GParamSpec *, gpointer data)
+{
+    GstWebRTCICEGatheringState state;
+    g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
+    const bool complete = state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE;
+    static_cast<StreamingContext *>(data)->toOwner(
+        [complete](GstPeerConnection &owner) { owner.gatheringStateChanged(complete); });
+}
+
+void onConnectionStateNotify(GstElement *webrtc, GParamSpec *, gpointer data)
+{
+    GstWebRTCPeerConnectionState state;
+    g_object_get(webrtc, "connection-state", &state, nullptr);
+    const PeerConnectionState mapped = stateOf(state);
+    static_cast<StreamingContext *>(data)->toOwner(
+        [mapped](GstPeerConnection &owner) { owner.connectionStateArrived(mapped); });
+}
+
+GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
+{
+    const auto *ctx = static_cast<StreamingContext *>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        GError *error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        const QString text = QString::fromUtf8(error->message);
+        g_error_free(error);
+        ctx->toOwner([text](GstPeerConnection &owner) { owner.mediaFailed(text); });
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT
+               && gst_message_has_name(message, "dtmf-event")) {
+        int number = -1;
+        gst_structure_get_int(gst_message_get_structure(message), "number", &number);
+        const QString tone = dtmfTone(number);
+        if (!tone.isEmpty())
+            ctx->toOwner([tone](GstPeerConnection &owner) { owner.dtmfArrived(tone); });
+    }
+    // Nothing else reads this bus; dropping keeps messages from piling up.
+    return GST_BUS_DROP;
+}
+
+void freeBusContext(gpointer data)
+{
+    delete static_cast<StreamingContext *>(data);
+}
+
+struct PromiseContext {
+    UiPosterPtr poster;
+    Deferred<std::shared_ptr<GstStructure>> reply;
+};
+
+void onPromiseChanged(GstPromise *promise, gpointer data)
+{
+    const auto *ctx = static_cast<PromiseContext *>(data);
+    std::shared_ptr<GstStructure> reply;
+    QString error;
+    if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
+        error = QStringLiteral("OperationError: webrtcbin dropped the request");
+    } else if (const GstStructure *s = gst_promise_get_reply(promise)) {
+        GError *gerror = nullptr;
+        if (gst_structure_get(s, "error", G_TYPE_ERROR, &gerror, nullptr)) {
+            error = QStringLiteral("OperationError: ") + QString::fromUtf8(gerror->message);
+            g_error_free(gerror);
+        } else {
+            reply.reset(gst_structure_copy(s), gst_structure_free);
+        }
+    }
+    auto deferred = ctx->reply;
+    ctx->poster->post([deferred, reply, error] {
+        if (error.isEmpty())
+            deferred.resolve(reply);
+        else
+            deferred.reject(std::make_exception_ptr(MediaError(error.toStdString())));
+    });
+}
+
+void freePromiseContext(gpointer data)
+{
+    delete static_cast<PromiseContext *>(data);
+}
+
+} // namespace
+
+class GstPeerConnection::NegotiationGuard {
+public:
+    explicit NegotiationGuard(GstPeerConnection &pc) : m_pc(pc)
+    {
+        pc.ensureOpen();
+        if (pc.m_negotiating)
+            throw MediaError::invalidState(QStringLiteral("another negotiation is running"));
+        pc.m_negotiating = true;
+    }
+    ~NegotiationGuard() { m_pc.m_negotiating = false; }
+
+private:
+    GstPeerConnection &m_pc;
+};
+
+GstPeerConnection::GstPeerConnection(platform::PeerConnectionConfig config, GstWebRtcMediaOptions options,
+                                     Devices devices)
+    : m_config(std::move(config))
+    , m_options(options)
+    , m_devices(std::move(devices))
+    , m_poster(std::make_shared<UiPoster>(this))
+    , m_meter(std::make_shared<PlayoutMeter>())
+{
+    m_toneTimer.setSingleShot(true);
+    connect(&m_toneTimer, &QTimer::timeout, this, [this] {
+        if (auto step = std::exchange(m_afterToneStep, {}))
+            step();
+    });
+}
+
+GstPeerConnection::~GstPeerConnection()
+{
+    close();
+}
+
+void GstPeerConnection::setEvents(platform::PeerConnectionEvents events)
+{
+    m_events = std::move(events);
+}
+
+void GstPeerConnection::ensureOpen() const
+{
+    if (m_closed)
+        throw MediaError::invalidState(QStringLiteral("the connection is closed"));
+}
+
+template <class T>
+Deferred<T> GstPeerConnection::tracked(Deferred<T> deferred)
+{
+    std::erase_if(m_pending, [](const Pending &p) { return p.isDone(); });
+    m_pending.push_back({ [deferred] { return deferred.isDone(); },
+                          [deferred](std::exception_ptr e) { deferred.reject(std::move(e)); } });
+    return deferred;
+}
+
+GstElement *GstPeerConnection::buildCapture()
+{
+    if (m_options.testToneHz > 0) {
+        GstElement *tone = makeElement("audiotestsrc");
+        g_object_set(tone, "is-live", TRUE, "freq", m_options.testToneHz, "volume", 0.3, "samplesperbuffer", 960,
+                     nullptr);
+        return tone;
+    }
+    GstElement *mic = makeElement("pulsesrc");
+    if (!m_devices.input.isEmpty())
+        g_object_set(mic, "device", m_devices.input.toUtf8().constData(), nullptr);
+    return mic;
+}
+
+void GstPeerConnection::build(int opusPt, int dtmfPt)
+{
+    m_pipeline = gst_pipeline_new(nullptr);
+    trackPipeline(m_pipeline);
+    m_webrtc = makeElement("webrtcbin");
+    g_object_set(m_webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
+                 guint(m_options.jitterBufferLatency.count()), "ice-transport-policy",
+                 m_config.iceTransportPolicy == platform::IceTransportPolicy::Relay
+                     ? GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY
+                     : GST_WEBRTC_ICE_TRANSPORT_POLICY_ALL,
+                 nullptr);
+    configureIce();
+
+    GstElement *capture = buildCapture();
+    GstElement *convert = makeElement("audioconvert");
+    GstElement *resample = makeElement("audioresample");
+    m_microphone = makeElement("volume");
+    g_object_set(m_microphone, "mute", m_muted, nullptr);
+    GstElement *encoder = makeElement("opusenc");
+    GstElement *payloader = makeElement("rtpopuspay");
+    g_object_set(payloader, "pt", guint(opusPt), nullptr);
+    m_dtmfSource = makeElement("rtpdtmfsrc");
+    g_object_set(m_dtmfSource, "pt", guint(dtmfPt), "clock-rate", guint(48000), nullptr);
+    GstElement *mux = makeElement("rtpdtmfmux");
+    // Keeps webrtcbin seeing Opus when telephone-event packets pass through the mux.
+    GstElement *capsSetter = makeElement("capssetter");
+    GstCapsPtr caps(gst_caps_from_string(opusCaps(opusPt).toUtf8().constData()));
+    g_object_set(capsSetter, "caps", caps.get(), nullptr);
+    m_valve = makeElement("valve");
+    applyDirection(m_direction);
+
+    gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, convert, resample, m_microphone, encoder, payloader,
+                     m_dtmfSource, mux, capsSetter, m_valve, nullptr);
+    // The audio link first: it would otherwise take the priority pad, which is free until then.
+    const bool audioLinked = gst_element_link_many(capture, convert, resample, m_microphone, encoder, payloader, mux,
+                                                   capsSetter, m_valve, nullptr);
+    GstObjectPtr<GstPad> dtmfSink(gst_element_request_pad_simple(mux, "priority_sink_%u"));
+    GstObjectPtr<GstPad> dtmfOut(gst_element_get_static_pad(m_dtmfSource, "src"));
+    GstObjectPtr<GstPad> webrtcSink(gst_element_request_pad_simple(m_webrtc, "sink_%u"));
+    GstObjectPtr<GstPad> valveOut(gst_element_get_static_pad(m_valve, "src"));
+    if (!audioLinked || gst_pad_link(dtmfOut.get(), dtmfSink.get()) != GST_PAD_LINK_OK
+        || gst_pad_link(valveOut.get(), webrtcSink.get()) != GST_PAD_LINK_OK)
+        throw MediaError("OperationError: cannot link the send pipeline");
+
+    GstWebRTCRTPTransceiver *transceiver = nullptr;
+    g_object_get(webrtcSink.get(), "transceiver", &transceiver, nullptr);
+    g_object_set(transceiver, "codec-preferences", caps.get(), nullptr);
+    gst_object_unref(transceiver);
+
+    const auto context = [this] {
+        return new StreamingContext { m_poster, this, m_meter, m_options.playoutToDevice, m_devices.output };
+    };
+    g_signal_connect_data(m_webrtc, "pad-added", G_CALLBACK(onPadAdded), context(), freeContext, GConnectFlags(0));
+    g_signal_connect_data(m_webrtc, "notify::ice-gathering-state", G_CALLBACK(onGatheringState), context(),
+                          freeContext, GConnectFlags(0));
+    g_signal_connect_data(m_webrtc, "notify::connection-state", G_CALLBACK(onConnectionStateNotify), context(),
+                          freeContext, GConnectFlags(0));
+    GstObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
+    gst_bus_set_sync_handler(bus.get(), onBusMessage, context(), freeBusContext);
+}
+
+void GstPeerConnection::configureIce()
+{
+    bool haveStun = false;
+    for (const platform::IceServer &server : m_config.iceServers) {
+        const QString url = gstIceUrl(server);
+        if (url.startsWith(QLatin1String("stun"))) {
+            // webrtcbin takes one STUN server.
+            if (!haveStun)
+                g_object_set(m_webrtc, "stun-server", url.toUtf8().constData(), nullptr);
+            haveStun = true;
+        } else if (url.startsWith(QLatin1String("turn"))) {
+            gboolean added = FALSE;
+            g_signal_emit_by_name(m_webrtc, "add-turn-server", url.toUtf8().constData(), &added);
+            if (!added)
+                qCWarning(lcMedia) << "TURN server not accepted"; // the URL holds credentials: not logged
+        }
+    }
+    if (m_options.loopbackOnly) {
+        GstObjectPtr<GstObject> ice;
+        GstObject *agent = nullptr;
+        g_object_get(m_webrtc, "ice-agent", &agent, nullptr);
+        ice.reset(agent);
+        gboolean added = FALSE;
+        g_signal_emit_by_name(agent, "add-local-ip-address", "127.0.0.1", &added);
+    }
+}
+
+QCoro::Task<void> GstPeerConnection::started(int opusPt, int dtmfPt)
+{
+    if (m_pipeline)
+        co_return;
+    build(opusPt, dtmfPt);
+    setSendDtmfPt(std::nullopt);
+    // Opening the capture device can wait on the sound server: not on the UI thread.
+    Deferred<bool> running = tracked(Deferred<bool> {});
+    GstElement *pipeline = GST_ELEMENT(gst_object_ref(m_pipeline));
+    QThreadPool::globalInstance()->start([pipeline, poster = m_poster, running] {
+        const GstStateChangeReturn result = gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        gst_object_unref(pipeline);
+        poster->post([result, running] {
+            if (result == GST_STATE_CHANGE_FAILURE)
+                running.reject(std::make_exception_ptr(
+                    MediaError("NotReadableError: the audio devices cannot be opened")));
+            else
+                running.resolve(true);
+        });
+    });
+    co_await running;
+    ensureOpen();
+    if (m_events.localStreamAdded)
+        m_events.localStreamAdded(QStringLiteral("local-audio"));
+}
+
+Deferred<GstPeerConnection::Reply> GstPeerConnection::promised(const std::function<void(GstPromise *)> &request)
+{
+    Deferred<Reply> reply = tracked(Deferred<Reply> {});
+    GstPromise *promise
+        = gst_promise_new_with_change_func(onPromiseChanged, new PromiseContext { m_poster, reply }, freePromiseContext);
+    request(promise);
+    gst_promise_unref(promise);
+    return reply;
+}
+
+QCoro::Task<void> GstPeerConnection::setDescription(const char *signal, GstWebRTCSDPType type, const QString &sdp)
+{
+    GstSDPMessage *message = nullptr;
+    gst_sdp_message_new(&message);
+    const QByteArray text = sdp.toUtf8();
+    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8 *>(text.constData()), guint(text.size()), message)
+        != GST_SDP_OK) {
+        gst_sdp_message_free(message);
+        throw MediaError("SyntaxError: the session description cannot be parsed");
+    }
+    GstWebRTCSessionDescription *description = gst_webrtc_session_description_new(type, message);
+    auto done = promised([&](GstPromise *p) { g_signal_emit_by_name(m_webrtc, signal, description, p); });
+    gst_webrtc_session_description_free(description);
+    co_await done;
+    ensureOpen();
+}
+
+QCoro::Task<void> GstPeerConnection::gatheringComplete()
+{
+    if (m_gatheringComplete)
+        co_return;
+    Deferred<bool> gathered = tracked(Deferred<bool> {});
+    m_gatheringWaiter = gathered;
+    // No trickle towards SIP: what is gathered when the time is up goes out.
+    QTimer::singleShot(m_config.iceGatheringTimeout, this, [gathered] { gathered.resolve(false); });
+    co_await gathered;
+    m_gatheringWaiter.reset();
+    ensureOpen();
+}
+
+QString GstPeerConnection::localDescription() const
+{
+    GstWebRTCSessionDescription *description = nullptr;
+    g_object_get(m_webrtc, "local-description", &description, nullptr);
+    if (!description)
+        return {};
+    gchar *text = gst_sdp_message_as_text(description->sdp);
+    QString sdp = QString::fromUtf8(text);
+    g_free(text);
+    gst_webrtc_session_description_free(description);
+    return sdp;
+}
+
+void GstPeerConnection::applyDirection(MediaDirection direction)
+{
+    m_direction = direction;
+    // webrtcbin 1.22 cannot change a negotiated direction: it stays sendrecv and the
+    // valve keeps us quiet while the wire direction forbids sending.
+    if (m_valve)
+        g_object_set(m_valve, "drop", !sends(direction), nullptr);
+}
+
+void GstPeerConnection::setSendDtmfPt(std::optional<int> pt)
+{
+    m_sendDtmfPt = pt;
+    if (pt && m_dtmfSource)
+        g_object_set(m_dtmfSource, "pt", guint(*pt), nullptr);
+}
+
+QCoro::Task<void> GstPeerConnection::createLocalDescription(const char *signal, const char *field,
+                                                           GstWebRTCSDPType type, std::optional<int> dtmfPt)
+{
+    const Reply reply = co_await promised([&](GstPromise *p) { g_signal_emit_by_name(m_webrtc, signal, nullptr, p); });
+    ensureOpen();
+    GstWebRTCSessionDescription *description = nullptr;
+    if (!reply || !gst_structure_get(reply.get(), field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr))
+        throw MediaError(QStringLiteral("OperationError: webrtcbin made no %1").arg(QLatin1String(field)).toStdString());
+    gchar *text = gst_sdp_message_as_text(description->sdp);
+    SdpText sdp(QString::fromUtf8(text));
+    g_free(text);
+    gst_webrtc_session_description_free(description);
+    if (dtmfPt)
+        sdp.addTelephoneEvent(*dtmfPt);
+    co_await setDescription("set-local-description", type, sdp.toString());
+    co_await gatheringComplete();
+}
+
+QString GstPeerConnection::wireDescription(std::optional<int> dtmfPt)
+{
+    SdpText sdp(localDescription());
+    if (sdp.candidates().isEmpty())
+        sdp.addCandidatesWhereMissing(m_candidates);
+    else
+        m_candidates = sdp.candidates();
+    if (dtmfPt)
+        sdp.addTelephoneEvent(*dtmfPt);
+    return sdp.toString();
+}
+
+QCoro::Task<QString> GstPeerConnection::createOffer(std::optional<MediaDirection> direction)
+{
+    auto self = shared_from_this();
+    NegotiationGuard guard(*this);
+    co_await started(defaultOpusPt, defaultDtmfPt);
+    const int dtmfPt = m_sendDtmfPt.value_or(defaultDtmfPt);
+    co_await createLocalDescription("create-offer", "offer", GST_WEBRTC_SDP_TYPE_OFFER, dtmfPt);
+    if (direction)
+        m_wantedDirection = *direction;
+    SdpText sdp(wireDescription(dtmfPt));
+    sdp.setDirection(m_wantedDirection);
+    co_return sdp.toString();
+}
+
+QCoro::Task<QString> GstPeerConnection::createAnswer(QString remoteOffer, std::optional<MediaDirection> direction)
+{
+    auto self = shared_from_this();
+    NegotiationGuard guard(*this);
+    SdpText offer(remoteOffer);
+    const std::optional<int> opusPt = offer.payloadType(QStringLiteral("opus"), 48000);
+    if (!offer.hasAudio() || !opusPt)
+        throw MediaError("NotSupportedError: the offer has no Opus audio");
+    const std::optional<int> dtmfPt = offer.payloadType(QStringLiteral("telephone-event"), 48000);
+    co_await started(*opusPt, dtmfPt.value_or(defaultDtmfPt));
+
+    const MediaDirection remoteDirection = offer.direction();
+    offer.setDirection(MediaDirection::SendRecv);
+    co_await setDescription("set-remote-description", GST_WEBRTC_SDP_TYPE_OFFER, offer.toString());
+    co_await createLocalDescription("create-answer", "answer", GST_WEBRTC_SDP_TYPE_ANSWER, dtmfPt);
+    if (direction)
+        m_wantedDirection = *direction;
+    applyDirection(intersected(m_wantedDirection, mirrored(remoteDirection)));
+    setSendDtmfPt(dtmfPt);
+    SdpText sdp(wireDescription(dtmfPt));
+    sdp.setDirection(m_direction);
+    co_return sdp.toString();
+}
+
+QCoro::Task<void> GstPeerConnection::setRemoteDescription(QString remoteAnswer)
+{
+    auto self = shared_from_this();
+    NegotiationGuard guard(*this);
+    if (!m_pipeline)
+        throw MediaError::invalidState(QStringLiteral("no offer was made"));
+    SdpText answer(remoteAnswer);
+    const MediaDirection remoteDirection = answer.direction();
+    const std::optional<int> dtmfPt = answer.payloadType(QStringLiteral("telephone-event"), 48000);
+    answer.setDirection(MediaDirection::SendRecv);
+    co_await setDescription("set-remote-description", GST_WEBRTC_SDP_TYPE_ANSWER, answer.toString());
+    applyDirection(intersected(m_wantedDirection, mirrored(remoteDirection)));
+    setSendDtmfPt(dtmfPt);
+}
+
+void GstPeerConnection::setMicrophoneMuted(bool muted)
+{
+    m_muted = muted;
+    if (m_microphone)
+        g_object_set(m_microphone, "mute", muted, nullptr);
+}
+
+void GstPeerConnection::insertDtmf(const QString &tones, int durationMs, int gapMs)
+{
+    ensureOpen();
+    if (m_state != PeerConnectionState::Connected)
+        throw MediaError::invalidState(QStringLiteral("the connection is not established"));
+    if (!sends(m_direction))
+        throw MediaError::invalidState(QStringLiteral("the connection does not send audio"));
+    if (!m_sendDtmfPt)
+        throw MediaError::invalidState(QStringLiteral("the far end did not accept telephone-event"));
+    for (QChar tone : tones) {
+        if (tone != QLatin1Char(',') && !dtmfEventCode(tone))
+            throw MediaError(QStringLiteral("InvalidCharacterError: \"%1\" is not a DTMF tone").arg(tone).toStdString());
+    }
+    // Limits of the W3C tone sender.
+    m_toneDurationMs = std::clamp(durationMs, 40, 6000);
+    m_toneGapMs = std::max(gapMs, 30);
+    const bool idle = m_tones.isEmpty() && !m_toneTimer.isActive();
+    m_tones = tones;
+    if (idle)
+        playNextTone();
+}
+
+void GstPeerConnection::playNextTone()
+{
+    if (m_tones.isEmpty() || m_closed)
+        return;
+    const QChar tone = m_tones.front();
+    m_tones.remove(0, 1);
+    if (tone == QLatin1Char(',')) {
+        m_afterToneStep = [this] { playNextTone(); };
+        m_toneTimer.start(commaPauseMs);
+        return;
+    }
+    const int code = *dtmfEventCode(tone);
+    sendDtmfEvent(code, true);
+    m_afterToneStep = [this, code] {
+        sendDtmfEvent(code, false);
+        m_afterToneStep = [this] { playNextTone(); };
+        m_toneTimer.start(m_toneGapMs);
+    };
+    m_toneTimer.start(m_toneDurationMs);
+}
+
+void GstPeerConnection::sendDtmfEvent(int code, bool start)
+{
+    if (!m_dtmfSource)
+        return;
+    GstStructure *s = gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "number", G_TYPE_INT, code, "volume",
+                                        G_TYPE_INT, 25, "start", G_TYPE_BOOLEAN, start, nullptr);
+    // rtpdtmfsrc takes the event only on its src pad, as an upstream event.
+    GstObjectPtr<GstPad> src(gst_element_get_static_pad(m_dtmfSource, "src"));
+    gst_pad_send_event(src.get(), gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, s));
+}
+
+QCoro::Task<QList<QVariantMap>> GstPeerConnection::getStats()
+{
+    auto self = shared_from_this();
+    ensureOpen();
+    if (!m_pipeline)
+        co_return {};
+    const Reply reply = co_await promised([&](GstPromise *p) {
+        g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, p);
+    });
+    QList<QVariantMap> reports;
+    if (!reply)
+        co_return reports;
+    const int n = gst_structure_n_fields(reply.get());
+    for (int i = 0; i < n; ++i) {
+        const GValue *value = gst_structure_get_value(reply.get(), gst_structure_nth_field_name(reply.get(), i));
+        if (G_VALUE_TYPE(value) == GST_TYPE_STRUCTURE)
+            reports.append(toMap(gst_value_get_structure(value)));
+    }
+    co_return toW3cStats(reports);
+}
+
+void GstPeerConnection::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_toneTimer.stop();
+    m_afterToneStep = {};
+    m_poster->detach();
+    if (m_pipeline) {
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        GstObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
+        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+        gst_object_unref(m_pipeline);
+        m_pipeline = m_webrtc = m_microphone = m_valve = m_dtmfSource = nullptr;
+    }
+    m_state = PeerConnectionState::Closed;
+    // Waiting operations fail after this call returns, not inside it.
+    if (!m_pending.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [pending = std::exchange(m_pending, {})] {
+                for (const Pending &p : pending)
+                    p.reject(std::make_exception_ptr(MediaError::invalidState(QStringLiteral("the connection is closed"))));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void GstPeerConnection::remoteStreamArrived(const QString &streamId)
+{
+    if (m_events.remoteStreamAdded)
+        m_events.remoteStreamAdded(streamId);
+}
+
+void GstPeerConnection::gatheringStateChanged(bool complete)
+{
+    m_gatheringComplete = complete;
+    if (complete && m_gatheringWaiter)
+        m_gatheringWaiter->resolve(true);
+}
+
+void GstPeerConnection::connectionStateArrived(PeerConnectionState state)
+{
+    if (m_closed || state == m_state)
+        return;
+    m_state = state;
+    if (m_events.connectionStateChanged)
+        m_events.connectionStateChanged(state);
+}
+
+void GstPeerConnection::mediaFailed(const QString &message)
+{
+    qCWarning(lcMedia) << "media failure:" << message;
+    if (m_events.mediaError)
+        m_events.mediaError(message);
+}
+
+void GstPeerConnection::dtmfArrived(const QString &tone)
+{
+    if (m_events.dtmfReceived)
+        m_events.dtmfReceived(tone);
+}
+
+} // namespace olvex::webrtc

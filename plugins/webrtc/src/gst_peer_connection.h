@@ -1,0 +1,126 @@
+#pragma once
+
+#include "deferred.h"
+#include "playout_meter.h"
+#include "ui_poster.h"
+
+#include <olvex/webrtc/gst_webrtc_media.h>
+
+#include <QObject>
+#include <QTimer>
+
+#include <gst/gst.h>
+#include <gst/webrtc/webrtc.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace olvex::webrtc {
+
+using platform::MediaDirection;
+using platform::PeerConnectionState;
+
+// One call's webrtcbin pipeline: capture -> opus -> DTMF mux -> valve -> webrtcbin, and
+// every pad webrtcbin adds -> decoder -> playout. Lives on the UI thread; GStreamer's
+// threads reach it only through the poster.
+class GstPeerConnection final : public QObject,
+                                public platform::PeerConnection,
+                                public std::enable_shared_from_this<GstPeerConnection> {
+public:
+    struct Devices {
+        QString input;
+        QString output;
+    };
+
+    GstPeerConnection(platform::PeerConnectionConfig config, GstWebRtcMediaOptions options, Devices devices);
+    ~GstPeerConnection() override;
+
+    void setEvents(platform::PeerConnectionEvents events) override;
+    QCoro::Task<QString> createOffer(std::optional<MediaDirection> direction) override;
+    QCoro::Task<QString> createAnswer(QString remoteOffer, std::optional<MediaDirection> direction) override;
+    QCoro::Task<void> setRemoteDescription(QString remoteAnswer) override;
+    MediaDirection direction() const override { return m_direction; }
+    PeerConnectionState connectionState() const override { return m_state; }
+    void setMicrophoneMuted(bool muted) override;
+    bool isMicrophoneMuted() const override { return m_muted; }
+    void insertDtmf(const QString &tones, int durationMs, int gapMs) override;
+    QCoro::Task<QList<QVariantMap>> getStats() override;
+    void close() override;
+
+    PlayoutReport playout(double toneHz) const { return m_meter->report(toneHz); }
+
+    // Reports of GStreamer's threads, delivered on the UI thread.
+    void remoteStreamArrived(const QString &streamId);
+    void gatheringStateChanged(bool complete);
+    void connectionStateArrived(PeerConnectionState state);
+    void mediaFailed(const QString &message);
+    void dtmfArrived(const QString &tone);
+
+private:
+    using Reply = std::shared_ptr<GstStructure>;
+
+    // A negotiation step at a time; a second one while one runs is an InvalidStateError.
+    class NegotiationGuard;
+
+    void build(int opusPt, int dtmfPt);
+    void configureIce();
+    GstElement *buildCapture();
+    QCoro::Task<void> started(int opusPt, int dtmfPt);
+    Deferred<Reply> promised(const std::function<void(GstPromise *)> &request);
+    QCoro::Task<void> setDescription(const char *signal, GstWebRTCSDPType type, const QString &sdp);
+    // Asks webrtcbin for an offer or answer and sets it as the local description, with
+    // telephone-event added so that webrtcbin knows the payload type of received tones.
+    QCoro::Task<void> createLocalDescription(const char *signal, const char *field, GstWebRTCSDPType type,
+                                             std::optional<int> dtmfPt);
+    // The local description as it goes out: the gathered candidates, the wire direction.
+    QString wireDescription(std::optional<int> dtmfPt);
+    QCoro::Task<void> gatheringComplete();
+    QString localDescription() const;
+    void applyDirection(MediaDirection direction);
+    void setSendDtmfPt(std::optional<int> pt);
+    void ensureOpen() const;
+    template <class T>
+    Deferred<T> tracked(Deferred<T> deferred);
+
+    void playNextTone();
+    void sendDtmfEvent(int code, bool start);
+
+    platform::PeerConnectionConfig m_config;
+    GstWebRtcMediaOptions m_options;
+    Devices m_devices;
+    UiPosterPtr m_poster;
+    std::shared_ptr<PlayoutMeter> m_meter;
+    platform::PeerConnectionEvents m_events;
+
+    GstElement *m_pipeline = nullptr;
+    GstElement *m_webrtc = nullptr;
+    GstElement *m_microphone = nullptr;
+    GstElement *m_valve = nullptr;
+    GstElement *m_dtmfSource = nullptr;
+
+    PeerConnectionState m_state = PeerConnectionState::New;
+    MediaDirection m_direction = MediaDirection::SendRecv;
+    MediaDirection m_wantedDirection = MediaDirection::SendRecv;
+    std::optional<int> m_sendDtmfPt;
+    bool m_muted = false;
+    bool m_negotiating = false;
+    bool m_closed = false;
+    bool m_gatheringComplete = false;
+    std::optional<Deferred<bool>> m_gatheringWaiter;
+    QStringList m_candidates;
+
+    struct Pending {
+        std::function<bool()> isDone;
+        std::function<void(std::exception_ptr)> reject;
+    };
+    std::vector<Pending> m_pending;
+
+    QString m_tones;
+    int m_toneDurationMs = 100;
+    int m_toneGapMs = 70;
+    QTimer m_toneTimer;
+    std::function<void()> m_afterToneStep;
+};
+
+} // namespace olvex::webrtc

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <memory>
+
+namespace olvex::webrtc {
+
+struct GstObjectUnref {
+    void operator()(gpointer object) const { gst_object_unref(object); }
+};
+template <class T>
+using GstObjectPtr = std::unique_ptr<T, GstObjectUnref>;
+
+struct GstStructureFree {
+    void operator()(GstStructure *s) const { gst_structure_free(s); }
+};
+using GstStructurePtr = std::unique_ptr<GstStructure, GstStructureFree>;
+
+struct GstCapsUnref {
+    void operator()(GstCaps *caps) const { gst_caps_unref(caps); }
+};
+using GstCapsPtr = std::unique_ptr<GstCaps, GstCapsUnref>;
+
+// GStreamer is initialised once per process, on first use.
+void ensureGstInitialised();
+
+} // namespace olvex::webrtc

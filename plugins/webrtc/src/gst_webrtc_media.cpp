@@ -1,0 +1,92 @@
+#include <olvex/webrtc/gst_webrtc_media.h>
+
+#include "capture_stream.h"
+#include "deferred.h"
+#include "gst_peer_connection.h"
+#include "gst_ptr.h"
+#include "media_devices.h"
+#include "ui_poster.h"
+
+#include <QThreadPool>
+
+#include <stdexcept>
+
+namespace olvex::webrtc {
+
+namespace {
+
+// Runs `work` on the thread pool and hands its result or failure back to the UI thread.
+template <class T>
+QCoro::Task<T> offUiThread(QObject *context, std::function<T()> work)
+{
+    Deferred<T> result;
+    auto poster = std::make_shared<UiPoster>(context);
+    QThreadPool::globalInstance()->start([poster, result, work = std::move(work)] {
+        try {
+            T value = work();
+            poster->post([result, value] { result.resolve(value); });
+        } catch (...) {
+            poster->post([result, error = std::current_exception()] { result.reject(error); });
+        }
+    });
+    co_return co_await result;
+}
+
+class GstWebRtcMedia final : public QObject, public platform::WebRtcMedia {
+public:
+    explicit GstWebRtcMedia(GstWebRtcMediaOptions options) : m_options(options) { }
+
+    std::shared_ptr<platform::PeerConnection> createPeerConnection(const platform::PeerConnectionConfig &config) override
+    {
+        // Deleted later: a handler of the connection's own report may drop the last reference.
+        return std::shared_ptr<GstPeerConnection>(
+            new GstPeerConnection(config, m_options, { m_inputDevice, m_outputDevice }), [](GstPeerConnection *pc) {
+                pc->close();
+                pc->deleteLater();
+            });
+    }
+
+    QCoro::Task<std::shared_ptr<platform::MediaStream>> getUserMedia(QString inputDeviceId) override
+    {
+        co_return co_await offUiThread<std::shared_ptr<platform::MediaStream>>(
+            this, [inputDeviceId] { return std::shared_ptr<platform::MediaStream>(CaptureStream::open(inputDeviceId)); });
+    }
+
+    QCoro::Task<QList<platform::MediaDeviceInfo>> enumerateDevices() override
+    {
+        co_return co_await offUiThread<QList<platform::MediaDeviceInfo>>(this, [] { return listAudioDevices(); });
+    }
+
+    void setInputDevice(const QString &deviceId) override { m_inputDevice = deviceId; }
+    void setOutputDevice(const QString &deviceId) override { m_outputDevice = deviceId; }
+    QString inputDevice() const override { return m_inputDevice; }
+    QString outputDevice() const override { return m_outputDevice; }
+
+    // A desktop has no earpiece/speaker switch: the flag is kept for the call screens.
+    void setSpeakerphoneOn(bool on) override { m_speakerphoneOn = on; }
+    bool isSpeakerphoneOn() const override { return m_speakerphoneOn; }
+
+private:
+    GstWebRtcMediaOptions m_options;
+    QString m_inputDevice;
+    QString m_outputDevice;
+    bool m_speakerphoneOn = false;
+};
+
+} // namespace
+
+std::shared_ptr<platform::WebRtcMedia> createGstWebRtcMedia(GstWebRtcMediaOptions options)
+{
+    ensureGstInitialised();
+    return std::make_shared<GstWebRtcMedia>(options);
+}
+
+PlayoutReport playoutReport(const platform::PeerConnection &connection, double toneHz)
+{
+    const auto *gst = dynamic_cast<const GstPeerConnection *>(&connection);
+    if (!gst)
+        throw std::invalid_argument("not a GStreamer peer connection");
+    return gst->playout(toneHz);
+}
+
+} // namespace olvex::webrtc

@@ -1,0 +1,365 @@
+#include "await_task.h"
+#include "call_endpoint.h"
+
+#include <coturn_server.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace olvex::platform;
+
+namespace {
+
+constexpr double callerHz = 440;
+constexpr double calleeHz = 880;
+
+template <class T>
+T await(QCoro::Task<T> &&task)
+{
+    return awaitTask(std::move(task));
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+// Packets that reached the decoder during a settled stretch of time.
+qint64 packetsOver(const CallEndpoint &e, int ms)
+{
+    QTest::qWait(200); // packets already in flight
+    const qint64 before = e.heard(0).rtpPackets;
+    QTest::qWait(ms);
+    return e.heard(0).rtpPackets - before;
+}
+
+bool hears(const CallEndpoint &listener, double hz)
+{
+    return listener.heard(hz).toneLevel > 0.1;
+}
+
+} // namespace
+
+class TestWebRtcCall : public QObject {
+    Q_OBJECT
+
+private:
+    olvex::test::CoturnServer m_turn;
+
+    PeerConnectionConfig stunConfig() const { return { .iceServers = { { { m_turn.stunUrl() }, {}, {} } } }; }
+
+    // Offer from `a`, answer from `b`, both connected.
+    void connectCall(CallEndpoint &a, CallEndpoint &b)
+    {
+        const QString offer = await(a.pc->createOffer());
+        const QString answer = await(b.pc->createAnswer(offer));
+        await(a.pc->setRemoteDescription(answer));
+        QTRY_VERIFY_WITH_TIMEOUT(a.isConnected() && b.isConnected(), 5000);
+    }
+
+    // A re-offer from `a` with its wanted direction, answered by `b`.
+    void renegotiate(CallEndpoint &a, CallEndpoint &b, MediaDirection direction, QString *offerOut = nullptr,
+                     QString *answerOut = nullptr)
+    {
+        const QString offer = await(a.pc->createOffer(direction));
+        const QString answer = await(b.pc->createAnswer(offer));
+        await(a.pc->setRemoteDescription(answer));
+        if (offerOut)
+            *offerOut = offer;
+        if (answerOut)
+            *answerOut = answer;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_turn.start(&error), qPrintable(error));
+    }
+
+    void offerAndAnswerCarryAudioBothWays()
+    {
+        CallEndpoint caller(callerHz, stunConfig());
+        CallEndpoint callee(calleeHz, stunConfig());
+        const QString offer = await(caller.pc->createOffer());
+        // Non-trickle: the one offer carries the candidates and the DTMF codec.
+        QVERIFY(offer.contains(QLatin1String("a=candidate:")));
+        QVERIFY(offer.contains(QLatin1String("127.0.0.1")));
+        QVERIFY(offer.contains(QLatin1String("UDP/TLS/RTP/SAVPF")));
+        QVERIFY(offer.contains(QLatin1String("a=rtcp-mux")));
+        QVERIFY(offer.contains(QLatin1String("a=group:BUNDLE")));
+        QVERIFY(offer.contains(QLatin1String("OPUS/48000/2"), Qt::CaseInsensitive));
+        QVERIFY(offer.contains(QLatin1String("a=rtpmap:101 telephone-event/48000")));
+        QVERIFY(offer.contains(QLatin1String("a=sendrecv")));
+
+        const QString answer = await(callee.pc->createAnswer(offer));
+        QVERIFY(answer.contains(QLatin1String("a=candidate:")));
+        QVERIFY(answer.contains(QLatin1String("a=rtpmap:101 telephone-event/48000")));
+        QVERIFY(answer.contains(QLatin1String("a=sendrecv")));
+        await(caller.pc->setRemoteDescription(answer));
+
+        QTRY_VERIFY_WITH_TIMEOUT(caller.isConnected() && callee.isConnected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(hears(caller, calleeHz) && hears(callee, callerHz), 5000);
+        QVERIFY(!hears(caller, callerHz));
+        QVERIFY(!hears(callee, calleeHz));
+        QCOMPARE(caller.remoteStreams.size(), 1);
+        QCOMPARE(callee.remoteStreams.size(), 1);
+        QCOMPARE(caller.localStreams.size(), 1);
+        QVERIFY(caller.errors.isEmpty() && callee.errors.isEmpty());
+    }
+
+    void holdAndResume_data()
+    {
+        QTest::addColumn<bool>("callerHolds");
+        QTest::newRow("caller holds") << true;
+        QTest::newRow("callee holds") << false;
+    }
+
+    void holdAndResume()
+    {
+        QFETCH(bool, callerHolds);
+        CallEndpoint caller(callerHz, stunConfig());
+        CallEndpoint callee(calleeHz, stunConfig());
+        connectCall(caller, callee);
+        CallEndpoint &holder = callerHolds ? caller : callee;
+        CallEndpoint &held = callerHolds ? callee : caller;
+        QTRY_VERIFY_WITH_TIMEOUT(hears(holder, held.toneHz), 5000);
+
+        QString offer, answer;
+        renegotiate(holder, held, MediaDirection::SendOnly, &offer, &answer);
+        QVERIFY(offer.contains(QLatin1String("a=sendonly")));
+        QVERIFY(answer.contains(QLatin1String("a=recvonly")));
+        QVERIFY(!answer.contains(QLatin1String("a=sendrecv")));
+        QCOMPARE(holder.pc->direction(), MediaDirection::SendOnly);
+        QCOMPARE(held.pc->direction(), MediaDirection::RecvOnly);
+        QCOMPARE(packetsOver(holder, 500), 0);
+        QVERIFY(packetsOver(held, 300) > 0); // the holder may still send (music on hold)
+
+        renegotiate(holder, held, MediaDirection::SendRecv, &offer, &answer);
+        QVERIFY(answer.contains(QLatin1String("a=sendrecv")));
+        QCOMPARE(held.pc->direction(), MediaDirection::SendRecv);
+        QVERIFY(packetsOver(holder, 300) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(hears(holder, held.toneHz), 3000);
+        QVERIFY(caller.isConnected() && callee.isConnected());
+    }
+
+    void holdOnBothEndsIsInactive()
+    {
+        CallEndpoint caller(callerHz, stunConfig());
+        CallEndpoint callee(calleeHz, stunConfig());
+        connectCall(caller, callee);
+        renegotiate(caller, callee, MediaDirection::SendOnly);
+        // The callee holds too while held: its own wish meets the caller's.
+        QString offer, answer;
+        renegotiate(callee, caller, MediaDirection::SendOnly, &offer, &answer);
+        QVERIFY(answer.contains(QLatin1String("a=inactive")));
+        QCOMPARE(caller.pc->direction(), MediaDirection::Inactive);
+        QCOMPARE(callee.pc->direction(), MediaDirection::Inactive);
+        QCOMPARE(packetsOver(caller, 400), 0);
+        QCOMPARE(packetsOver(callee, 0), 0);
+    }
+
+    void dtmfDigitsArrive_data()
+    {
+        QTest::addColumn<bool>("fromCaller");
+        QTest::newRow("caller to callee") << true;
+        QTest::newRow("callee to caller") << false;
+    }
+
+    void dtmfDigitsArrive()
+    {
+        QFETCH(bool, fromCaller);
+        CallEndpoint caller(callerHz, stunConfig());
+        CallEndpoint callee(calleeHz, stunConfig());
+        connectCall(caller, callee);
+        CallEndpoint &sender = fromCaller ? caller : callee;
+        CallEndpoint &receiver = fromCaller ? callee : caller;
+        sender.pc->insertDtmf(QStringLiteral("1#9*A0"), 100, 70);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.tones, QStringLiteral("1#9*A0"), 5000);
+        QVERIFY(sender.tones.isEmpty());
+    }
+
+    void dtmfRefusedWhereTonesCannotGo()
+    {
+        CallEndpoint caller(callerHz, stunConfig());
+        CallEndpoint callee(calleeHz, stunConfig());
+        QVERIFY(errorOf([&] { caller.pc->insertDtmf(QStringLiteral("1")); }).contains(QLatin1String("InvalidStateError")));
+        connectCall(caller, callee);
+        QVERIFY(errorOf([&] { caller.pc->insertDtmf(QStringLiteral("12x")); })
+                    .contains(QLatin1String("InvalidCharacterError")));
+        renegotiate(caller, callee, MediaDirection::SendOnly);
+        QVERIFY(errorOf([&] { callee.pc->insertDtmf(QStringLiteral("1")); }).contains(QLatin1String("InvalidStateError")));
+        QVERIFY(errorOf([&] { caller.pc->insertDtmf(QStringLiteral("1")); }).isEmpty());
+        caller.pc->close();
+        QVERIFY(errorOf([&] { caller.pc->insertDtmf(QStringLiteral("1")); }).contains(QLatin1String("InvalidStateError")));
+    }
+
+    void dtmfRefusedWhenTheFarEndHasNoTelephoneEvent()
+    {
+        CallEndpoint caller(callerHz, stunConfig());
+        CallEndpoint callee(calleeHz, stunConfig());
+        QString offer = await(caller.pc->createOffer());
+        offer.remove(QLatin1String("a=rtpmap:101 telephone-event/48000\r\n"));
+        offer.remove(QLatin1String("a=fmtp:101 0-16\r\n"));
+        const QString answer = await(callee.pc->createAnswer(offer));
+        QVERIFY(!answer.contains(QLatin1String("telephone-event")));
+        await(caller.pc->setRemoteDescription(answer));
+        QTRY_VERIFY_WITH_TIMEOUT(caller.isConnected() && callee.isConnected(), 5000);
+        for (CallEndpoint *e : { &caller, &callee })
+            QVERIFY(errorOf([&] { e->pc->insertDtmf(QStringLiteral("5")); }).contains(QLatin1String("InvalidStateError")));
+    }
+
+    void statsUseW3cNames()
+    {
+        CallEndpoint caller(callerHz, stunConfig());
+        CallEndpoint callee(calleeHz, stunConfig());
+        connectCall(caller, callee);
+        const auto find = [](const QList<QVariantMap> &reports, const QString &type) {
+            for (const QVariantMap &r : reports) {
+                if (r.value(QStringLiteral("type")) == type)
+                    return r;
+            }
+            return QVariantMap();
+        };
+        QList<QVariantMap> stats;
+        // The round-trip time needs the far end's first RTCP receiver report.
+        QTRY_VERIFY_WITH_TIMEOUT((stats = await(caller.pc->getStats()),
+                                  find(stats, QStringLiteral("remote-inbound-rtp")).contains(QStringLiteral("roundTripTime"))),
+                                 12000);
+        const QVariantMap inbound = find(stats, QStringLiteral("inbound-rtp"));
+        QCOMPARE(inbound.value(QStringLiteral("kind")).toString(), QStringLiteral("audio"));
+        QVERIFY(inbound.value(QStringLiteral("packetsReceived")).toLongLong() > 0);
+        QVERIFY(inbound.value(QStringLiteral("bytesReceived")).toLongLong() > 0);
+        QVERIFY(inbound.contains(QStringLiteral("packetsLost")));
+        QVERIFY(inbound.value(QStringLiteral("jitter")).canConvert<double>());
+        QVERIFY(inbound.value(QStringLiteral("jitter")).toDouble() < 1.0); // seconds, not milliseconds
+        const QVariantMap outbound = find(stats, QStringLiteral("outbound-rtp"));
+        QCOMPARE(outbound.value(QStringLiteral("kind")).toString(), QStringLiteral("audio"));
+        QVERIFY(outbound.value(QStringLiteral("packetsSent")).toLongLong() > 0);
+        const QVariantMap remoteInbound = find(stats, QStringLiteral("remote-inbound-rtp"));
+        QCOMPARE(remoteInbound.value(QStringLiteral("kind")).toString(), QStringLiteral("audio"));
+        QVERIFY(remoteInbound.value(QStringLiteral("roundTripTime")).toDouble() >= 0);
+        QCOMPARE(find(stats, QStringLiteral("codec")).value(QStringLiteral("mimeType")).toString(),
+                 QStringLiteral("audio/opus"));
+        for (const QVariantMap &r : stats) {
+            for (auto it = r.cbegin(); it != r.cend(); ++it)
+                QVERIFY2(!it.key().contains(QLatin1Char('-')), qPrintable(it.key()));
+        }
+    }
+
+    void muteSilencesTheSignalButKeepsRtp()
+    {
+        CallEndpoint caller(callerHz, stunConfig());
+        CallEndpoint callee(calleeHz, stunConfig());
+        connectCall(caller, callee);
+        QTRY_VERIFY_WITH_TIMEOUT(hears(callee, callerHz), 5000);
+        caller.pc->setMicrophoneMuted(true);
+        QVERIFY(caller.pc->isMicrophoneMuted());
+        QTRY_VERIFY_WITH_TIMEOUT(callee.heard(callerHz).rms < 0.005, 3000);
+        QVERIFY(packetsOver(callee, 300) > 0);
+        QVERIFY(hears(caller, calleeHz)); // the other way is untouched
+        caller.pc->setMicrophoneMuted(false);
+        QTRY_VERIFY_WITH_TIMEOUT(hears(callee, callerHz), 3000);
+    }
+
+    void relayOnlyCallGoesThroughTurn()
+    {
+        const PeerConnectionConfig relay { .iceServers = { { { m_turn.turnUrl() }, m_turn.username(), m_turn.password() } },
+                                           .iceTransportPolicy = IceTransportPolicy::Relay,
+                                           .iceGatheringTimeout = std::chrono::milliseconds(2000) };
+        CallEndpoint caller(callerHz, relay);
+        CallEndpoint callee(calleeHz, relay);
+        const QString offer = await(caller.pc->createOffer());
+        QVERIFY2(offer.contains(QLatin1String("typ relay")), qPrintable(offer));
+        QVERIFY(!offer.contains(QLatin1String("typ host")));
+        const QString answer = await(callee.pc->createAnswer(offer));
+        QVERIFY(answer.contains(QLatin1String("typ relay")));
+        await(caller.pc->setRemoteDescription(answer));
+        QTRY_VERIFY_WITH_TIMEOUT(caller.isConnected() && callee.isConnected(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(hears(caller, calleeHz) && hears(callee, callerHz), 5000);
+    }
+
+    void wrongTurnPasswordEndsGatheringAtTheTimeOut()
+    {
+        const PeerConnectionConfig relay { .iceServers = { { { m_turn.turnUrl() }, m_turn.username(), QStringLiteral("wrong") } },
+                                           .iceTransportPolicy = IceTransportPolicy::Relay,
+                                           .iceGatheringTimeout = std::chrono::milliseconds(500) };
+        CallEndpoint caller(callerHz, relay);
+        QElapsedTimer clock;
+        clock.start();
+        const QString offer = await(caller.pc->createOffer());
+        QVERIFY(clock.elapsed() < 3000);
+        QVERIFY(!offer.contains(QLatin1String("typ relay")));
+    }
+
+    void browserOfferIsAnswered()
+    {
+        QFile fixture(QFINDTESTDATA("fixtures/chromium_audio_offer.sdp"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QString offer = QString::fromUtf8(fixture.readAll());
+        CallEndpoint callee(calleeHz, stunConfig());
+        const QString answer = await(callee.pc->createAnswer(offer));
+        QVERIFY2(answer.contains(QLatin1String("a=rtpmap:111 OPUS/48000/2"), Qt::CaseInsensitive), qPrintable(answer));
+        QVERIFY(answer.contains(QLatin1String("a=rtpmap:110 telephone-event/48000")));
+        QVERIFY(!answer.contains(QLatin1String("telephone-event/8000")));
+        QVERIFY(answer.contains(QLatin1String("a=mid:0")));
+        QVERIFY(answer.contains(QLatin1String("a=fingerprint:sha-256")));
+        QVERIFY(answer.contains(QLatin1String("a=setup:active")));
+        QVERIFY(answer.contains(QLatin1String("a=sendrecv")));
+        QVERIFY(answer.contains(QLatin1String("a=candidate:")));
+        QVERIFY(callee.errors.isEmpty());
+    }
+
+    void offerWithoutOpusIsRefused()
+    {
+        CallEndpoint callee(calleeHz, stunConfig());
+        QFile fixture(QFINDTESTDATA("fixtures/chromium_audio_offer.sdp"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QString offer = QString::fromUtf8(fixture.readAll());
+        offer.replace(QLatin1String("opus/48000/2"), QLatin1String("G722/8000"));
+        const QString error = errorOf([&] { await(callee.pc->createAnswer(offer)); });
+        QVERIFY2(error.contains(QLatin1String("NotSupportedError")), qPrintable(error));
+    }
+
+    void closingReleasesEverything()
+    {
+        // A close while the offer waits for its candidates fails the offer instead of hanging it.
+        {
+            CallEndpoint caller(callerHz, stunConfig());
+            auto pending = caller.pc->createOffer();
+            caller.pc->close();
+            const QString error = errorOf([&] { await(std::move(pending)); });
+            QVERIFY2(error.contains(QLatin1String("InvalidStateError")), qPrintable(error));
+            QCOMPARE(caller.pc->connectionState(), PeerConnectionState::Closed);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(olvex::webrtc::livePipelineCount(), 0, 5000);
+
+        const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        const auto oneCall = [this] {
+            CallEndpoint caller(callerHz, stunConfig());
+            CallEndpoint callee(calleeHz, stunConfig());
+            connectCall(caller, callee);
+            QTRY_VERIFY_WITH_TIMEOUT(hears(caller, calleeHz), 5000);
+        };
+        oneCall();
+        QTRY_COMPARE_WITH_TIMEOUT(olvex::webrtc::livePipelineCount(), 0, 5000);
+        const qsizetype afterOne = threads();
+        for (int i = 0; i < 3; ++i)
+            oneCall();
+        QTRY_COMPARE_WITH_TIMEOUT(olvex::webrtc::livePipelineCount(), 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(threads() <= afterOne, 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebRtcCall)
+#include "tst_webrtc_call.moc"

@@ -1,0 +1,134 @@
+#include "coturn_server.h"
+
+#include <QDeadlineTimer>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+namespace olvex::test {
+
+namespace {
+
+// A port free for UDP and TCP now (coturn listens on both).
+quint16 freePort()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QUdpSocket udp;
+        if (!udp.bind(QHostAddress::LocalHost, 0))
+            continue;
+        QTcpServer tcp;
+        if (tcp.listen(QHostAddress::LocalHost, udp.localPort()))
+            return udp.localPort();
+    }
+    return 0;
+}
+
+bool answersStun(quint16 port, QDeadlineTimer deadline)
+{
+    QUdpSocket socket;
+    QByteArray request(20, '\0');
+    request[1] = 0x01; // Binding request, no attributes
+    request[4] = 0x21; // magic cookie 0x2112A442
+    request[5] = 0x12;
+    request[6] = char(0xA4);
+    request[7] = 0x42;
+    for (int i = 8; i < 20; ++i)
+        request[i] = char(QRandomGenerator::global()->bounded(256));
+    while (!deadline.hasExpired()) {
+        socket.writeDatagram(request, QHostAddress::LocalHost, port);
+        if (socket.waitForReadyRead(50)) {
+            const QByteArray reply = socket.receiveDatagram().data();
+            if (reply.size() >= 20 && reply.mid(8, 12) == request.mid(8, 12))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+struct CoturnServer::Private {
+    QProcess process;
+    QTemporaryDir dir;
+    quint16 port = 0;
+    QString username = QStringLiteral("olvex");
+    // ":" and "@" in the password check that clients escape TURN credentials.
+    QString password = QStringLiteral("p@ss:%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+};
+
+CoturnServer::CoturnServer() : d(std::make_unique<Private>()) { }
+
+CoturnServer::~CoturnServer()
+{
+    stop();
+}
+
+bool CoturnServer::start(QString *error)
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why + QLatin1Char('\n') + QString::fromLocal8Bit(d->process.readAll());
+        stop();
+        return false;
+    };
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("turnserver"));
+    if (program.isEmpty())
+        return fail(QStringLiteral("turnserver (coturn) is not installed"));
+    d->port = freePort();
+    if (d->port == 0)
+        return fail(QStringLiteral("no free port on 127.0.0.1"));
+    const QString port = QString::number(d->port);
+    d->process.setProcessChannelMode(QProcess::MergedChannels);
+    d->process.start(program,
+                     { QStringLiteral("-n"), QStringLiteral("--listening-ip=127.0.0.1"),
+                       QStringLiteral("--listening-port=") + port, QStringLiteral("--relay-ip=127.0.0.1"),
+                       QStringLiteral("--allow-loopback-peers"), QStringLiteral("--lt-cred-mech"),
+                       QStringLiteral("--realm=olvex.test"), QStringLiteral("--user=") + d->username + QLatin1Char(':') + d->password,
+                       QStringLiteral("--no-tls"), QStringLiteral("--no-dtls"), QStringLiteral("--no-cli"),
+                       QStringLiteral("--no-rfc5780"), QStringLiteral("--no-software-attribute"),
+                       QStringLiteral("--fingerprint"), QStringLiteral("--log-file=stdout"), QStringLiteral("--simple-log"),
+                       QStringLiteral("--pidfile=") + d->dir.filePath(QStringLiteral("turnserver.pid")),
+                       QStringLiteral("--userdb=") + d->dir.filePath(QStringLiteral("turndb")) });
+    if (!d->process.waitForStarted(5000))
+        return fail(QStringLiteral("turnserver did not start"));
+    if (!answersStun(d->port, QDeadlineTimer(5000)))
+        return fail(QStringLiteral("turnserver does not answer STUN on port ") + port);
+    return true;
+}
+
+void CoturnServer::stop()
+{
+    if (d->process.state() == QProcess::NotRunning)
+        return;
+    d->process.terminate();
+    if (!d->process.waitForFinished(3000)) {
+        d->process.kill();
+        d->process.waitForFinished(3000);
+    }
+}
+
+QString CoturnServer::stunUrl() const
+{
+    return QStringLiteral("stun:127.0.0.1:%1").arg(d->port);
+}
+
+QString CoturnServer::turnUrl() const
+{
+    return QStringLiteral("turn:127.0.0.1:%1?transport=udp").arg(d->port);
+}
+
+QString CoturnServer::username() const
+{
+    return d->username;
+}
+
+QString CoturnServer::password() const
+{
+    return d->password;
+}
+
+} // namespace olvex::test
