@@ -11,6 +11,8 @@
 #include <olvex/platform/preferences.h>
 #include <olvex/platform/services.h>
 
+#include <QFontDatabase>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtDebug>
@@ -43,12 +45,21 @@ void installPluginHalves(const platform::PluginRegistry &registry)
     }
 }
 
+// The icon font whose ligatures the views use for icons ("Material Icons").
+void loadIconFont()
+{
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf")) < 0)
+        qWarning() << "The icon font could not be loaded; icons will show as text.";
+}
+
 } // namespace
 
 QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::PluginRegistry &registry)
 {
     Platform::setRegistry(&registry);
     installPluginHalves(registry);
+    // The one supported locale: dates and numbers read the same on every machine.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     EnvConfig::load();
 
@@ -58,6 +69,7 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::Plug
 
     const bool windowManaged = co_await initializeDesktopWindow();
 
+    loadIconFont();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QString::fromLatin1(rootViewUrl)));
     if (engine.rootObjects().isEmpty())

@@ -12,14 +12,18 @@ ApplicationWindow {
     height: 800
     minimumWidth: 400
     minimumHeight: 300
+    locale: Qt.locale("en_US")
 
+    // The Material style follows the theme; AppTheme's colours ease over 200 ms on a change.
     Material.theme: AppTheme.isDark ? Material.Dark : Material.Light
     Material.primary: AppTheme.colors.primary
     Material.accent: AppTheme.colors.primary
     Material.background: AppTheme.colors.pageBackground
     Material.foreground: AppTheme.colors.textOnSurface
+    Material.elevation: 0
     color: AppTheme.colors.pageBackground
 
+    // The routed content: the router view takes this place once routing exists.
     Loader {
         id: content
         objectName: "routedContent"

@@ -55,6 +55,90 @@ QtObject {
     readonly property bool isDark: ThemeMode.dark
     readonly property QtObject target: isDark ? dark : light
 
+    // The bundled icon font; icons are its ligatures ("cloud_off", "refresh", ...).
+    readonly property string iconFontFamily: "Material Icons"
+
+    // Component rules shared by both themes (logical pixels). The light theme also sets
+    // label sizes and weights that the dark one leaves to the style's defaults.
+    readonly property QtObject topBar: QtObject {
+        readonly property int titleSize: 20
+        readonly property int titleWeight: Font.DemiBold
+        readonly property real titleLetterSpacing: -0.5
+        readonly property int iconSize: 24
+        readonly property int height: 56
+    }
+    readonly property QtObject card: QtObject {
+        readonly property int radius: 16
+        readonly property real borderOpacity: 0.5
+        readonly property int marginHorizontal: 16
+        readonly property int marginVertical: 8
+    }
+    readonly property QtObject button: QtObject {
+        readonly property int radius: 12
+        readonly property int paddingHorizontal: 24
+        readonly property int paddingVertical: 14
+        readonly property real outlineWidth: 1.5
+        readonly property int labelSize: theme.isDark ? 14 : 15
+        readonly property int labelWeight: theme.isDark ? Font.Medium : Font.DemiBold
+    }
+    readonly property QtObject textButton: QtObject {
+        readonly property int radius: 8
+        readonly property int paddingHorizontal: 16
+        readonly property int paddingVertical: 10
+        readonly property int labelSize: 14
+        readonly property int labelWeight: theme.isDark ? Font.Medium : Font.DemiBold
+    }
+    readonly property QtObject field: QtObject {
+        readonly property int radius: 12
+        readonly property int padding: 16
+        readonly property int focusedBorder: 2
+        readonly property real errorBorder: 1.5
+        readonly property real focusedErrorBorder: theme.isDark ? 1.5 : 2
+        readonly property int hintSize: 15
+        readonly property int labelSize: 15
+        readonly property int floatingLabelSize: 12
+    }
+    readonly property QtObject chip: QtObject {
+        readonly property int radius: 20
+        readonly property int paddingHorizontal: 12
+        readonly property int paddingVertical: 8
+        readonly property int labelSize: 13
+        readonly property int labelWeight: Font.Medium
+        readonly property int selectedLabelWeight: theme.isDark ? Font.Medium : Font.DemiBold
+    }
+    readonly property QtObject listTile: QtObject {
+        readonly property int radius: 12
+        readonly property int paddingHorizontal: 20
+        readonly property int paddingVertical: 4
+        readonly property int titleSize: 15
+        readonly property int titleWeight: Font.Medium
+        readonly property int subtitleSize: 13
+    }
+    readonly property QtObject messageBar: QtObject {
+        readonly property int radius: 12
+        readonly property int margin: 16
+        readonly property int duration: 4000
+    }
+    readonly property QtObject dialog: QtObject {
+        readonly property int radius: 20
+        readonly property int titleSize: 18
+        readonly property int titleWeight: theme.isDark ? Font.Normal : Font.DemiBold
+    }
+    readonly property QtObject menu: QtObject {
+        readonly property int radius: 12
+        readonly property int elevation: 8
+    }
+    readonly property QtObject fab: QtObject {
+        readonly property int radius: 16
+        readonly property int elevation: 2
+        readonly property int hoverElevation: theme.isDark ? 2 : 4
+    }
+    readonly property int dividerThickness: 1
+
+    function withAlpha(c, alpha) {
+        return Qt.rgba(c.r, c.g, c.b, alpha)
+    }
+
     // The current colours, each easing to the new theme over 200 ms.
     property QtObject colors: QtObject {
         property color primary: theme.target.primary
@@ -78,6 +162,9 @@ QtObject {
 
         Behavior on primary { ColorAnimation { duration: theme.animationDuration } }
         Behavior on textOnPrimary { ColorAnimation { duration: theme.animationDuration } }
+        Behavior on textOnSecondary { ColorAnimation { duration: theme.animationDuration } }
+        Behavior on error { ColorAnimation { duration: theme.animationDuration } }
+        Behavior on textOnError { ColorAnimation { duration: theme.animationDuration } }
         Behavior on secondary { ColorAnimation { duration: theme.animationDuration } }
         Behavior on surface { ColorAnimation { duration: theme.animationDuration } }
         Behavior on textOnSurface { ColorAnimation { duration: theme.animationDuration } }

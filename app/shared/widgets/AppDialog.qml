@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Olvex.Shared
+
+// A modal dialog on the surface colour with rounded corners, centred in the window.
+Dialog {
+    id: control
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    padding: 24
+    topPadding: 16
+
+    header: Text {
+        visible: control.title.length > 0
+        text: control.title
+        textFormat: Text.PlainText
+        font.pixelSize: AppTheme.dialog.titleSize
+        font.weight: AppTheme.dialog.titleWeight
+        color: AppTheme.colors.textOnSurface
+        padding: 24
+        bottomPadding: 0
+        elide: Text.ElideRight
+    }
+
+    background: Rectangle {
+        radius: AppTheme.dialog.radius
+        color: AppTheme.colors.surface
+    }
+}

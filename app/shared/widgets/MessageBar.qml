@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Olvex.Shared
+
+// The transient message bar (snack bar), floating above the bottom edge of the window.
+// `show(text)` replaces any message on screen and hides it after four seconds.
+Popup {
+    id: bar
+
+    property string text
+
+    function show(message) {
+        text = message
+        open()
+        hideTimer.restart()
+    }
+
+    parent: Overlay.overlay
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? parent.height - height - AppTheme.messageBar.margin : 0
+    width: parent ? Math.min(parent.width - 2 * AppTheme.messageBar.margin, 560) : 0
+    padding: 14
+    leftPadding: 16
+    rightPadding: 16
+    modal: false
+    focus: false
+    closePolicy: Popup.NoAutoClose
+
+    contentItem: Text {
+        objectName: "messageBarText"
+        text: bar.text
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 14
+        color: "#FFFFFF"
+    }
+
+    background: Rectangle {
+        radius: AppTheme.messageBar.radius
+        color: AppTheme.colors.snackBar
+    }
+
+    Timer {
+        id: hideTimer
+        interval: AppTheme.messageBar.duration
+        onTriggered: bar.close()
+    }
+}

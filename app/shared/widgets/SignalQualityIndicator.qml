@@ -1,0 +1,60 @@
+import QtQuick
+import Olvex.Core
+import Olvex.Shared
+
+// Four bottom-aligned bars; how many are lit and their colour follow the telephony status.
+Row {
+    id: indicator
+
+    property int status: SipConnectionStatus.Disconnected
+    // Height of the tallest bar.
+    property real size: 18
+
+    readonly property int litBars: {
+        switch (status) {
+        case SipConnectionStatus.Connecting:
+            return 1
+        case SipConnectionStatus.Connected:
+            return 2
+        case SipConnectionStatus.Registered:
+            return 4
+        default:
+            return 0
+        }
+    }
+    // Material palette, 500 shades: grey, orange, green, red.
+    readonly property color barColor: {
+        switch (status) {
+        case SipConnectionStatus.Connecting:
+        case SipConnectionStatus.Connected:
+            return "#FF9800"
+        case SipConnectionStatus.Registered:
+            return "#4CAF50"
+        case SipConnectionStatus.Error:
+            return "#F44336"
+        default:
+            return "#9E9E9E"
+        }
+    }
+
+    spacing: 0
+
+    Repeater {
+        model: 4
+        Item {
+            required property int index
+            width: 6
+            height: indicator.size
+            Rectangle {
+                objectName: "bar" + parent.index
+                x: 1
+                width: 4
+                height: indicator.size * (0.4 + 0.2 * parent.index)
+                anchors.bottom: parent.bottom
+                radius: 1
+                color: parent.index < indicator.litBars ? indicator.barColor
+                                                       : AppTheme.withAlpha(indicator.barColor, 0.2)
+            }
+        }
+    }
+}
