@@ -268,7 +268,9 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
         if (!tone.isEmpty())
             ctx->toOwner([tone](GstPeerConnection &owner) { owner.dtmfArrived(tone); });
     }
-    // Nothing else reads this bus; dropping keeps messages from piling up.
+    // Nothing else reads this bus; dropping keeps messages from piling up. A dropped
+    // message is ours to release.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
