@@ -182,7 +182,8 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
     response.statusCode = status.toInt();
     response.statusMessage = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     response.headers = r->rawHeaderPairs();
-    response.body = r->readAll();
+    if (r->isOpen())
+        response.body = r->readAll();
 
     if (timedOut)
         throw HttpFailure(*timedOut, QStringLiteral("No answer within the time-out"), uri);

@@ -1,0 +1,425 @@
+#include "api_fixture.h"
+
+#include "core/error/error_handler.h"
+#include "core/network/api_endpoints.h"
+#include "core/network/http_log.h"
+
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QTest>
+
+Q_DECLARE_METATYPE(olvex::standin::Fault)
+
+using namespace olvex;
+using namespace olvex::standin;
+using olvex::testing::ApiFixture;
+using olvex::testing::settle;
+
+namespace {
+
+const QString mePath = QStringLiteral("/test/me");
+const QString echoPath = QStringLiteral("/test/echo");
+
+void addTestRoutes(Standin &s)
+{
+    s.userRoute("GET", mePath, [](Standin &, const Request &, DemoUser &user) {
+        return Reply::json(QJsonObject { { "data", user.profile } });
+    });
+    for (const QByteArray method : { "GET", "POST", "PUT", "PATCH", "DELETE" }) {
+        s.route(method, echoPath, [](Standin &, const Request &r) {
+            return Reply::json(QJsonObject { { "method", QString::fromLatin1(r.method) }, { "q", r.queryValue("q").value_or("") } });
+        });
+    }
+    s.userRoute("POST", "/test/upload", [](Standin &, const Request &r, DemoUser &) {
+        return Reply::json(QJsonObject { { "parts", int(r.formParts().size()) } });
+    });
+}
+
+int statusOf(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpFailure &f) {
+        return f.response() ? f.response()->statusCode : 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+HttpFailure::Kind kindOf(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpFailure &f) {
+        return f.kind();
+    }
+}
+
+// Collects what the HTTP log prints while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("olvex.http.debug=true"));
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            if (QByteArrayView(context.category) == "olvex.http")
+                s_lines << message;
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+} // namespace
+
+class TestApiClient : public QObject {
+    Q_OBJECT
+private slots:
+    void authorizationHeader_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QVariant>("storedToken"); // invalid: none stored
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("no token stored") << echoPath << QVariant() << QByteArray();
+        QTest::newRow("empty token stored") << echoPath << QVariant(QString()) << QByteArray();
+        QTest::newRow("token stored") << echoPath << QVariant("tok-1") << QByteArray("Bearer tok-1");
+        QTest::newRow("sign-in never carries it") << ApiEndpoints::authLogin << QVariant("tok-1") << QByteArray();
+    }
+
+    void authorizationHeader()
+    {
+        QFETCH(QString, path);
+        QFETCH(QVariant, storedToken);
+        QFETCH(QByteArray, expected);
+        ApiFixture f;
+        addTestRoutes(f.server);
+        f.server.route("POST", ApiEndpoints::authLogin, [](Standin &, const Request &) { return Reply::json(QJsonObject {}); });
+        if (storedToken.isValid())
+            f.keychain.items.insert("auth_token", storedToken.toString());
+
+        const auto [response, failure] = settle(f.client->post(path, QJsonValue(QJsonObject { { "a", 1 } })));
+        QVERIFY(!failure);
+        QCOMPARE(f.server.requests().size(), 1);
+        const Request &sent = f.server.requests().first();
+        QCOMPARE(sent.header("Authorization"), expected);
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(sent.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(sent.json().value("a").toInt(), 1);
+    }
+
+    void renewsOnceAndRepeats()
+    {
+        ApiFixture f;
+        addTestRoutes(f.server);
+        const Session old = f.signIn();
+        f.server.expireToken(old.token);
+
+        const auto [response, failure] = settle(f.client->get(mePath));
+        QVERIFY(!failure);
+        QCOMPARE(response->object().value("data").toObject().value("id").toInt(), 1);
+
+        const QList<Request> log = f.server.requests();
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log[0].header("Authorization"), "Bearer " + old.token.toUtf8());
+        QCOMPARE(log[1].path, ApiEndpoints::authRefresh);
+        QCOMPARE(log[1].header("Authorization"), "Bearer " + old.refreshToken.toUtf8());
+        QVERIFY(log[1].body.isEmpty());
+        const QString renewed = f.keychain.items.value("auth_token");
+        QVERIFY(renewed != old.token);
+        QCOMPARE(log[2].header("Authorization"), "Bearer " + renewed.toUtf8());
+        QVERIFY(f.keychain.items.value("refresh_token") != old.refreshToken);
+    }
+
+    void renewalWithoutRefreshTokenInAnswerKeepsTheOldOne()
+    {
+        ApiFixture f;
+        addTestRoutes(f.server);
+        const Session old = f.signIn();
+        f.server.expireToken(old.token);
+        f.server.route("POST", ApiEndpoints::authRefresh, [](Standin &s, const Request &r) {
+            const auto session = s.renewSession(*r.bearerToken(), false);
+            return Reply::json(QJsonObject { { "token", session->token } });
+        });
+
+        const auto [response, failure] = settle(f.client->get(mePath));
+        QVERIFY(!failure);
+        QVERIFY(f.keychain.items.value("auth_token") != old.token);
+        QCOMPARE(f.keychain.items.value("refresh_token"), old.refreshToken);
+    }
+
+    // Every path where no renewal may happen or it is refused: the caller gets the first
+    // 401 and the stored session stays as it was.
+    void noRenewal_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("storeRefreshToken");
+        QTest::addColumn<bool>("validRefreshToken");
+        QTest::addColumn<int>("refreshPosts");
+        QTest::newRow("no refresh token stored") << mePath << false << false << 0;
+        QTest::newRow("renewal refused") << mePath << true << false << 1;
+        QTest::newRow("401 from sign-in") << ApiEndpoints::authLogin << true << true << 0;
+        QTest::newRow("401 from renewal itself") << ApiEndpoints::authRefresh << true << true << 1;
+    }
+
+    void noRenewal()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, storeRefreshToken);
+        QFETCH(bool, validRefreshToken);
+        QFETCH(int, refreshPosts);
+        ApiFixture f;
+        addTestRoutes(f.server);
+        f.server.route("POST", ApiEndpoints::authLogin, [](Standin &, const Request &) { return Reply::unauthenticated(); });
+        const Session session = f.signIn();
+        f.server.expireToken(session.token);
+        if (!storeRefreshToken)
+            f.keychain.items.remove("refresh_token");
+        else if (!validRefreshToken)
+            f.keychain.items.insert("refresh_token", "unknown-refresh-token");
+        if (path == ApiEndpoints::authRefresh)
+            f.server.injectFault({ "POST", path, 401 });
+        const auto before = f.keychain.items;
+
+        const auto [response, failure] = settle(path == mePath ? f.client->get(path) : f.client->post(path));
+        QCOMPARE(statusOf(failure), 401);
+        QCOMPARE(f.server.requests("POST", ApiEndpoints::authRefresh).size(), refreshPosts);
+        QCOMPARE(f.keychain.items, before);
+    }
+
+    // The repeat after a successful renewal: only a 401 proves the session dead.
+    void repeatFailure_data()
+    {
+        QTest::addColumn<Fault>("repeatFault");
+        QTest::addColumn<int>("callerStatus");
+        QTest::addColumn<bool>("sessionCleared");
+        QTest::newRow("repeat refused") << Fault { "GET", mePath, 401 } << 401 << true;
+        QTest::newRow("repeat hits a server error") << Fault { "GET", mePath, 500 } << 500 << false;
+    }
+
+    void repeatFailure()
+    {
+        QFETCH(Fault, repeatFault);
+        QFETCH(int, callerStatus);
+        QFETCH(bool, sessionCleared);
+        ApiFixture f;
+        addTestRoutes(f.server);
+        f.signIn();
+        f.keychain.items.insert("device_id", "olvex-device");
+        f.keychain.items.insert("user_data", "{}");
+        Fault first { "GET", mePath, std::nullopt };
+        first.expiredToken = true;
+        f.server.injectFault(first);
+        f.server.injectFault(repeatFault);
+
+        const auto [response, failure] = settle(f.client->get(mePath));
+        QCOMPARE(statusOf(failure), callerStatus);
+        QCOMPARE(f.server.requests("GET", mePath).size(), 2);
+        QCOMPARE(f.keychain.items.contains("auth_token"), !sessionCleared);
+        QCOMPARE(f.keychain.items.contains("refresh_token"), !sessionCleared);
+        QCOMPARE(f.keychain.items.contains("user_data"), !sessionCleared);
+        QCOMPARE(f.keychain.items.value("device_id"), QStringLiteral("olvex-device"));
+    }
+
+    void simultaneous401sRenewOnce()
+    {
+        ApiFixture f;
+        addTestRoutes(f.server);
+        const Session old = f.signIn();
+        f.server.expireToken(old.token);
+        Fault slowRenewal { "POST", ApiEndpoints::authRefresh, std::nullopt };
+        slowRenewal.delay = std::chrono::milliseconds(300);
+        f.server.injectFault(slowRenewal);
+
+        auto first = f.client->get(mePath);
+        auto second = f.client->get(mePath);
+        const auto [firstResponse, firstFailure] = settle(std::move(first));
+        const auto [secondResponse, secondFailure] = settle(std::move(second));
+
+        QCOMPARE(f.server.requests("POST", ApiEndpoints::authRefresh).size(), 1);
+        QCOMPARE(int(!firstFailure) + int(!secondFailure), 1);
+        QCOMPARE(statusOf(firstFailure ? firstFailure : secondFailure), 401);
+        QCOMPARE(f.server.requests("GET", mePath).size(), 3);
+        QVERIFY(f.keychain.items.contains("auth_token")); // the failed one cleared nothing
+    }
+
+    void multipartBodyIsSentAgainOnTheRepeat()
+    {
+        ApiFixture f;
+        addTestRoutes(f.server);
+        f.server.expireToken(f.signIn().token);
+        const QByteArray photo = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, '\x7f');
+        const MultipartBody form { { MultipartField::text("content", "hello + bye"), MultipartField::text("type", "mms"),
+            MultipartField::file("attachments[0]", "photo \"1\".png", photo) } };
+
+        const auto [response, failure] = settle(f.client->post("/test/upload", form));
+        QVERIFY(!failure);
+        QCOMPARE(response->object().value("parts").toInt(), 3);
+        const QList<Request> uploads = f.server.requests("POST", "/test/upload");
+        QCOMPARE(uploads.size(), 2);
+        for (const Request &upload : uploads) {
+            QVERIFY(upload.isMultipart());
+            const QList<FormPart> parts = upload.formParts();
+            QCOMPARE(parts.size(), 3);
+            QCOMPARE(parts[0].name, QStringLiteral("content"));
+            QCOMPARE(parts[0].data, QByteArray("hello + bye"));
+            QCOMPARE(parts[1].data, QByteArray("mms"));
+            QCOMPARE(parts[2].name, QStringLiteral("attachments[0]"));
+            QCOMPARE(parts[2].fileName, QStringLiteral("photo %221%22.png"));
+            QVERIFY(parts[2].contentType.isEmpty());
+            QCOMPARE(parts[2].data, photo);
+        }
+    }
+
+    void queryValuesArriveIntact()
+    {
+        ApiFixture f;
+        addTestRoutes(f.server);
+        const QString value = QStringLiteral("+1 (555) 010-0001 & a=b/é#?");
+        const auto [response, failure] = settle(f.client->get(echoPath, { { "q", value } }));
+        QVERIFY(!failure);
+        QCOMPARE(f.server.requests().first().queryValue("q"), std::optional<QString>(value));
+        QCOMPARE(f.server.requests().first().query.size(), 1);
+    }
+
+    void timeoutIsTimeoutNotCancelled()
+    {
+        ApiFixture f(std::chrono::milliseconds(200));
+        addTestRoutes(f.server);
+        Fault slow { "GET", echoPath, std::nullopt };
+        slow.delay = std::chrono::seconds(5);
+        f.server.injectFault(slow);
+
+        QElapsedTimer clock;
+        clock.start();
+        const auto [response, failure] = settle(f.client->get(echoPath));
+        QVERIFY(clock.elapsed() < 3000);
+        QCOMPARE(kindOf(failure), HttpFailure::Kind::receiveTimeout);
+        QCOMPARE(ErrorHandler::handle(failure).code(), std::optional<QString>("TIMEOUT"));
+    }
+
+    void statusOutcomes_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<int>("status"); // 0: success
+        QTest::addColumn<QString>("code");
+        QTest::newRow("204 is a success") << Fault { "GET", echoPath, 204 } << 0 << "";
+        QTest::newRow("404 carries the response") << Fault { "GET", echoPath, 404 } << 404 << "NOT_FOUND";
+        QTest::newRow("503") << Fault { "GET", echoPath, 503 } << 503 << "SERVER_ERROR";
+        Fault malformed { "GET", echoPath, std::nullopt };
+        malformed.malformedJson = true;
+        QTest::newRow("malformed JSON on 200") << malformed << 200 << "UNKNOWN";
+        Fault malformedError { "GET", echoPath, 500 };
+        malformedError.malformedJson = true;
+        QTest::newRow("malformed JSON on 500") << malformedError << 500 << "SERVER_ERROR";
+    }
+
+    void statusOutcomes()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        ApiFixture f;
+        addTestRoutes(f.server);
+        f.server.injectFault(fault);
+        const auto [response, failure] = settle(f.client->get(echoPath));
+        if (status == 0) {
+            QVERIFY(!failure);
+            return;
+        }
+        QCOMPARE(statusOf(failure), status);
+        QCOMPARE(ErrorHandler::handle(failure).code().value_or(""), code);
+    }
+
+    void noConnection()
+    {
+        ApiFixture f;
+        const QString base = f.server.baseUrl();
+        f.server.stop();
+        ApiClient client(f.storage, ApiClient::Options { base });
+        const auto [response, failure] = settle(client.get(echoPath));
+        QCOMPARE(kindOf(failure), HttpFailure::Kind::connectionError);
+        QCOMPARE(ErrorHandler::handle(failure).code(), std::optional<QString>("NO_CONNECTION"));
+    }
+
+    void redirects_data()
+    {
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<bool>("otherOrigin");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same origin with token") << true << false << true;
+        QTest::newRow("other origin with token") << true << true << false;
+        QTest::newRow("other origin without token") << false << true << true;
+    }
+
+    void redirects()
+    {
+        QFETCH(bool, withToken);
+        QFETCH(bool, otherOrigin);
+        QFETCH(bool, followed);
+        ApiFixture f;
+        addTestRoutes(f.server);
+        Standin other;
+        QVERIFY(other.start());
+        addTestRoutes(other);
+        const QString target = (otherOrigin ? other.baseUrl() : f.server.baseUrl()) + echoPath;
+        f.server.route("GET", "/test/moved", [target](Standin &, const Request &) {
+            return Reply::text("", 302).withHeader("Location", target.toUtf8());
+        });
+        if (withToken)
+            f.signIn();
+
+        const auto [response, failure] = settle(f.client->get("/test/moved"));
+        QCOMPARE(!failure, followed);
+        Standin &landing = otherOrigin ? other : f.server;
+        QCOMPARE(landing.requests("GET", echoPath).size(), followed ? 1 : 0);
+        if (!followed)
+            QCOMPARE(statusOf(failure), 302);
+    }
+
+    void logMasksCredentials()
+    {
+        ApiFixture f;
+        f.server.route("POST", ApiEndpoints::authLogin, [](Standin &, const Request &) {
+            return Reply::json(QJsonObject { { "token", "tok-SECRET-1" }, { "refresh_token", "ref-SECRET-2" },
+                { "user", QJsonObject { { "email", "alex@example.test" } } } });
+        });
+        f.server.userRoute("GET", ApiEndpoints::telephonyConfig, [](Standin &, const Request &, DemoUser &) {
+            return Reply::json(QJsonObject { { "data",
+                QJsonObject { { "sip", QJsonObject { { "username", "1001" }, { "password", "sip-SECRET-3" } } },
+                    { "ice_servers",
+                        QJsonArray { QJsonObject { { "urls", "turn:127.0.0.1:3478" }, { "username", "u" },
+                            { "credential", "ice-SECRET-4" } } } } } } });
+        });
+
+        LogCapture log;
+        const QJsonObject login { { "email", "alex@example.test" }, { "password", "pw-SECRET-5" },
+            { "nested", QJsonArray { QJsonObject { { "current_password", "pw-SECRET-6" }, { "password_confirmation", "pw-SECRET-7" } } } } };
+        QVERIFY(!settle(f.client->post(ApiEndpoints::authLogin, QJsonValue(login))).second);
+        const Session session = f.signIn();
+        QVERIFY(!settle(f.client->get(ApiEndpoints::telephonyConfig)).second);
+
+        const QString text = LogCapture::lines().join('\n');
+        QVERIFY(text.contains("alex@example.test"));
+        QVERIFY(text.contains("1001"));
+        QVERIFY(text.contains(HttpLog::mask));
+        QVERIFY(text.contains("Authorization: " + QString::fromLatin1(HttpLog::mask)));
+        QVERIFY2(!text.contains("SECRET"), qPrintable(text));
+        QVERIFY(!text.contains(session.token));
+        for (const QString &line : LogCapture::lines()) {
+            QVERIFY2(line.startsWith("[HTTP] "), qPrintable(line));
+            QVERIFY(!line.contains('\n'));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiClient)
+#include "test_api_client.moc"
