@@ -1,0 +1,48 @@
+#include "keychain_wait.h"
+
+#include "core/storage/secure_storage_service.h"
+
+#include <keychain_secure_storage.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace olvex;
+using olvex::testing::await;
+
+// Runs on a session bus address that leads nowhere (set by the test's environment).
+class TestKeychainUnavailable : public QObject {
+    Q_OBJECT
+private slots:
+    void everyCallFailsClearly_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("read") << 0;
+        QTest::newRow("write") << 1;
+        QTest::newRow("clear") << 2;
+    }
+
+    void everyCallFailsClearly()
+    {
+        QFETCH(int, operation);
+        plugins::KeychainSecureStorage keychain(QStringLiteral("olvex-test-unavailable"));
+        SecureStorageService store(keychain);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            if (operation == 0)
+                await(store.getToken());
+            else if (operation == 1)
+                await(store.saveToken("access-1"));
+            else
+                await(store.clearAll());
+            QFAIL("a keychain call succeeded without a keychain");
+        } catch (const platform::PluginError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith("Secure storage: no system keychain is available"), e.what());
+        }
+        QVERIFY(clock.elapsed() < 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeychainUnavailable)
+#include "test_keychain_unavailable.moc"
