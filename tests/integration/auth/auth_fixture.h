@@ -101,15 +101,19 @@ struct AuthFixture {
     }
 };
 
-// Runs a task to its end; its failure, if any, is handed back instead of thrown.
+// Runs a task to its end; its failure, if any, is handed back instead of thrown. (QCoro 0.8's
+// waitFor never returns when the task throws, so the failure is caught inside.)
 inline std::exception_ptr settle(QCoro::Task<void> task)
 {
-    try {
-        QCoro::waitFor(std::move(task));
-        return nullptr;
-    } catch (...) {
-        return std::current_exception();
-    }
+    std::exception_ptr failure;
+    QCoro::waitFor([](QCoro::Task<void> inner, std::exception_ptr *out) -> QCoro::Task<void> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+            *out = std::current_exception();
+        }
+    }(std::move(task), &failure));
+    return failure;
 }
 
 } // namespace olvex::testing

@@ -1,0 +1,155 @@
+#include "auth_fixture.h"
+
+#include "features/app_shell/sign_out/app_sign_out_steps.h"
+
+#include <QCoro/QCoroTimer>
+
+using namespace olvex;
+using namespace olvex::standin;
+using namespace olvex::testing;
+
+namespace {
+
+const QString logoutPath = QStringLiteral("/api/v1/mobile/auth/logout");
+
+// Sign-out steps standing in for the features that are not built yet; each records that it
+// ran and what the server and the keychain looked like at that moment.
+struct Recorder {
+    QStringList events;
+    QString failing; // the step that fails
+
+    SignOutStep step(const QString &name, Standin &server, RefusingKeychain &keychain,
+        SignOutStep::Wait wait = SignOutStep::Wait::Await)
+    {
+        return { name + QStringLiteral(" failed: "),
+            [this, name, &server, &keychain]() -> QCoro::Task<void> {
+                const bool told = !server.requests("POST", logoutPath).isEmpty();
+                events << QStringLiteral("%1%2%3").arg(name, told ? " after server" : "",
+                              keychain.items.contains("auth_token") ? "" : " after clearing");
+                if (failing == name)
+                    throw std::runtime_error("step failed");
+                co_return;
+            },
+            wait };
+    }
+};
+
+} // namespace
+
+class TestSignOut : public QObject {
+    Q_OBJECT
+private slots:
+    void stepsRunInOrderWhateverFails_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("serverDown");
+        QTest::newRow("nothing fails") << "" << false;
+        QTest::newRow("real-time channel") << "channel" << false;
+        QTest::newRow("telephony") << "telephony" << false;
+        QTest::newRow("push") << "push" << false;
+        QTest::newRow("a reset") << "conversations" << false;
+        QTest::newRow("network down") << "" << true;
+    }
+
+    void stepsRunInOrderWhateverFails()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, serverDown);
+        AuthFixture f;
+        f.storeSession();
+        f.keychain->items.insert("device_id", "olvex-1234");
+        f.keychain->items.insert("sip_config", "x");
+        f.preferences->values.insert("last_called_number", "5551234");
+        AuthController &auth = f.settledController();
+        QCOMPARE(auth.state().kind, AuthKind::Authenticated);
+
+        Recorder recorder { {}, failing };
+        SignOutSteps steps = appSignOutSteps(*f.container);
+        steps.beforeServer = {
+            recorder.step("channel", f.server, *f.keychain, SignOutStep::Wait::Detach),
+            recorder.step("telephony", f.server, *f.keychain),
+            recorder.step("push", f.server, *f.keychain),
+        };
+        steps.resets.prepend(recorder.step("conversations", f.server, *f.keychain));
+        steps.resets.append(recorder.step("last", f.server, *f.keychain));
+        auth.setSignOutSteps(steps);
+        if (serverDown)
+            f.server.stop();
+
+        QList<AuthKind::Value> seen;
+        connect(&auth, &AuthController::stateChanged, this, [&] { seen.append(auth.state().kind); });
+        QVERIFY(!settle(auth.logout()));
+
+        QCOMPARE(seen, (QList<AuthKind::Value> { AuthKind::Loading, AuthKind::Unauthenticated }));
+        const QString told = serverDown ? "" : " after server";
+        QCOMPARE(recorder.events,
+            (QStringList { "channel", "telephony", "push", "conversations" + told + " after clearing",
+                "last" + told + " after clearing" }));
+        QCOMPARE(f.keychain->items.keys(), QStringList { "device_id" });
+        QVERIFY(!f.preferences->values.contains("last_called_number"));
+        if (!serverDown)
+            QCOMPARE(f.server.requests("POST", logoutPath).constFirst().json(),
+                (QJsonObject { { "device_id", "olvex-1234" } }));
+    }
+
+    void withoutDeviceIdTheServerCallHasNoBody()
+    {
+        AuthFixture f;
+        const Session session = f.storeSession();
+        AuthController &auth = f.settledController();
+        QVERIFY(!settle(auth.logout()));
+        const Request sent = f.server.requests("POST", logoutPath).constFirst();
+        QVERIFY(sent.body.isEmpty());
+        QCOMPARE(sent.bearerToken(), std::optional<QString>(session.token));
+        QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
+    }
+
+    void keychainRefusalIsPassedOnAfterEveryStep()
+    {
+        AuthFixture f;
+        f.storeSession();
+        f.preferences->values.insert("last_called_number", "5551234");
+        AuthController &auth = f.settledController();
+        Recorder recorder;
+        SignOutSteps steps = appSignOutSteps(*f.container);
+        steps.resets.append(recorder.step("reset", f.server, *f.keychain));
+        auth.setSignOutSteps(steps);
+        f.keychain->refuseRemoval = true;
+
+        const std::exception_ptr failure = settle(auth.logout());
+        QVERIFY(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const platform::PluginError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString("The keychain refused the deletion"));
+        }
+        QCOMPARE(recorder.events, QStringList { "reset after server" });
+        QVERIFY(!f.preferences->values.contains("last_called_number"));
+        QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
+    }
+
+    void detachedStepIsNotWaitedFor()
+    {
+        AuthFixture f;
+        f.storeSession();
+        AuthController &auth = f.settledController();
+        bool finished = false;
+        SignOutSteps steps;
+        steps.beforeServer = { { "slow channel failed: ",
+            [&finished]() -> QCoro::Task<void> {
+                QTimer timer;
+                timer.start(300);
+                co_await timer;
+                finished = true;
+            },
+            SignOutStep::Wait::Detach } };
+        auth.setSignOutSteps(steps);
+        QVERIFY(!settle(auth.logout()));
+        QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
+        QVERIFY(!finished);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 3000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSignOut)
+#include "test_sign_out.moc"
