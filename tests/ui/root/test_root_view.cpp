@@ -93,6 +93,12 @@ private slots:
             QPoint(area.x() + (area.width() - 950) / 2, area.y() + (area.height() - 700) / 2));
         QVERIFY(QTest::qWaitForWindowExposed(start.window));
 
+        // The icon font is loaded: a ligature draws as one glyph of the icon's size, not as a word.
+        const double iconWidth = start.evaluate("Qt.createQmlObject('import Olvex.Shared; "
+                                                "AppIcon { name: \"cloud_off\"; size: 20 }', window).contentWidth")
+                                     .toDouble();
+        QVERIFY2(iconWidth > 10 && iconWidth < 24, qPrintable(QString::number(iconWidth)));
+
         // Nothing saved: follows the system, which is light here.
         QCOMPARE(start.window->color(), lightPage);
         QCOMPARE(start.color("AppTheme.colors.primary"), lightPrimary);
