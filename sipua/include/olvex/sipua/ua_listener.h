@@ -1,0 +1,68 @@
+#pragma once
+
+#include "olvex/sipua/call.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace olvex::sipua {
+
+enum class RegistrationState { Registered, Unregistered, RegistrationFailed };
+enum class TransportState { None, Connecting, Connected, Disconnected };
+
+// A re-INVITE from the far end (hold, resume or a media change). Decide while the report runs: an offer that was
+// neither accepted nor rejected when onNewReinvite returns is accepted.
+class ReinviteOffer {
+public:
+    ReinviteOffer(QString sdp, std::function<void()> accept, std::function<void(int statusCode)> reject)
+        : m_sdp(std::move(sdp)), m_accept(std::move(accept)), m_reject(std::move(reject))
+    {
+    }
+    QString sdp() const { return m_sdp; }
+    bool isDecided() const { return m_decided; }
+    void accept()
+    {
+        if (!std::exchange(m_decided, true))
+            m_accept();
+    }
+    void reject(int statusCode = 488)
+    {
+        if (!std::exchange(m_decided, true))
+            m_reject(statusCode);
+    }
+
+private:
+    QString m_sdp;
+    std::function<void()> m_accept;
+    std::function<void(int)> m_reject;
+    bool m_decided = false;
+};
+
+// An incoming SIP MESSAGE; it has been answered 200.
+struct IncomingMessage {
+    QString fromUser;
+    QString fromDisplayName;
+    QString fromUri;
+    QString contentType;
+    QByteArray body;
+    Call *call = nullptr; // the dialog it arrived in, if any
+};
+
+// Reports of a UserAgent, delivered on its thread: usually from the event loop, some synchronously from inside a
+// call into the agent (stop() ends calls and may close the transport before it returns; hold/mute report at once).
+// Do not delete the UserAgent from inside a report; use deleteLater().
+class UaListener {
+public:
+    virtual ~UaListener() = default;
+    // `cause` is set for RegistrationFailed; one failed attempt gives exactly one such report.
+    virtual void registrationStateChanged(RegistrationState state, const QString &cause) = 0;
+    virtual void transportStateChanged(TransportState state) = 0;
+    // A call's first report is always CallInitiation.
+    virtual void callStateChanged(Call *call, const CallStateEvent &event) = 0;
+    virtual void onNewReinvite(Call *call, ReinviteOffer &offer) = 0;
+    virtual void onNewMessage(const IncomingMessage &message) = 0;
+};
+
+} // namespace olvex::sipua

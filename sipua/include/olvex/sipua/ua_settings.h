@@ -1,0 +1,38 @@
+#pragma once
+
+#include "olvex/sipua/sip_address.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+
+namespace olvex::sipua {
+
+// One STUN or TURN server for the media of a call. The credential is a secret: never log it.
+struct IceServer {
+    QStringList urls;
+    QString username;
+    QString credential;
+};
+
+// Everything a user agent needs to connect and register. The password lives only here, in memory.
+struct UaSettings {
+    QUrl webSocketUrl;                                   // ws:// or wss://
+    QString origin = QStringLiteral("https://app.olvex.com"); // "Origin" of the WebSocket upgrade
+    SipAddress address;                                  // address of record: sip:user@domain
+    QString authorizationUser;
+    QString password;
+    QString displayName;
+    QString userAgent = QStringLiteral("Olvex/1.0.0");
+    bool registerOnStart = true;
+    std::chrono::seconds registerExpires{600};
+    QList<IceServer> iceServers;
+    std::chrono::milliseconds iceGatheringTimeout{500};
+    std::chrono::milliseconds t1{500};                   // RFC 3261 T1; transactions time out after 64*T1
+    std::chrono::milliseconds connectTimeout{10000};     // WebSocket opening
+};
+
+} // namespace olvex::sipua

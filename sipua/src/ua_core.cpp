@@ -1,0 +1,427 @@
+#include "ua_core.h"
+
+#include "digest.h"
+#include "olvex/sipua/sip_error.h"
+#include "random_token.h"
+#include "registration.h"
+#include "sip_call.h"
+#include "sip_log.h"
+
+namespace olvex::sipua {
+
+namespace {
+
+QByteArray salvageBadRequest(const QByteArray &data)
+{
+    // Enough of the request to address a 400 to its sender, taken line by line.
+    static const QStringList wanted{"via", "from", "to", "call-id", "cseq"};
+    const QByteArray head = data.left(data.indexOf("\r\n\r\n") < 0 ? data.size() : data.indexOf("\r\n\r\n"));
+    const QByteArrayList lines = head.split('\n');
+    if (lines.isEmpty() || lines.first().startsWith("SIP/"))
+        return {};
+    QByteArray response = "SIP/2.0 400 Bad Request\r\n";
+    QStringList found;
+    for (QByteArray line : lines.mid(1)) {
+        line = line.trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QString name = canonicalHeaderName(QString::fromUtf8(line.left(colon)));
+        if (wanted.contains(name)) {
+            response += line + "\r\n";
+            found.append(name);
+        }
+    }
+    for (const QString &name : wanted) {
+        if (!found.contains(name))
+            return {};
+    }
+    return response + "Content-Length: 0\r\n\r\n";
+}
+
+} // namespace
+
+bool UaCore::isReservedHeader(const QString &name)
+{
+    static const QStringList reserved{"via",     "from",  "to",           "call-id",        "cseq",
+                                      "contact", "route", "record-route", "content-length", "max-forwards",
+                                      "authorization", "proxy-authorization"};
+    return reserved.contains(canonicalHeaderName(name));
+}
+
+UaCore::UaCore(std::shared_ptr<MediaSessionFactory> media)
+    : m_media(std::move(media)), m_registration(std::make_unique<Registration>(this))
+{
+    connect(&m_transport, &WsTransport::stateChanged, this, &UaCore::onTransportState);
+    connect(&m_transport, &WsTransport::messageReceived, this, &UaCore::onMessage);
+}
+
+UaCore::~UaCore()
+{
+    m_listeners.clear();
+    m_transport.abort();
+    for (const QPointer<SipCall> &call : std::as_const(m_calls))
+        delete call.data();
+}
+
+void UaCore::addListener(UaListener *listener)
+{
+    if (listener && !m_listeners.contains(listener))
+        m_listeners.append(listener);
+}
+
+void UaCore::removeListener(UaListener *listener)
+{
+    m_listeners.removeAll(listener);
+}
+
+template <class F>
+void UaCore::forEachListener(F &&deliver)
+{
+    const QList<UaListener *> listeners = m_listeners;
+    for (UaListener *listener : listeners) {
+        if (m_listeners.contains(listener))
+            deliver(listener);
+    }
+}
+
+void UaCore::start(const UaSettings &settings)
+{
+    const TransportState state = m_transport.state();
+    if (state == TransportState::Connecting || state == TransportState::Connected)
+        return;
+    m_settings = settings;
+    m_stopping = false;
+    m_viaHost = randomToken(12) + QStringLiteral(".invalid");
+    m_contactUser = randomToken(8);
+    m_transactions = std::make_unique<TransactionLayer>(
+        [this](const QByteArray &message) {
+            qCDebug(lcSip).noquote() << "Sending:\n" << redactForLog(message);
+            return m_transport.send(message);
+        },
+        m_settings.t1);
+    connect(m_transactions.get(), &TransactionLayer::idle, this, [this] {
+        if (m_stopping)
+            closeWhenIdle();
+    });
+    qCDebug(lcSip) << "Connecting to" << m_settings.webSocketUrl.toString(QUrl::RemoveUserInfo);
+    m_transport.open(m_settings.webSocketUrl, m_settings.origin, m_settings.connectTimeout);
+}
+
+void UaCore::stop()
+{
+    if (m_stopping || m_transport.state() == TransportState::None
+        || m_transport.state() == TransportState::Disconnected)
+        return;
+    m_stopping = true;
+    const auto calls = m_calls;
+    for (const QPointer<SipCall> &call : calls) {
+        if (call)
+            call->shutDown(/*signal=*/true);
+    }
+    if (m_transport.state() != TransportState::Connected) {
+        m_transport.close();
+        return;
+    }
+    m_registration->withdraw([this] { closeWhenIdle(); });
+}
+
+void UaCore::closeWhenIdle()
+{
+    if (m_stopping && !m_transactions->hasPendingClient())
+        m_transport.close();
+}
+
+bool UaCore::isRegistered() const
+{
+    return m_registration->isRegistered();
+}
+
+Call *UaCore::placeCall(const SipAddress &target, const CallOptions &options)
+{
+    if (!m_media)
+        throw SipError(QStringLiteral("No media for calls"));
+    if (m_transport.state() != TransportState::Connected || m_stopping)
+        throw SipError(QStringLiteral("InvalidStateError: not connected"));
+    if (!target.isValid())
+        throw SipError(QStringLiteral("Invalid target"));
+    for (const QString &line : options.extraHeaders) {
+        const QString name = line.left(line.indexOf(QLatin1Char(':'))).trimmed();
+        auto probe = SipMessage::request(QStringLiteral("OPTIONS"), QStringLiteral("sip:probe.invalid"));
+        if (line.indexOf(QLatin1Char(':')) <= 0 || isReservedHeader(name) || !probe->addHeaderLine(line))
+            throw SipError(QStringLiteral("Invalid header: ") + name);
+    }
+    SipCall *call = SipCall::outgoing(this, target, options.extraHeaders);
+    m_calls.append(call);
+    return call;
+}
+
+QString UaCore::contactUri() const
+{
+    return QStringLiteral("sip:") + m_contactUser + QLatin1Char('@') + m_viaHost + QStringLiteral(";transport=ws");
+}
+
+NameAddr UaCore::localIdentity() const
+{
+    return NameAddr{m_settings.displayName, m_settings.address.toUri(), {}};
+}
+
+QString UaCore::allowedMethods()
+{
+    return QStringLiteral("INVITE, ACK, CANCEL, BYE, OPTIONS, MESSAGE, INFO, NOTIFY, REFER");
+}
+
+QString UaCore::newTag()
+{
+    return randomToken(10);
+}
+
+QString UaCore::newCallId()
+{
+    return randomToken(22);
+}
+
+void UaCore::addCommonHeaders(SipMessage &request) const
+{
+    const QString transport = m_transport.isSecure() ? QStringLiteral("WSS") : QStringLiteral("WS");
+    request.addHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/") + transport + QLatin1Char(' ') + m_viaHost
+                                                 + QStringLiteral(";branch=z9hG4bK") + randomToken(16));
+    request.addHeader(QStringLiteral("Max-Forwards"), QStringLiteral("70"));
+    if (!m_settings.userAgent.isEmpty())
+        request.addHeader(QStringLiteral("User-Agent"), m_settings.userAgent);
+}
+
+ClientTransaction *UaCore::send(SipMessage request, RequestHooks hooks)
+{
+    return sendAuthenticated(std::move(request), std::move(hooks), {});
+}
+
+ClientTransaction *UaCore::sendAuthenticated(SipMessage request, RequestHooks hooks, QStringList answered)
+{
+    if (!m_transactions)
+        return nullptr;
+    auto original = std::make_shared<SipMessage>(request.clone());
+    QPointer<UaCore> self(this);
+    auto onResponse = [self, original, hooks, answered](const SipMessage &response) {
+        if (!self)
+            return;
+        const int code = response.statusCode();
+        if ((code == 401 || code == 407) && original->method() != QLatin1String("CANCEL")) {
+            const auto challenge = DigestChallenge::fromResponse(response);
+            const QString key = (code == 407 ? QStringLiteral("proxy ") : QString()) + (challenge ? challenge->realm : QString());
+            const UaSettings &settings = self->m_settings;
+            if (challenge && !settings.password.isEmpty() && (!answered.contains(key) || challenge->stale)
+                && answered.size() < 4) {
+                SipMessage retry = original->clone();
+                quint32 cseq = hooks.nextCseq ? hooks.nextCseq() : 0;
+                if (cseq <= original->cseqNumber())
+                    cseq = original->cseqNumber() + 1;
+                retry.setCseq(cseq, original->method());
+                retry.setTopViaBranch(QStringLiteral("z9hG4bK") + randomToken(16));
+                const QString header = challenge->proxy ? QStringLiteral("Proxy-Authorization")
+                                                        : QStringLiteral("Authorization");
+                retry.removeHeader(header);
+                const QString user = settings.authorizationUser.isEmpty() ? settings.address.user
+                                                                          : settings.authorizationUser;
+                retry.addHeader(header, authorizationValue(*challenge, user, settings.password, original->method(),
+                                                           original->requestUri(), randomToken(16)));
+                self->sendAuthenticated(std::move(retry), hooks, answered + QStringList{key});
+                return;
+            }
+        }
+        if (hooks.onResponse)
+            hooks.onResponse(response);
+    };
+    ClientTransaction *transaction = m_transactions->send(std::move(request), onResponse);
+    if (hooks.sent)
+        hooks.sent(transaction);
+    return transaction;
+}
+
+bool UaCore::transmit(const SipMessage &message)
+{
+    return m_transactions && m_transactions->transmit(message);
+}
+
+MediaSessionConfig UaCore::mediaConfig() const
+{
+    return MediaSessionConfig{m_settings.iceServers, m_settings.iceGatheringTimeout};
+}
+
+void UaCore::reportRegistration(RegistrationState state, const QString &cause)
+{
+    forEachListener([&](UaListener *listener) { listener->registrationStateChanged(state, cause); });
+}
+
+void UaCore::reportCall(Call *call, const CallStateEvent &event)
+{
+    forEachListener([&](UaListener *listener) { listener->callStateChanged(call, event); });
+}
+
+void UaCore::reportReinvite(Call *call, ReinviteOffer &offer)
+{
+    forEachListener([&](UaListener *listener) { listener->onNewReinvite(call, offer); });
+}
+
+void UaCore::reportMessage(const IncomingMessage &message)
+{
+    forEachListener([&](UaListener *listener) { listener->onNewMessage(message); });
+}
+
+void UaCore::releaseCall(SipCall *call)
+{
+    m_calls.removeAll(call);
+    call->deleteLater();
+}
+
+void UaCore::onTransportState(TransportState state)
+{
+    qCDebug(lcSip) << "Transport state" << int(state);
+    if (state == TransportState::Connected) {
+        forEachListener([](UaListener *listener) { listener->transportStateChanged(TransportState::Connected); });
+        if (m_settings.registerOnStart && !m_stopping && m_transport.state() == TransportState::Connected)
+            m_registration->start();
+        return;
+    }
+    if (state == TransportState::Disconnected) {
+        if (m_transactions)
+            m_transactions->clear();
+        const auto calls = m_calls;
+        for (const QPointer<SipCall> &call : calls) {
+            if (call)
+                call->shutDown(/*signal=*/false);
+        }
+        m_registration->reset();
+        m_stopping = false;
+    }
+    forEachListener([state](UaListener *listener) { listener->transportStateChanged(state); });
+}
+
+void UaCore::onMessage(const QByteArray &data)
+{
+    qCDebug(lcSip).noquote() << "Received:\n" << redactForLog(data);
+    auto message = SipMessage::parse(data);
+    if (!message || !message->hasMandatoryHeaders()) {
+        rejectMalformed(data, message);
+        return;
+    }
+    if (message->isRequest())
+        onRequest(*message);
+    else
+        onResponse(*message);
+}
+
+void UaCore::rejectMalformed(const QByteArray &data, const std::optional<SipMessage> &parsed)
+{
+    qCWarning(lcSip) << "Dropped a malformed SIP message of" << data.size() << "bytes";
+    if (parsed && parsed->isRequest() && parsed->method() != QLatin1String("ACK")) {
+        if (parsed->hasHeader(QStringLiteral("via")))
+            transmit(SipMessage::response(*parsed, 400, QStringLiteral("Bad Request")));
+        return;
+    }
+    if (!parsed) {
+        const QByteArray response = salvageBadRequest(data);
+        if (!response.isEmpty())
+            m_transport.send(response);
+    }
+}
+
+void UaCore::onResponse(const SipMessage &response)
+{
+    if (!m_transactions || m_transactions->handleResponse(response))
+        return;
+    // A 2xx retransmitted after its INVITE transaction ended still needs its ACK.
+    if (response.cseqMethod() == QLatin1String("INVITE") && response.statusCode() / 100 == 2) {
+        if (SipCall *call = findCall(response.callId(), response.fromTag(), response.toTag()))
+            call->receiveLate2xx(response);
+        return;
+    }
+    qCDebug(lcSip) << "Response matches no transaction:" << response.statusCode() << response.cseqMethod();
+}
+
+void UaCore::onRequest(const SipMessage &request)
+{
+    if (!m_transactions || m_transactions->absorbRequest(request))
+        return;
+    const QString method = request.method();
+    if (method == QLatin1String("ACK")) {
+        if (SipCall *call = findCall(request.callId(), request.toTag(), request.fromTag()))
+            call->receiveAck(request);
+        return;
+    }
+    ServerTransaction *transaction = m_transactions->createServer(request.clone());
+    if (method == QLatin1String("CANCEL")) {
+        ServerTransaction *invite = m_transactions->inviteServerFor(request);
+        for (const QPointer<SipCall> &call : std::as_const(m_calls)) {
+            if (call && invite && call->ownsInvite(invite)) {
+                call->receiveCancel(transaction);
+                return;
+            }
+        }
+        transaction->respond(481);
+        return;
+    }
+    if (!request.header(QStringLiteral("require")).trimmed().isEmpty()) {
+        SipMessage response = transaction->makeResponse(420);
+        response.addHeader(QStringLiteral("Unsupported"), request.header(QStringLiteral("require")));
+        transaction->respond(response);
+        return;
+    }
+    if (!request.toTag().isEmpty()) {
+        if (SipCall *call = findCall(request.callId(), request.toTag(), request.fromTag()))
+            call->receiveRequest(transaction);
+        else
+            transaction->respond(481);
+        return;
+    }
+    onOutOfDialogRequest(transaction);
+}
+
+void UaCore::onOutOfDialogRequest(ServerTransaction *transaction)
+{
+    const SipMessage &request = transaction->request();
+    const QString method = request.method();
+    if (method == QLatin1String("INVITE")) {
+        if (m_stopping || !m_media) {
+            transaction->respond(480);
+            return;
+        }
+        if (SipCall *call = SipCall::incoming(this, transaction))
+            m_calls.append(call);
+        return;
+    }
+    if (method == QLatin1String("OPTIONS")) {
+        SipMessage response = transaction->makeResponse(200);
+        response.addHeader(QStringLiteral("Allow"), allowedMethods());
+        response.addHeader(QStringLiteral("Accept"), QStringLiteral("application/sdp"));
+        transaction->respond(response);
+        return;
+    }
+    if (method == QLatin1String("MESSAGE")) {
+        transaction->respond(200);
+        const NameAddr from = request.from().value_or(NameAddr{});
+        const auto uri = parseUri(from.uri);
+        reportMessage(IncomingMessage{uri ? uri->user : QString(), from.displayName, from.uri, request.contentType(),
+                                      request.body(), nullptr});
+        return;
+    }
+    if (method == QLatin1String("BYE") || method == QLatin1String("INFO") || method == QLatin1String("NOTIFY")
+        || method == QLatin1String("REFER") || method == QLatin1String("UPDATE") || method == QLatin1String("PRACK")) {
+        transaction->respond(481);
+        return;
+    }
+    SipMessage response = transaction->makeResponse(405);
+    response.addHeader(QStringLiteral("Allow"), allowedMethods());
+    transaction->respond(response);
+}
+
+SipCall *UaCore::findCall(const QString &callId, const QString &localTag, const QString &remoteTag) const
+{
+    for (const QPointer<SipCall> &call : m_calls) {
+        if (call && call->matchesDialog(callId, localTag, remoteTag))
+            return call;
+    }
+    return nullptr;
+}
+
+} // namespace olvex::sipua

@@ -1,0 +1,49 @@
+#include "olvex/sipua/user_agent.h"
+
+#include "ua_core.h"
+
+namespace olvex::sipua {
+
+UserAgent::UserAgent(std::shared_ptr<MediaSessionFactory> media, QObject *parent)
+    : QObject(parent), d(std::make_unique<UaCore>(std::move(media)))
+{
+}
+
+UserAgent::~UserAgent() = default;
+
+void UserAgent::addListener(UaListener *listener)
+{
+    d->addListener(listener);
+}
+
+void UserAgent::removeListener(UaListener *listener)
+{
+    d->removeListener(listener);
+}
+
+void UserAgent::start(const UaSettings &settings)
+{
+    d->start(settings);
+}
+
+void UserAgent::stop()
+{
+    d->stop();
+}
+
+bool UserAgent::isRegistered() const
+{
+    return d->isRegistered();
+}
+
+TransportState UserAgent::transportState() const
+{
+    return d->transportState();
+}
+
+Call *UserAgent::call(const SipAddress &target, const CallOptions &options)
+{
+    return d->placeCall(target, options);
+}
+
+} // namespace olvex::sipua

@@ -1,0 +1,120 @@
+#include "ws_transport.h"
+
+#include "sip_log.h"
+
+#include <QNetworkRequest>
+#include <QWebSocket>
+#include <QWebSocketHandshakeOptions>
+
+namespace olvex::sipua {
+
+using namespace std::chrono_literals;
+
+WsTransport::WsTransport(QObject *parent) : QObject(parent)
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        qCDebug(lcSip) << "WebSocket did not open or close in time";
+        drop();
+        setState(TransportState::Disconnected);
+    });
+}
+
+WsTransport::~WsTransport()
+{
+    abort();
+}
+
+void WsTransport::open(const QUrl &url, const QString &origin, std::chrono::milliseconds timeout)
+{
+    abort();
+    m_secure = url.scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
+    m_socket = new QWebSocket(origin, QWebSocketProtocol::VersionLatest, this);
+    connect(m_socket, &QWebSocket::connected, this, &WsTransport::onConnected);
+    connect(m_socket, &QWebSocket::disconnected, this, &WsTransport::onDisconnected);
+    connect(m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState)
+            onDisconnected();
+    });
+    connect(m_socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString &text) { Q_EMIT messageReceived(text.toUtf8()); });
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this, &WsTransport::messageReceived);
+    // Certificate errors are reported and never ignored: the handshake fails.
+    connect(m_socket, &QWebSocket::sslErrors, this, [](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            qCWarning(lcSip) << "TLS error on the SIP WebSocket:" << error.errorString();
+    });
+    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
+        if (m_socket)
+            qCDebug(lcSip) << "WebSocket error:" << m_socket->errorString();
+    });
+    QWebSocketHandshakeOptions options;
+    options.setSubprotocols({QStringLiteral("sip")});
+    setState(TransportState::Connecting);
+    m_deadline.start(timeout);
+    m_socket->open(QNetworkRequest(url), options);
+}
+
+void WsTransport::drop()
+{
+    m_deadline.stop();
+    if (!m_socket)
+        return;
+    QWebSocket *socket = std::exchange(m_socket, nullptr);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void WsTransport::abort()
+{
+    drop();
+    if (m_state != TransportState::None)
+        m_state = TransportState::Disconnected;
+}
+
+void WsTransport::close()
+{
+    if (!m_socket || m_state != TransportState::Connected) {
+        drop();
+        setState(TransportState::Disconnected);
+        return;
+    }
+    m_deadline.start(2s);
+    m_socket->close();
+}
+
+bool WsTransport::send(const QByteArray &message)
+{
+    if (m_state != TransportState::Connected || !m_socket)
+        return false;
+    return m_socket->sendTextMessage(QString::fromUtf8(message)) > 0;
+}
+
+void WsTransport::setState(TransportState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+void WsTransport::onConnected()
+{
+    m_deadline.stop();
+    if (m_socket->subprotocol() != QLatin1String("sip")) {
+        qCWarning(lcSip) << "SIP server did not accept the \"sip\" WebSocket subprotocol";
+        drop();
+        setState(TransportState::Disconnected);
+        return;
+    }
+    setState(TransportState::Connected);
+}
+
+void WsTransport::onDisconnected()
+{
+    drop();
+    setState(TransportState::Disconnected);
+}
+
+} // namespace olvex::sipua

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "olvex/sipua/ua_listener.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+class QWebSocket;
+
+namespace olvex::sipua {
+
+// One SIP-over-WebSocket connection (RFC 7118): subprotocol "sip", one SIP message per WebSocket message.
+// TLS errors are never ignored; a server that does not agree to "sip" is closed.
+class WsTransport : public QObject {
+    Q_OBJECT
+public:
+    explicit WsTransport(QObject *parent = nullptr);
+    ~WsTransport() override;
+
+    void open(const QUrl &url, const QString &origin, std::chrono::milliseconds timeout);
+    // Closes without a state report.
+    void abort();
+    // Closes and reports Disconnected once the socket is gone (at once when it is not open).
+    void close();
+    bool send(const QByteArray &message);
+
+    TransportState state() const { return m_state; }
+    bool isSecure() const { return m_secure; }
+
+Q_SIGNALS:
+    void stateChanged(olvex::sipua::TransportState state);
+    void messageReceived(const QByteArray &message);
+
+private:
+    void setState(TransportState state);
+    void drop();
+    void onConnected();
+    void onDisconnected();
+
+    QWebSocket *m_socket = nullptr;
+    QTimer m_deadline; // opening, then closing
+
+    TransportState m_state = TransportState::None;
+    bool m_secure = false;
+};
+
+} // namespace olvex::sipua

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <chrono>
+
+namespace olvex::test {
+
+struct KamailioUser {
+    QString name;
+    QString password;
+};
+
+// A real Kamailio 5.6 on 127.0.0.1 for tests: SIP registrar and proxy for WebSocket clients, digest
+// authentication of the users below (REGISTER, and every request from them but ACK/CANCEL), no database.
+// The port is picked once; start() may be called again after stop() and uses the same port.
+class KamailioServer {
+public:
+    static inline const QString domain = QStringLiteral("olvex.test");
+    static const QList<KamailioUser> &users(); // alice, bob, carol
+    static KamailioUser user(const QString &name);
+
+    KamailioServer();
+    ~KamailioServer(); // stops it
+    KamailioServer(const KamailioServer &) = delete;
+    KamailioServer &operator=(const KamailioServer &) = delete;
+
+    // Starts Kamailio and waits until its port accepts connections; false with errorString() otherwise.
+    bool start(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void stop();
+    bool isRunning() const;
+
+    quint16 port() const { return m_port; }
+    QUrl webSocketUrl() const; // ws://127.0.0.1:<port>
+    QString errorString() const { return m_error; }
+    // Everything Kamailio printed so far (it logs to stderr), for failing tests.
+    QString output();
+
+private:
+    bool writeConfig();
+    void keepOutput(const QByteArray &data);
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_error;
+    QByteArray m_output;
+};
+
+} // namespace olvex::test

@@ -1,0 +1,186 @@
+#include "olvex/test/kamailio_server.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace olvex::test {
+
+namespace {
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+QString moduleDirectory()
+{
+    const QString configured = qEnvironmentVariable("OLVEX_KAMAILIO_MODULES");
+    const QStringList candidates{configured, QStringLiteral("/usr/lib/x86_64-linux-gnu/kamailio/modules"),
+                                 QStringLiteral("/usr/lib/aarch64-linux-gnu/kamailio/modules"),
+                                 QStringLiteral("/usr/lib/kamailio/modules"),
+                                 QStringLiteral("/usr/local/lib64/kamailio/modules"),
+                                 QStringLiteral("/usr/local/lib/kamailio/modules")};
+    for (const QString &candidate : candidates) {
+        if (!candidate.isEmpty() && QFile::exists(candidate + QStringLiteral("/websocket.so")))
+            return candidate;
+    }
+    return {};
+}
+
+QString kamailioExecutable()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("kamailio"));
+    if (!found.isEmpty())
+        return found;
+    return QStandardPaths::findExecutable(QStringLiteral("kamailio"),
+                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+}
+
+} // namespace
+
+const QList<KamailioUser> &KamailioServer::users()
+{
+    static const QList<KamailioUser> all{{QStringLiteral("alice"), QStringLiteral("alice-test-pw")},
+                                         {QStringLiteral("bob"), QStringLiteral("bob-test-pw")},
+                                         {QStringLiteral("carol"), QStringLiteral("carol-test-pw")}};
+    return all;
+}
+
+KamailioUser KamailioServer::user(const QString &name)
+{
+    for (const KamailioUser &candidate : users()) {
+        if (candidate.name == name)
+            return candidate;
+    }
+    return {};
+}
+
+KamailioServer::KamailioServer() : m_port(freeLoopbackPort())
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // Drain the log as it comes, or a full pipe would block Kamailio.
+    QObject::connect(&m_process, &QProcess::readyRead, [this] { keepOutput(m_process.readAll()); });
+}
+
+void KamailioServer::keepOutput(const QByteArray &data)
+{
+    static constexpr qsizetype limit = 1 << 20;
+    m_output += data;
+    if (m_output.size() > limit)
+        m_output = m_output.right(limit / 2);
+}
+
+KamailioServer::~KamailioServer()
+{
+    stop();
+}
+
+QUrl KamailioServer::webSocketUrl() const
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_port));
+}
+
+bool KamailioServer::writeConfig()
+{
+    QFile templateFile(QStringLiteral(OLVEX_KAMAILIO_CONFIG_TEMPLATE));
+    if (!templateFile.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read ") + templateFile.fileName();
+        return false;
+    }
+    const QString modules = moduleDirectory();
+    if (modules.isEmpty()) {
+        m_error = QStringLiteral("Kamailio modules (websocket.so) not found");
+        return false;
+    }
+    QString users;
+    for (const KamailioUser &user : KamailioServer::users())
+        users += QStringLiteral("    $sht(users=>%1) = \"%2\";\n").arg(user.name, user.password);
+    QString config = QString::fromUtf8(templateFile.readAll());
+    config.replace(QStringLiteral("@PORT@"), QString::number(m_port))
+        .replace(QStringLiteral("@DOMAIN@"), domain)
+        .replace(QStringLiteral("@RUNDIR@"), m_dir.path())
+        .replace(QStringLiteral("@MODULES@"), modules + QLatin1Char('/'))
+        .replace(QStringLiteral("@USERS@"), users);
+    QFile out(m_dir.filePath(QStringLiteral("kamailio.cfg")));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(config.toUtf8()) < 0) {
+        m_error = QStringLiteral("cannot write ") + out.fileName();
+        return false;
+    }
+    return true;
+}
+
+bool KamailioServer::start(std::chrono::milliseconds timeout)
+{
+    m_error.clear();
+    if (isRunning())
+        return true;
+    if (!m_dir.isValid() || m_port == 0) {
+        m_error = QStringLiteral("no temporary directory or free port");
+        return false;
+    }
+    const QString executable = kamailioExecutable();
+    if (executable.isEmpty()) {
+        m_error = QStringLiteral("kamailio not installed");
+        return false;
+    }
+    if (!writeConfig())
+        return false;
+    // Foreground (-DD), log to stderr (-E), small memory pools; the config path must be absolute.
+    m_process.start(executable, {QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-m"), QStringLiteral("64"),
+                                 QStringLiteral("-M"), QStringLiteral("8"), QStringLiteral("-f"),
+                                 QDir(m_dir.path()).absoluteFilePath(QStringLiteral("kamailio.cfg"))});
+    if (!m_process.waitForStarted(int(timeout.count()))) {
+        m_error = QStringLiteral("kamailio did not start: ") + m_process.errorString();
+        return false;
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeout.count()) {
+        // Waiting on the process also updates its state without an event loop.
+        if (m_process.waitForFinished(20) || m_process.state() != QProcess::Running) {
+            m_error = QStringLiteral("kamailio exited: ") + output();
+            return false;
+        }
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        if (probe.waitForConnected(200)) {
+            probe.disconnectFromHost();
+            return true;
+        }
+    }
+    m_error = QStringLiteral("kamailio did not open its port in time: ") + output();
+    stop();
+    return false;
+}
+
+void KamailioServer::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    keepOutput(m_process.readAll());
+}
+
+bool KamailioServer::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+QString KamailioServer::output()
+{
+    keepOutput(m_process.readAll());
+    return QString::fromUtf8(m_output);
+}
+
+} // namespace olvex::test
