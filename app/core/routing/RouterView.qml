@@ -9,20 +9,28 @@ Item {
 
     // The stack to show (a Router's `pages` or a shell page's `pages`).
     property PageStack pages: router ? router.pages : null
-    // The root view of a router makes it reachable through RootNavigatorKey.
+    // Set on the root view: the router it shows is reachable through RootNavigatorKey.
     property Router router
 
     property bool started: false
     property bool entering: false
 
+    property Router attached: null
+    function attachRouter() {
+        if (attached)
+            RootNavigatorKey.detach(attached)
+        attached = router
+        if (attached)
+            RootNavigatorKey.attach(attached)
+    }
+    onRouterChanged: if (started) attachRouter()
     Component.onCompleted: {
-        if (router)
-            RootNavigatorKey.attach(router)
+        attachRouter()
         Qt.callLater(() => view.started = true)
     }
     Component.onDestruction: {
-        if (router)
-            RootNavigatorKey.detach(router)
+        if (attached)
+            RootNavigatorKey.detach(attached)
     }
 
     Repeater {

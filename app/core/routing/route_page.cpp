@@ -21,6 +21,7 @@ RoutePage::~RoutePage() = default;
 
 void RoutePage::takeValuesOf(const RoutePage &other)
 {
+    m_router = other.m_router;
     m_context = other.m_context;
     m_arguments = other.m_arguments;
     emit changed();

@@ -31,7 +31,7 @@ class RoutePage : public QObject {
     Q_PROPERTY(QVariant extra READ extra NOTIFY changed)
     Q_PROPERTY(QVariantMap arguments READ arguments NOTIFY changed)
     Q_PROPERTY(olvex::PageStack *pages READ pages CONSTANT)
-    Q_PROPERTY(olvex::Router *router READ router CONSTANT)
+    Q_PROPERTY(olvex::Router *router READ router NOTIFY changed)
 public:
     // `shell`: the page hosts a navigator of its own (`pages`).
     RoutePage(Router *router, QString key, const RouteDef &route, RouteContext context, bool shell);
@@ -51,7 +51,7 @@ public:
     PageStack *pages() const { return m_pages; }
     Router *router() const { return m_router; }
 
-    // Takes the location values of a page built for the same key.
+    // Takes the location values (and the router) of a page built for the same key.
     void takeValuesOf(const RoutePage &other);
 
 signals:

@@ -5,11 +5,17 @@
 
 namespace olvex {
 
-Router::Router(RouteTable table, Redirect redirect, QObject *parent)
+namespace {
+int s_routers = 0;
+int s_pushes = 0;
+} // namespace
+
+Router::Router(RouteTable table, Redirect redirect, PageStack *navigator, QObject *parent)
     : QObject(parent)
     , m_table(std::move(table))
     , m_redirect(std::move(redirect))
-    , m_pages(new PageStack(this))
+    , m_pages(navigator ? navigator : new PageStack(this))
+    , m_shellKey(QStringLiteral("shell@%1").arg(++s_routers))
 {
 }
 
@@ -36,7 +42,7 @@ Router::Built Router::build(const QString &requested, const QVariant &extra, boo
     const std::optional<QString> target = redirected(requested);
     const ParsedLocation parsed = parseLocation(target.value_or(requested));
     const auto chain = target ? matchRoutes(m_table, parsed.path) : std::nullopt;
-    const QString suffix = unique ? QStringLiteral("#%1").arg(++m_serial) : QString();
+    const QString suffix = unique ? QStringLiteral("#%1").arg(++s_pushes) : QString();
 
     Built built;
     if (!chain) {
@@ -49,7 +55,7 @@ Router::Built Router::build(const QString &requested, const QVariant &extra, boo
     }
     for (const RouteMatch &match : *chain) {
         RouteContext context { parsed.location, parsed.path, match.pathParameters, parsed.query, extra };
-        const QString key = (match.route->shell ? QStringLiteral("shell") : match.matchedPath) + suffix;
+        const QString key = (match.route->shell ? m_shellKey : match.matchedPath) + suffix;
         auto *page = new RoutePage(this, key, *match.route, std::move(context), match.route->shell);
         (match.inShell ? built.shell : built.root).append(page);
     }

@@ -34,7 +34,9 @@ public:
     static inline const QString errorPrefix = QStringLiteral("Page not found: ");
     static inline const QUrl errorPage = QUrl(QStringLiteral("qrc:/qt/qml/Olvex/Core/routing/RouteErrorPage.qml"));
 
-    Router(RouteTable table, Redirect redirect, QObject *parent = nullptr);
+    // `navigator`: a root stack that outlives this router (pages with the keys a new router
+    // builds are kept, with their screens); by default the router has a stack of its own.
+    Router(RouteTable table, Redirect redirect, PageStack *navigator = nullptr, QObject *parent = nullptr);
     ~Router() override;
 
     PageStack *pages() const { return m_pages; }
@@ -69,7 +71,7 @@ private:
     RouteTable m_table;
     Redirect m_redirect;
     PageStack *m_pages;
-    int m_serial = 0;
+    QString m_shellKey; // a shell navigator of its own for every router
 };
 
 } // namespace olvex

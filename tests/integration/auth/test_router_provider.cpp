@@ -1,5 +1,7 @@
 #include "auth_fixture.h"
 
+#include "core/routing/page_stack.h"
+#include "core/routing/route_page.h"
 #include "core/routing/router.h"
 #include "features/app_shell/router/app_router.h"
 
@@ -56,10 +58,15 @@ private slots:
         AppRouter &app = f.container->read(routerProvider);
         AuthController &auth = f.settledController();
         QCOMPARE(app.router()->location(), QString("/login"));
-        app.router()->push("/forgot-password");
+        QPointer<RoutePage> login = app.pages()->top();
+        QPointer<Router> first = app.router();
         settle(auth.login(alexEmail, "wrong"));
         QCOMPARE(auth.state().kind, AuthKind::Error);
         QCOMPARE(app.router()->location(), QString("/login"));
+        // A new router, but the root navigator keeps the sign-in page (and what was typed in it).
+        QVERIFY(app.router() != first.data());
+        QCOMPARE(app.pages()->top(), login.data());
+        QCOMPARE(login->router(), app.router());
         settle(auth.login(alexEmail, alexPassword));
         QCOMPARE(app.router()->location(), QString("/phone"));
     }

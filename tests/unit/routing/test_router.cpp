@@ -4,6 +4,7 @@
 #include "features/app_shell/router/app_routes.h"
 #include "features/app_shell/router/sign_in_gate.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,12 +27,19 @@ Router::Redirect gateFor(const AuthState &state)
 }
 
 // "root keys | shell keys" of the router's stacks, e.g. "shell | /settings /settings/profile".
+// Push serials and router ids are left out: "/forgot-password#", "shell".
 QString stacks(const Router &router)
 {
-    QStringList root = router.pages()->keys();
+    static const QRegularExpression serial(QStringLiteral("(#|@)\\d+"));
+    const auto normalised = [](QStringList keys) {
+        for (QString &key : keys)
+            key.replace(serial, key.contains('#') ? QStringLiteral("#") : QString());
+        return keys;
+    };
+    QStringList root = normalised(router.pages()->keys());
     QStringList shell;
     if (RoutePage *top = router.pages()->top(); top && top->pages())
-        shell = top->pages()->keys();
+        shell = normalised(top->pages()->keys());
     QString text = root.join(QLatin1Char(' '));
     if (!shell.isEmpty())
         text += QStringLiteral(" | ") + shell.join(QLatin1Char(' '));
@@ -176,7 +184,7 @@ private slots:
         QCOMPARE(stacks(router), QString("/login"));
 
         router.push("/forgot-password");
-        QCOMPARE(stacks(router), QString("/login /forgot-password#1"));
+        QCOMPARE(stacks(router), QString("/login /forgot-password#"));
         QCOMPARE(router.location(), QString("/forgot-password"));
         QVERIFY(router.canPop());
         router.pop();
@@ -187,7 +195,7 @@ private slots:
 
         // A gated push lands where the gate says.
         router.push("/phone");
-        QCOMPARE(stacks(router), QString("/login /login#2"));
+        QCOMPARE(stacks(router), QString("/login /login#"));
         QCOMPARE(moved.count(), 3); // /login, /forgot-password, /login again; the gated push stays on /login
     }
 
@@ -204,13 +212,13 @@ private slots:
         QCOMPARE(router.pages()->top(), shell.data());
 
         router.push("/settings/profile");
-        QCOMPARE(stacks(router), QString("shell | /settings /settings/profile#1"));
+        QCOMPARE(stacks(router), QString("shell | /settings /settings/profile#"));
         router.pop();
         QCOMPARE(stacks(router), QString("shell | /settings"));
 
         // A pushed call page keeps the shell beneath; going back shows it again.
         router.push("/call");
-        QCOMPARE(stacks(router), QString("shell /call#2"));
+        QCOMPARE(stacks(router), QString("shell /call#"));
         router.pop();
         QCOMPARE(stacks(router), QString("shell | /settings"));
         QCOMPARE(router.pages()->top(), shell.data());

@@ -19,6 +19,7 @@ const Provider<AppRouter> routerProvider { QStringLiteral("routerProvider"), [](
 AppRouter::AppRouter(AuthController &auth, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
+    , m_pages(new PageStack(this))
 {
     connect(&auth, &AuthController::stateChanged, this, &AppRouter::rebuild);
     rebuild();
@@ -27,6 +28,7 @@ AppRouter::AppRouter(AuthController &auth, QObject *parent)
 AppRouter::~AppRouter()
 {
     delete m_router;
+    m_pages->clear();
 }
 
 AppRouter *AppRouter::create(QQmlEngine *, QJSEngine *)
@@ -37,7 +39,8 @@ AppRouter *AppRouter::create(QQmlEngine *, QJSEngine *)
 void AppRouter::rebuild()
 {
     const AuthState state = m_auth.state();
-    auto *next = new Router(appRoutes(), [state](const QString &location) { return signInGate(state, location); });
+    auto *next = new Router(
+        appRoutes(), [state](const QString &location) { return signInGate(state, location); }, m_pages);
     QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);
     next->go(QStringLiteral("/"));
     Router *previous = m_router;
