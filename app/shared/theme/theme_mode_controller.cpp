@@ -26,23 +26,32 @@ QString modeText(ThemeModeController::Mode mode)
     return QStringLiteral("system");
 }
 
-// The freedesktop appearance portal: 1 means the user prefers dark.
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
+
+// The portal wraps the value in one or more variants; 1 means the user prefers dark.
+bool prefersDark(QVariant value)
+{
+    while (value.canConvert<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value.toUInt() == 1;
+}
+
+// The freedesktop appearance portal's colour scheme at start.
 QCoro::Task<void> readPortalColorScheme(QPointer<ThemeModeController> target)
 {
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         co_return;
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
-        QStringLiteral("Read"));
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    auto call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
+    call << appearanceNamespace << colorSchemeKey;
     const QDBusMessage reply = co_await bus.asyncCall(call, 1000);
     if (!target || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return;
-    QVariant value = reply.arguments().constFirst();
-    while (value.canConvert<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    target->setSystemDark(value.toUInt() == 1);
+    target->setSystemDark(prefersDark(reply.arguments().constFirst()));
 }
 
 } // namespace
@@ -106,6 +115,19 @@ void ThemeModeController::setSystemDark(bool dark)
 void ThemeModeController::watchSystemAppearance()
 {
     readPortalColorScheme(this);
+    // Later changes of the desktop's preference, so that "follow the system" keeps following.
+    auto bus = QDBusConnection::sessionBus();
+    // Without this, the first connect of a QDBusVariant slot in the process fails silently.
+    qRegisterMetaType<QDBusVariant>();
+    if (bus.isConnected())
+        bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
+            SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+}
+
+void ThemeModeController::onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+{
+    if (group == appearanceNamespace && key == colorSchemeKey)
+        setSystemDark(prefersDark(value.variant()));
 }
 
 } // namespace olvex

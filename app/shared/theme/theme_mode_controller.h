@@ -2,6 +2,7 @@
 
 #include "core/state/provider_container.h"
 
+#include <QDBusVariant>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -36,6 +37,9 @@ public:
 signals:
     void modeChanged();
     void darkChanged();
+
+private slots:
+    void onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
     void watchSystemAppearance();
