@@ -1,11 +1,12 @@
 #include "register_plugins.h"
 
-#include <desktop_audio_session.h>
 #include <build_package_info.h>
+#include <desktop_audio_session.h>
 #include <desktop_file_picker.h>
 #include <desktop_url_launcher.h>
 #include <freedesktop_notifications.h>
 #include <gui_clipboard.h>
+#include <keychain_secure_storage.h>
 #include <local_file_drop.h>
 #include <network_connectivity.h>
 #include <primary_screen_info.h>
@@ -17,6 +18,8 @@
 #include <system_device_info.h>
 #include <unavailable_call_presentation.h>
 #include <unavailable_push_messaging.h>
+
+#include <olvex/webrtc/gst_webrtc_media.h>
 
 namespace olvex::runner {
 
@@ -37,8 +40,8 @@ std::shared_ptr<QtWindowManager> registerPlugins(PluginRegistry &registry)
     registry.registerPlugin<PushMessagingCore>(std::make_shared<UnavailablePushMessagingCore>());
     registry.registerPlugin<PushMessaging>(std::make_shared<UnavailablePushMessaging>());
     registry.registerPlugin<LocalNotifications>(std::make_shared<FreedesktopNotifications>());
-    // SLOT: secure storage (plugins/secure_storage) is registered here once its library exists.
-    // SLOT: WebRTC media (plugins/webrtc) is registered here once its library builds.
+    registry.registerPlugin<SecureStorage>(std::make_shared<KeychainSecureStorage>());
+    registry.registerPlugin<WebRtcMedia>(webrtc::createGstWebRtcMedia());
     registry.registerPlugin<AudioPlayer>(std::make_shared<QtAudioPlayer>());
     registry.registerPlugin<PackageInfo>(std::make_shared<BuildPackageInfo>());
     registry.registerPlugin<ScreenInfo>(std::make_shared<PrimaryScreenInfo>());

@@ -1,7 +1,6 @@
 #include "desktop_file_picker.h"
 #include "local_file_reader.h"
 #include "portal_file_chooser.h"
-#include "qml_file_dialog.h"
 
 namespace olvex::plugins {
 
@@ -17,7 +16,7 @@ QCoro::Task<QList<platform::PickedFile>> DesktopFilePicker::pickFiles(QString ti
     const FileDialogRequest request { title, extensions, multiple, m_mainWindow() };
     std::optional<QList<QUrl>> urls = co_await choosePortalFiles(m_bus, request);
     if (!urls)
-        urls = co_await chooseQmlFiles(request);
+        urls = co_await m_fallback.choose(request);
     co_return co_await readLocalFiles(*urls, maxBytes);
 }
 

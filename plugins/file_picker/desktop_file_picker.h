@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qml_file_dialog.h"
+
 #include <olvex/platform/files.h>
 
 #include <QDBusConnection>
@@ -25,6 +27,7 @@ public:
 private:
     WindowSource m_mainWindow;
     QDBusConnection m_bus;
+    QmlFileDialog m_fallback;
 };
 
 } // namespace olvex::plugins

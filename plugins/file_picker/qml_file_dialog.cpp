@@ -34,40 +34,43 @@ public slots:
 
 } // namespace
 
-QCoro::Task<QList<QUrl>> chooseQmlFiles(FileDialogRequest request)
+QCoro::Task<QList<QUrl>> QmlFileDialog::choose(FileDialogRequest request)
 {
     QWindow *window = request.parent;
     QQmlEngine *engine = window ? qmlEngine(window) : nullptr;
     if (!engine)
         throw unavailable(QStringLiteral("no window to show the file dialog in"));
+    if (m_open)
+        throw unavailable(QStringLiteral("a file dialog is already open"));
 
-    QQmlComponent component(engine);
-    component.setData(dialogSource, QUrl());
-    QVariantMap properties { { QStringLiteral("title"), request.title },
-        { QStringLiteral("fileMode"), request.multiple ? openFiles : openFile },
-        { QStringLiteral("parentWindow"), QVariant::fromValue(window) } };
-    if (!request.extensions.isEmpty())
-        properties.insert(QStringLiteral("nameFilters"),
-            QStringList { QStringLiteral("Files (%1)").arg(request.patterns().join(u' ')) });
-    QPointer<QObject> dialog = component.createWithInitialProperties(properties);
-    if (!dialog)
-        throw unavailable(component.errorString());
-    dialog->setObjectName(QString::fromLatin1(qmlFileDialogName));
-    dialog->setParent(window);
+    if (!m_dialog || m_dialog->parent() != window) {
+        delete m_dialog;
+        QQmlComponent component(engine);
+        component.setData(dialogSource, QUrl());
+        m_dialog = component.createWithInitialProperties(
+            { { QStringLiteral("parentWindow"), QVariant::fromValue(window) } });
+        if (!m_dialog)
+            throw unavailable(component.errorString());
+        m_dialog->setObjectName(QString::fromLatin1(qmlFileDialogName));
+        m_dialog->setParent(window);
+    }
+    QPointer<QObject> dialog = m_dialog;
+    dialog->setProperty("title", request.title);
+    dialog->setProperty("fileMode", request.multiple ? openFiles : openFile);
+    dialog->setProperty("nameFilters",
+        request.extensions.isEmpty()
+            ? QStringList()
+            : QStringList { QStringLiteral("Files (%1)").arg(request.patterns().join(u' ')) });
 
     DialogOutcome outcome;
     QObject::connect(dialog, SIGNAL(accepted()), &outcome, SLOT(accept()));
     QObject::connect(dialog, SIGNAL(rejected()), &outcome, SLOT(reject()));
     QObject::connect(dialog, SIGNAL(destroyed()), &outcome, SLOT(reject()));
+    m_open = true;
     QMetaObject::invokeMethod(dialog, "open");
     const bool accepted = co_await qCoro(&outcome, &DialogOutcome::finished);
-
-    QList<QUrl> urls;
-    if (accepted && dialog)
-        urls = dialog->property("selectedFiles").value<QList<QUrl>>();
-    if (dialog)
-        dialog->deleteLater();
-    co_return urls;
+    m_open = false;
+    co_return accepted && dialog ? dialog->property("selectedFiles").value<QList<QUrl>>() : QList<QUrl> {};
 }
 
 } // namespace olvex::plugins

@@ -65,6 +65,21 @@ private slots:
         QVERIFY2(qAbs(playback->durationMs() - 400) < 100, qPrintable(QString::number(playback->durationMs())));
     }
 
+    // A one-shot tone played again: the player keeps the source it already has.
+    void sameAssetAgainAfterCompletionPlays()
+    {
+        auto playback = m_player.createPlayback();
+        QVERIFY(load(*playback, "asset").isEmpty());
+        playback->play();
+        QTRY_COMPARE_WITH_TIMEOUT(playback->state(), State::Completed, 5000);
+
+        const QString failure = load(*playback, "asset");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QSignalSpy states(playback.get(), &AudioPlayback::stateChanged);
+        playback->play();
+        QTRY_VERIFY_WITH_TIMEOUT(states.size() >= 2 && playback->state() == State::Completed, 5000);
+    }
+
     void loopKeepsPlaying()
     {
         auto playback = m_player.createPlayback();
