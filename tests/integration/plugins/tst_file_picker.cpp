@@ -4,6 +4,10 @@
 #include <private_bus.h>
 #include <qml_file_dialog.h>
 
+#include <QDBusArgument>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -12,7 +16,51 @@
 using olvex::plugins::DesktopFilePicker;
 using olvex::testing::PrivateBus;
 
-// The file picker where no desktop portal runs: Qt Quick's dialog in the main window.
+// xdg-desktop-portal's FileChooser as a desktop serves it: answers OpenFile with the request
+// path, and leaves the dialog's outcome to the test.
+class FakeFileChooser : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.FileChooser")
+public:
+    QString handle;
+    QString title;
+    QVariantMap options;
+
+    bool registerOn(QDBusConnection bus)
+    {
+        m_bus = bus;
+        return bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
+                   QDBusConnection::ExportScriptableSlots)
+            && bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+
+    void respond(uint code, const QStringList &uris)
+    {
+        QDBusMessage response = QDBusMessage::createSignal(handle, QStringLiteral("org.freedesktop.portal.Request"),
+            QStringLiteral("Response"));
+        response << code << QVariantMap { { QStringLiteral("uris"), uris } };
+        m_bus.send(response);
+    }
+
+public slots:
+    Q_SCRIPTABLE QDBusObjectPath OpenFile(const QString &parentWindow, const QString &dialogTitle,
+        const QVariantMap &dialogOptions)
+    {
+        Q_UNUSED(parentWindow);
+        title = dialogTitle;
+        options = dialogOptions;
+        handle = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                     .arg(message().service().mid(1).replace(u'.', u'_'),
+                         dialogOptions.value(QStringLiteral("handle_token")).toString());
+        return QDBusObjectPath(handle);
+    }
+
+private:
+    QDBusConnection m_bus { QString() };
+};
+
+// The file picker: the desktop portal where one runs, Qt Quick's dialog in the main window
+// where none does.
 class TestFilePicker : public QObject {
     Q_OBJECT
 
@@ -95,6 +143,61 @@ private slots:
         QCOMPARE(files[0].name, QStringLiteral("notes.txt"));
         QCOMPARE(files[0].bytes, QByteArray("call back at 5"));
         QCOMPARE(files[0].size, qint64(14));
+    }
+
+    void portalAnswersWhereOneRuns_data()
+    {
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("chosen") << 0u << 2 << false;
+        QTest::newRow("cancelled") << 1u << 0 << false;
+        QTest::newRow("dialog failed") << 2u << 0 << true;
+    }
+
+    void portalAnswersWhereOneRuns()
+    {
+        QFETCH(uint, code);
+        QFETCH(int, files);
+        QFETCH(bool, fails);
+        PrivateBus bus;
+        FakeFileChooser portal;
+        QVERIFY(portal.registerOn(bus.connect(QStringLiteral("portal"))));
+        DesktopFilePicker picker([this] { return m_window.data(); }, bus.connect(QStringLiteral("client")));
+        QStringList uris;
+        for (const QString &name : { QStringLiteral("a.pdf"), QStringLiteral("b.pdf") }) {
+            QFile file(m_dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name.toUtf8());
+            uris << QUrl::fromLocalFile(file.fileName()).toString();
+        }
+
+        auto picking = [](DesktopFilePicker *p) -> QCoro::Task<QString> {
+            try {
+                const QStringList extensions { QStringLiteral("pdf") };
+                const auto picked = co_await p->pickFiles(QStringLiteral("Attach"), extensions, true, 1000);
+                QStringList contents;
+                for (const auto &file : picked)
+                    contents << QString::fromUtf8(file.bytes);
+                co_return contents.join(u',');
+            } catch (const std::exception &e) {
+                co_return QStringLiteral("failed: ") + QString::fromUtf8(e.what());
+            }
+        }(&picker);
+        QTRY_VERIFY_WITH_TIMEOUT(!portal.handle.isEmpty(), 5000);
+        QCOMPARE(portal.title, QStringLiteral("Attach"));
+        QCOMPARE(portal.options.value(QStringLiteral("multiple")).toBool(), true);
+        QCOMPARE(portal.options.value(QStringLiteral("filters")).value<QDBusArgument>().currentSignature(),
+            QStringLiteral("a(sa(us))"));
+
+        portal.respond(code, uris);
+        QTRY_VERIFY_WITH_TIMEOUT(picking.isReady(), 5000);
+        const QString outcome = QCoro::waitFor(picking);
+        if (fails)
+            QVERIFY2(outcome.startsWith(QStringLiteral("failed: file_picker:")), qPrintable(outcome));
+        else
+            QCOMPARE(outcome, files ? QStringLiteral("a.pdf,b.pdf") : QString());
+        QVERIFY(!dialogView()); // the portal's dialog, not ours
     }
 
     void withoutWindowPickingFails()
