@@ -19,8 +19,7 @@ ApiClient::ApiClient(std::shared_ptr<SecureStorageService> storage, Options opti
     : QObject(parent)
     , m_options(std::move(options))
     , m_storage(std::move(storage))
-    , m_transport(std::make_unique<HttpTransport>(m_options.baseUrl,
-          HttpTransport::Timeouts { m_options.connectTimeout, m_options.receiveTimeout }))
+    , m_transport(std::make_unique<HttpTransport>(m_options.baseUrl, m_options.timeout))
     , m_auth(std::make_unique<AuthInterceptor>(*this, *m_storage))
 {
 }
@@ -80,7 +79,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         throw *failure;
     }
 
-    HttpLog::request(request, url, { m_options.connectTimeout, m_options.receiveTimeout });
+    HttpLog::request(request, url, m_options.timeout);
     try {
         ApiResponse response = co_await m_transport->send(request);
         HttpLog::response(response, url.toString());

@@ -30,8 +30,8 @@ class ApiClient : public QObject {
 public:
     struct Options {
         QString baseUrl;
-        std::chrono::milliseconds connectTimeout { 30000 };
-        std::chrono::milliseconds receiveTimeout { 30000 };
+        // Connect and receive time-out alike: the longest a request may go without progress.
+        std::chrono::milliseconds timeout { 30000 };
     };
 
     // Options from EnvConfig (which must be loaded).

@@ -105,8 +105,10 @@ QJsonValue HttpLog::masked(const QJsonValue &value)
     return value;
 }
 
-void HttpLog::request(const ApiRequest &request, const QUrl &url, const RequestOptions &options)
+void HttpLog::request(const ApiRequest &request, const QUrl &url, std::chrono::milliseconds timeout)
 {
+    if (!olvexHttp().isInfoEnabled())
+        return;
     info(QStringLiteral("--> %1 %2").arg(QString::fromLatin1(request.method), url.toString()));
     if (!olvexHttp().isDebugEnabled())
         return;
@@ -114,9 +116,9 @@ void HttpLog::request(const ApiRequest &request, const QUrl &url, const RequestO
     lines << QStringLiteral("responseType: json")
           << QStringLiteral("followRedirects: same origin, or another origin without a token")
           << QStringLiteral("persistentConnection: true")
-          << QStringLiteral("connectTimeout: %1 ms").arg(options.connectTimeout.count())
+          << QStringLiteral("connectTimeout: %1 ms").arg(timeout.count())
           << QStringLiteral("sendTimeout: none")
-          << QStringLiteral("receiveTimeout: %1 ms").arg(options.receiveTimeout.count());
+          << QStringLiteral("receiveTimeout: %1 ms").arg(timeout.count());
     for (const auto &[name, value] : request.headers)
         lines << maskedHeader(name, value);
     detail(lines.join('\n'));
@@ -127,12 +129,16 @@ void HttpLog::request(const ApiRequest &request, const QUrl &url, const RequestO
 
 void HttpLog::response(const ApiResponse &response, const QString &uri)
 {
+    if (!olvexHttp().isInfoEnabled())
+        return;
     info(QStringLiteral("<-- %1 %2 %3").arg(response.statusCode).arg(response.statusMessage, uri));
     responseDetail(response);
 }
 
 void HttpLog::failure(const HttpFailure &failure)
 {
+    if (!olvexHttp().isInfoEnabled())
+        return;
     info(QStringLiteral("<-- failed %1: %2").arg(failure.uri(), failure.message()));
     if (failure.response())
         responseDetail(*failure.response());

@@ -23,12 +23,7 @@ class HttpLog {
 public:
     static constexpr const char *mask = "********";
 
-    struct RequestOptions {
-        std::chrono::milliseconds connectTimeout;
-        std::chrono::milliseconds receiveTimeout;
-    };
-
-    static void request(const ApiRequest &request, const QUrl &url, const RequestOptions &options);
+    static void request(const ApiRequest &request, const QUrl &url, std::chrono::milliseconds timeout);
     static void response(const ApiResponse &response, const QString &uri);
     static void failure(const HttpFailure &failure);
 

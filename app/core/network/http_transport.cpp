@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
-#include <QTimer>
+#include <QElapsedTimer>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -93,9 +93,9 @@ struct ReplyDeleter {
 
 } // namespace
 
-HttpTransport::HttpTransport(QString baseUrl, Timeouts timeouts)
+HttpTransport::HttpTransport(QString baseUrl, std::chrono::milliseconds timeout)
     : m_baseUrl(std::move(baseUrl))
-    , m_timeouts(timeouts)
+    , m_timeout(timeout)
 {
     while (m_baseUrl.endsWith('/'))
         m_baseUrl.chop(1);
@@ -128,6 +128,13 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
             req.setRawHeader(name, value);
     }
 
+    // Qt's transfer time-out ends a request that makes no progress for that long, while
+    // connecting as well as while receiving, and reports it like an abort: the clock tells
+    // the two apart (coarse timers may fire a little early).
+    req.setTransferTimeout(int(m_timeout.count()));
+    QElapsedTimer clock;
+    clock.start();
+
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
     if (multipart) {
         QHttpMultiPart *form = encodeMultipart(std::get<MultipartBody>(request.body));
@@ -135,29 +142,14 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
         form->setParent(reply.get());
     } else if (const auto *json = std::get_if<QJsonValue>(&request.body)) {
         reply.reset(m_manager.sendCustomRequest(req, request.method, encodeJson(*json)));
+    } else if (request.method == "GET") {
+        reply.reset(m_manager.get(req));
     } else {
         reply.reset(m_manager.sendCustomRequest(req, request.method));
     }
 
-    // Until the request is on the wire the connect time-out runs; afterwards the receive
-    // time-out, restarted by every chunk that arrives. Our own timer tells a time-out from
-    // an abort, which Qt reports alike.
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool sent = false;
-    std::optional<HttpFailure::Kind> timedOut;
     bool redirectRefused = false;
     QNetworkReply *r = reply.get();
-    QObject::connect(&timer, &QTimer::timeout, r, [&] {
-        timedOut = sent ? HttpFailure::Kind::receiveTimeout : HttpFailure::Kind::connectionTimeout;
-        r->abort();
-    });
-    QObject::connect(r, &QNetworkReply::requestSent, &timer, [&] {
-        sent = true;
-        timer.start(m_timeouts.receive);
-    });
-    QObject::connect(r, &QNetworkReply::uploadProgress, &timer, [&] { timer.start(); });
-    QObject::connect(r, &QNetworkReply::downloadProgress, &timer, [&] { timer.start(m_timeouts.receive); });
     QObject::connect(r, &QNetworkReply::redirected, r, [&, r](const QUrl &next) {
         // A token must never reach another origin; a request without one may go on, but not
         // from HTTPS down to plain HTTP.
@@ -170,10 +162,8 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
             r->abort();
         }
     });
-    timer.start(m_timeouts.connect);
 
     co_await r;
-    timer.stop();
     r->disconnect();
 
     const QString uri = r->url().toString();
@@ -185,13 +175,15 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
     if (r->isOpen())
         response.body = r->readAll();
 
-    if (timedOut)
-        throw HttpFailure(*timedOut, QStringLiteral("No answer within the time-out"), uri);
     if (redirectRefused) {
         throw HttpFailure(HttpFailure::Kind::badResponse, QStringLiteral("Redirect to another origin refused"), uri,
             response);
     }
     const QNetworkReply::NetworkError error = r->error();
+    if (error == QNetworkReply::OperationCanceledError && clock.elapsed() >= m_timeout.count() * 9 / 10) {
+        throw HttpFailure(status.isValid() ? HttpFailure::Kind::receiveTimeout : HttpFailure::Kind::connectionTimeout,
+            QStringLiteral("No progress within %1 ms").arg(m_timeout.count()), uri);
+    }
     const bool transportError = error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied);
     if (transportError || !status.isValid())
         throw HttpFailure(kindOfNetworkError(error), r->errorString(), uri);

@@ -16,22 +16,17 @@ namespace olvex {
 // time-outs, redirect rules. Throws HttpFailure for every outcome but a 2xx.
 class HttpTransport {
 public:
-    struct Timeouts {
-        std::chrono::milliseconds connect;
-        std::chrono::milliseconds receive;
-    };
-
-    HttpTransport(QString baseUrl, Timeouts timeouts);
+    // `timeout`: the longest a request may go without progress, connecting or receiving.
+    HttpTransport(QString baseUrl, std::chrono::milliseconds timeout);
 
     // Base URL and path joined as text; query keys and values fully percent-encoded.
     QUrl url(const ApiRequest &request) const;
-    const Timeouts &timeouts() const { return m_timeouts; }
 
     QCoro::Task<ApiResponse> send(ApiRequest request);
 
 private:
     QString m_baseUrl;
-    Timeouts m_timeouts;
+    std::chrono::milliseconds m_timeout;
     QNetworkAccessManager m_manager;
 };
 

@@ -22,12 +22,11 @@ struct ApiFixture {
     std::shared_ptr<SecureStorageService> storage = std::make_shared<SecureStorageService>(keychain);
     std::unique_ptr<ApiClient> client;
 
-    explicit ApiFixture(std::chrono::milliseconds receiveTimeout = std::chrono::seconds(30))
+    explicit ApiFixture(std::chrono::milliseconds timeout = std::chrono::seconds(30))
     {
         if (!server.start())
             qFatal("stand-in did not start");
-        client = std::make_unique<ApiClient>(storage,
-            ApiClient::Options { server.baseUrl(), std::chrono::seconds(30), receiveTimeout });
+        client = std::make_unique<ApiClient>(storage, ApiClient::Options { server.baseUrl(), timeout });
     }
 
     // Signs demo user 1 in: its tokens are stored as sign-in would store them.

@@ -302,7 +302,7 @@ private slots:
         clock.start();
         const auto [response, failure] = settle(f.client->get(echoPath));
         QVERIFY(clock.elapsed() < 3000);
-        QCOMPARE(kindOf(failure), HttpFailure::Kind::receiveTimeout);
+        QCOMPARE(kindOf(failure), HttpFailure::Kind::connectionTimeout); // not a byte came back
         QCOMPARE(ErrorHandler::handle(failure).code(), std::optional<QString>("TIMEOUT"));
     }
 

@@ -334,6 +334,15 @@ Reply Standin::admin(const Request &request)
         clearFaults();
         return Reply::noContent();
     }
+    if (what == QLatin1String("session") && request.method == "POST") {
+        const qint64 userId = request.json().value("user_id").toInteger(1);
+        if (!m_demo.user(userId))
+            return Reply::notFound();
+        const Session session = openSession(userId);
+        return Reply::json(QJsonObject { { "token", session.token }, { "refresh_token", session.refreshToken } });
+    }
+    if (what == QLatin1String("ping"))
+        return Reply::json(QJsonObject { { "ok", true } });
     if (what == QLatin1String("requests") && request.method == "GET") {
         QJsonArray list;
         for (const Request &r : m_log)
