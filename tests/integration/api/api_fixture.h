@@ -4,9 +4,9 @@
 #include "core/storage/secure_storage_service.h"
 
 #include <memory_secure_storage.h>
+#include <settle.h>
 #include <standin.h>
 
-#include <QEventLoop>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
@@ -38,37 +38,5 @@ struct ApiFixture {
         return session;
     }
 };
-
-template <class T>
-struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr failure;
-    bool done = false;
-};
-
-template <class T>
-QCoro::Task<void> driveTo(QCoro::Task<T> task, Outcome<T> *outcome, QEventLoop *loop)
-{
-    try {
-        outcome->value = co_await task;
-    } catch (...) {
-        outcome->failure = std::current_exception();
-    }
-    outcome->done = true;
-    loop->quit();
-}
-
-// Runs a request to its end; the failure, if any, is handed back instead of thrown.
-// (QCoro::waitFor never returns when the task throws.)
-template <class T>
-std::pair<std::optional<T>, std::exception_ptr> settle(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    Outcome<T> outcome;
-    QCoro::Task<void> driver = driveTo(std::move(task), &outcome, &loop);
-    if (!outcome.done)
-        loop.exec();
-    return { std::move(outcome.value), outcome.failure };
-}
 
 } // namespace olvex::testing

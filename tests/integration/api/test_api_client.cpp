@@ -106,7 +106,7 @@ private slots:
         if (storedToken.isValid())
             f.keychain.items.insert("auth_token", storedToken.toString());
 
-        const auto [response, failure] = settle(f.client->post(path, QJsonValue(QJsonObject { { "a", 1 } })));
+        const auto [response, failure, done] = settle(f.client->post(path, QJsonValue(QJsonObject { { "a", 1 } })));
         QVERIFY(!failure);
         QCOMPARE(f.server.requests().size(), 1);
         const Request &sent = f.server.requests().first();
@@ -123,7 +123,7 @@ private slots:
         const Session old = f.signIn();
         f.server.expireToken(old.token);
 
-        const auto [response, failure] = settle(f.client->get(mePath));
+        const auto [response, failure, done] = settle(f.client->get(mePath));
         QVERIFY(!failure);
         QCOMPARE(response->object().value("data").toObject().value("id").toInt(), 1);
 
@@ -150,7 +150,7 @@ private slots:
             return Reply::json(QJsonObject { { "token", session->token } });
         });
 
-        const auto [response, failure] = settle(f.client->get(mePath));
+        const auto [response, failure, done] = settle(f.client->get(mePath));
         QVERIFY(!failure);
         QVERIFY(f.keychain.items.value("auth_token") != old.token);
         QCOMPARE(f.keychain.items.value("refresh_token"), old.refreshToken);
@@ -189,7 +189,7 @@ private slots:
             f.server.injectFault({ "POST", path, 401 });
         const auto before = f.keychain.items;
 
-        const auto [response, failure] = settle(path == mePath ? f.client->get(path) : f.client->post(path));
+        const auto [response, failure, done] = settle(path == mePath ? f.client->get(path) : f.client->post(path));
         QCOMPARE(statusOf(failure), 401);
         QCOMPARE(f.server.requests("POST", ApiEndpoints::authRefresh).size(), refreshPosts);
         QCOMPARE(f.keychain.items, before);
@@ -220,7 +220,7 @@ private slots:
         f.server.injectFault(first);
         f.server.injectFault(repeatFault);
 
-        const auto [response, failure] = settle(f.client->get(mePath));
+        const auto [response, failure, done] = settle(f.client->get(mePath));
         QCOMPARE(statusOf(failure), callerStatus);
         QCOMPARE(f.server.requests("GET", mePath).size(), 2);
         QCOMPARE(f.keychain.items.contains("auth_token"), !sessionCleared);
@@ -241,8 +241,8 @@ private slots:
 
         auto first = f.client->get(mePath);
         auto second = f.client->get(mePath);
-        const auto [firstResponse, firstFailure] = settle(std::move(first));
-        const auto [secondResponse, secondFailure] = settle(std::move(second));
+        const auto [firstResponse, firstFailure, firstDone] = settle(std::move(first));
+        const auto [secondResponse, secondFailure, secondDone] = settle(std::move(second));
 
         QCOMPARE(f.server.requests("POST", ApiEndpoints::authRefresh).size(), 1);
         QCOMPARE(int(!firstFailure) + int(!secondFailure), 1);
@@ -260,7 +260,7 @@ private slots:
         const MultipartBody form { { MultipartField::text("content", "hello + bye"), MultipartField::text("type", "mms"),
             MultipartField::file("attachments[0]", "photo \"1\".png", photo) } };
 
-        const auto [response, failure] = settle(f.client->post("/test/upload", form));
+        const auto [response, failure, done] = settle(f.client->post("/test/upload", form));
         QVERIFY(!failure);
         QCOMPARE(response->object().value("parts").toInt(), 3);
         const QList<Request> uploads = f.server.requests("POST", "/test/upload");
@@ -284,7 +284,7 @@ private slots:
         ApiFixture f;
         addTestRoutes(f.server);
         const QString value = QStringLiteral("+1 (555) 010-0001 & a=b/é#?");
-        const auto [response, failure] = settle(f.client->get(echoPath, { { "q", value } }));
+        const auto [response, failure, done] = settle(f.client->get(echoPath, { { "q", value } }));
         QVERIFY(!failure);
         QCOMPARE(f.server.requests().first().queryValue("q"), std::optional<QString>(value));
         QCOMPARE(f.server.requests().first().query.size(), 1);
@@ -300,7 +300,7 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        const auto [response, failure] = settle(f.client->get(echoPath));
+        const auto [response, failure, done] = settle(f.client->get(echoPath));
         QVERIFY(clock.elapsed() < 3000);
         QCOMPARE(kindOf(failure), HttpFailure::Kind::connectionTimeout); // not a byte came back
         QCOMPARE(ErrorHandler::handle(failure).code(), std::optional<QString>("TIMEOUT"));
@@ -330,7 +330,7 @@ private slots:
         ApiFixture f;
         addTestRoutes(f.server);
         f.server.injectFault(fault);
-        const auto [response, failure] = settle(f.client->get(echoPath));
+        const auto [response, failure, done] = settle(f.client->get(echoPath));
         if (status == 0) {
             QVERIFY(!failure);
             return;
@@ -345,7 +345,7 @@ private slots:
         const QString base = f.server.baseUrl();
         f.server.stop();
         ApiClient client(f.storage, ApiClient::Options { base });
-        const auto [response, failure] = settle(client.get(echoPath));
+        const auto [response, failure, done] = settle(client.get(echoPath));
         QCOMPARE(kindOf(failure), HttpFailure::Kind::connectionError);
         QCOMPARE(ErrorHandler::handle(failure).code(), std::optional<QString>("NO_CONNECTION"));
     }
@@ -377,7 +377,7 @@ private slots:
         if (withToken)
             f.signIn();
 
-        const auto [response, failure] = settle(f.client->get("/test/moved"));
+        const auto [response, failure, done] = settle(f.client->get("/test/moved"));
         QCOMPARE(!failure, followed);
         Standin &landing = otherOrigin ? other : f.server;
         QCOMPARE(landing.requests("GET", echoPath).size(), followed ? 1 : 0);
@@ -403,9 +403,9 @@ private slots:
         LogCapture log;
         const QJsonObject login { { "email", "alex@example.test" }, { "password", "pw-SECRET-5" },
             { "nested", QJsonArray { QJsonObject { { "current_password", "pw-SECRET-6" }, { "password_confirmation", "pw-SECRET-7" } } } } };
-        QVERIFY(!settle(f.client->post(ApiEndpoints::authLogin, QJsonValue(login))).second);
+        QVERIFY(!settle(f.client->post(ApiEndpoints::authLogin, QJsonValue(login))).failure);
         const Session session = f.signIn();
-        QVERIFY(!settle(f.client->get(ApiEndpoints::telephonyConfig)).second);
+        QVERIFY(!settle(f.client->get(ApiEndpoints::telephonyConfig)).failure);
 
         const QString text = LogCapture::lines().join('\n');
         QVERIFY(text.contains("alex@example.test"));

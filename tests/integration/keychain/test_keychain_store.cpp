@@ -1,9 +1,8 @@
-#include "keychain_wait.h"
-
 #include "core/models/user.h"
 #include "core/storage/secure_storage_service.h"
 
 #include <keychain_secure_storage.h>
+#include <settle.h>
 
 #include <QJsonDocument>
 #include <QTest>

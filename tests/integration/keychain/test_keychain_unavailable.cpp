@@ -1,8 +1,7 @@
-#include "keychain_wait.h"
-
 #include "core/storage/secure_storage_service.h"
 
 #include <keychain_secure_storage.h>
+#include <settle.h>
 
 #include <QElapsedTimer>
 #include <QTest>
