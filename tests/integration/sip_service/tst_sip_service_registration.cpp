@@ -1,0 +1,123 @@
+// The telephony engine keeping a real Kamailio registration on loopback.
+#include "features/sip/data/sip_service.h"
+#include "olvex/test/kamailio_server.h"
+
+#include <QtTest>
+
+using namespace olvex;
+using olvex::test::KamailioServer;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct StatusLog {
+    QList<SipConnectionStatus> statuses;
+    QList<std::optional<QString>> messages;
+    int count(SipConnectionStatus s) const { return int(statuses.count(s)); }
+    void attach(SipService &service)
+    {
+        service.onStatusChanged = [this](SipConnectionStatus s, std::optional<QString> m) {
+            statuses.append(s);
+            messages.append(m);
+        };
+    }
+};
+
+SipServiceOptions fastOptions()
+{
+    SipServiceOptions options;
+    options.retrySchedule = { 50ms, 100ms, 150ms, 200ms, 250ms };
+    options.defaultStunHost = QStringLiteral("127.0.0.1");
+    return options;
+}
+
+} // namespace
+
+class TestSipServiceRegistration : public QObject {
+    Q_OBJECT
+
+    SipSettings account(const QString &user, const QString &password = {}) const
+    {
+        return { user, password.isEmpty() ? KamailioServer::user(user).password : password, KamailioServer::domain };
+    }
+    QString url() const { return m_server.webSocketUrl().toString(); }
+
+    KamailioServer m_server;
+
+private slots:
+    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.errorString())); }
+
+    void registersAndWithdrawsOnDisconnect()
+    {
+        SipService service(nullptr, fastOptions());
+        StatusLog log;
+        log.attach(service);
+        auto start = service.initialize({}, account("alice"), url());
+        QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Registered, 5000);
+        QCOMPARE(log.statuses.first(), SipConnectionStatus::Connecting);
+        QCOMPARE(log.statuses.mid(log.statuses.size() - 2),
+            (QList { SipConnectionStatus::Connected, SipConnectionStatus::Registered }));
+
+        // The same account again: nothing reported, the registration kept.
+        const int before = int(log.statuses.size());
+        auto again = service.initialize({}, account("alice"), url());
+        QCOMPARE(int(log.statuses.size()), before);
+
+        auto stop = service.disconnect();
+        QCOMPARE(service.status(), SipConnectionStatus::Disconnected);
+        const int afterStop = int(log.statuses.size());
+        // Late reports of the stopped agent (closed transport, withdrawn binding) never arrive, and no retry runs.
+        QTest::qWait(600);
+        QCOMPARE(int(log.statuses.size()), afterStop);
+    }
+
+    void initializeWhileConnectingIsIgnored()
+    {
+        SipService service(nullptr, fastOptions());
+        StatusLog log;
+        log.attach(service);
+        auto first = service.initialize({}, account("bob"), url());
+        QCOMPARE(service.status(), SipConnectionStatus::Connecting);
+        auto second = service.initialize({}, account("carol"), url());
+        QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Registered, 5000);
+        auto stop = service.disconnect();
+    }
+
+    void wrongPasswordRetriesOnTheScheduleThenStops()
+    {
+        SipService service(nullptr, fastOptions());
+        StatusLog log;
+        log.attach(service);
+        auto start = service.initialize({}, account("alice", "wrong"), url());
+        QTRY_VERIFY_WITH_TIMEOUT(log.messages.contains(QStringLiteral("Max retries exceeded")), 15000);
+        QCOMPARE(service.retryCount(), 5);
+        // One failed attempt per try: the first and five retries, then the budget is spent.
+        const int failures = int(std::count_if(log.statuses.cbegin(), log.statuses.cend(),
+                                     [](auto s) { return s == SipConnectionStatus::Error; }))
+            - 1;
+        QCOMPARE(failures, 6);
+        QCOMPARE(log.count(SipConnectionStatus::Registered), 0);
+        QTest::qWait(400);
+        QCOMPARE(log.messages.last(), std::optional<QString>(QStringLiteral("Max retries exceeded")));
+        auto stop = service.disconnect();
+    }
+
+    void reRegistersAfterTheServerComesBack()
+    {
+        SipService service(nullptr, fastOptions());
+        StatusLog log;
+        log.attach(service);
+        auto start = service.initialize({}, account("carol"), url());
+        QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Registered, 5000);
+
+        m_server.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(log.statuses.contains(SipConnectionStatus::Disconnected), 5000);
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Registered, 10000);
+        QCOMPARE(service.retryCount(), 0);
+        auto stop = service.disconnect();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSipServiceRegistration)
+#include "tst_sip_service_registration.moc"
