@@ -58,6 +58,9 @@ QString formDecode(QByteArray text)
 
 QStringList segmentsOf(const QString &path) { return path.split('/', Qt::SkipEmptyParts); }
 
+// Routes match the path as sent, so that an escaped "/" stays inside its segment.
+QString encodedPath(const Request &request) { return request.url.path(QUrl::FullyEncoded); }
+
 QJsonObject requestSummary(const Request &r)
 {
     QJsonObject headers;
@@ -88,6 +91,10 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
+        // An upgrade is claimed without an answer: the server then completes the WebSocket
+        // handshake itself and hands the socket over.
+        if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+            return true;
         Request r;
         r.method = methodName(request.method());
         r.url = request.url();
@@ -125,6 +132,7 @@ private:
 Standin::Standin(QObject *parent)
     : QObject(parent)
 {
+    qRegisterMetaType<QWebSocket *>();
     for (const StandinRoutes::Install &install : StandinRoutes::all())
         install(*this);
 }
@@ -258,7 +266,7 @@ std::optional<Fault> Standin::takeFault(const Request &request)
         ArmedFault &armed = m_faults[i];
         if (!armed.fault.method.isEmpty() && armed.fault.method != request.method)
             continue;
-        if (!armed.fault.path.isEmpty() && !match(armed.segments, request.path))
+        if (!armed.fault.path.isEmpty() && !match(armed.segments, encodedPath(request)))
             continue;
         Fault fault = armed.fault;
         if (armed.fault.times > 0 && --armed.fault.times == 0)
@@ -272,7 +280,7 @@ Reply Standin::answer(Request &request)
 {
     bool pathKnown = false;
     for (auto it = m_routes.crbegin(); it != m_routes.crend(); ++it) {
-        const std::optional<QHash<QString, QString>> args = match(it->segments, request.path);
+        const std::optional<QHash<QString, QString>> args = match(it->segments, encodedPath(request));
         if (!args)
             continue;
         pathKnown = true;
