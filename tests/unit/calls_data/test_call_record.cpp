@@ -97,6 +97,29 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(json::JsonError, CallRecord::fromJson(QJsonDocument::fromJson(json).object()));
     }
 
+    void datesReadLikeTheIsoParser_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *t : { "2024-06-15T10:00:00Z", "2024-06-15T10:00:00.000000Z", "2024-06-15T10:00:00.5Z",
+                 "2024-06-15T10:00:00.123456Z", "2024-06-15T10:00:00.1234567Z", "2024-06-15T12:00:00+02:00",
+                 "2024-06-15T10:00:00", "2024-06-15 10:00:00Z", "2024-06-15T24:00:00Z", "2024-02-30T10:00:00Z",
+                 "2024-06-15T10:00:00.Z", "2024-06-15T1a:00:00Z", "-024-06-15T10:00:00Z" })
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+    void datesReadLikeTheIsoParser()
+    {
+        QFETCH(QString, text);
+        const QDateTime expected = QDateTime::fromString(text, Qt::ISODateWithMs);
+        const QJsonObject json { { "id", 1 }, { "direction", "inbound" }, { "start_time", text } };
+        if (!expected.isValid()) {
+            QVERIFY_THROWS_EXCEPTION(json::JsonError, CallRecord::fromJson(json));
+            return;
+        }
+        const CallRecord r = CallRecord::fromJson(json);
+        QCOMPARE(r.startTime, expected);
+        QCOMPARE(r.startTime->timeSpec() == Qt::LocalTime, expected.timeSpec() == Qt::LocalTime);
+    }
+
     void formattedDuration_data()
     {
         QTest::addColumn<QByteArray>("fields");

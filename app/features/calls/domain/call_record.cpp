@@ -5,7 +5,10 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <iterator>
 
 namespace olvex {
 
@@ -21,6 +24,116 @@ const std::optional<QString> &firstPresent(std::initializer_list<const std::opti
     return none;
 }
 
+// The number written by `count` ASCII digits at `pos`, or -1.
+int digitsAt(const QString &t, qsizetype pos, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = pos; i < pos + count; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The service's own form, "2024-06-15T10:00:00.000000Z", read without the general ISO
+// parser (which took a quarter of a page's reading time); anything else goes to that one.
+std::optional<QDateTime> serviceUtcDate(const QString &t)
+{
+    const qsizetype n = t.size();
+    if (n < 20 || n > 30 || t[n - 1] != u'Z' || t[4] != u'-' || t[7] != u'-' || t[10] != u'T' || t[13] != u':'
+        || t[16] != u':' || (n > 20 && (n == 21 || t[19] != u'.')) || (n == 20 && t[19] != u'Z'))
+        return std::nullopt;
+    const int fields[] = { digitsAt(t, 0, 4), digitsAt(t, 5, 2), digitsAt(t, 8, 2), digitsAt(t, 11, 2),
+        digitsAt(t, 14, 2), digitsAt(t, 17, 2), n > 20 ? digitsAt(t, 20, n - 21) : 0 };
+    if (std::any_of(std::begin(fields), std::end(fields), [](int v) { return v < 0; }))
+        return std::nullopt;
+    int ms = 0; // the first three fraction digits; the rest are dropped, as the ISO parser does
+    for (qsizetype i = 0; i < 3; ++i)
+        ms = ms * 10 + (20 + i < n - 1 ? t[20 + i].unicode() - u'0' : 0);
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5], ms);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// Reads one record's fields with one lookup each and no key allocation: a history page
+// holds thousands of records, and the generic readers' double lookups dominated.
+class FieldReader {
+public:
+    explicit FieldReader(const QJsonObject &json)
+        : m_json(json)
+    {
+    }
+
+    std::optional<QString> text(QLatin1String key) const
+    {
+        const QJsonValue v = m_json.value(key);
+        if (isAbsent(v))
+            return std::nullopt;
+        if (!v.isString())
+            wrongType(key, "a string");
+        return v.toString();
+    }
+    std::optional<qint64> integer(QLatin1String key) const
+    {
+        const QJsonValue v = m_json.value(key);
+        if (isAbsent(v))
+            return std::nullopt;
+        const double d = v.toDouble();
+        if (!v.isDouble() || !std::isfinite(d) || std::fabs(d) > 9.0e15)
+            wrongType(key, "a number");
+        return static_cast<qint64>(std::trunc(d));
+    }
+    std::optional<bool> boolean(QLatin1String key) const
+    {
+        const QJsonValue v = m_json.value(key);
+        if (isAbsent(v))
+            return std::nullopt;
+        if (!v.isBool())
+            wrongType(key, "a boolean");
+        return v.toBool();
+    }
+    std::optional<QDateTime> date(QLatin1String key) const
+    {
+        const auto t = text(key);
+        if (!t)
+            return std::nullopt;
+        if (auto date = serviceUtcDate(*t))
+            return date;
+        if (auto date = json::parseDate(*t))
+            return date;
+        json::fail(QStringLiteral("'%1' is not a date: %2").arg(key, *t));
+    }
+    std::optional<QJsonObject> object(QLatin1String key) const
+    {
+        const QJsonValue v = m_json.value(key);
+        if (isAbsent(v))
+            return std::nullopt;
+        if (!v.isObject())
+            wrongType(key, "an object");
+        return v.toObject();
+    }
+    template <class T>
+    static T required(QLatin1String key, std::optional<T> value)
+    {
+        if (!value)
+            json::fail(QStringLiteral("'%1' is required").arg(key));
+        return std::move(*value);
+    }
+
+private:
+    static bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
+    [[noreturn]] static void wrongType(QLatin1String key, const char *expected)
+    {
+        json::fail(QStringLiteral("'%1' must be %2").arg(key, QLatin1String(expected)));
+    }
+
+    const QJsonObject &m_json;
+};
+
 template <class T>
 size_t hashOptional(const std::optional<T> &value, size_t seed)
 {
@@ -32,48 +145,44 @@ size_t hashOptional(const std::optional<T> &value, size_t seed)
 
 CallRecord CallRecord::fromJson(const QJsonObject &json)
 {
-    using namespace json;
-    const auto text = [&](const char *key) { return optionalString(json, QString::fromLatin1(key)); };
-    const auto date = [&](const char *key) { return optionalDate(json, QString::fromLatin1(key)); };
-    const auto integer = [&](const char *key) { return optionalInt(json, QString::fromLatin1(key)); };
-    const auto object = [&](const char *key) { return optionalObject(json, QString::fromLatin1(key)); };
-
+    const FieldReader f(json);
+    using L = QLatin1String;
     CallRecord r;
-    r.id = requireInt(json, QStringLiteral("id"));
-    r.fusionpbxUuid = text("fusionpbx_uuid");
-    r.callUuid = text("call_uuid");
-    r.bridgeUuid = text("bridge_uuid");
-    r.callerId = text("caller_id");
-    r.callerName = text("caller_name");
-    r.destination = text("destination");
-    r.destinationName = text("destination_name");
-    r.remoteNumber = text("remote_number");
-    r.remoteName = text("remote_name");
-    r.phoneNumber = text("phone_number");
-    r.formattedNumber = text("formatted_number");
-    r.callerIdNumber = text("caller_id_number");
-    r.destinationNumber = text("destination_number");
-    r.contactName = text("contact_name");
-    r.direction = requireString(json, QStringLiteral("direction"));
-    r.status = text("status");
-    r.disposition = text("disposition");
-    r.hangupCause = text("hangup_cause");
-    r.startTime = date("start_time");
-    r.answerTime = date("answer_time");
-    r.endTime = date("end_time");
-    r.createdAt = date("created_at");
-    r.relativeTime = text("relative_time");
-    r.duration = integer("duration");
-    r.billsec = integer("billsec");
-    r.durationFormatted = text("duration_formatted");
-    r.formattedDurationStr = text("formatted_duration");
-    r.hasRecording = optionalBool(json, QStringLiteral("has_recording")).value_or(false);
-    r.recordingId = integer("recording_id");
-    r.recordingUrl = text("recording_url");
-    r.notes = text("notes");
-    r.metadata = object("metadata");
-    r.extension = object("extension");
-    r.contact = object("contact");
+    r.id = FieldReader::required(L("id"), f.integer(L("id")));
+    r.fusionpbxUuid = f.text(L("fusionpbx_uuid"));
+    r.callUuid = f.text(L("call_uuid"));
+    r.bridgeUuid = f.text(L("bridge_uuid"));
+    r.callerId = f.text(L("caller_id"));
+    r.callerName = f.text(L("caller_name"));
+    r.destination = f.text(L("destination"));
+    r.destinationName = f.text(L("destination_name"));
+    r.remoteNumber = f.text(L("remote_number"));
+    r.remoteName = f.text(L("remote_name"));
+    r.phoneNumber = f.text(L("phone_number"));
+    r.formattedNumber = f.text(L("formatted_number"));
+    r.callerIdNumber = f.text(L("caller_id_number"));
+    r.destinationNumber = f.text(L("destination_number"));
+    r.contactName = f.text(L("contact_name"));
+    r.direction = FieldReader::required(L("direction"), f.text(L("direction")));
+    r.status = f.text(L("status"));
+    r.disposition = f.text(L("disposition"));
+    r.hangupCause = f.text(L("hangup_cause"));
+    r.startTime = f.date(L("start_time"));
+    r.answerTime = f.date(L("answer_time"));
+    r.endTime = f.date(L("end_time"));
+    r.createdAt = f.date(L("created_at"));
+    r.relativeTime = f.text(L("relative_time"));
+    r.duration = f.integer(L("duration"));
+    r.billsec = f.integer(L("billsec"));
+    r.durationFormatted = f.text(L("duration_formatted"));
+    r.formattedDurationStr = f.text(L("formatted_duration"));
+    r.hasRecording = f.boolean(L("has_recording")).value_or(false);
+    r.recordingId = f.integer(L("recording_id"));
+    r.recordingUrl = f.text(L("recording_url"));
+    r.notes = f.text(L("notes"));
+    r.metadata = f.object(L("metadata"));
+    r.extension = f.object(L("extension"));
+    r.contact = f.object(L("contact"));
     return r;
 }
 
