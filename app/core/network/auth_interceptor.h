@@ -23,8 +23,6 @@ public:
     // Answers a failed request: the repeat's response after a renewal, or throws.
     QCoro::Task<ApiResponse> onError(HttpFailure failure, ApiRequest request);
 
-    bool refreshInProgress() const { return m_refreshing; }
-
 private:
     QCoro::Task<bool> refreshToken();
 

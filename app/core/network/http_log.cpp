@@ -26,9 +26,19 @@ void detail(const QString &text)
         qCDebug(olvexHttp).noquote() << tag << line;
 }
 
+// Cookies and proxy credentials are credentials too.
+bool isSecretHeader(const QByteArray &name)
+{
+    for (const char *secret : { "Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie" }) {
+        if (name.compare(secret, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 QString maskedHeader(const QByteArray &name, const QByteArray &value)
 {
-    const bool secret = name.compare("Authorization", Qt::CaseInsensitive) == 0;
+    const bool secret = isSecretHeader(name);
     return QString::fromLatin1(name) + ": " + (secret ? QString::fromLatin1(HttpLog::mask) : QString::fromUtf8(value));
 }
 

@@ -17,8 +17,9 @@ namespace olvex {
 // builds leave off. Every line starts with the tag "[HTTP]".
 Q_DECLARE_LOGGING_CATEGORY(olvexHttp)
 
-// The request/response log. Credentials never reach it: the "Authorization" header and
-// every secret member of a JSON body, at any depth, are printed as a mask.
+// The request/response log. Credentials never reach it: the "Authorization" header (and
+// the cookie headers), every secret member of a JSON body at any depth and every secret
+// text field of a form are printed as a mask.
 class HttpLog {
 public:
     static constexpr const char *mask = "********";

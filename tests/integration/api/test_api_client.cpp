@@ -397,7 +397,8 @@ private slots:
                 QJsonObject { { "sip", QJsonObject { { "username", "1001" }, { "password", "sip-SECRET-3" } } },
                     { "ice_servers",
                         QJsonArray { QJsonObject { { "urls", "turn:127.0.0.1:3478" }, { "username", "u" },
-                            { "credential", "ice-SECRET-4" } } } } } } });
+                            { "credential", "ice-SECRET-4" } } } } } } })
+                .withHeader("Set-Cookie", "session=cookie-SECRET-8");
         });
 
         LogCapture log;
