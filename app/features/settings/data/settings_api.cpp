@@ -26,12 +26,15 @@ QCoro::Task<QByteArray> readFileOffThread(QString path)
         QByteArray bytes;
         QString error;
     };
-    const Read read = co_await QtConcurrent::run([path]() {
+    // Named, not temporaries of the co_await: g++ 12 destroys such temporaries twice.
+    auto readFile = [path]() {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return Read { false, {}, file.errorString() };
         return Read { true, file.readAll(), {} };
-    });
+    };
+    QFuture<Read> reading = QtConcurrent::run(readFile);
+    const Read read = co_await reading;
     if (!read.ok)
         throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, read.error).toStdString());
     co_return read.bytes;

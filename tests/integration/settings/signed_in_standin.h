@@ -1,0 +1,43 @@
+#pragma once
+
+#include "standin.h"
+#include "memory_secure_storage.h"
+
+#include "core/config/env_config.h"
+#include "core/platform/platform.h"
+#include "core/state/provider_container.h"
+#include "core/storage/secure_storage_service.h"
+
+#include <QTest>
+
+#include <memory>
+
+// The stand-in on a free loopback port, a user signed in to it (the access token in an
+// in-memory keychain) and a fresh provider container of the run.
+struct SignedInStandin {
+    olvex::standin::Standin standin;
+    std::shared_ptr<olvex::standin::MemorySecureStorage> keychain = std::make_shared<olvex::standin::MemorySecureStorage>();
+    olvex::platform::PluginRegistry registry;
+    std::unique_ptr<olvex::ProviderContainer> container;
+
+    bool start(qint64 userId = 1)
+    {
+        if (!standin.start())
+            return false;
+        const olvex::standin::Session session = standin.openSession(userId);
+        keychain->items.insert(QString::fromLatin1(olvex::SecureStorageService::tokenKey), session.token);
+        keychain->items.insert(QString::fromLatin1(olvex::SecureStorageService::refreshTokenKey), session.refreshToken);
+        registry.registerPlugin<olvex::platform::SecureStorage>(keychain);
+        olvex::Platform::setRegistry(&registry);
+        olvex::EnvConfig::setValues({ { QStringLiteral("API_BASE_URL"), standin.baseUrl() } });
+        container = std::make_unique<olvex::ProviderContainer>();
+        olvex::ProviderContainer::setCurrent(container.get());
+        return true;
+    }
+
+    ~SignedInStandin()
+    {
+        container.reset();
+        olvex::Platform::setRegistry(nullptr);
+    }
+};
