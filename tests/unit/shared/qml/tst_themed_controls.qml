@@ -43,6 +43,28 @@ TestCase {
         ThemeMode.mode = ThemeMode.Light
     }
 
+    Component {
+        id: backdropComponent
+        Rectangle {
+            width: 400
+            height: 300
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#0066FF" }
+                GradientStop { position: 1; color: "#00B8D4" }
+            }
+        }
+    }
+
+    // Over a source the panel blurs it where the renderer can (not on the software one).
+    function test_glassOverASource() {
+        const backdrop = createTemporaryObject(backdropComponent, testCase)
+        const panel = createTemporaryObject(panelComponent, testCase, { source: backdrop, x: 40, y: 30 })
+        compare(panel.blurs, GraphicsInfo.api !== GraphicsInfo.Software)
+        waitForRendering(panel)
+        panel.blur = 0
+        verify(!panel.blurs)
+    }
+
     function test_fieldBorder_data() {
         return [{ tag: "light", mode: ThemeMode.Light }, { tag: "dark", mode: ThemeMode.Dark }]
     }
