@@ -72,7 +72,7 @@ struct ApiEndpoints {
 private:
     static QString callPath(const QString &callUuid)
     {
-        return "/api/v1/mobile/calls/" + QString::fromLatin1(QUrl::toPercentEncoding(callUuid));
+        return "/api/v1/mobile/calls/" + QString::fromLatin1(QUrl::toPercentEncoding(callUuid, {}, "."));
     }
 };
 
