@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Shapes
 import Olvex.Core
 import Olvex.Shared
 
@@ -83,36 +82,13 @@ Rectangle {
                 Layout.fillWidth: true
             }
         }
-        // A 16 by 16 ring with a stroke of 2 while connecting.
-        Shape {
-            id: spinner
+        AppSpinner {
             objectName: "spinner"
             visible: banner.status === SipConnectionStatus.Connecting
-            implicitWidth: 16
-            implicitHeight: 16
-            Layout.preferredWidth: 16
-            Layout.preferredHeight: 16
-            ShapePath {
-                strokeColor: banner.statusColor
-                strokeWidth: 2
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                PathAngleArc {
-                    centerX: 8
-                    centerY: 8
-                    radiusX: 7
-                    radiusY: 7
-                    startAngle: 0
-                    sweepAngle: 270
-                }
-            }
-            RotationAnimator on rotation {
-                running: spinner.visible
-                from: 0
-                to: 360
-                duration: 1000
-                loops: Animation.Infinite
-            }
+            size: 16
+            strokeWidth: 2
+            color: banner.statusColor
+            trackColor: "transparent"
         }
         AppIcon {
             objectName: "refreshIcon"

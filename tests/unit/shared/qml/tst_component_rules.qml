@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtTest
 import Olvex.Shared
 
@@ -26,6 +27,9 @@ TestCase {
     Component { id: dialog; AppDialog { title: "Delete?" } }
     Component { id: bar; MessageBar { } }
     Component { id: topBar; AppTopBar { title: "Phone" } }
+    Component { id: menu; AppMenu { } }
+    Component { id: fab; AppFab { iconName: "dialpad" } }
+    Component { id: spinner; AppSpinner { } }
 
     function test_shapes_data() {
         return [
@@ -37,6 +41,8 @@ TestCase {
             { tag: "card", component: card, radius: 16, padH: 32, padV: 24 },
             { tag: "dialog", component: dialog, radius: 20 },
             { tag: "message bar", component: bar, radius: 12 },
+            { tag: "pop-up menu", component: menu, radius: 12 },
+            { tag: "floating action button", component: fab, radius: 16 },
         ]
     }
     function test_shapes(data) {
@@ -68,6 +74,21 @@ TestCase {
         compare(b.contentItem.text, "<i>Saved</i>")
         compare(b.contentItem.textFormat, Text.PlainText)
         verify(Qt.colorEqual(b.background.color, AppTheme.colors.snackBar))
+    }
+
+    function test_raisedSurfaces() {
+        compare(createTemporaryObject(menu, testCase).Material.elevation, 8)
+        const f = createTemporaryObject(fab, testCase)
+        compare(f.Material.elevation, 2)
+        verify(Qt.colorEqual(f.background.color, AppTheme.colors.primary))
+        compare(f.contentItem.text, "dialpad")
+    }
+
+    function test_progressIsPrimaryOnPrimaryContainer() {
+        const s = createTemporaryObject(spinner, testCase)
+        verify(Qt.colorEqual(s.color, AppTheme.colors.primary))
+        verify(Qt.colorEqual(s.trackColor, AppTheme.colors.primaryContainer))
+        verify(s.running)
     }
 
     function test_topBarTitle() {
