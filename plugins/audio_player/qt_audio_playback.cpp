@@ -63,7 +63,7 @@ QCoro::Task<void> QtAudioPlayback::waitUntilLoaded()
         case QMediaPlayer::LoadedMedia:
         case QMediaPlayer::BufferingMedia:
         case QMediaPlayer::BufferedMedia:
-        case QMediaPlayer::EndOfMedia: // the same source set again after it played out
+        case QMediaPlayer::EndOfMedia: // played out, still loaded
             co_return;
         case QMediaPlayer::InvalidMedia:
             throw failure(QStringLiteral("cannot play this source: ") + m_player.errorString());

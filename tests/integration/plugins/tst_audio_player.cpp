@@ -16,12 +16,21 @@ class TestAudioPlayer : public QObject {
     Q_OBJECT
 
     olvex::plugins::QtAudioPlayer m_player;
-    const QString m_asset = QStringLiteral("test/short_tone.wav"); // 400 ms
+    const QString m_wavAsset = QStringLiteral("test/short_tone.wav"); // 400 ms
+    const QString m_mp3Asset = QStringLiteral("assets/audio/ended.mp3"); // the application's own tone
 
     QString load(AudioPlayback &playback, const QString &source)
     {
-        return source == u"asset" ? failureOf(playback.setAsset(m_asset))
-                                  : failureOf(playback.setBytes(makeToneWav(400), QStringLiteral("audio/wav")));
+        if (source == u"wav asset")
+            return failureOf(playback.setAsset(m_wavAsset));
+        if (source == u"wav bytes")
+            return failureOf(playback.setBytes(makeToneWav(400), QStringLiteral("audio/wav")));
+        if (source == u"mp3 asset")
+            return failureOf(playback.setAsset(m_mp3Asset));
+        QFile mp3(QStringLiteral(":/") + m_mp3Asset);
+        if (!mp3.open(QIODevice::ReadOnly))
+            return QStringLiteral("the test's mp3 is missing");
+        return failureOf(playback.setBytes(mp3.readAll(), QStringLiteral("audio/mpeg")));
     }
 
 private slots:
@@ -35,10 +44,12 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("device");
-        QTest::newRow("asset, default output") << "asset" << "";
-        QTest::newRow("bytes, default output") << "bytes" << "";
-        QTest::newRow("asset, chosen output") << "asset" << "first";
-        QTest::newRow("asset, unknown output falls back") << "asset" << "no-such-output";
+        QTest::newRow("wav asset, default output") << "wav asset" << "";
+        QTest::newRow("wav bytes, default output") << "wav bytes" << "";
+        QTest::newRow("mp3 asset, default output") << "mp3 asset" << "";
+        QTest::newRow("mp3 bytes, default output") << "mp3 bytes" << "";
+        QTest::newRow("wav asset, chosen output") << "wav asset" << "first";
+        QTest::newRow("wav asset, unknown output falls back") << "wav asset" << "no-such-output";
     }
 
     void playsToCompletion()
@@ -62,18 +73,19 @@ private slots:
             seen << arguments.at(0).value<State>();
         QVERIFY(seen.contains(State::Playing));
         QVERIFY(seen.indexOf(State::Playing) < seen.indexOf(State::Completed));
-        QVERIFY2(qAbs(playback->durationMs() - 400) < 100, qPrintable(QString::number(playback->durationMs())));
+        const qint64 duration = playback->durationMs();
+        QVERIFY2(source.startsWith(u"mp3") ? duration > 0 : qAbs(duration - 400) < 100, qPrintable(QString::number(duration)));
     }
 
     // A one-shot tone played again: the player keeps the source it already has.
     void sameAssetAgainAfterCompletionPlays()
     {
         auto playback = m_player.createPlayback();
-        QVERIFY(load(*playback, "asset").isEmpty());
+        QVERIFY(load(*playback, "wav asset").isEmpty());
         playback->play();
         QTRY_COMPARE_WITH_TIMEOUT(playback->state(), State::Completed, 5000);
 
-        const QString failure = load(*playback, "asset");
+        const QString failure = load(*playback, "wav asset");
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QSignalSpy states(playback.get(), &AudioPlayback::stateChanged);
         playback->play();
@@ -83,7 +95,7 @@ private slots:
     void loopKeepsPlaying()
     {
         auto playback = m_player.createPlayback();
-        QVERIFY(load(*playback, "asset").isEmpty());
+        QVERIFY(load(*playback, "wav asset").isEmpty());
         playback->setLooping(true);
         qint64 furthest = 0;
         bool wrapped = false;
@@ -101,7 +113,7 @@ private slots:
     void pauseSeekAndResume()
     {
         auto playback = m_player.createPlayback();
-        QVERIFY(load(*playback, "bytes").isEmpty());
+        QVERIFY(load(*playback, "wav bytes").isEmpty());
         playback->setSpeed(0.5); // 800 ms of playing: room to pause midway
         playback->play();
         QTRY_COMPARE_WITH_TIMEOUT(playback->state(), State::Playing, 2000);
