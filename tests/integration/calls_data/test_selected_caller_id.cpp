@@ -61,7 +61,7 @@ private slots:
         if (expected.isValid()) {
             QTRY_COMPARE_WITH_TIMEOUT(selected.state(), std::optional<qint64>(expected.toLongLong()), 5000);
         } else {
-            QTest::qWait(50); // the answer changes nothing: give it the time to arrive
+            QTest::qWait(200); // the answer changes nothing: give it the time to arrive
             QCOMPARE(selected.state(), none());
         }
     }
@@ -105,7 +105,7 @@ private slots:
     {
         DataFixture f;
         f.signIn();
-        f.server.injectFault(Fault { "GET", activePath, {}, std::chrono::milliseconds(300), false, false, 1 });
+        f.server.injectFault(Fault { "GET", activePath, {}, std::chrono::milliseconds(1000), false, false, 1 });
         auto &selected = f.container.read(selectedCallerIdProvider);
         QCoro::waitFor(selected.select(9));
         QCOMPARE(selected.state(), std::optional<qint64>(9));
