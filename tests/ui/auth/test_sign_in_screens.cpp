@@ -1,0 +1,298 @@
+#include "auth_fixture.h"
+
+#include "features/app_shell/router/app_router.h"
+#include "features/auth/presentation/password_reset_controller.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
+
+using namespace olvex;
+using namespace olvex::standin;
+using namespace olvex::testing;
+
+namespace {
+
+const QString loginPath = QStringLiteral("/api/v1/mobile/auth/login");
+
+// The routed application in a window of its own, over the fixture's stand-in.
+struct Screens {
+    AuthFixture &fixture;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+
+    explicit Screens(AuthFixture &f)
+        : fixture(f)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.loadData(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Olvex.AppShell
+            ApplicationWindow {
+                width: 900; height: 900; visible: true
+                RoutedContent { anchors.fill: parent }
+            })");
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            qFatal("the window did not show");
+    }
+
+    Router &router() { return *fixture.container->read(routerProvider).router(); }
+
+    // The topmost visible item with this object name (hidden pages beneath do not count).
+    QQuickItem *find(const QString &name)
+    {
+        QQuickItem *found = nullptr;
+        findVisible(window->contentItem(), name, found);
+        return found;
+    }
+    static void findVisible(QQuickItem *item, const QString &name, QQuickItem *&found)
+    {
+        if (!item->isVisible())
+            return;
+        if (item->objectName() == name)
+            found = item;
+        for (QQuickItem *child : item->childItems())
+            findVisible(child, name, found);
+    }
+    bool waitFor(const QString &name, int timeout = 5000)
+    {
+        return QTest::qWaitFor([&] { return find(name) != nullptr; }, timeout);
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QVERIFY2(item, qPrintable(name));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    void type(const QString &field, const QString &text)
+    {
+        click(field);
+        QTRY_VERIFY(find(field)->hasActiveFocus());
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+    }
+    QString text(const QString &name) { return find(name) ? find(name)->property("text").toString() : QString(); }
+    QString errorOf(const QString &field) { return find(field)->property("errorText").toString(); }
+    // The text of the message bar on screen, if one is shown.
+    QString errorBarText() { return text("messageBarText"); }
+};
+
+} // namespace
+
+class TestSignInScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+
+    void splashWhileTheStoredSessionIsChecked()
+    {
+        AuthFixture f;
+        f.storeSession();
+        f.server.injectFault({ .method = "GET", .path = "/api/v1/mobile/auth/me", .status = {},
+            .delay = std::chrono::milliseconds(400) });
+        Screens s(f);
+        QVERIFY(s.find("splashSpinner"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
+        QVERIFY(s.waitFor("placeholderTitle"));
+        QCOMPARE(s.text("placeholderTitle"), QString("Phone"));
+    }
+
+    void signInThroughTheFormLandsOnThePhonePage()
+    {
+        AuthFixture f;
+        Screens s(f);
+        QVERIFY(s.waitFor("emailField"));
+        s.type("emailField", alexEmail);
+        s.type("passwordField", alexPassword);
+        s.click("signInButton");
+        QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
+        QVERIFY(s.waitFor("placeholderTitle"));
+        QCOMPARE(f.server.requests("POST", loginPath).size(), 1);
+
+        // Sign-out from the shell returns to the sign-in page.
+        s.click("signOutButton");
+        QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/login"), 5000);
+        QTRY_COMPARE(f.container->read(authControllerProvider).state().kind, AuthKind::Unauthenticated);
+        QVERIFY(s.waitFor("emailField"));
+        QVERIFY(!f.keychain->items.contains("auth_token"));
+    }
+
+    void wrongPasswordShowsTheErrorBarAndKeepsTheForm()
+    {
+        AuthFixture f;
+        Screens s(f);
+        QVERIFY(s.waitFor("emailField"));
+        s.type("emailField", alexEmail);
+        s.type("passwordField", "wrong-password");
+        QTest::keyClick(s.window, Qt::Key_Return); // the return key submits as the button does
+        QTRY_COMPARE_WITH_TIMEOUT(s.errorBarText(), QString("Unauthorized access"), 5000);
+        QCOMPARE(f.container->read(authControllerProvider).state().kind, AuthKind::Unauthenticated);
+        QCOMPARE(s.text("emailField"), alexEmail);
+        QCOMPARE(s.text("passwordField"), QString("wrong-password"));
+        QVERIFY(s.find("emailField")->isEnabled());
+        QVERIFY(s.find("signInButton")->isEnabled());
+
+        // The eye button shows the password, and hides it again.
+        QCOMPARE(s.find("passwordField")->property("echoMode").toInt(), 2); // TextInput.Password
+        s.click("eyeButton");
+        QCOMPARE(s.find("passwordField")->property("echoMode").toInt(), 0); // TextInput.Normal
+        s.click("eyeButton");
+        QCOMPARE(s.find("passwordField")->property("echoMode").toInt(), 2);
+        QCOMPARE(s.router().location(), QString("/login"));
+    }
+
+    void formChecksOnSubmit_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("emailError");
+        QTest::addColumn<QString>("passwordError");
+        QTest::newRow("empty") << "" << "" << "Email is required" << "Password is required";
+        QTest::newRow("blanks around the address") << " " + alexEmail << "123456" << "Please enter a valid email" << "";
+        QTest::newRow("short password") << alexEmail << "12345" << "" << "Password must be at least 6 characters";
+        QTest::newRow("sent, password with blanks") << alexEmail << " 1234 " << "" << "";
+    }
+
+    void formChecksOnSubmit()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, emailError);
+        QFETCH(QString, passwordError);
+        AuthFixture f;
+        Screens s(f);
+        QVERIFY(s.waitFor("emailField"));
+        if (!email.isEmpty())
+            s.type("emailField", email);
+        if (!password.isEmpty())
+            s.type("passwordField", password);
+        QCOMPARE(s.errorOf("emailField"), QString()); // nothing is checked before submitting
+        s.click("signInButton");
+        QCOMPARE(s.errorOf("emailField"), emailError);
+        QCOMPARE(s.errorOf("passwordField"), passwordError);
+        const bool sent = emailError.isEmpty() && passwordError.isEmpty();
+        QTRY_COMPARE(f.server.requests("POST", loginPath).size(), sent ? 1 : 0);
+        if (sent)
+            QCOMPARE(f.server.requests("POST", loginPath).constFirst().json().value("password").toString(), password);
+    }
+
+    void forgottenPasswordAndBack()
+    {
+        AuthFixture f;
+        Screens s(f);
+        QVERIFY(s.waitFor("forgotPasswordButton"));
+        s.click("forgotPasswordButton");
+        QTRY_COMPARE(s.router().location(), QString("/forgot-password"));
+        QVERIFY(s.waitFor("sendResetLinkButton"));
+        s.type("emailField", " " + alexEmail);
+        s.click("sendResetLinkButton");
+        QCOMPARE(s.errorOf("emailField"), QString("Please enter a valid email"));
+
+        s.type("emailField", ""); // back into the field
+        QTest::keyClick(s.window, Qt::Key_Home);
+        QTest::keyClick(s.window, Qt::Key_Delete);
+        QTest::keyClick(s.window, Qt::Key_Return);
+        QVERIFY(s.waitFor("sentToAddress"));
+        QCOMPARE(s.text("sentToAddress"), alexEmail);
+
+        s.click("tryAgainButton");
+        QVERIFY(s.waitFor("emailField"));
+        QCOMPARE(s.text("emailField"), alexEmail);
+        s.click("sendResetLinkButton");
+        QVERIFY(s.waitFor("returnToLoginButton"));
+        QCOMPARE(f.server.requests("POST", "/api/v1/mobile/auth/forgot-password").size(), 2);
+
+        s.click("returnToLoginButton");
+        QTRY_COMPARE(s.router().location(), QString("/login"));
+        QCOMPARE(f.container->read(passwordResetControllerProvider).state().kind, PasswordResetKind::Initial);
+    }
+
+    void resetLink_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<int>("checks");
+        QTest::newRow("valid link") << "/reset-password?token=harbor-reset-1&email=alex.morgan%40olvex.test"
+                                    << "Set New Password" << 1;
+        QTest::newRow("refused link") << "/reset-password?token=old&email=alex.morgan%40olvex.test" << "Invalid Link" << 1;
+        QTest::newRow("without token") << "/reset-password?email=alex.morgan%40olvex.test" << "Invalid Link" << 0;
+        QTest::newRow("without query") << "/reset-password" << "Invalid Link" << 0;
+    }
+
+    void resetLink()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, heading);
+        QFETCH(int, checks);
+        AuthFixture f;
+        if (checks)
+            f.server.injectFault({ .method = "POST", .path = "/api/v1/mobile/auth/validate-reset-token", .status = {},
+                .delay = std::chrono::milliseconds(300) });
+        Screens s(f);
+        QVERIFY(s.waitFor("emailField"));
+        s.router().go(location);
+        if (checks)
+            QVERIFY(s.waitFor("validatingText"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("heading"), heading, 5000);
+        QCOMPARE(f.server.requests("POST", "/api/v1/mobile/auth/validate-reset-token").size(), checks);
+    }
+
+    void newPasswordIsCheckedThenSet()
+    {
+        AuthFixture f;
+        Screens s(f);
+        QVERIFY(s.waitFor("emailField"));
+        s.router().go("/reset-password?token=harbor-reset-1&email=alex.morgan%40olvex.test");
+        QVERIFY(s.waitFor("newPasswordField"));
+
+        s.type("newPasswordField", "1234567");
+        s.type("confirmPasswordField", "1234567");
+        s.click("resetPasswordButton");
+        QCOMPARE(s.errorOf("newPasswordField"), QString("Password must be at least 8 characters"));
+
+        s.type("newPasswordField", "8 ");
+        s.type("confirmPasswordField", "8");
+        s.click("resetPasswordButton");
+        QCOMPARE(s.errorOf("newPasswordField"), QString());
+        QCOMPARE(s.errorOf("confirmPasswordField"), QString("Passwords do not match"));
+
+        s.type("confirmPasswordField", " ");
+        QTest::keyClick(s.window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("heading"), QString("Success!"), 5000);
+        QCOMPARE(f.server.requests("POST", "/api/v1/mobile/auth/reset-password").constFirst().json().value("password"),
+            QJsonValue("12345678 "));
+        s.click("returnToLoginButton");
+        QTRY_COMPARE(s.router().location(), QString("/login"));
+    }
+
+    void failedResetKeepsTheFilledForm()
+    {
+        AuthFixture f;
+        f.server.injectFault({ .method = "POST", .path = "/api/v1/mobile/auth/reset-password", .status = 500 });
+        Screens s(f);
+        QVERIFY(s.waitFor("emailField"));
+        s.router().go("/reset-password?token=harbor-reset-1&email=alex.morgan%40olvex.test");
+        QVERIFY(s.waitFor("newPasswordField"));
+        s.type("newPasswordField", "new-password");
+        s.type("confirmPasswordField", "new-password");
+        s.click("resetPasswordButton");
+        QTRY_COMPARE_WITH_TIMEOUT(s.errorBarText(), QString("Injected failure"), 5000);
+        QCOMPARE(s.text("heading"), QString("Set New Password"));
+        QCOMPARE(s.text("newPasswordField"), QString("new-password"));
+        QVERIFY(s.find("resetPasswordButton")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestSignInScreens)
+#include "test_sign_in_screens.moc"
