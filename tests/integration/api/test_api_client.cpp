@@ -236,7 +236,7 @@ private slots:
         const Session old = f.signIn();
         f.server.expireToken(old.token);
         Fault slowRenewal { "POST", ApiEndpoints::authRefresh, std::nullopt };
-        slowRenewal.delay = std::chrono::milliseconds(300);
+        slowRenewal.delay = std::chrono::milliseconds(800); // both 401s are in before it ends
         f.server.injectFault(slowRenewal);
 
         auto first = f.client->get(mePath);
