@@ -1,0 +1,11 @@
+#include "features/notifications/notifications_log.h"
+
+#include "core/error/error_handler.h"
+
+Q_LOGGING_CATEGORY(lcNotifications, "olvex.notifications")
+
+namespace olvex {
+
+QString failureText(std::exception_ptr failure) { return ErrorHandler::handle(failure).toString(); }
+
+} // namespace olvex

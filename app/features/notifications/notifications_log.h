@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QString>
+
+#include <exception>
+
+// The levelled log of the desktop notifications.
+Q_DECLARE_LOGGING_CATEGORY(lcNotifications)
+
+namespace olvex {
+
+// The text form of a failure as the log lines show it.
+QString failureText(std::exception_ptr failure);
+
+} // namespace olvex
