@@ -27,19 +27,23 @@ constexpr int rounds = 20; // alternating blocks, so that load changes hit every
 constexpr int warmUp = 200;
 const QString pingPath = QStringLiteral("/__standin/ping");
 
-double cpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// Process CPU includes Qt's HTTP thread; the main thread's CPU is where the client's own
+// work (authorisation, log, decoding, coroutines) runs.
 struct Figures {
     double wallSeconds = 0;
     double cpuSeconds = 0;
+    double mainThreadSeconds = 0;
     int failures = 0;
     double perSecond() const { return requestCount / wallSeconds; }
     double cpuMicrosPerRequest() const { return cpuSeconds / requestCount * 1e6; }
+    double mainThreadMicrosPerRequest() const { return mainThreadSeconds / requestCount * 1e6; }
 };
 
 QCoro::Task<void> apiLoop(ApiClient *client, int count, int *failures, QEventLoop *loop)
@@ -78,12 +82,14 @@ Figures measure(int count, Start start)
     Figures f;
     QEventLoop loop;
     QElapsedTimer wall;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double main0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     wall.start();
     auto task = start(count, &f.failures, &loop);
     loop.exec();
     f.wallSeconds = wall.nsecsElapsed() / 1e9;
-    f.cpuSeconds = cpuSeconds() - cpu0;
+    f.cpuSeconds = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    f.mainThreadSeconds = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0;
     return f;
 }
 
@@ -91,13 +97,14 @@ void add(Figures &total, const Figures &part)
 {
     total.wallSeconds += part.wallSeconds;
     total.cpuSeconds += part.cpuSeconds;
+    total.mainThreadSeconds += part.mainThreadSeconds;
     total.failures += part.failures;
 }
 
 void print(const char *name, const Figures &f)
 {
-    std::printf("%-34s %8.0f req/s   %7.1f us CPU/request   %d failures\n", name, f.perSecond(), f.cpuMicrosPerRequest(),
-        f.failures);
+    std::printf("%-30s %7.0f req/s  %6.1f us CPU/request (main thread %5.1f us)  %d failures\n", name, f.perSecond(),
+        f.cpuMicrosPerRequest(), f.mainThreadMicrosPerRequest(), f.failures);
 }
 
 } // namespace
@@ -158,8 +165,11 @@ private slots:
         print("bare QNetworkAccessManager", bareFigures);
         print("ApiClient (log on)", apiFigures);
         print("ApiClient (log filtered out)", quietFigures);
-        std::printf("CPU per request, ApiClient / bare: %.2f (log on), %.2f (log filtered); target < 1.10\n\n",
+        std::printf("CPU per request, ApiClient / bare: %.2f (log on), %.2f (log filtered); target < 1.10\n",
             apiFigures.cpuSeconds / bareFigures.cpuSeconds, quietFigures.cpuSeconds / bareFigures.cpuSeconds);
+        std::printf("main-thread CPU, ApiClient / bare: %.2f (log on), %.2f (log filtered)\n\n",
+            apiFigures.mainThreadSeconds / bareFigures.mainThreadSeconds,
+            quietFigures.mainThreadSeconds / bareFigures.mainThreadSeconds);
         std::fflush(stdout);
         QCOMPARE(bareFigures.failures + apiFigures.failures + quietFigures.failures, 0);
     }

@@ -288,7 +288,12 @@ Reply Standin::answer(Request &request)
             continue;
         request.args = *args;
         const Handler handler = it->handler; // a handler may replace routes
-        return handler(*this, request);
+        try {
+            return handler(*this, request);
+        } catch (const std::exception &e) {
+            // A faulty route must not take the event loop (and the test) down with it.
+            return Reply::error(500, QStringLiteral("Stand-in route failed: ") + QString::fromUtf8(e.what()));
+        }
     }
     return pathKnown ? Reply::error(405, QStringLiteral("Method not allowed.")) : Reply::notFound();
 }
