@@ -70,11 +70,14 @@ MediaDirection audioDirection(const QString &sdp)
     for (const QStringList &section : sections.media) {
         if (!isAudio(section))
             continue;
+        // An explicit direction wins: WebRTC offers always carry c=0.0.0.0 and mean nothing by it.
+        if (auto direction = directionIn(section))
+            return *direction;
         const bool ownConnection = std::any_of(section.cbegin(), section.cend(),
                                                [](const QString &line) { return line.startsWith(QLatin1String("c=")); });
         if (holdsByAddress(ownConnection ? section : sections.session))
             return MediaDirection::Inactive;
-        return directionIn(section).value_or(directionIn(sections.session).value_or(MediaDirection::SendRecv));
+        return directionIn(sections.session).value_or(MediaDirection::SendRecv);
     }
     return directionIn(sections.session).value_or(MediaDirection::SendRecv);
 }

@@ -128,7 +128,8 @@ std::unique_ptr<MediaSession> SipCall::createMedia(UaCore *core)
     return nullptr;
 }
 
-SipCall *SipCall::outgoing(UaCore *core, const SipAddress &target, const QStringList &extraHeaders)
+SipCall *SipCall::outgoing(UaCore *core, const QString &targetUri, const QString &remoteUser,
+                           const QStringList &extraHeaders)
 {
     std::unique_ptr<MediaSession> media = createMedia(core);
     if (!media)
@@ -137,8 +138,8 @@ SipCall *SipCall::outgoing(UaCore *core, const SipAddress &target, const QString
     call->m_callId = UaCore::newCallId();
     call->m_localTag = UaCore::newTag();
     call->m_id = call->m_callId + call->m_localTag;
-    call->m_targetUri = target.toUri();
-    call->m_remoteUser = target.user;
+    call->m_targetUri = targetUri;
+    call->m_remoteUser = remoteUser;
     call->m_extraHeaders = extraHeaders;
     QTimer::singleShot(0, call, [call] {
         if (call->m_initiated)
@@ -201,6 +202,18 @@ QString SipCall::inviteHeader(const QString &name) const
 void SipCall::report(CallStateKind kind, Originator originator, const QVariant &stream, const QString &cause,
                      int statusCode, const QString &reasonPhrase)
 {
+    CallStateEvent event;
+    event.kind = kind;
+    event.originator = originator;
+    event.stream = stream;
+    event.cause = cause;
+    event.statusCode = statusCode;
+    event.reasonPhrase = reasonPhrase;
+    deliver(event);
+}
+
+void SipCall::deliver(const CallStateEvent &event)
+{
     // A call's first report is always its initiation.
     if (!m_initiated) {
         m_initiated = true;
@@ -208,12 +221,26 @@ void SipCall::report(CallStateKind kind, Originator originator, const QVariant &
         initiation.kind = CallStateKind::CallInitiation;
         initiation.originator = m_incoming ? Originator::Remote : Originator::Local;
         m_core->reportCall(this, initiation);
-        if (kind == CallStateKind::CallInitiation)
+        if (event.kind == CallStateKind::CallInitiation)
             return;
-    } else if (kind == CallStateKind::CallInitiation) {
+    } else if (event.kind == CallStateKind::CallInitiation) {
         return;
     }
-    m_core->reportCall(this, CallStateEvent{kind, originator, stream, cause, statusCode, reasonPhrase});
+    if (m_referObserver) {
+        // The far end that referred us hears how this call goes.
+        const ReferObserver observer = m_referObserver;
+        if (event.kind == CallStateKind::Progress && event.statusCode > 100) {
+            observer(event.statusCode, event.reasonPhrase, false);
+        } else if (event.kind == CallStateKind::Accepted) {
+            m_referObserver = nullptr;
+            observer(200, QStringLiteral("OK"), true);
+        } else if (event.kind == CallStateKind::Failed || event.kind == CallStateKind::Ended) {
+            m_referObserver = nullptr;
+            const int code = event.statusCode >= 300 ? event.statusCode : 487;
+            observer(code, event.statusCode >= 300 ? event.reasonPhrase : reasonPhrase(487).value_or(QString()), true);
+        }
+    }
+    m_core->reportCall(this, event);
 }
 
 void SipCall::finish(CallStateKind kind, Originator originator, const QString &cause, int statusCode,
@@ -952,10 +979,7 @@ void SipCall::receiveRequest(ServerTransaction *transaction)
     } else if (method == QLatin1String("NOTIFY")) {
         handleNotify(transaction);
     } else if (method == QLatin1String("REFER")) {
-        QPointer<ServerTransaction> guard(transaction);
-        report(CallStateKind::Refer, Originator::Remote);
-        if (guard && !guard->isFinal())
-            guard->respond(603); // we do not act on transfers requested by the far end
+        handleRefer(transaction);
     } else if (method == QLatin1String("MESSAGE")) {
         transaction->respond(200);
         const NameAddr from = request.from().value_or(NameAddr{});
@@ -1092,6 +1116,105 @@ void SipCall::handleNotify(ServerTransaction *transaction)
     if (final || terminated)
         m_refers.remove(subscription);
     Q_EMIT subscription->notified(progress, status->code, status->text);
+}
+
+// ---- A REFER from the far end ----
+
+class SipCall::ReferRequest final : public IncomingRefer {
+public:
+    ReferRequest(SipCall *call, ServerTransaction *transaction, QString target)
+        : m_call(call), m_transaction(transaction), m_target(std::move(target))
+    {
+    }
+    bool isDecided() const { return m_decided; }
+    QString target() const override { return m_target; }
+
+    Call *accept(const CallOptions &options) override
+    {
+        if (std::exchange(m_decided, true))
+            return nullptr;
+        const auto uri = parseUri(m_target);
+        if (!uri || !m_call) {
+            respond(400);
+            return nullptr;
+        }
+        // Rebuilt from its parts: headers embedded in the Refer-To URI never reach our INVITE.
+        QString requestUri = uri->scheme + QLatin1Char(':')
+            + (uri->user.isEmpty() ? QString() : escapeUserPart(uri->user) + QLatin1Char('@')) + uri->host
+            + (uri->port.isEmpty() ? QString() : QLatin1Char(':') + uri->port);
+        for (const auto &param : uri->params)
+            requestUri += QLatin1Char(';') + param.first + (param.second.isEmpty() ? QString() : QLatin1Char('=') + param.second);
+        SipCall *transfer = nullptr;
+        try {
+            transfer = m_call->m_core->startCall(requestUri, uri->user, options.extraHeaders);
+        } catch (const SipError &error) {
+            qCWarning(lcSip) << "Cannot follow a REFER:" << error.what();
+            respond(503);
+            return nullptr;
+        }
+        respond(202, QStringLiteral("Accepted"));
+        const quint32 id = m_transaction ? m_transaction->request().cseqNumber() : 0;
+        QPointer<SipCall> referrer(m_call);
+        m_call->notifyRefer(id, 100, QStringLiteral("Trying"), false);
+        transfer->m_referObserver = [referrer, id](int statusCode, const QString &reason, bool final) {
+            if (referrer)
+                referrer->notifyRefer(id, statusCode, reason, final);
+        };
+        return transfer;
+    }
+
+    void reject(int statusCode) override
+    {
+        if (!std::exchange(m_decided, true))
+            respond(statusCode >= 400 && statusCode <= 699 ? statusCode : 603);
+    }
+
+private:
+    void respond(int statusCode, const QString &phrase = {})
+    {
+        if (m_transaction && !m_transaction->isFinal())
+            m_transaction->respond(statusCode, phrase);
+    }
+
+    QPointer<SipCall> m_call;
+    QPointer<ServerTransaction> m_transaction;
+    QString m_target;
+    bool m_decided = false;
+};
+
+void SipCall::handleRefer(ServerTransaction *transaction)
+{
+    const QList<NameAddr> targets = transaction->request().nameAddrs(QStringLiteral("refer-to"));
+    if (targets.size() != 1) {
+        transaction->respond(400);
+        return;
+    }
+    ReferRequest refer(this, transaction, targets.first().uri);
+    CallStateEvent event;
+    event.kind = CallStateKind::Refer;
+    event.originator = Originator::Remote;
+    event.refer = &refer;
+    deliver(event);
+    if (!refer.isDecided())
+        refer.reject(603); // transfers the far end asks for are refused unless the application takes them
+}
+
+void SipCall::notifyRefer(quint32 referId, int statusCode, const QString &reasonPhrase, bool final)
+{
+    if (isOver() || !m_dialog)
+        return;
+    auto notify = m_dialog->makeRequest(QStringLiteral("NOTIFY"), m_dialog->nextCseq());
+    if (!notify)
+        return;
+    m_core->addCommonHeaders(*notify);
+    notify->addHeader(QStringLiteral("Event"), QStringLiteral("refer;id=") + QString::number(referId));
+    notify->addHeader(QStringLiteral("Subscription-State"),
+                      final ? QStringLiteral("terminated;reason=noresource") : QStringLiteral("active;expires=60"));
+    notify->addHeader(QStringLiteral("Contact"), QLatin1Char('<') + m_core->contactUri() + QLatin1Char('>'));
+    notify->setBody(QStringLiteral("SIP/2.0 %1 %2\r\n").arg(statusCode).arg(sanitizedPhrase(reasonPhrase)).toUtf8(),
+                    QStringLiteral("message/sipfrag;version=2.0"));
+    QPointer<SipCall> self(this);
+    m_core->send(std::move(*notify), {.nextCseq = [self] { return self ? self->nextDialogCseq() : 0; }});
 }
 
 } // namespace olvex::sipua

@@ -23,7 +23,8 @@ class SipCall final : public Call {
     Q_OBJECT
 public:
     // Throws SipError when no media session can be made.
-    static SipCall *outgoing(UaCore *core, const SipAddress &target, const QStringList &extraHeaders);
+    static SipCall *outgoing(UaCore *core, const QString &targetUri, const QString &remoteUser,
+                             const QStringList &extraHeaders);
     // Null when the INVITE was refused (and answered) at once.
     static SipCall *incoming(UaCore *core, ServerTransaction *invite);
     ~SipCall() override;
@@ -62,11 +63,15 @@ public:
     void shutDown(bool signal);
 
 private:
+    class ReferRequest;
+    using ReferObserver = std::function<void(int statusCode, const QString &reasonPhrase, bool final)>;
+
     SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> media);
     static std::unique_ptr<MediaSession> createMedia(UaCore *core);
 
     void report(CallStateKind kind, Originator originator, const QVariant &stream = {}, const QString &cause = {},
                 int statusCode = 0, const QString &reasonPhrase = {});
+    void deliver(const CallStateEvent &event);
     bool isOver() const { return m_ended; }
     void finish(CallStateKind kind, Originator originator, const QString &cause, int statusCode = 0,
                 const QString &reasonPhrase = {});
@@ -103,6 +108,9 @@ private:
     void onReofferResponse(const SipMessage &response);
     QCoro::Task<> applyReofferAnswer(QString answer);
     void handleNotify(ServerTransaction *transaction);
+    void handleRefer(ServerTransaction *transaction);
+    // A NOTIFY to the far end that referred us, on the progress of the call we placed for it.
+    void notifyRefer(quint32 referId, int statusCode, const QString &reasonPhrase, bool final);
 
     UaCore *m_core;
     const bool m_incoming;
@@ -150,6 +158,7 @@ private:
     bool m_renegotiatePending = false;
 
     QHash<ReferSubscription *, quint32> m_refers; // open subscriptions and the CSeq of their REFER
+    ReferObserver m_referObserver;                // set when this call was placed for a REFER we accepted
 };
 
 } // namespace olvex::sipua

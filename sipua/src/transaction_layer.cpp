@@ -35,6 +35,7 @@ void ClientTransaction::receive(const SipMessage &response)
         if (m_state != InviteTransactionState::Accepted) {
             m_state = InviteTransactionState::Accepted;
             m_timer.start(m_layer->t1() * 64);
+            m_layer->checkIdle();
         }
         if (m_handler)
             m_handler(response);
@@ -73,6 +74,7 @@ void ClientTransaction::terminate()
     m_state = InviteTransactionState::Terminated;
     m_handler = nullptr;
     m_layer->remove(this);
+    m_layer->checkIdle();
 }
 
 void ClientTransaction::sendAck(const SipMessage &response)
@@ -250,13 +252,27 @@ void TransactionLayer::clear()
     }
 }
 
+bool TransactionLayer::hasPendingClient() const
+{
+    for (const ClientTransaction *transaction : m_clients) {
+        if (transaction->state() == InviteTransactionState::Calling
+            || transaction->state() == InviteTransactionState::Proceeding)
+            return true;
+    }
+    return false;
+}
+
+void TransactionLayer::checkIdle()
+{
+    if (!hasPendingClient())
+        QMetaObject::invokeMethod(this, &TransactionLayer::idle, Qt::QueuedConnection);
+}
+
 void TransactionLayer::remove(ClientTransaction *transaction)
 {
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (it.value() == transaction) {
             m_clients.erase(it);
-            if (m_clients.isEmpty())
-                QMetaObject::invokeMethod(this, &TransactionLayer::idle, Qt::QueuedConnection);
             break;
         }
     }

@@ -87,7 +87,8 @@ public:
     ServerTransaction *inviteServerFor(const SipMessage &cancel) const;
     // Drops every transaction without calling anyone (the transport is gone).
     void clear();
-    bool hasPendingClient() const { return !m_clients.isEmpty(); }
+    // A request of ours still waits for its final response.
+    bool hasPendingClient() const;
     bool transmit(const SipMessage &message);
 
 Q_SIGNALS:
@@ -100,6 +101,7 @@ private:
     static QString keyOf(const SipMessage &message, const QString &method);
     void remove(ClientTransaction *transaction);
     void remove(ServerTransaction *transaction);
+    void checkIdle();
 
     Sender m_sender;
     std::chrono::milliseconds m_t1;

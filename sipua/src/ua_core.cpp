@@ -139,19 +139,24 @@ bool UaCore::isRegistered() const
 
 Call *UaCore::placeCall(const SipAddress &target, const CallOptions &options)
 {
+    if (!target.isValid())
+        throw SipError(QStringLiteral("Invalid target"));
+    return startCall(target.toUri(), target.user, options.extraHeaders);
+}
+
+SipCall *UaCore::startCall(const QString &targetUri, const QString &remoteUser, const QStringList &extraHeaders)
+{
     if (!m_media)
         throw SipError(QStringLiteral("No media for calls"));
     if (m_transport.state() != TransportState::Connected || m_stopping)
         throw SipError(QStringLiteral("InvalidStateError: not connected"));
-    if (!target.isValid())
-        throw SipError(QStringLiteral("Invalid target"));
-    for (const QString &line : options.extraHeaders) {
+    for (const QString &line : extraHeaders) {
         const QString name = line.left(line.indexOf(QLatin1Char(':'))).trimmed();
         auto probe = SipMessage::request(QStringLiteral("OPTIONS"), QStringLiteral("sip:probe.invalid"));
         if (line.indexOf(QLatin1Char(':')) <= 0 || isReservedHeader(name) || !probe->addHeaderLine(line))
             throw SipError(QStringLiteral("Invalid header: ") + name);
     }
-    SipCall *call = SipCall::outgoing(this, target, options.extraHeaders);
+    SipCall *call = SipCall::outgoing(this, targetUri, remoteUser, extraHeaders);
     m_calls.append(call);
     return call;
 }

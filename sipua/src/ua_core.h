@@ -37,6 +37,8 @@ public:
     bool isRegistered() const;
     TransportState transportState() const { return m_transport.state(); }
     Call *placeCall(const SipAddress &target, const CallOptions &options);
+    // Throws SipError when the agent cannot place calls now or an extra header is refused.
+    SipCall *startCall(const QString &targetUri, const QString &remoteUser, const QStringList &extraHeaders);
 
     // For registration and calls.
     const UaSettings &settings() const { return m_settings; }

@@ -26,6 +26,11 @@ public:
         return m_lines.join(QLatin1Char('\n'));
     }
     int countOf(const QString &needle) const { return int(text().count(needle)); }
+    QStringList entries() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
     void clear()
     {
         QMutexLocker lock(&m_mutex);

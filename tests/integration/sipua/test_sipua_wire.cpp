@@ -1,5 +1,7 @@
 // What the user agent puts on the WebSocket, and how it copes with what a server sends, against an in-process
 // WebSocket server that plays the SIP server's part message by message.
+#include "fixed_sdp_media.h"
+#include "olvex/sipua/refer_subscription.h"
 #include "olvex/sipua/user_agent.h"
 #include "ua_recorder.h"
 
@@ -38,8 +40,42 @@ public:
     }
     static QString header(const QString &message, const QString &name)
     {
-        const QRegularExpression line(QStringLiteral("(?im)^") + QRegularExpression::escape(name) + QStringLiteral("\\s*:\\s*(.*?)\\r?$"));
-        return line.match(message).captured(1);
+        const QStringList values = headers(message, name);
+        return values.isEmpty() ? QString() : values.first();
+    }
+    static QStringList headers(const QString &message, const QString &name)
+    {
+        const QString head = message.left(message.indexOf(QLatin1String("\r\n\r\n")));
+        const QRegularExpression line(QStringLiteral("(?im)^") + QRegularExpression::escape(name)
+                                      + QStringLiteral("\\s*:\\s*(.*?)\\r?$"));
+        QStringList values;
+        for (auto it = line.globalMatch(head); it.hasNext();)
+            values.append(it.next().captured(1));
+        return values;
+    }
+    QStringList allWith(const QString &needle) const
+    {
+        QStringList found;
+        for (const QString &message : received) {
+            if (message.contains(needle))
+                found.append(message);
+        }
+        return found;
+    }
+    // A response to a request we received, with the request's identity headers.
+    static QString responseTo(const QString &request, const QString &status, const QString &toTag = {},
+                              const QString &extra = {}, const QString &body = {})
+    {
+        QString to = header(request, QStringLiteral("To"));
+        if (!toTag.isEmpty() && !to.contains(QLatin1String(";tag=")))
+            to += QStringLiteral(";tag=") + toTag;
+        QString response = QStringLiteral("SIP/2.0 ") + status + QLatin1Char('\n');
+        for (const QString &via : headers(request, QStringLiteral("Via")))
+            response += QStringLiteral("Via: ") + via + QLatin1Char('\n');
+        response += QStringLiteral("From: %1\nTo: %2\nCall-ID: %3\nCSeq: %4\n")
+                        .arg(header(request, QStringLiteral("From")), to, header(request, QStringLiteral("Call-ID")),
+                             header(request, QStringLiteral("CSeq")));
+        return response + extra + QStringLiteral("Content-Length: %1\n\n").arg(QString(body).replace(QLatin1String("\n"), QLatin1String("\r\n")).toUtf8().size()) + body;
     }
 
     QString origin;
@@ -51,6 +87,14 @@ private:
     QWebSocket *m_client = nullptr;
 };
 
+const QString peerSdp = QStringLiteral("v=0\no=- 7 7 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                                      "m=audio 41000 RTP/AVP 0\na=rtpmap:0 PCMU/8000\na=sendrecv\n");
+
+QString tagOf(const QString &nameAddr)
+{
+    return nameAddr.section(QStringLiteral(";tag="), 1).section(QLatin1Char(';'), 0, 0);
+}
+
 UaSettings settingsFor(const QUrl &url, bool registerOnStart)
 {
     UaSettings settings;
@@ -60,6 +104,7 @@ UaSettings settingsFor(const QUrl &url, bool registerOnStart)
     settings.password = QStringLiteral("secret");
     settings.displayName = QStringLiteral("Alice");
     settings.registerOnStart = registerOnStart;
+    settings.t1 = std::chrono::milliseconds(20); // so that 64*T1 is 1.28 s
     return settings;
 }
 
@@ -163,6 +208,252 @@ private Q_SLOTS:
         QCOMPARE(recorder.messages.first().fromDisplayName, QStringLiteral("Bob"));
         QCOMPARE(recorder.messages.first().body, QByteArray("hello"));
         QVERIFY(recorder.lastTransportIs(TransportState::Connected));
+    }
+
+private:
+    // An agent connected to `server` without registering, with the SDP stand-in for media.
+    struct Connected {
+        std::shared_ptr<FixedSdpMedia> media = std::make_shared<FixedSdpMedia>();
+        UserAgent agent{media};
+        UaRecorder recorder;
+    };
+    static bool connect(Connected &connected, ScriptedServer &server)
+    {
+        connected.agent.addListener(&connected.recorder);
+        connected.agent.start(settingsFor(server.url(), false));
+        return QTest::qWaitFor([&] { return connected.recorder.lastTransportIs(TransportState::Connected); }, 5000);
+    }
+    static QString inviteFromPeer(const QString &callId)
+    {
+        return QStringLiteral("INVITE sip:alice@olvex.test SIP/2.0\n"
+                              "Via: SIP/2.0/WS srv.invalid;branch=z9hG4bK%1\n"
+                              "Record-Route: <sip:p1.invalid;lr>\nRecord-Route: <sip:p2.invalid;lr>\n"
+                              "From: \"Peer\" <sip:peer@olvex.test>;tag=peertag\nTo: <sip:alice@olvex.test>\n"
+                              "Call-ID: %1\nCSeq: 10 INVITE\nContact: <sip:peer@peer.invalid;transport=ws>\n"
+                              "Content-Type: application/sdp\nContent-Length: %2\n\n%3")
+            .arg(callId)
+            .arg(QString(peerSdp).replace(QLatin1String("\n"), QLatin1String("\r\n")).size())
+            .arg(peerSdp);
+    }
+    static int count(const ScriptedServer &server, const QString &startLine, const QString &callId)
+    {
+        int n = 0;
+        for (const QString &message : server.allWith(QStringLiteral("Call-ID: ") + callId))
+            n += message.startsWith(startLine) ? 1 : 0;
+        return n;
+    }
+
+private Q_SLOTS:
+    void answerIsRetransmittedUntilAckedAndByeFollowsTheRouteSet()
+    {
+        ScriptedServer server(true);
+        Connected alice;
+        QVERIFY(connect(alice, server));
+        server.send(inviteFromPeer(QStringLiteral("wire-1")));
+        QTRY_COMPARE_WITH_TIMEOUT(count(server, QStringLiteral("SIP/2.0 180 Ringing"), QStringLiteral("wire-1")), 1, 5000);
+        QCOMPARE(count(server, QStringLiteral("SIP/2.0 100 Trying"), QStringLiteral("wire-1")), 1);
+        const QString ringing = server.allWith(QStringLiteral("SIP/2.0 180")).first();
+        QCOMPARE(ScriptedServer::headers(ringing, QStringLiteral("Record-Route")),
+                 (QStringList{"<sip:p1.invalid;lr>", "<sip:p2.invalid;lr>"}));
+        const QString ourTag = tagOf(ScriptedServer::header(ringing, QStringLiteral("To")));
+        QVERIFY(!ourTag.isEmpty());
+
+        Call *call = alice.recorder.newestCall();
+        QCOMPARE(call->remoteDisplayName(), QStringLiteral("Peer"));
+        call->answer();
+        // Reliable transport or not, the 2xx is repeated until the ACK comes.
+        QTRY_VERIFY_WITH_TIMEOUT(count(server, QStringLiteral("SIP/2.0 200 OK"), QStringLiteral("wire-1")) >= 3, 5000);
+        QCOMPARE(call->sessionState(), SessionState::WaitingForAck);
+        const QString ok = server.allWith(QStringLiteral("SIP/2.0 200 OK")).first();
+        QCOMPARE(tagOf(ScriptedServer::header(ok, QStringLiteral("To"))), ourTag);
+        QVERIFY(ScriptedServer::header(ok, QStringLiteral("Contact")).contains(QLatin1String(".invalid;transport=ws")));
+        QCOMPARE(ScriptedServer::header(ok, QStringLiteral("Content-Type")), QStringLiteral("application/sdp"));
+
+        server.send(QStringLiteral("ACK sip:alice@x.invalid SIP/2.0\nVia: SIP/2.0/WS srv.invalid;branch=z9hG4bKack1\n"
+                                   "From: \"Peer\" <sip:peer@olvex.test>;tag=peertag\nTo: <sip:alice@olvex.test>;tag=%1\n"
+                                   "Call-ID: wire-1\nCSeq: 10 ACK\nContent-Length: 0\n\n")
+                        .arg(ourTag));
+        QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        const int answers = count(server, QStringLiteral("SIP/2.0 200 OK"), QStringLiteral("wire-1"));
+        QTest::qWait(300);
+        QCOMPARE(count(server, QStringLiteral("SIP/2.0 200 OK"), QStringLiteral("wire-1")), answers);
+
+        call->terminate();
+        QTRY_COMPARE_WITH_TIMEOUT(count(server, QStringLiteral("BYE "), QStringLiteral("wire-1")), 1, 5000);
+        const QString bye = server.allWith(QStringLiteral("BYE ")).first();
+        QVERIFY(bye.startsWith(QLatin1String("BYE sip:peer@peer.invalid;transport=ws SIP/2.0\r\n")));
+        QCOMPARE(ScriptedServer::headers(bye, QStringLiteral("Route")),
+                 (QStringList{"<sip:p1.invalid;lr>", "<sip:p2.invalid;lr>"}));
+        QCOMPARE(tagOf(ScriptedServer::header(bye, QStringLiteral("From"))), ourTag);
+        QCOMPARE(tagOf(ScriptedServer::header(bye, QStringLiteral("To"))), QStringLiteral("peertag"));
+        QVERIFY(ScriptedServer::header(bye, QStringLiteral("CSeq")).endsWith(QLatin1String(" BYE")));
+    }
+
+    void unacknowledgedAnswerEndsWithBye()
+    {
+        ScriptedServer server(true);
+        Connected alice;
+        QVERIFY(connect(alice, server));
+        server.send(inviteFromPeer(QStringLiteral("wire-2")));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.newestCall(), 5000);
+        Call *call = alice.recorder.newestCall();
+        const QString id = call->id();
+        call->answer();
+        QTRY_COMPARE_WITH_TIMEOUT(count(server, QStringLiteral("BYE "), QStringLiteral("wire-2")), 1, 5000);
+        const auto *ended = alice.recorder.last(id, CallStateKind::Ended);
+        QVERIFY(ended);
+        QCOMPARE(ended->event.cause, QStringLiteral("No ACK"));
+        const int answers = count(server, QStringLiteral("SIP/2.0 200 OK"), QStringLiteral("wire-2"));
+        QVERIFY(answers >= 5);
+        QTest::qWait(200);
+        QCOMPARE(count(server, QStringLiteral("SIP/2.0 200 OK"), QStringLiteral("wire-2")), answers);
+    }
+
+    void cancelledInviteIsAnswered487()
+    {
+        ScriptedServer server(true);
+        Connected alice;
+        QVERIFY(connect(alice, server));
+        server.send(inviteFromPeer(QStringLiteral("wire-3")));
+        QTRY_COMPARE_WITH_TIMEOUT(count(server, QStringLiteral("SIP/2.0 180"), QStringLiteral("wire-3")), 1, 5000);
+        const QString id = alice.recorder.newestCall()->id();
+        server.send(QStringLiteral("CANCEL sip:alice@olvex.test SIP/2.0\nVia: SIP/2.0/WS srv.invalid;branch=z9hG4bKwire-3\n"
+                                   "From: \"Peer\" <sip:peer@olvex.test>;tag=peertag\nTo: <sip:alice@olvex.test>\n"
+                                   "Call-ID: wire-3\nCSeq: 10 CANCEL\nContent-Length: 0\n\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(count(server, QStringLiteral("SIP/2.0 487 Request Terminated"), QStringLiteral("wire-3")), 1, 5000);
+        const QStringList cancelAnswers = server.allWith(QStringLiteral("CSeq: 10 CANCEL"));
+        QCOMPARE(cancelAnswers.size(), 1);
+        QVERIFY(cancelAnswers.first().startsWith(QLatin1String("SIP/2.0 200 OK")));
+        QCOMPARE(alice.recorder.last(id, CallStateKind::Failed)->event.cause, QStringLiteral("Canceled"));
+        QCOMPARE(alice.recorder.last(id, CallStateKind::Failed)->event.originator, Originator::Remote);
+        // The ACK of the 487 ends the transaction quietly.
+        const qsizetype before = server.received.size();
+        server.send(QStringLiteral("ACK sip:alice@olvex.test SIP/2.0\nVia: SIP/2.0/WS srv.invalid;branch=z9hG4bKwire-3\n"
+                                   "From: \"Peer\" <sip:peer@olvex.test>;tag=peertag\nTo: %1\n"
+                                   "Call-ID: wire-3\nCSeq: 10 ACK\nContent-Length: 0\n\n")
+                        .arg(ScriptedServer::header(server.allWith(QStringLiteral("SIP/2.0 487")).first(), QStringLiteral("To"))));
+        QTest::qWait(200);
+        QCOMPARE(server.received.size(), before);
+    }
+
+    void ackFollowsTheRecordedRoute_data()
+    {
+        QTest::addColumn<QString>("recordRoutes");
+        QTest::addColumn<QString>("ackLine");
+        QTest::addColumn<QStringList>("routes");
+        QTest::newRow("loose") << "Record-Route: <sip:p1.invalid;lr>\nRecord-Route: <sip:p2.invalid;lr>\n"
+                               << "ACK sip:bob@peer.invalid;transport=ws SIP/2.0"
+                               << QStringList{"<sip:p2.invalid;lr>", "<sip:p1.invalid;lr>"};
+        QTest::newRow("strict") << "Record-Route: <sip:p1.invalid>, <sip:p2.invalid>\n"
+                                << "ACK sip:p2.invalid SIP/2.0"
+                                << QStringList{"<sip:p1.invalid>", "<sip:bob@peer.invalid;transport=ws>"};
+    }
+
+    void ackFollowsTheRecordedRoute()
+    {
+        QFETCH(QString, recordRoutes);
+        QFETCH(QString, ackLine);
+        ScriptedServer server(true);
+        Connected alice;
+        QVERIFY(connect(alice, server));
+        Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
+        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("INVITE sip:bob@olvex.test")).isEmpty(), 5000);
+        const QString invite = server.receivedWith(QStringLiteral("INVITE sip:bob@olvex.test"));
+        const QString contact = QStringLiteral("Contact: <sip:bob@peer.invalid;transport=ws>\n");
+        server.send(ScriptedServer::responseTo(invite, QStringLiteral("180 Ringing"), QStringLiteral("bobtag"),
+                                               recordRoutes + contact));
+        server.send(ScriptedServer::responseTo(invite, QStringLiteral("200 OK"), QStringLiteral("bobtag"),
+                                               recordRoutes + contact + QStringLiteral("Content-Type: application/sdp\n"),
+                                               peerSdp));
+        QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        const QString ack = server.receivedWith(QStringLiteral("ACK "));
+        QVERIFY2(ack.startsWith(ackLine + QLatin1String("\r\n")), qPrintable(ack));
+        QTEST(ScriptedServer::headers(ack, QStringLiteral("Route")), "routes");
+        QCOMPARE(tagOf(ScriptedServer::header(ack, QStringLiteral("To"))), QStringLiteral("bobtag"));
+        QVERIFY(ScriptedServer::header(ack, QStringLiteral("CSeq")).endsWith(QLatin1String(" ACK")));
+        QCOMPARE(ScriptedServer::header(ack, QStringLiteral("CSeq")).section(QLatin1Char(' '), 0, 0),
+                 ScriptedServer::header(invite, QStringLiteral("CSeq")).section(QLatin1Char(' '), 0, 0));
+        // A repeated 2xx gets the same ACK again.
+        server.send(ScriptedServer::responseTo(invite, QStringLiteral("200 OK"), QStringLiteral("bobtag"),
+                                               recordRoutes + contact + QStringLiteral("Content-Type: application/sdp\n"),
+                                               peerSdp));
+        QTRY_COMPARE_WITH_TIMEOUT(server.allWith(QStringLiteral("ACK ")).size(), 2, 5000);
+    }
+
+    void referThatIsNeverAnsweredFails()
+    {
+        ScriptedServer server(true);
+        Connected alice;
+        QVERIFY(connect(alice, server));
+        Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
+        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("INVITE ")).isEmpty(), 5000);
+        const QString invite = server.receivedWith(QStringLiteral("INVITE "));
+        server.send(ScriptedServer::responseTo(invite, QStringLiteral("200 OK"), QStringLiteral("bobtag"),
+                                               QStringLiteral("Contact: <sip:bob@peer.invalid;transport=ws>\n"
+                                                              "Content-Type: application/sdp\n"),
+                                               peerSdp));
+        QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        ReferSubscription *subscription = call->refer(SipAddress{QStringLiteral("201#"), QStringLiteral("olvex.test")});
+        QVERIFY(subscription);
+        QSignalSpy notified(subscription, &ReferSubscription::notified);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("REFER ")).isEmpty(), 5000);
+        QCOMPARE(ScriptedServer::header(server.receivedWith(QStringLiteral("REFER ")), QStringLiteral("Refer-To")),
+                 QStringLiteral("<sip:201%23@olvex.test>"));
+        QVERIFY(notified.wait(5000)); // 64*T1
+        QCOMPARE(notified.first().at(0).value<ReferProgress>(), ReferProgress::Failed);
+        QCOMPARE(notified.first().at(1).toInt(), 408);
+        QCOMPARE(notified.first().at(2).toString(), QStringLiteral("SIP/2.0 408 Request Timeout"));
+        QCOMPARE(call->sessionState(), SessionState::Confirmed);
+    }
+
+    void earlyMediaArrivesWithSessionProgress()
+    {
+        ScriptedServer server(true);
+        Connected alice;
+        QVERIFY(connect(alice, server));
+        Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
+        const QString id = call->id();
+        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("INVITE ")).isEmpty(), 5000);
+        const QString invite = server.receivedWith(QStringLiteral("INVITE "));
+        const QString extra = QStringLiteral("Contact: <sip:bob@peer.invalid;transport=ws>\nContent-Type: application/sdp\n");
+        server.send(ScriptedServer::responseTo(invite, QStringLiteral("183 Session Progress"), QStringLiteral("bobtag"), extra, peerSdp));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.has(id, CallStateKind::Stream), 5000);
+        QCOMPARE(alice.recorder.last(id, CallStateKind::Stream)->event.originator, Originator::Remote);
+        QVERIFY(!alice.recorder.has(id, CallStateKind::Accepted));
+        QCOMPARE(alice.recorder.last(id, CallStateKind::Progress)->event.statusCode, 183);
+        server.send(ScriptedServer::responseTo(invite, QStringLiteral("200 OK"), QStringLiteral("bobtag"), extra, peerSdp));
+        QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        // The early answer stands; the same answer in the 2xx is not applied again.
+        QCOMPARE(alice.media->last()->remoteAnswers.size(), 1);
+        QCOMPARE(alice.recorder.kinds(id).count(CallStateKind::Stream), 1);
+    }
+
+    void cancelWaitsForAProvisionalResponse()
+    {
+        ScriptedServer server(true);
+        Connected alice;
+        QVERIFY(connect(alice, server));
+        Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
+        const QString id = call->id();
+        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("INVITE ")).isEmpty(), 5000);
+        const QString invite = server.receivedWith(QStringLiteral("INVITE "));
+        call->terminate();
+        QTest::qWait(100);
+        QVERIFY(server.receivedWith(QStringLiteral("CANCEL ")).isEmpty());
+        server.send(ScriptedServer::responseTo(invite, QStringLiteral("100 Trying")));
+        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("CANCEL ")).isEmpty(), 5000);
+        const QString cancel = server.receivedWith(QStringLiteral("CANCEL "));
+        QCOMPARE(ScriptedServer::header(cancel, QStringLiteral("Via")), ScriptedServer::header(invite, QStringLiteral("Via")));
+        QVERIFY(ScriptedServer::header(cancel, QStringLiteral("CSeq")).endsWith(QLatin1String(" CANCEL")));
+        QVERIFY(!alice.recorder.has(id, CallStateKind::Failed));
+        server.send(ScriptedServer::responseTo(cancel, QStringLiteral("200 OK"), QStringLiteral("bobtag")));
+        server.send(ScriptedServer::responseTo(invite, QStringLiteral("487 Request Terminated"), QStringLiteral("bobtag")));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.has(id, CallStateKind::Failed), 5000);
+        QCOMPARE(alice.recorder.last(id, CallStateKind::Failed)->event.statusCode, 487);
+        // The transaction acknowledged the 487 on the INVITE's branch.
+        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("ACK ")).isEmpty(), 5000);
+        QCOMPARE(ScriptedServer::header(server.receivedWith(QStringLiteral("ACK ")), QStringLiteral("Via")),
+                 ScriptedServer::header(invite, QStringLiteral("Via")));
     }
 };
 

@@ -19,6 +19,7 @@ struct UaRecorder : olvex::sipua::UaListener {
     QList<QString> reinviteOffers;
     QList<olvex::sipua::IncomingMessage> messages;
     std::function<void(olvex::sipua::ReinviteOffer &)> onReinvite; // none: accepted
+    std::function<void(olvex::sipua::IncomingRefer &)> onRefer;     // none: refused
 
     void registrationStateChanged(olvex::sipua::RegistrationState state, const QString &cause) override
     {
@@ -28,6 +29,8 @@ struct UaRecorder : olvex::sipua::UaListener {
     void callStateChanged(olvex::sipua::Call *call, const olvex::sipua::CallStateEvent &event) override
     {
         calls.append({call, call->id(), event});
+        if (event.kind == olvex::sipua::CallStateKind::Refer && event.refer && onRefer)
+            onRefer(*event.refer);
     }
     void onNewReinvite(olvex::sipua::Call *, olvex::sipua::ReinviteOffer &offer) override
     {

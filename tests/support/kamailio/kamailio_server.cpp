@@ -1,5 +1,6 @@
 #include "olvex/test/kamailio_server.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -165,7 +166,12 @@ void KamailioServer::stop()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
+    // Keep the test's event loop turning meanwhile: Kamailio closes its WebSocket connections on the way out.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!m_process.waitForFinished(10) && elapsed.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished(2000);
     }

@@ -16,6 +16,7 @@
 
 namespace olvex::sipua {
 
+class Call;
 class MediaSession;
 class ReferSubscription;
 
@@ -54,6 +55,22 @@ enum class SessionState {
 // RFC 3261/6026 states of the call's current INVITE transaction.
 enum class InviteTransactionState { Calling, Proceeding, Accepted, Completed, Confirmed, Terminated };
 
+struct CallOptions {
+    QStringList extraHeaders; // "Name: value"; refused when not a valid header line
+};
+
+// A REFER from the far end (RFC 3515), carried by its Refer report and valid only while that report runs. Unless
+// accepted then, it is refused with 603 Decline. Accepting answers 202, places a call to the target (reported like
+// any other call) and notifies the far end of that call's progress.
+class IncomingRefer {
+public:
+    virtual ~IncomingRefer() = default;
+    virtual QString target() const = 0; // the Refer-To URI
+    // The new call, or null when the target is not a SIP URI (the REFER is then answered 400).
+    virtual Call *accept(const CallOptions &options = {}) = 0;
+    virtual void reject(int statusCode = 603) = 0;
+};
+
 struct CallStateEvent {
     CallStateKind kind = CallStateKind::None;
     Originator originator = Originator::Local;
@@ -61,10 +78,7 @@ struct CallStateEvent {
     QString cause;         // Failed/Ended: "Canceled", "Rejected", "Busy", "Terminated", "Request Timeout", ...
     int statusCode = 0;    // the SIP response behind a Failed report, when there is one
     QString reasonPhrase;
-};
-
-struct CallOptions {
-    QStringList extraHeaders; // "Name: value"; refused when not a valid header line
+    IncomingRefer *refer = nullptr; // Refer reports: the request, to accept or reject during the report
 };
 
 struct TerminateOptions {

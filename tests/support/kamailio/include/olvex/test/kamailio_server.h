@@ -31,6 +31,7 @@ public:
 
     // Starts Kamailio and waits until its port accepts connections; false with errorString() otherwise.
     bool start(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Turns the event loop while Kamailio shuts down (it closes its WebSocket connections on the way out).
     void stop();
     bool isRunning() const;
 
