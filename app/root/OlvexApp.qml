@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import Olvex.Shared
+import Olvex.AppShell
 
 // The root view: the application window with its themes and routed content.
 ApplicationWindow {
@@ -23,11 +24,9 @@ ApplicationWindow {
     Material.elevation: 0
     color: AppTheme.colors.pageBackground
 
-    // The routed content: the router view takes this place once routing exists.
-    Loader {
-        id: content
+    // The routed content: the current router's pages (rebuilt on each sign-in state change).
+    RoutedContent {
         objectName: "routedContent"
         anchors.fill: parent
-        source: "SplashPlaceholder.qml"
     }
 }

@@ -1,6 +1,7 @@
 #include "main.h"
 #include "main_window.h"
 
+#include <keychain_secure_storage.h>
 #include <qt_window_manager.h>
 #include <settings_preferences.h>
 
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
@@ -24,6 +26,9 @@ struct Start {
     {
         registry.registerPlugin<platform::Preferences>(
             std::make_shared<plugins::SettingsPreferences>(preferencesFile));
+        // The real keychain, under a service name of its own: empty or absent, the user is signed out.
+        registry.registerPlugin<platform::SecureStorage>(
+            std::make_shared<plugins::KeychainSecureStorage>(QStringLiteral("OlvexRootViewTest")));
         if (withWindowManager)
             registry.registerPlugin<platform::WindowManager>(windowManager);
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [this](QObject *object, const QUrl &) {
@@ -81,6 +86,7 @@ private slots:
         QCOMPARE(start.failure, QString());
         QVERIFY(start.window);
         QCOMPARE(start.window->title(), QStringLiteral("Olvex"));
+        QVERIFY(start.window->findChild<QQuickItem *>(QStringLiteral("routedContent")));
         QCOMPARE(start.evaluate("window.locale.name").toString(), QStringLiteral("en_US"));
         QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
 
