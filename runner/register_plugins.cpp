@@ -50,7 +50,7 @@ std::shared_ptr<QtWindowManager> registerPlugins(PluginRegistry &registry)
     registry.registerPlugin<UrlLauncher>(std::make_shared<DesktopUrlLauncher>());
     registry.registerPlugin<WindowManager>(windowManager);
 
-    // Services the application reaches beside the seventeen.
+    // Services the application reaches beside the fixed set above.
     registry.registerPlugin<Clipboard>(std::make_shared<GuiClipboard>());
     registry.registerPlugin<AppDirectories>(std::make_shared<StandardAppDirectories>());
     registry.registerPlugin<CallPresentation>(std::make_shared<UnavailableCallPresentation>());
