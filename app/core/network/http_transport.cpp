@@ -144,8 +144,11 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
         reply.reset(m_manager.sendCustomRequest(req, request.method, encodeJson(*json)));
     } else if (request.method == "GET") {
         reply.reset(m_manager.get(req));
+    } else if (request.method == "DELETE") {
+        reply.reset(m_manager.deleteResource(req));
     } else {
-        reply.reset(m_manager.sendCustomRequest(req, request.method));
+        // An empty body, so that POST/PUT/PATCH still say "Content-Length: 0".
+        reply.reset(m_manager.sendCustomRequest(req, request.method, QByteArray()));
     }
 
     bool redirectRefused = false;

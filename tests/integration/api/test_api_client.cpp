@@ -116,6 +116,36 @@ private slots:
         QCOMPARE(sent.json().value("a").toInt(), 1);
     }
 
+    void methodsAndEmptyBodies_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("contentLength");
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray();
+        QTest::newRow("POST") << QByteArray("POST") << QByteArray("0");
+        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("0");
+        QTest::newRow("PATCH") << QByteArray("PATCH") << QByteArray("0");
+        QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray();
+    }
+
+    void methodsAndEmptyBodies()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, contentLength);
+        ApiFixture f;
+        addTestRoutes(f.server);
+        ApiClient &c = *f.client;
+        auto task = method == "GET" ? c.get(echoPath)
+            : method == "POST"      ? c.post(echoPath)
+            : method == "PUT"       ? c.put(echoPath)
+            : method == "PATCH"     ? c.patch(echoPath)
+                                    : c.del(echoPath);
+        const auto [response, failure, done] = settle(std::move(task));
+        QVERIFY(!failure);
+        QCOMPARE(response->object().value("method").toString().toLatin1(), method);
+        QCOMPARE(f.server.requests().first().header("Content-Length"), contentLength);
+        QVERIFY(f.server.requests().first().body.isEmpty());
+    }
+
     void renewsOnceAndRepeats()
     {
         ApiFixture f;
