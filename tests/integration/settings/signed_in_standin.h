@@ -12,11 +12,22 @@
 
 #include <memory>
 
+// An in-memory keychain that the test can make unreadable.
+struct FlakyKeychain : olvex::standin::MemorySecureStorage {
+    bool failing = false;
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (failing)
+            throw olvex::platform::PluginError("secure_storage: the keychain is locked");
+        co_return items.contains(key) ? std::optional<QString>(items.value(key)) : std::nullopt;
+    }
+};
+
 // The stand-in on a free loopback port, a user signed in to it (the access token in an
 // in-memory keychain) and a fresh provider container of the run.
 struct SignedInStandin {
     olvex::standin::Standin standin;
-    std::shared_ptr<olvex::standin::MemorySecureStorage> keychain = std::make_shared<olvex::standin::MemorySecureStorage>();
+    std::shared_ptr<FlakyKeychain> keychain = std::make_shared<FlakyKeychain>();
     olvex::platform::PluginRegistry registry;
     std::unique_ptr<olvex::ProviderContainer> container;
 
