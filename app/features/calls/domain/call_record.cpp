@@ -70,31 +70,31 @@ public:
 
     std::optional<QString> text(QLatin1String key) const
     {
-        const QJsonValue v = m_json.value(key);
-        if (isAbsent(v))
+        const auto v = at(key);
+        if (!v)
             return std::nullopt;
-        if (!v.isString())
+        if (!v->isString())
             wrongType(key, "a string");
-        return v.toString();
+        return v->toString();
     }
     std::optional<qint64> integer(QLatin1String key) const
     {
-        const QJsonValue v = m_json.value(key);
-        if (isAbsent(v))
+        const auto v = at(key);
+        if (!v)
             return std::nullopt;
-        const double d = v.toDouble();
-        if (!v.isDouble() || !std::isfinite(d) || std::fabs(d) > 9.0e15)
+        const double d = v->toDouble();
+        if (!v->isDouble() || !std::isfinite(d) || std::fabs(d) > 9.0e15)
             wrongType(key, "a number");
         return static_cast<qint64>(std::trunc(d));
     }
     std::optional<bool> boolean(QLatin1String key) const
     {
-        const QJsonValue v = m_json.value(key);
-        if (isAbsent(v))
+        const auto v = at(key);
+        if (!v)
             return std::nullopt;
-        if (!v.isBool())
+        if (!v->isBool())
             wrongType(key, "a boolean");
-        return v.toBool();
+        return v->toBool();
     }
     std::optional<QDateTime> date(QLatin1String key) const
     {
@@ -109,12 +109,12 @@ public:
     }
     std::optional<QJsonObject> object(QLatin1String key) const
     {
-        const QJsonValue v = m_json.value(key);
-        if (isAbsent(v))
+        const auto v = at(key);
+        if (!v)
             return std::nullopt;
-        if (!v.isObject())
+        if (!v->isObject())
             wrongType(key, "an object");
-        return v.toObject();
+        return v->toObject();
     }
     template <class T>
     static T required(QLatin1String key, std::optional<T> value)
@@ -125,7 +125,14 @@ public:
     }
 
 private:
-    static bool isAbsent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
+    // The value in place (no copy of it is made); none when absent or null.
+    std::optional<QJsonValueConstRef> at(QLatin1String key) const
+    {
+        const auto it = m_json.constFind(key);
+        if (it == m_json.constEnd() || it.value().isNull())
+            return std::nullopt;
+        return it.value();
+    }
     [[noreturn]] static void wrongType(QLatin1String key, const char *expected)
     {
         json::fail(QStringLiteral("'%1' must be %2").arg(key, QLatin1String(expected)));
