@@ -52,11 +52,16 @@ QString jsonText(const QJsonValue &value)
     return safe.toVariant().toString();
 }
 
-bool looksLikeText(const ApiResponse &response)
+// A body that could not be decoded. JSON that did not parse cannot be masked, so only its
+// size is shown; binary bodies (audio) likewise.
+QString plainBodyText(const ApiResponse &response)
 {
     const QByteArray type = response.header("Content-Type").toLower();
-    return type.isEmpty() || type.startsWith("text/") || type.contains("json") || type.contains("xml")
-        || type.contains("x-www-form-urlencoded");
+    if (type.contains("json"))
+        return QStringLiteral("<%1 bytes that are not valid JSON>").arg(response.body.size());
+    if (type.isEmpty() || type.startsWith("text/") || type.contains("xml"))
+        return QString::fromUtf8(response.body);
+    return QStringLiteral("<%1 bytes>").arg(response.body.size());
 }
 
 QString bodyText(const ApiBody &body)
@@ -85,7 +90,7 @@ void responseDetail(const ApiResponse &response)
     if (!response.data.isNull())
         detail(jsonText(response.data));
     else if (!response.body.isEmpty())
-        detail(looksLikeText(response) ? QString::fromUtf8(response.body) : QStringLiteral("<%1 bytes>").arg(response.body.size()));
+        detail(plainBodyText(response));
 }
 
 } // namespace

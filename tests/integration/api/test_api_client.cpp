@@ -431,12 +431,17 @@ private slots:
                 .withHeader("Set-Cookie", "session=cookie-SECRET-8");
         });
 
+        f.server.route("GET", "/test/broken", [](Standin &, const Request &) {
+            return Reply::text(R"({"token": "tok-SECRET-9", )", 200, "application/json");
+        });
+
         LogCapture log;
         const QJsonObject login { { "email", "alex@example.test" }, { "password", "pw-SECRET-5" },
             { "nested", QJsonArray { QJsonObject { { "current_password", "pw-SECRET-6" }, { "password_confirmation", "pw-SECRET-7" } } } } };
         QVERIFY(!settle(f.client->post(ApiEndpoints::authLogin, QJsonValue(login))).failure);
         const Session session = f.signIn();
         QVERIFY(!settle(f.client->get(ApiEndpoints::telephonyConfig)).failure);
+        QVERIFY(settle(f.client->get("/test/broken")).failure); // JSON that cannot be masked
 
         const QString text = LogCapture::lines().join('\n');
         QVERIFY(text.contains("alex@example.test"));
