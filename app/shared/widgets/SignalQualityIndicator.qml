@@ -42,18 +42,19 @@ Row {
     Repeater {
         model: 4
         Item {
+            id: slot
             required property int index
             width: 6
             height: indicator.size
             Rectangle {
-                objectName: "bar" + parent.index
+                objectName: "bar" + slot.index
                 x: 1
                 width: 4
-                height: indicator.size * (0.4 + 0.2 * parent.index)
-                anchors.bottom: parent.bottom
+                height: indicator.size * (0.4 + 0.2 * slot.index)
+                anchors.bottom: slot.bottom
                 radius: 1
-                color: parent.index < indicator.litBars ? indicator.barColor
-                                                       : AppTheme.withAlpha(indicator.barColor, 0.2)
+                color: slot.index < indicator.litBars ? indicator.barColor
+                                                     : AppTheme.withAlpha(indicator.barColor, 0.2)
             }
         }
     }
