@@ -82,7 +82,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     HttpLog::request(request, url, m_options.timeout);
     try {
         ApiResponse response = co_await m_transport->send(request);
-        HttpLog::response(response, url.toString());
+        HttpLog::response(response);
         co_return response;
     } catch (const HttpFailure &e) {
         failure = e;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QString>
+#include <QUrl>
 
 namespace olvex {
 
@@ -18,6 +19,7 @@ struct ApiResponse {
     QList<QNetworkReply::RawHeaderPair> headers;
     QJsonValue data;
     QByteArray body;
+    QUrl url; // after redirects
 
     // The value of a header (case-insensitive name), empty when absent.
     QByteArray header(QByteArrayView name) const;

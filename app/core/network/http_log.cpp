@@ -142,11 +142,11 @@ void HttpLog::request(const ApiRequest &request, const QUrl &url, std::chrono::m
         detail(body);
 }
 
-void HttpLog::response(const ApiResponse &response, const QString &uri)
+void HttpLog::response(const ApiResponse &response)
 {
     if (!olvexHttp().isInfoEnabled())
         return;
-    info(QStringLiteral("<-- %1 %2 %3").arg(response.statusCode).arg(response.statusMessage, uri));
+    info(QStringLiteral("<-- %1 %2 %3").arg(response.statusCode).arg(response.statusMessage, response.url.toString()));
     responseDetail(response);
 }
 

@@ -25,7 +25,7 @@ public:
     static constexpr const char *mask = "********";
 
     static void request(const ApiRequest &request, const QUrl &url, std::chrono::milliseconds timeout);
-    static void response(const ApiResponse &response, const QString &uri);
+    static void response(const ApiResponse &response);
     static void failure(const HttpFailure &failure);
 
     // The value with every secret member replaced by the mask, at any depth.

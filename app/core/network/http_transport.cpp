@@ -169,8 +169,9 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
     co_await r;
     r->disconnect();
 
-    const QString uri = r->url().toString();
     ApiResponse response;
+    response.url = r->url();
+    const QString uri = response.url.toString();
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     response.statusCode = status.toInt();
     response.statusMessage = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
