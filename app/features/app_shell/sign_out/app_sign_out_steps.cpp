@@ -1,6 +1,8 @@
 #include "app_sign_out_steps.h"
 
 #include "core/platform/platform.h"
+#include "features/notifications/services/notification_service.h"
+#include "features/settings/presentation/providers/settings_controller.h"
 #include "core/state/provider_container.h"
 
 #include <olvex/platform/preferences.h>
@@ -11,14 +13,13 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
 {
     // Each later feature puts its step where its comment stands. A reset drops a provider so
     // that its next reader gets a fresh state: SignOutStep::reset(c, conversationsProvider).
-    (void)c;
     SignOutSteps steps;
     steps.beforeServer = {
         // messaging: messagingWebSocketProvider's disconnect(), not awaited (Wait::Detach),
         //   "WebSocket disconnect on logout failed: "
         // telephony: sipControllerProvider's disconnect(), "SIP disconnect on logout failed: "
-        // notifications: notificationServiceProvider's unregister() (creates the device id when none is stored),
-        //   "Push token unregister on logout failed: "
+        { QStringLiteral("Push token unregister on logout failed: "),
+            [&c]() { return c.read(notificationServiceProvider).unregister(); } },
     };
     // Here the server is told (with the device id) and the keychain is cleared.
     steps.resets = {
@@ -29,7 +30,7 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
         // reset: contactsListProvider (the whole family)
         // reset: quickAccessContactsProvider
         // reset: contactFormProvider
-        // reset: settingsProvider
+        SignOutStep::reset(c, settingsProvider),
         // reset: sipControllerProvider
         { QStringLiteral("Removing the last called number from the preferences on logout failed: "),
             []() -> QCoro::Task<void> {
