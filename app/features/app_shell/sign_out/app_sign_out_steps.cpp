@@ -1,9 +1,9 @@
 #include "app_sign_out_steps.h"
 
 #include "core/platform/platform.h"
+#include "core/state/provider_container.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/settings/presentation/providers/settings_controller.h"
-#include "core/state/provider_container.h"
 
 #include <olvex/platform/preferences.h>
 
