@@ -1,5 +1,6 @@
 #include "auth_fixture.h"
 
+#include "core/routing/navigator_key.h"
 #include "features/app_shell/router/app_router.h"
 #include "features/auth/presentation/password_reset_controller.h"
 
@@ -111,12 +112,23 @@ private slots:
     void signInThroughTheFormLandsOnThePhonePage()
     {
         AuthFixture f;
+        f.server.injectFault({ .method = "POST", .path = loginPath, .status = {}, .delay = std::chrono::milliseconds(400) });
+        QVERIFY(!rootNavigatorKey().currentRouter());
         Screens s(f);
+        QCOMPARE(rootNavigatorKey().currentRouter(), &s.router());
         QVERIFY(s.waitFor("emailField"));
         s.type("emailField", alexEmail);
         s.type("passwordField", alexPassword);
         s.click("signInButton");
+
+        // Busy while the sign-in runs: the form is disabled and the button shows a spinner.
+        QTRY_VERIFY(s.find("buttonSpinner"));
+        QVERIFY(!s.find("emailField")->isEnabled());
+        QVERIFY(!s.find("forgotPasswordButton")->isEnabled());
+        QVERIFY(!s.find("signInButton")->isEnabled());
+
         QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
+        QCOMPARE(rootNavigatorKey().currentRouter(), &s.router());
         QVERIFY(s.waitFor("placeholderTitle"));
         QCOMPARE(f.server.requests("POST", loginPath).size(), 1);
 
@@ -149,6 +161,21 @@ private slots:
         QCOMPARE(s.find("passwordField")->property("echoMode").toInt(), 0); // TextInput.Normal
         s.click("eyeButton");
         QCOMPARE(s.find("passwordField")->property("echoMode").toInt(), 2);
+        QCOMPARE(s.router().location(), QString("/login"));
+    }
+
+    void secondFactorLeavesTheFormEnabledWithoutAMessage()
+    {
+        AuthFixture f;
+        Screens s(f);
+        QVERIFY(s.waitFor("emailField"));
+        s.type("emailField", "jordan.kim@olvex.test");
+        s.type("passwordField", "harbor-demo-3");
+        s.click("signInButton");
+        QTRY_COMPARE(f.container->read(authControllerProvider).state().kind, AuthKind::Requires2fa);
+        QTest::qWait(50);
+        QCOMPARE(s.errorBarText(), QString());
+        QVERIFY(s.find("signInButton")->isEnabled());
         QCOMPARE(s.router().location(), QString("/login"));
     }
 
