@@ -89,6 +89,9 @@ SipCall::SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> medi
     const auto t1 = m_core->settings().t1;
     m_cancelGuard.setSingleShot(true);
     connect(&m_cancelGuard, &QTimer::timeout, this, [this] {
+        // No final response to our INVITE after the CANCEL (RFC 3261 section 9.1): give up on it.
+        if (m_inviteTx)
+            m_inviteTx->abandon();
         m_state = SessionState::Canceled;
         finish(CallStateKind::Failed, Originator::Local, QStringLiteral("Canceled"));
     });
@@ -392,7 +395,10 @@ void SipCall::onInvite2xx(const SipMessage &response)
         }
         return;
     }
+    // Requests sent in the early dialog have used up CSeq numbers already.
+    const quint32 usedCseq = m_dialog && m_dialog->remoteTag == response.toTag() ? m_dialog->localCseq : 0;
     m_dialog = Dialog::asUac(*m_inviteRequest, response);
+    m_dialog->localCseq = std::max(m_dialog->localCseq, usedCseq);
     if (const auto to = response.to())
         m_remoteDisplayName = to->displayName;
     if (isOver() || m_cancelRequested) {
@@ -473,7 +479,7 @@ void SipCall::sendAck(const Dialog &dialog, quint32 cseq)
         return;
     m_core->addCommonHeaders(*ack);
     m_core->transmit(*ack);
-    if (&dialog == &*m_dialog)
+    if (m_dialog && &dialog == &*m_dialog)
         m_lastAck = std::move(ack);
 }
 
@@ -514,7 +520,8 @@ void SipCall::ring()
         return;
     QPointer<SipCall> self(this);
     report(CallStateKind::CallInitiation, Originator::Remote);
-    if (!self || isOver() || !m_inviteServer)
+    // The listener may have answered or rejected it already.
+    if (!self || isOver() || !m_inviteServer || m_state != SessionState::WaitingForAnswer)
         return;
     m_inviteServer->respond(inviteResponse(180));
     report(CallStateKind::Progress, Originator::Local);
@@ -605,10 +612,13 @@ void SipCall::receiveAck(const SipMessage &ack)
         releaseWhenQuiet();
         return;
     }
+    QPointer<SipCall> self(this);
     if (m_state == SessionState::WaitingForAck) {
         m_state = SessionState::Confirmed;
         report(CallStateKind::Confirmed, Originator::Remote);
     }
+    if (self && m_renegotiatePending)
+        renegotiate();
 }
 
 void SipCall::onNoAck()
@@ -703,7 +713,10 @@ void SipCall::shutDown(bool signal)
             if (m_inviteServer && !m_inviteServer->isFinal())
                 m_inviteServer->respond(inviteResponse(480));
         } else if (m_state == SessionState::InviteSent || m_state == SessionState::ProvisionalResponseReceived) {
-            sendCancel();
+            if (m_inviteTx && m_inviteTx->state() == InviteTransactionState::Calling)
+                m_inviteTx->abandon(); // nothing to CANCEL yet, and no time to wait for it
+            else
+                sendCancel();
         } else if (established) {
             sendBye();
         }
@@ -888,7 +901,6 @@ void SipCall::handleReinvite(ServerTransaction *transaction)
         transaction->respond(488); // offers in our 2xx are not supported
         return;
     }
-    m_dialog->refreshTarget(request);
     m_answeringReinvite = true;
     QPointer<SipCall> self(this);
     QPointer<ServerTransaction> guard(transaction);
@@ -900,10 +912,13 @@ void SipCall::handleReinvite(ServerTransaction *transaction)
                 self->answerReinvite(guard, offer);
         },
         [self, guard](int statusCode) {
-            if (self)
-                self->m_answeringReinvite = false;
             if (guard)
                 guard->respond(statusCode >= 400 && statusCode <= 699 ? statusCode : 488);
+            if (!self)
+                return;
+            self->m_answeringReinvite = false;
+            if (self->m_renegotiatePending)
+                self->renegotiate();
         });
     m_core->reportReinvite(this, reinvite);
     if (!reinvite.isDecided())
@@ -938,6 +953,7 @@ QCoro::Task<> SipCall::answerReinvite(QPointer<ServerTransaction> transaction, Q
     self->m_answeringReinvite = false;
     if (self->isOver() || !transaction)
         co_return;
+    self->m_dialog->refreshTarget(transaction->request()); // a target refresh takes effect with its 2xx
     SipMessage ok = transaction->makeResponse(200);
     ok.addHeader(QStringLiteral("Contact"), QLatin1Char('<') + self->m_core->contactUri() + QLatin1Char('>'));
     ok.addHeader(QStringLiteral("Allow"), UaCore::allowedMethods());

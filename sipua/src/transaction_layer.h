@@ -23,8 +23,8 @@ public:
 
     const SipMessage &request() const { return m_request; }
     InviteTransactionState state() const { return m_state; }
-    // No more responses reach the handler.
-    void abandon() { m_handler = nullptr; }
+    // Forgets the transaction: no more responses reach the handler, and its final one is not waited for.
+    void abandon() { terminate(); }
 
 private:
     friend class TransactionLayer;

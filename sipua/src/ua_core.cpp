@@ -124,6 +124,25 @@ void UaCore::stop()
         return;
     }
     m_registration->withdraw([this] { closeWhenIdle(); });
+    // However the far ends answer, the transport closes within one transaction time-out.
+    QTimer::singleShot(m_settings.t1 * 64, this, [this] {
+        if (m_stopping)
+            m_transport.close();
+    });
+}
+
+bool UaCore::finishStopInBackground()
+{
+    m_listeners.clear();
+    if (!m_stopping || m_transport.state() != TransportState::Connected)
+        return false;
+    connect(&m_transport, &WsTransport::stateChanged, this, [this](TransportState state) {
+        if (state == TransportState::Disconnected)
+            deleteLater();
+    });
+    // The un-REGISTER and the BYEs get their answers, within one transaction time-out at most.
+    QTimer::singleShot(m_settings.t1 * 64, this, &QObject::deleteLater);
+    return true;
 }
 
 void UaCore::closeWhenIdle()

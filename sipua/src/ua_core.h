@@ -58,7 +58,9 @@ public:
     TransactionLayer &transactions() { return *m_transactions; }
     MediaSessionFactory *mediaFactory() const { return m_media.get(); }
     MediaSessionConfig mediaConfig() const;
-    bool isStopping() const { return m_stopping; }
+    // The agent is being destroyed: when a stop is under way, let it finish unheard (bounded) and delete
+    // itself; true when it took that over.
+    bool finishStopInBackground();
 
     void reportRegistration(RegistrationState state, const QString &cause = {});
     void reportCall(Call *call, const CallStateEvent &event);

@@ -9,7 +9,11 @@ UserAgent::UserAgent(std::shared_ptr<MediaSessionFactory> media, QObject *parent
 {
 }
 
-UserAgent::~UserAgent() = default;
+UserAgent::~UserAgent()
+{
+    if (d->finishStopInBackground())
+        d.release();
+}
 
 void UserAgent::addListener(UaListener *listener)
 {

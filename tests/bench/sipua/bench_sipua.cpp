@@ -1,4 +1,5 @@
 // Figures for the SIP library: registration round trip through a local Kamailio, parsing speed.
+#include "fixed_sdp_media.h"
 #include "olvex/sipua/user_agent.h"
 #include "olvex/test/kamailio_server.h"
 #include "sip_message.h"
@@ -13,18 +14,14 @@ using olvex::test::KamailioServer;
 
 namespace {
 
-// Ends a local event loop at the report it waits for, so the figure is not rounded to a polling step.
-struct RegistrationWatch : UaListener {
+// Answers every call at once; each report ends the local event loop of waitUntil(), so figures are not rounded
+// to a polling step.
+struct Watch : UaListener {
+    QEventLoop loop;
     bool registered = false;
     bool disconnected = false;
-    QEventLoop loop;
-    bool waitFor(const bool &flag)
-    {
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        if (!flag)
-            loop.exec();
-        return flag;
-    }
+    QPointer<Call> confirmed;
+    bool ended = false;
     void registrationStateChanged(RegistrationState state, const QString &) override
     {
         registered = registered || state == RegistrationState::Registered;
@@ -35,9 +32,28 @@ struct RegistrationWatch : UaListener {
         disconnected = disconnected || state == TransportState::Disconnected;
         loop.quit();
     }
-    void callStateChanged(Call *, const CallStateEvent &) override { }
+    void callStateChanged(Call *call, const CallStateEvent &event) override
+    {
+        if (event.kind == CallStateKind::CallInitiation && call->isIncoming())
+            call->answer();
+        if (event.kind == CallStateKind::Confirmed && !call->isIncoming())
+            confirmed = call;
+        if (event.kind == CallStateKind::Ended || event.kind == CallStateKind::Failed)
+            ended = true;
+        loop.quit();
+    }
     void onNewReinvite(Call *, ReinviteOffer &) override { }
     void onNewMessage(const IncomingMessage &) override { }
+    bool waitUntil(const std::function<bool()> &done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000) {
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return done();
+    }
 };
 
 double percentile(QList<double> values, double p)
@@ -86,7 +102,7 @@ private Q_SLOTS:
         QList<double> milliseconds;
         for (int run = 0; run < 50; ++run) {
             UserAgent agent;
-            RegistrationWatch watch;
+            Watch watch;
             agent.addListener(&watch);
             UaSettings settings;
             settings.webSocketUrl = server.webSocketUrl();
@@ -96,14 +112,10 @@ private Q_SLOTS:
             QElapsedTimer timer;
             timer.start();
             agent.start(settings);
-            while (!watch.registered && timer.elapsed() < 5000)
-                watch.waitFor(watch.registered);
-            QVERIFY(watch.registered);
+            QVERIFY(watch.waitUntil([&] { return watch.registered; }));
             milliseconds.append(double(timer.nsecsElapsed()) / 1e6);
             agent.stop();
-            while (!watch.disconnected && timer.elapsed() < 10000)
-                watch.waitFor(watch.disconnected);
-            QVERIFY(watch.disconnected);
+            QVERIFY(watch.waitUntil([&] { return watch.disconnected; }));
         }
         qInfo().noquote() << QStringLiteral("WebSocket connect + REGISTER (with 401 challenge), %1 runs: "
                                             "median %2 ms, p90 %3 ms, min %4 ms")
@@ -111,6 +123,46 @@ private Q_SLOTS:
                                  .arg(percentile(milliseconds, 0.5), 0, 'f', 2)
                                  .arg(percentile(milliseconds, 0.9), 0, 'f', 2)
                                  .arg(*std::min_element(milliseconds.cbegin(), milliseconds.cend()), 0, 'f', 2);
+    }
+
+    void inviteToConfirmedThroughKamailio()
+    {
+        KamailioServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const auto media = std::make_shared<FixedSdpMedia>();
+        UserAgent alice(media);
+        UserAgent bob(media);
+        Watch aliceWatch;
+        Watch bobWatch;
+        alice.addListener(&aliceWatch);
+        bob.addListener(&bobWatch);
+        for (auto [agent, user] : {std::pair{&alice, QStringLiteral("alice")}, std::pair{&bob, QStringLiteral("bob")}}) {
+            UaSettings settings;
+            settings.webSocketUrl = server.webSocketUrl();
+            settings.address = SipAddress{user, KamailioServer::domain};
+            settings.authorizationUser = user;
+            settings.password = KamailioServer::user(user).password;
+            agent->start(settings);
+        }
+        QVERIFY(aliceWatch.waitUntil([&] { return aliceWatch.registered; }));
+        QVERIFY(bobWatch.waitUntil([&] { return bobWatch.registered; }));
+        QList<double> milliseconds;
+        for (int run = 0; run < 50; ++run) {
+            aliceWatch.confirmed = nullptr;
+            bobWatch.ended = false;
+            QElapsedTimer timer;
+            timer.start();
+            Call *call = alice.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain});
+            QVERIFY(aliceWatch.waitUntil([&] { return aliceWatch.confirmed == call; }));
+            milliseconds.append(double(timer.nsecsElapsed()) / 1e6);
+            call->terminate();
+            QVERIFY(bobWatch.waitUntil([&] { return bobWatch.ended; }));
+        }
+        qInfo().noquote() << QStringLiteral("INVITE (407 challenge, 200, ACK) to confirmed, signalling only, "
+                                            "%1 calls: median %2 ms, p90 %3 ms")
+                                 .arg(milliseconds.size())
+                                 .arg(percentile(milliseconds, 0.5), 0, 'f', 2)
+                                 .arg(percentile(milliseconds, 0.9), 0, 'f', 2);
     }
 
     void messagesParsedPerSecond()

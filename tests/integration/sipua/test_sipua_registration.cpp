@@ -90,6 +90,32 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(peer.statusFor(QStringLiteral("options-withdrawn")), 404, 5000);
     }
 
+    void withdrawsTheBindingEvenWhenDroppedRightAfterStop()
+    {
+        SipLogCapture log;
+        auto agent = std::make_unique<UserAgent>();
+        UaRecorder recorder;
+        agent->addListener(&recorder);
+        agent->start(settingsFor(QStringLiteral("alice")));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(RegistrationState::Registered), 1, 5000);
+        agent->stop();
+        agent.reset(); // as an application does when it disconnects
+        const auto registerAnswers = [&log] {
+            int answers = 0;
+            for (const QString &entry : log.entries()) {
+                answers += entry.startsWith(QLatin1String("Received:")) && entry.contains(QLatin1String("SIP/2.0 200 OK"))
+                        && entry.contains(QRegularExpression(QStringLiteral("CSeq: \\d+ REGISTER")))
+                    ? 1
+                    : 0;
+            }
+            return answers;
+        };
+        // The un-REGISTER still went out, was challenged and accepted; nothing reached the listener.
+        QTRY_COMPARE_WITH_TIMEOUT(registerAnswers(), 2, 5000);
+        QVERIFY(log.text().contains(QStringLiteral("Expires: 0")));
+        QCOMPARE(recorder.count(RegistrationState::Unregistered), 0);
+    }
+
     void wrongPasswordGivesOneFailurePerAttempt()
     {
         UaRecorder recorder;

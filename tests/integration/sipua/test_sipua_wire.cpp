@@ -5,7 +5,11 @@
 #include "olvex/sipua/user_agent.h"
 #include "ua_recorder.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSslKey>
+#include <QTemporaryDir>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QtTest>
@@ -217,7 +221,7 @@ private:
         UserAgent agent{media};
         UaRecorder recorder;
     };
-    static bool connect(Connected &connected, ScriptedServer &server)
+    static bool connectTo(Connected &connected, ScriptedServer &server)
     {
         connected.agent.addListener(&connected.recorder);
         connected.agent.start(settingsFor(server.url(), false));
@@ -248,7 +252,7 @@ private Q_SLOTS:
     {
         ScriptedServer server(true);
         Connected alice;
-        QVERIFY(connect(alice, server));
+        QVERIFY(connectTo(alice, server));
         server.send(inviteFromPeer(QStringLiteral("wire-1")));
         QTRY_COMPARE_WITH_TIMEOUT(count(server, QStringLiteral("SIP/2.0 180 Ringing"), QStringLiteral("wire-1")), 1, 5000);
         QCOMPARE(count(server, QStringLiteral("SIP/2.0 100 Trying"), QStringLiteral("wire-1")), 1);
@@ -293,7 +297,7 @@ private Q_SLOTS:
     {
         ScriptedServer server(true);
         Connected alice;
-        QVERIFY(connect(alice, server));
+        QVERIFY(connectTo(alice, server));
         server.send(inviteFromPeer(QStringLiteral("wire-2")));
         QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.newestCall(), 5000);
         Call *call = alice.recorder.newestCall();
@@ -313,7 +317,7 @@ private Q_SLOTS:
     {
         ScriptedServer server(true);
         Connected alice;
-        QVERIFY(connect(alice, server));
+        QVERIFY(connectTo(alice, server));
         server.send(inviteFromPeer(QStringLiteral("wire-3")));
         QTRY_COMPARE_WITH_TIMEOUT(count(server, QStringLiteral("SIP/2.0 180"), QStringLiteral("wire-3")), 1, 5000);
         const QString id = alice.recorder.newestCall()->id();
@@ -355,7 +359,7 @@ private Q_SLOTS:
         QFETCH(QString, ackLine);
         ScriptedServer server(true);
         Connected alice;
-        QVERIFY(connect(alice, server));
+        QVERIFY(connectTo(alice, server));
         Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
         QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("INVITE sip:bob@olvex.test")).isEmpty(), 5000);
         const QString invite = server.receivedWith(QStringLiteral("INVITE sip:bob@olvex.test"));
@@ -384,7 +388,7 @@ private Q_SLOTS:
     {
         ScriptedServer server(true);
         Connected alice;
-        QVERIFY(connect(alice, server));
+        QVERIFY(connectTo(alice, server));
         Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
         QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("INVITE ")).isEmpty(), 5000);
         const QString invite = server.receivedWith(QStringLiteral("INVITE "));
@@ -410,7 +414,7 @@ private Q_SLOTS:
     {
         ScriptedServer server(true);
         Connected alice;
-        QVERIFY(connect(alice, server));
+        QVERIFY(connectTo(alice, server));
         Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
         const QString id = call->id();
         QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("INVITE ")).isEmpty(), 5000);
@@ -432,7 +436,7 @@ private Q_SLOTS:
     {
         ScriptedServer server(true);
         Connected alice;
-        QVERIFY(connect(alice, server));
+        QVERIFY(connectTo(alice, server));
         Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
         const QString id = call->id();
         QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("INVITE ")).isEmpty(), 5000);
@@ -454,6 +458,39 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("ACK ")).isEmpty(), 5000);
         QCOMPARE(ScriptedServer::header(server.receivedWith(QStringLiteral("ACK ")), QStringLiteral("Via")),
                  ScriptedServer::header(invite, QStringLiteral("Via")));
+    }
+
+    void refusesAServerWithAnUntrustedCertificate()
+    {
+        QTemporaryDir dir;
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                       QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
+        if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
+            QSKIP("openssl cannot make a self-signed certificate here");
+        QFile keyFile(dir.filePath(QStringLiteral("key.pem")));
+        QFile certFile(dir.filePath(QStringLiteral("cert.pem")));
+        QVERIFY(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        QWebSocketServer server(QStringLiteral("self-signed"), QWebSocketServer::SecureMode);
+        server.setSslConfiguration(tls);
+        server.setSupportedSubprotocols({QStringLiteral("sip")});
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        int upgraded = 0;
+        connect(&server, &QWebSocketServer::newConnection, this, [&] { ++upgraded; });
+
+        UserAgent agent;
+        UaRecorder recorder;
+        agent.addListener(&recorder);
+        agent.start(settingsFor(QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(server.serverPort())), true));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lastTransportIs(TransportState::Disconnected), 10000);
+        QVERIFY(!recorder.transports.contains(TransportState::Connected));
+        QCOMPARE(upgraded, 0);
     }
 };
 

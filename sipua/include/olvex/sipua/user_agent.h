@@ -20,7 +20,8 @@ class UserAgent : public QObject {
 public:
     // Without a media factory the agent can register but neither place nor take calls.
     explicit UserAgent(std::shared_ptr<MediaSessionFactory> media = {}, QObject *parent = nullptr);
-    // Closes everything at once without reports.
+    // Reports nothing more. A stop() under way is finished in the background (its un-REGISTER and BYEs are
+    // still sent and answered, for one transaction time-out at most); otherwise everything closes at once.
     ~UserAgent() override;
 
     // Removing a listener guarantees that nothing more reaches it, also from reports already queued.
