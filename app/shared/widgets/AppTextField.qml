@@ -24,7 +24,7 @@ TextField {
     bottomPadding: (label.length > 0 ? AppTheme.field.padding - 8 : AppTheme.field.padding) + errorArea
     topInset: 0
     bottomInset: errorArea
-    font.pixelSize: 15
+    font.pixelSize: AppTheme.field.hintSize // the hint and the typed text alike
     color: AppTheme.colors.textOnSurface
     // The hint shows only once the label has made room for it.
     placeholderText: label.length === 0 || labelFloats ? hint : ""
