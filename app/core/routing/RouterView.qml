@@ -37,6 +37,7 @@ Item {
         model: view.pages
         delegate: Loader {
             id: slot
+            objectName: "routePage"
             required property var page
             required property int index
             readonly property bool isTop: index === view.pages.count - 1

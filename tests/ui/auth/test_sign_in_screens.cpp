@@ -130,6 +130,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
         QCOMPARE(rootNavigatorKey().currentRouter(), &s.router());
         QVERIFY(s.waitFor("placeholderTitle"));
+
+        // Section pages change without a transition.
+        QTest::qWait(400);
+        s.router().go("/messages");
+        QCOMPARE(s.text("placeholderTitle"), QString("Messages"));
+        QCOMPARE(s.find("routePage")->opacity(), 1.0);
         QCOMPARE(f.server.requests("POST", loginPath).size(), 1);
 
         // Sign-out from the shell returns to the sign-in page.
@@ -221,6 +227,9 @@ private slots:
         QVERIFY(s.waitFor("forgotPasswordButton"));
         s.click("forgotPasswordButton");
         QTRY_COMPARE(s.router().location(), QString("/forgot-password"));
+        // A pushed standard page enters with the page transition.
+        QVERIFY(s.find("routePage")->opacity() < 1);
+        QTRY_COMPARE(s.find("routePage")->opacity(), 1.0);
         QVERIFY(s.waitFor("sendResetLinkButton"));
         s.type("emailField", " " + alexEmail);
         s.click("sendResetLinkButton");
