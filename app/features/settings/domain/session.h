@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 
 #include <optional>
@@ -12,6 +13,7 @@ namespace olvex {
 // One signed-in device of the user.
 struct Session {
     Q_GADGET
+    QML_VALUE_TYPE(session)
     Q_PROPERTY(qint64 id MEMBER id CONSTANT)
     Q_PROPERTY(QString name MEMBER name CONSTANT)
     Q_PROPERTY(QDateTime lastUsedAt READ lastUsedAtOrInvalid CONSTANT)

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 
 namespace olvex {
@@ -9,6 +10,7 @@ namespace olvex {
 // The user's server-side preferences. Read only; changes go to the server as partial objects.
 struct UserPreferences {
     Q_GADGET
+    QML_VALUE_TYPE(userPreferences)
     Q_PROPERTY(bool push MEMBER push CONSTANT)
     Q_PROPERTY(bool sound MEMBER sound CONSTANT)
     Q_PROPERTY(bool vibration MEMBER vibration CONSTANT)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -14,6 +15,7 @@ namespace olvex {
 // state, even an unchanged copy, reaches the watchers.
 struct SettingsState {
     Q_GADGET
+    QML_VALUE_TYPE(settingsState)
     Q_PROPERTY(bool isLoading MEMBER isLoading CONSTANT)
     Q_PROPERTY(bool hasPreferences READ hasPreferences CONSTANT)
     Q_PROPERTY(olvex::UserPreferences preferences READ preferencesOrDefaults CONSTANT)
