@@ -8,6 +8,16 @@ Q_DECLARE_METATYPE(QList<olvex::IceServerEntry>)
 
 class TestSipServiceRules : public QObject {
     Q_OBJECT
+
+    static QCoro::Task<void> makeCall(SipService *service, QString *failure)
+    {
+        try {
+            co_await service->makeCall("201", std::nullopt);
+        } catch (const SipServiceException &e) {
+            *failure = e.toString();
+        }
+    }
+
 private slots:
     void callerIdHeader_data()
     {
@@ -63,15 +73,9 @@ private slots:
     void makeCallNeedsRegistration()
     {
         SipService service(nullptr);
-        bool threw = false;
-        auto task = [&]() -> QCoro::Task<void> {
-            try {
-                co_await service.makeCall("201", std::nullopt);
-            } catch (const SipServiceException &e) {
-                threw = e.toString() == "Exception: SIP not registered";
-            }
-        }();
-        QVERIFY(threw);
+        QString failure;
+        auto task = makeCall(&service, &failure);
+        QCOMPARE(failure, QStringLiteral("Exception: SIP not registered"));
     }
 };
 

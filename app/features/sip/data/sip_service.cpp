@@ -915,7 +915,8 @@ QCoro::Task<std::optional<QString>> SipService::initiateAttendedTransfer(QString
         if (!m_sipAgent)
             throw SipServiceException(QStringLiteral("SIP not ready"));
         m_sipAgent->call(addressOf(target));
-        co_return m_currentCallId;
+        // QCoro moves from what co_return names: hand it a copy of the member.
+        co_return std::optional<QString>(m_currentCallId);
     } catch (const std::exception &e) {
         if (!self)
             co_return std::nullopt;

@@ -1,0 +1,238 @@
+// Calls between real engines with real media, through a real Kamailio on loopback.
+#include "phone.h"
+
+#include "coturn_server.h"
+#include "olvex/test/kamailio_server.h"
+#include "sip_log_capture.h"
+
+#include <QtTest>
+
+using namespace olvex;
+using olvex::test::KamailioServer;
+
+class TestSipCalls : public QObject {
+    Q_OBJECT
+
+    KamailioServer m_server;
+    olvex::test::CoturnServer m_turn;
+    QList<IceServerEntry> m_ice;
+
+    std::unique_ptr<Phone> phone(const QString &user, double hz)
+    {
+        auto p = std::make_unique<Phone>(user, hz, m_ice);
+        p->registerWith(m_server.webSocketUrl(), KamailioServer::user(user).password, KamailioServer::domain);
+        return p;
+    }
+
+    // A rings B; answers when asked; returns B's id of the call.
+    static QString ring(Phone &a, Phone &b, std::optional<QString> callerNumber = std::nullopt)
+    {
+        const auto before = b.incoming.size();
+        auto call = a.service->makeCall(b.user, callerNumber);
+        if (!QTest::qWaitFor([&] { return b.incoming.size() > before; }, 10000))
+            return {};
+        return b.incoming.last().id;
+    }
+
+    static bool establish(Phone &a, Phone &b)
+    {
+        const QString id = ring(a, b);
+        if (id.isEmpty())
+            return false;
+        b.service->answer(id);
+        return QTest::qWaitFor([&] { return a.lastIs(CallStatus::Active) && b.lastIs(CallStatus::Active); }, 10000);
+    }
+
+    static bool waitRegistered(std::initializer_list<Phone *> phones)
+    {
+        return QTest::qWaitFor([&] {
+            return std::all_of(phones.begin(), phones.end(),
+                [](Phone *p) { return p->service->status() == SipConnectionStatus::Registered; });
+        }, 10000);
+    }
+
+    static QCoro::Task<void> attendedTransfer(SipService *service, QString target, std::optional<QString> *held)
+    {
+        *held = co_await service->initiateAttendedTransfer(target);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("olvex.*.debug=false"));
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        QString error;
+        QVERIFY2(m_turn.start(&error), qPrintable(error));
+        m_ice = { IceServerEntry { { m_turn.stunUrl() }, std::nullopt, std::nullopt } };
+    }
+
+    void answeredCallCarriesAudioBothWaysUntilHangUp()
+    {
+        auto alice = phone("alice", 440), bob = phone("bob", 660);
+        QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+        QVERIFY(establish(*alice, *bob));
+        QCOMPARE(alice->last()->direction, CallDirection::Outbound);
+        QCOMPARE(bob->last()->direction, CallDirection::Inbound);
+        QCOMPARE(bob->last()->remoteNumber, QStringLiteral("alice"));
+        QVERIFY(alice->last()->connectedTime.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(alice->hears(660) && bob->hears(440), 8000);
+
+        QCOMPARE(bob->service->hangupCurrentCall(486), std::optional(SipHangupSignal::Bye));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && bob->lastIs(CallStatus::Ended), 8000);
+        QVERIFY(!alice->service->currentSession());
+        QVERIFY(!bob->service->currentSession());
+    }
+
+    void callerCancelsWhileRinging()
+    {
+        auto alice = phone("alice", 440), bob = phone("bob", 660);
+        QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+        const QString id = ring(*alice, *bob);
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(bob->incoming.last().status, CallStatus::Ringing);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ringing), 5000);
+        SipLogCapture wire;
+        QCOMPARE(alice->service->hangupCurrentCall(486), std::optional(SipHangupSignal::Cancel));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && bob->lastIs(CallStatus::Ended, id), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(wire.text().contains("487 Request Terminated"), 5000);
+    }
+
+    void calleeRejects_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("statusLine");
+        QTest::newRow("decline") << 603 << "SIP/2.0 603 Decline";
+        QTest::newRow("busy") << 486 << "SIP/2.0 486 Busy Here";
+        QTest::newRow("no standard phrase") << 499 << "SIP/2.0 499 Busy Here";
+    }
+    void calleeRejects()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, statusLine);
+        auto alice = phone("alice", 440), bob = phone("bob", 660);
+        QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+        QVERIFY(!ring(*alice, *bob).isEmpty());
+        SipLogCapture wire;
+        QCOMPARE(bob->service->hangupCurrentCall(code), std::optional(SipHangupSignal::Reject));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && bob->lastIs(CallStatus::Ended), 8000);
+        QVERIFY2(wire.text().contains(statusLine), qPrintable(statusLine));
+    }
+
+    void holdAndResumeFromEachSide()
+    {
+        auto alice = phone("alice", 440), bob = phone("bob", 660);
+        QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+        QVERIFY(establish(*alice, *bob));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->hears(660) && bob->hears(440), 8000);
+
+        for (Phone *holder : { alice.get(), bob.get() }) {
+            Phone *other = holder == alice.get() ? bob.get() : alice.get();
+            holder->service->toggleHold();
+            QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Held) && other->lastIs(CallStatus::Held), 5000);
+            QVERIFY(other->last()->isOnHold);
+            // The held side stops sending: nothing of it reaches the holder.
+            QTest::qWait(200);
+            const qint64 before = holder->packetsReceived();
+            QTest::qWait(500);
+            QCOMPARE(holder->packetsReceived(), before);
+            holder->service->toggleHold();
+            QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Active) && other->lastIs(CallStatus::Active), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(holder->hears(other->toneHz) && other->hears(holder->toneHz), 5000);
+        }
+    }
+
+    void dtmfInBandAndByInfoWhenTonesCannotBeSent()
+    {
+        auto alice = phone("alice", 440), bob = phone("bob", 660);
+        QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+        QVERIFY(establish(*alice, *bob));
+        QString received;
+        QTRY_VERIFY_WITH_TIMEOUT(bob->service->currentPeerConnection()
+                && bob->service->currentPeerConnection()->connectionState() == platform::PeerConnectionState::Connected,
+            8000);
+        bob->service->currentPeerConnection()->setEvents(
+            { .dtmfReceived = [&](const QString &tone) { received += tone; } });
+        auto tones = alice->service->sendDtmf("12#");
+        QTRY_COMPARE_WITH_TIMEOUT(received, QStringLiteral("12#"), 8000);
+
+        // Held by the far end, alice may not send media: the tones go by SIP INFO.
+        bob->service->toggleHold();
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Held), 5000);
+        SipLogCapture wire;
+        auto info = alice->service->sendDtmf("5");
+        QTRY_VERIFY_WITH_TIMEOUT(wire.text().contains("application/dtmf-relay")
+                && wire.text().contains("Signal=5\r\nDuration=100"),
+            5000);
+    }
+
+    void callerIdHeaderReachesTheCallee()
+    {
+        auto alice = phone("alice", 440), bob = phone("bob", 660);
+        QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+        SipLogCapture wire;
+        QVERIFY(!ring(*alice, *bob, QStringLiteral("+1 (555) 010-7788")).isEmpty());
+        QVERIFY(wire.text().contains("X-Outbound-CallerID: +15550107788"));
+        alice->service->hangupCurrentCall(486);
+        QTRY_VERIFY_WITH_TIMEOUT(bob->lastIs(CallStatus::Ended), 8000);
+    }
+
+    void referRefusedByTheFarEndReportsTheStatusLine()
+    {
+        auto alice = phone("alice", 440), bob = phone("bob", 660);
+        QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+        QVERIFY(establish(*alice, *bob));
+        auto transfer = alice->service->blindTransfer("carol");
+        QTRY_VERIFY_WITH_TIMEOUT(!alice->transfer.isEmpty() && alice->transfer.last().startsWith("failed: "), 8000);
+        QVERIFY2(alice->transfer.last().contains("SIP/2.0"), qPrintable(alice->transfer.last()));
+        QVERIFY(alice->lastIs(CallStatus::Active));
+    }
+
+    void attendedTransferHoldsTheCallAndDialsTheConsultation()
+    {
+        auto alice = phone("alice", 440), bob = phone("bob", 660), carol = phone("carol", 880);
+        QVERIFY(waitRegistered({ alice.get(), bob.get(), carol.get() }));
+        QVERIFY(establish(*alice, *bob));
+        const QString first = alice->service->currentSession()->id;
+        std::optional<QString> held;
+        auto task = attendedTransfer(alice->service.get(), "carol", &held);
+        QTRY_VERIFY_WITH_TIMEOUT(held.has_value(), 8000);
+        QCOMPARE(*held, first);
+        QVERIFY(alice->lastIs(CallStatus::Held, first));
+        QTRY_VERIFY_WITH_TIMEOUT(!carol->incoming.isEmpty(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->service->consultSession().has_value(), 5000);
+        QCOMPARE(alice->service->consultSession()->remoteNumber, QStringLiteral("carol"));
+        const auto current = alice->service->currentSession();
+        QVERIFY(current.has_value());
+        QCOMPARE(current->id, first);
+    }
+
+    void decliningAWaitingCallLeavesTheFirstCallUp()
+    {
+        auto alice = phone("alice", 440), bob = phone("bob", 660), carol = phone("carol", 880);
+        QVERIFY(waitRegistered({ alice.get(), bob.get(), carol.get() }));
+        QVERIFY(establish(*alice, *bob));
+        const QString first = bob->service->currentSession()->id;
+        const QString waiting = ring(*carol, *bob);
+        QVERIFY(!waiting.isEmpty());
+        QCOMPARE(bob->service->consultSession()->id, waiting);
+        QCOMPARE(bob->service->hangupCurrentCall(603, waiting), std::optional(SipHangupSignal::Reject));
+        QTRY_VERIFY_WITH_TIMEOUT(bob->lastIs(CallStatus::Ended, waiting) && carol->lastIs(CallStatus::Ended), 8000);
+        QVERIFY(bob->lastIs(CallStatus::Active, first));
+        QCOMPARE(bob->service->currentSession()->id, first);
+        QVERIFY(alice->lastIs(CallStatus::Active));
+    }
+
+    void serverRestartEndsTheCall()
+    {
+        auto alice = phone("alice", 440), bob = phone("bob", 660);
+        QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+        QVERIFY(establish(*alice, *bob));
+        m_server.stop();
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && bob->lastIs(CallStatus::Ended), 10000);
+        QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSipCalls)
+#include "tst_sip_calls.moc"
