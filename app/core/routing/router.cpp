@@ -46,9 +46,9 @@ Router::Built Router::build(const QString &requested, const QVariant &extra, boo
 
     Built built;
     if (!chain) {
-        RouteDef error { .path = {}, .title = {}, .page = errorPage, .transition = RouteTransition::Standard,
-            .arguments = [](const RouteContext &c) { return QVariantMap { { "message", errorPrefix + c.location } }; },
-            .routes = {}, .shell = false };
+        const RouteDef error { .page = errorPage, .arguments = [](const RouteContext &c) {
+            return QVariantMap { { "message", errorPrefix + c.location } };
+        } };
         built.root.append(new RoutePage(this, QStringLiteral("error") + suffix, error,
             RouteContext { requested, parsed.path, {}, parsed.query, extra }, false));
         return built;
