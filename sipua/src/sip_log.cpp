@@ -7,14 +7,11 @@ Q_LOGGING_CATEGORY(lcSip, "olvex.sip")
 QByteArray redactForLog(const QByteArray &message)
 {
     static const QByteArrayList secretHeaders{"authorization", "proxy-authorization"};
-    QByteArrayList lines = message.split('\n');
+    QByteArrayList lines = QByteArray(message).replace("\r\n", "\n").split('\n');
     for (QByteArray &line : lines) {
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        if (secretHeaders.contains(name))
-            line = line.left(colon + 1) + " <redacted>" + (line.endsWith('\r') ? "\r" : "");
+        if (colon > 0 && secretHeaders.contains(line.left(colon).trimmed().toLower()))
+            line = line.left(colon + 1) + " <redacted>";
     }
     return lines.join('\n');
 }

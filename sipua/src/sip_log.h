@@ -7,7 +7,7 @@ namespace olvex::sipua {
 
 Q_DECLARE_LOGGING_CATEGORY(lcSip)
 
-// The message text with the values of Authorization and Proxy-Authorization replaced, for the debug log.
+// The message text for the debug log: LF line ends, the values of Authorization and Proxy-Authorization replaced.
 QByteArray redactForLog(const QByteArray &message);
 
 } // namespace olvex::sipua

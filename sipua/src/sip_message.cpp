@@ -203,6 +203,23 @@ bool mustBeParsed(const QString &canonical)
     return names.contains(canonical);
 }
 
+// How headers are usually spelled; osip prints every name it stores as text capitalised on its first letter only.
+const QHash<QString, QString> &standardSpellings()
+{
+    static const QHash<QString, QString> spellings = [] {
+        QHash<QString, QString> table;
+        for (const char *name :
+             {"Accept", "Alert-Info", "Allow", "Allow-Events", "Call-ID", "Call-Info", "Content-Disposition",
+              "Content-Encoding", "Content-Length", "Content-Type", "CSeq", "Date", "Error-Info", "Event", "Expires",
+              "Max-Forwards", "Min-Expires", "Min-SE", "Organization", "P-Asserted-Identity", "Priority", "Reason",
+              "Refer-To", "Referred-By", "Replaces", "Require", "Retry-After", "Server", "Session-Expires", "Subject",
+              "Subscription-State", "Supported", "Timestamp", "Unsupported", "User-Agent", "Warning"})
+            table.insert(QString::fromLatin1(name).toLower(), QString::fromLatin1(name));
+        return table;
+    }();
+    return spellings;
+}
+
 osip_via_t *topVia(osip_message *message)
 {
     return static_cast<osip_via_t *>(osip_list_get(&message->vias, 0));
@@ -319,7 +336,9 @@ SipMessage SipMessage::clone() const
 {
     osip_message_t *copy = nullptr;
     osip_message_clone(m_message.get(), &copy);
-    return SipMessage(copy);
+    SipMessage result(copy);
+    result.m_spellings = m_spellings;
+    return result;
 }
 
 std::optional<SipMessage> SipMessage::parse(const QByteArray &data)
@@ -389,7 +408,21 @@ QByteArray SipMessage::toBytes() const
         return {};
     QByteArray bytes(text, qsizetype(length));
     osip_free(text);
-    return bytes;
+    // Header names as given (an "X-Outbound-CallerID" stays so), else in their usual spelling.
+    const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return bytes;
+    QByteArrayList lines = bytes.left(headEnd).split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        const QString name = QString::fromLatin1(lines[i].left(colon)).toLower();
+        QString spelled = m_spellings.value(name);
+        if (spelled.isEmpty())
+            spelled = standardSpellings().value(name);
+        if (colon > 0 && !spelled.isEmpty())
+            lines[i] = spelled.toLatin1() + lines[i].mid(colon);
+    }
+    return lines.join('\n') + bytes.mid(headEnd);
 }
 
 bool SipMessage::isRequest() const
@@ -450,7 +483,10 @@ bool SipMessage::addHeader(const QString &name, const QString &value)
     // Other headers are kept as one text value each, as given.
     if (mustBeParsed(canonicalHeaderName(name)))
         return osip_message_set_multiple_header(m_message.get(), hname.data(), hvalue.data()) == OSIP_SUCCESS;
-    return osip_message_set_header(m_message.get(), hname.constData(), hvalue.constData()) == OSIP_SUCCESS;
+    if (osip_message_set_header(m_message.get(), hname.constData(), hvalue.constData()) != OSIP_SUCCESS)
+        return false;
+    m_spellings.insert(name.toLower(), name);
+    return true;
 }
 
 bool SipMessage::addHeaderLine(const QString &line)

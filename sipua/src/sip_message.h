@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -103,6 +104,7 @@ private:
     };
     explicit SipMessage(osip_message *message);
     std::unique_ptr<osip_message, Deleter> m_message;
+    QHash<QString, QString> m_spellings; // header names as we added them; osip keeps them in lower case
 };
 
 // The canonical (full, lower-case) form of a header name; compact forms map to their full names.

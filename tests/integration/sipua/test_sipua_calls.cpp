@@ -495,7 +495,7 @@ private Q_SLOTS:
         QStringList challenged;
         for (const QString &entry : log.entries()) {
             if (entry.startsWith(QLatin1String("Received:")) && entry.contains(QLatin1String("SIP/2.0 407 ")))
-                challenged.append(entry.section(QStringLiteral("CSeq: "), 1).section(QLatin1Char('\r'), 0, 0).section(QLatin1Char(' '), 1));
+                challenged.append(entry.section(QStringLiteral("CSeq: "), 1).section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), 1));
         }
         QCOMPARE(challenged, (QStringList{"INVITE", "INFO", "REFER", "INVITE", "BYE"}));
     }

@@ -145,7 +145,9 @@ private Q_SLOTS:
         body.append("\r\n");
         request->setBody(body, QStringLiteral("application/sdp"));
 
-        const auto parsed = SipMessage::parse(request->toBytes());
+        const QByteArray text = request->toBytes();
+        QVERIFY(text.contains("\r\nX-Outbound-CallerID: +15550107788\r\n")); // spelled as given
+        const auto parsed = SipMessage::parse(text);
         QVERIFY(parsed);
         QVERIFY(parsed->hasMandatoryHeaders());
         QCOMPARE(parsed->requestUri(), QStringLiteral("sip:201%23@olvex.test"));
@@ -286,8 +288,8 @@ private Q_SLOTS:
         const QByteArray logged = redactForLog(message);
         QVERIFY(!logged.contains("6629fae4"));
         QVERIFY(!logged.contains("77aa"));
-        QVERIFY(logged.contains("Authorization: <redacted>\r\n"));
-        QVERIFY(logged.contains("Call-ID: x\r\n"));
+        QVERIFY(logged.contains("\nAuthorization: <redacted>\n"));
+        QVERIFY(logged.contains("\nCall-ID: x\n"));
     }
 };
 
