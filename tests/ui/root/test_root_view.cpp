@@ -100,8 +100,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(start.window));
 
         // The icon font is loaded: a ligature draws as one glyph of the icon's size, not as a word.
-        const double iconWidth = start.evaluate("Qt.createQmlObject('import Olvex.Shared; "
-                                                "AppIcon { name: \"cloud_off\"; size: 20 }', window).contentWidth")
+        const double iconWidth = start.evaluate("(function() { const icon = Qt.createQmlObject("
+                                                "'import Olvex.Shared; AppIcon { name: \"cloud_off\"; size: 20 }', window);"
+                                                " const width = icon.contentWidth; icon.destroy(); return width })()")
                                      .toDouble();
         QVERIFY2(iconWidth > 10 && iconWidth < 24, qPrintable(QString::number(iconWidth)));
 
