@@ -1,3 +1,4 @@
+#include "failure_of.h"
 #include "fake_navigation.h"
 #include "fake_notifications_plugin.h"
 
@@ -15,23 +16,6 @@
 
 using namespace olvex;
 using namespace std::chrono_literals;
-
-namespace {
-
-QString failureOf(QCoro::Task<void> task)
-{
-    auto guarded = [](QCoro::Task<void> inner) -> QCoro::Task<QString> {
-        try {
-            co_await std::move(inner);
-        } catch (const std::exception &e) {
-            co_return QString::fromUtf8(e.what());
-        }
-        co_return QString();
-    };
-    return QCoro::waitFor(guarded(std::move(task)));
-}
-
-} // namespace
 
 // Set-up, launch payload and taps of the desktop notifications, over a fake facility and a
 // fake root navigator. The facility is set up once per process, so the cases before the

@@ -1,11 +1,11 @@
 #include "notification_service.h"
 
-#include "features/notifications/data/notification_payload.h"
-#include "features/notifications/data/push_token_api.h"
 #include "local_notification_service.h"
-#include "features/notifications/notifications_log.h"
 #include "root_navigation.h"
 
+#include "features/notifications/data/notification_payload.h"
+#include "features/notifications/data/push_token_api.h"
+#include "features/notifications/notifications_log.h"
 #include "features/settings/presentation/providers/settings_controller.h"
 
 #include <QCoroTimer>
