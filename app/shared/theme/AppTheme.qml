@@ -8,105 +8,79 @@ QtObject {
 
     readonly property int animationDuration: 200
 
-    readonly property QtObject light: QtObject {
-        readonly property bool dark: false
-        readonly property color primary: "#0066FF"
-        readonly property color textOnPrimary: "#FFFFFF"
-        readonly property color secondary: "#00B8D4"
-        readonly property color textOnSecondary: "#FFFFFF"
-        readonly property color error: "#EF4444"
-        readonly property color textOnError: "#FFFFFF"
-        readonly property color surface: "#FFFFFF"
-        readonly property color textOnSurface: "#1E293B"
-        readonly property color primaryContainer: "#E6F0FF"
-        readonly property color secondaryContainer: "#E0F7FA"
-        readonly property color surfaceContainerHighest: "#F1F5F9"
-        readonly property color textOnSurfaceVariant: "#64748B"
-        readonly property color outline: "#BDBDBD"
-        readonly property color outlineVariant: "#E2E8F0"
-        readonly property color background: "#FFFFFF"
-        readonly property color textOnBackground: "#000000"
-        readonly property color pageBackground: "#F8FAFC"
-        readonly property color snackBar: "#424242"
+    // Typed groups, so that tools and the compiler know every member.
+    component Palette: QtObject {
+        property bool dark
+        property color primary
+        property color textOnPrimary
+        property color secondary
+        property color textOnSecondary
+        property color error
+        property color textOnError
+        property color surface
+        property color textOnSurface
+        property color primaryContainer
+        property color secondaryContainer
+        property color surfaceContainerHighest
+        property color textOnSurfaceVariant
+        property color outline
+        property color outlineVariant
+        property color background
+        property color textOnBackground
+        property color pageBackground
+        property color snackBar
     }
-
-    readonly property QtObject dark: QtObject {
-        readonly property bool dark: true
-        readonly property color primary: "#3D8BFF"
-        readonly property color textOnPrimary: "#FFFFFF"
-        readonly property color secondary: "#00B8D4"
-        readonly property color textOnSecondary: "#FFFFFF"
-        readonly property color error: "#EF4444"
-        readonly property color textOnError: "#FFFFFF"
-        readonly property color surface: "#1E293B"
-        readonly property color textOnSurface: "#F8FAFC"
-        readonly property color primaryContainer: "#0052CC"
-        readonly property color secondaryContainer: "#0097A7"
-        readonly property color surfaceContainerHighest: "#334155"
-        readonly property color textOnSurfaceVariant: "#94A3B8"
-        readonly property color outline: "#757575"
-        readonly property color outlineVariant: "#334155"
-        readonly property color background: "#121212"
-        readonly property color textOnBackground: "#FFFFFF"
-        readonly property color pageBackground: "#0F172A"
-        readonly property color snackBar: "#616161"
-    }
-
-    readonly property bool isDark: ThemeMode.dark
-    readonly property QtObject target: isDark ? dark : light
-
-    // The bundled icon font; icons are its ligatures ("cloud_off", "refresh", ...).
-    readonly property string iconFontFamily: "Material Icons"
-
-    // Component rules shared by both themes (logical pixels). The light theme also sets
-    // label sizes and weights that the dark one leaves to the style's defaults.
-    readonly property QtObject topBar: QtObject {
+    component TopBarRules: QtObject {
         readonly property int titleSize: 20
         readonly property int titleWeight: Font.DemiBold
         readonly property real titleLetterSpacing: -0.5
         readonly property int iconSize: 24
         readonly property int height: 56
     }
-    readonly property QtObject card: QtObject {
+    component CardRules: QtObject {
         readonly property int radius: 16
         readonly property real borderOpacity: 0.5
         readonly property int marginHorizontal: 16
         readonly property int marginVertical: 8
     }
-    readonly property QtObject button: QtObject {
+    component ButtonRules: QtObject {
+        property bool dark
         readonly property int radius: 12
         readonly property int paddingHorizontal: 24
         readonly property int paddingVertical: 14
         readonly property real outlineWidth: 1.5
-        readonly property int labelSize: theme.isDark ? 14 : 15
-        readonly property int labelWeight: theme.isDark ? Font.Medium : Font.DemiBold
+        readonly property int labelSize: dark ? 14 : 15
+        readonly property int labelWeight: dark ? Font.Medium : Font.DemiBold
     }
-    readonly property QtObject textButton: QtObject {
+    component TextButtonRules: QtObject {
+        property bool dark
         readonly property int radius: 8
         readonly property int paddingHorizontal: 16
         readonly property int paddingVertical: 10
         readonly property int labelSize: 14
-        readonly property int labelWeight: theme.isDark ? Font.Medium : Font.DemiBold
+        readonly property int labelWeight: dark ? Font.Medium : Font.DemiBold
     }
-    readonly property QtObject field: QtObject {
+    component FieldRules: QtObject {
+        property bool dark
         readonly property int radius: 12
         readonly property int padding: 16
         readonly property int focusedBorder: 2
         readonly property real errorBorder: 1.5
-        readonly property real focusedErrorBorder: theme.isDark ? 1.5 : 2
+        readonly property real focusedErrorBorder: dark ? 1.5 : 2
         readonly property int hintSize: 15
         readonly property int labelSize: 15
         readonly property int floatingLabelSize: 12
     }
-    readonly property QtObject chip: QtObject {
+    component ChipRules: QtObject {
+        property bool dark
         readonly property int radius: 20
         readonly property int paddingHorizontal: 12
         readonly property int paddingVertical: 8
         readonly property int labelSize: 13
         readonly property int labelWeight: Font.Medium
-        readonly property int selectedLabelWeight: theme.isDark ? Font.Medium : Font.DemiBold
+        readonly property int selectedLabelWeight: dark ? Font.Medium : Font.DemiBold
     }
-    readonly property QtObject listTile: QtObject {
+    component ListTileRules: QtObject {
         readonly property int radius: 12
         readonly property int paddingHorizontal: 20
         readonly property int paddingVertical: 4
@@ -114,25 +88,91 @@ QtObject {
         readonly property int titleWeight: Font.Medium
         readonly property int subtitleSize: 13
     }
-    readonly property QtObject messageBar: QtObject {
+    component MessageBarRules: QtObject {
         readonly property int radius: 12
         readonly property int margin: 16
         readonly property int duration: 4000
     }
-    readonly property QtObject dialog: QtObject {
+    component DialogRules: QtObject {
+        property bool dark
         readonly property int radius: 20
         readonly property int titleSize: 18
-        readonly property int titleWeight: theme.isDark ? Font.Normal : Font.DemiBold
+        readonly property int titleWeight: dark ? Font.Normal : Font.DemiBold
     }
-    readonly property QtObject menu: QtObject {
+    component MenuRules: QtObject {
         readonly property int radius: 12
         readonly property int elevation: 8
     }
-    readonly property QtObject fab: QtObject {
+    component FabRules: QtObject {
+        property bool dark
         readonly property int radius: 16
         readonly property int elevation: 2
-        readonly property int hoverElevation: theme.isDark ? 2 : 4
+        readonly property int hoverElevation: dark ? 2 : 4
     }
+
+    readonly property Palette light: Palette {
+        dark: false
+        primary: "#0066FF"
+        textOnPrimary: "#FFFFFF"
+        secondary: "#00B8D4"
+        textOnSecondary: "#FFFFFF"
+        error: "#EF4444"
+        textOnError: "#FFFFFF"
+        surface: "#FFFFFF"
+        textOnSurface: "#1E293B"
+        primaryContainer: "#E6F0FF"
+        secondaryContainer: "#E0F7FA"
+        surfaceContainerHighest: "#F1F5F9"
+        textOnSurfaceVariant: "#64748B"
+        outline: "#BDBDBD"
+        outlineVariant: "#E2E8F0"
+        background: "#FFFFFF"
+        textOnBackground: "#000000"
+        pageBackground: "#F8FAFC"
+        snackBar: "#424242"
+    }
+
+    readonly property Palette dark: Palette {
+        dark: true
+        primary: "#3D8BFF"
+        textOnPrimary: "#FFFFFF"
+        secondary: "#00B8D4"
+        textOnSecondary: "#FFFFFF"
+        error: "#EF4444"
+        textOnError: "#FFFFFF"
+        surface: "#1E293B"
+        textOnSurface: "#F8FAFC"
+        primaryContainer: "#0052CC"
+        secondaryContainer: "#0097A7"
+        surfaceContainerHighest: "#334155"
+        textOnSurfaceVariant: "#94A3B8"
+        outline: "#757575"
+        outlineVariant: "#334155"
+        background: "#121212"
+        textOnBackground: "#FFFFFF"
+        pageBackground: "#0F172A"
+        snackBar: "#616161"
+    }
+
+    readonly property bool isDark: ThemeMode.dark
+    readonly property Palette target: isDark ? dark : light
+
+    // The bundled icon font; icons are its ligatures ("cloud_off", "refresh", ...).
+    readonly property string iconFontFamily: "Material Icons"
+
+    // Component rules shared by both themes (logical pixels). The light theme also sets
+    // label sizes and weights that the dark one leaves to the style's defaults.
+    readonly property TopBarRules topBar: TopBarRules {}
+    readonly property CardRules card: CardRules {}
+    readonly property ButtonRules button: ButtonRules { dark: theme.isDark }
+    readonly property TextButtonRules textButton: TextButtonRules { dark: theme.isDark }
+    readonly property FieldRules field: FieldRules { dark: theme.isDark }
+    readonly property ChipRules chip: ChipRules { dark: theme.isDark }
+    readonly property ListTileRules listTile: ListTileRules {}
+    readonly property MessageBarRules messageBar: MessageBarRules {}
+    readonly property DialogRules dialog: DialogRules { dark: theme.isDark }
+    readonly property MenuRules menu: MenuRules {}
+    readonly property FabRules fab: FabRules { dark: theme.isDark }
     readonly property int dividerThickness: 1
 
     function withAlpha(c, alpha) {
@@ -140,25 +180,26 @@ QtObject {
     }
 
     // The current colours, each easing to the new theme over 200 ms.
-    property QtObject colors: QtObject {
-        property color primary: theme.target.primary
-        property color textOnPrimary: theme.target.textOnPrimary
-        property color secondary: theme.target.secondary
-        property color textOnSecondary: theme.target.textOnSecondary
-        property color error: theme.target.error
-        property color textOnError: theme.target.textOnError
-        property color surface: theme.target.surface
-        property color textOnSurface: theme.target.textOnSurface
-        property color primaryContainer: theme.target.primaryContainer
-        property color secondaryContainer: theme.target.secondaryContainer
-        property color surfaceContainerHighest: theme.target.surfaceContainerHighest
-        property color textOnSurfaceVariant: theme.target.textOnSurfaceVariant
-        property color outline: theme.target.outline
-        property color outlineVariant: theme.target.outlineVariant
-        property color background: theme.target.background
-        property color textOnBackground: theme.target.textOnBackground
-        property color pageBackground: theme.target.pageBackground
-        property color snackBar: theme.target.snackBar
+    readonly property Palette colors: Palette {
+        dark: theme.isDark
+        primary: theme.target.primary
+        textOnPrimary: theme.target.textOnPrimary
+        secondary: theme.target.secondary
+        textOnSecondary: theme.target.textOnSecondary
+        error: theme.target.error
+        textOnError: theme.target.textOnError
+        surface: theme.target.surface
+        textOnSurface: theme.target.textOnSurface
+        primaryContainer: theme.target.primaryContainer
+        secondaryContainer: theme.target.secondaryContainer
+        surfaceContainerHighest: theme.target.surfaceContainerHighest
+        textOnSurfaceVariant: theme.target.textOnSurfaceVariant
+        outline: theme.target.outline
+        outlineVariant: theme.target.outlineVariant
+        background: theme.target.background
+        textOnBackground: theme.target.textOnBackground
+        pageBackground: theme.target.pageBackground
+        snackBar: theme.target.snackBar
 
         Behavior on primary { ColorAnimation { duration: theme.animationDuration } }
         Behavior on textOnPrimary { ColorAnimation { duration: theme.animationDuration } }
