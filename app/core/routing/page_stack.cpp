@@ -52,12 +52,15 @@ void PageStack::push(RoutePage *page)
     m_pages.append(page);
     endInsertRows();
     emit countChanged();
+    emit stackChanged();
 }
 
 void PageStack::pop()
 {
-    if (!m_pages.isEmpty())
-        removeFrom(m_pages.size() - 1);
+    if (m_pages.isEmpty())
+        return;
+    removeFrom(m_pages.size() - 1);
+    emit stackChanged();
 }
 
 void PageStack::removeFrom(qsizetype row)
@@ -81,15 +84,18 @@ void PageStack::replaceAll(QList<RoutePage *> pages)
         delete pages.at(kept);
         ++kept;
     }
+    const bool removes = kept < m_pages.size();
     removeFrom(kept);
-    if (kept == pages.size())
-        return;
-    for (qsizetype i = kept; i < pages.size(); ++i)
-        adopt(pages.at(i));
-    beginInsertRows({}, count(), static_cast<int>(count() + pages.size() - kept - 1));
-    m_pages += pages.mid(kept);
-    endInsertRows();
-    emit countChanged();
+    if (kept < pages.size()) {
+        for (qsizetype i = kept; i < pages.size(); ++i)
+            adopt(pages.at(i));
+        beginInsertRows({}, count(), static_cast<int>(count() + pages.size() - kept - 1));
+        m_pages += pages.mid(kept);
+        endInsertRows();
+        emit countChanged();
+    }
+    if (removes || kept < pages.size())
+        emit stackChanged();
 }
 
 } // namespace olvex

@@ -42,6 +42,8 @@ public:
 
 signals:
     void countChanged();
+    // Once per push, pop or replacement that changed the pages.
+    void stackChanged();
 
 private:
     void adopt(RoutePage *page);

@@ -64,9 +64,13 @@ struct Screens {
         for (QQuickItem *child : item->childItems())
             findVisible(child, name, found);
     }
+    // Until the item shows on a page that has finished entering.
     bool waitFor(const QString &name, int timeout = 5000)
     {
-        return QTest::qWaitFor([&] { return find(name) != nullptr; }, timeout);
+        return QTest::qWaitFor([&] {
+            QQuickItem *page = find(QStringLiteral("routePage"));
+            return find(name) && page && page->opacity() == 1.0 && page->scale() == 1.0;
+        }, timeout);
     }
 
     void click(const QString &name)
@@ -228,7 +232,7 @@ private slots:
         s.click("forgotPasswordButton");
         QTRY_COMPARE(s.router().location(), QString("/forgot-password"));
         // A pushed standard page enters with the page transition.
-        QVERIFY(s.find("routePage")->opacity() < 1);
+        QTRY_VERIFY_WITH_TIMEOUT(s.find("routePage")->opacity() < 1, 250);
         QTRY_COMPARE(s.find("routePage")->opacity(), 1.0);
         QVERIFY(s.waitFor("sendResetLinkButton"));
         s.type("emailField", " " + alexEmail);
@@ -252,6 +256,9 @@ private slots:
         s.click("returnToLoginButton");
         QTRY_COMPARE(s.router().location(), QString("/login"));
         QCOMPARE(f.container->read(passwordResetControllerProvider).state().kind, PasswordResetKind::Initial);
+        // The page leaves with the page transition, above the sign-in page.
+        QTRY_VERIFY_WITH_TIMEOUT(s.find("routePage")->opacity() < 1, 250);
+        QVERIFY(s.waitFor("signInButton"));
     }
 
     void resetLink_data()
