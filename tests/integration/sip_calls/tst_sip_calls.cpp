@@ -4,6 +4,9 @@
 #include "coturn_server.h"
 #include "olvex/test/kamailio_server.h"
 #include "sip_log_capture.h"
+#include "ua_recorder.h"
+
+#include "features/sip/data/webrtc_media_session.h"
 
 #include <QtTest>
 
@@ -185,6 +188,57 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!alice->transfer.isEmpty() && alice->transfer.last().startsWith("failed: "), 8000);
         QVERIFY2(alice->transfer.last().contains("SIP/2.0"), qPrintable(alice->transfer.last()));
         QVERIFY(alice->lastIs(CallStatus::Active));
+    }
+
+    void blindTransferReportsTheTargetsProgress_data()
+    {
+        QTest::addColumn<bool>("targetAnswers");
+        QTest::addColumn<QStringList>("reports");
+        QTest::newRow("target answers") << true << QStringList { "Trying...", "In progress...", "complete" };
+        QTest::newRow("target busy") << false
+                                     << QStringList { "Trying...", "In progress...", "failed: SIP/2.0 486 Busy Here" };
+    }
+    void blindTransferReportsTheTargetsProgress()
+    {
+        QFETCH(bool, targetAnswers);
+        auto alice = phone("alice", 440), carol = phone("carol", 880);
+        // The transferee is a plain user agent that follows the REFER, with real media of its own.
+        auto media = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660,
+            .playoutToDevice = false });
+        sipua::UserAgent bob(std::make_shared<WebRtcMediaSessionFactory>(*media));
+        UaRecorder recorder;
+        bob.addListener(&recorder);
+        sipua::UaSettings settings;
+        settings.webSocketUrl = m_server.webSocketUrl();
+        settings.address = { "bob", KamailioServer::domain };
+        settings.authorizationUser = "bob";
+        settings.password = KamailioServer::user("bob").password;
+        settings.iceServers = { { { m_turn.stunUrl() }, {}, {} } };
+        bob.start(settings);
+        QVERIFY(waitRegistered({ alice.get(), carol.get() }));
+        QTRY_VERIFY_WITH_TIMEOUT(bob.isRegistered(), 10000);
+
+        auto call = alice->service->makeCall("bob", std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.newestCall() && recorder.newestCall()->isIncoming(), 10000);
+        recorder.newestCall()->answer();
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Active), 10000);
+
+        recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
+        auto transfer = alice->service->blindTransfer("carol");
+        QTRY_VERIFY_WITH_TIMEOUT(!carol->incoming.isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(alice->transfer.size(), 2, 5000);
+        const bool wasTransferring = std::any_of(alice->updates.cbegin(), alice->updates.cend(),
+            [](const CallSession &s) { return s.status == CallStatus::Transferring; });
+        QVERIFY(wasTransferring);
+        if (targetAnswers)
+            carol->service->answer(carol->incoming.last().id);
+        else
+            carol->service->hangupCurrentCall(486);
+        QTRY_COMPARE_WITH_TIMEOUT(alice->transfer.size(), 3, 8000);
+        QTEST(alice->transfer, "reports");
+        // A failed transfer gives the call back; a completed one is left for the user to end.
+        QVERIFY(alice->lastIs(targetAnswers ? CallStatus::Transferring : CallStatus::Active));
+        bob.stop();
     }
 
     void attendedTransferHoldsTheCallAndDialsTheConsultation()
