@@ -664,7 +664,7 @@ void SipCall::terminate(const TerminateOptions &options)
         reject(options);
         return;
     case SessionState::WaitingForAck:
-        // No BYE before the ACK (RFC 3261 section 15); it goes when the ACK arrives or never will.
+        // No BYE before the ACK (RFC 3261 section 15): it goes when the ACK arrives, or when none came in 64*T1.
         m_byeAfterAck = true;
         finish(CallStateKind::Ended, Originator::Local, cause.isEmpty() ? QStringLiteral("Terminated") : cause);
         return;

@@ -80,8 +80,14 @@ void UaCore::forEachListener(F &&deliver)
 {
     const QList<UaListener *> listeners = m_listeners;
     for (UaListener *listener : listeners) {
-        if (m_listeners.contains(listener))
+        if (!m_listeners.contains(listener))
+            continue;
+        // Reports run from the event loop: a listener's exception must not end up there.
+        try {
             deliver(listener);
+        } catch (const std::exception &error) {
+            qCWarning(lcSip) << "A SIP listener failed:" << error.what();
+        }
     }
 }
 

@@ -278,6 +278,7 @@ private Q_SLOTS:
                                    "Call-ID: wire-1\nCSeq: 10 ACK\nContent-Length: 0\n\n")
                         .arg(ourTag));
         QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        QTest::qWait(100); // a repetition sent before the ACK arrived may still be on its way
         const int answers = count(server, QStringLiteral("SIP/2.0 200 OK"), QStringLiteral("wire-1"));
         QTest::qWait(300);
         QCOMPARE(count(server, QStringLiteral("SIP/2.0 200 OK"), QStringLiteral("wire-1")), answers);

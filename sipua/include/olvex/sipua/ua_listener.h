@@ -56,7 +56,10 @@ struct IncomingMessage {
 class UaListener {
 public:
     virtual ~UaListener() = default;
-    // `cause` is set for RegistrationFailed; one failed attempt gives exactly one such report.
+    // Registered when a binding is made (refreshes are silent), Unregistered when it is withdrawn or lost with the
+    // transport. RegistrationFailed carries a cause ("Authentication Error", "Request Timeout", or the status code
+    // and phrase) and comes exactly once per failed attempt; an attempt cut short by the transport only reports the
+    // transport.
     virtual void registrationStateChanged(RegistrationState state, const QString &cause) = 0;
     virtual void transportStateChanged(TransportState state) = 0;
     // A call's first report is always CallInitiation.
