@@ -8,6 +8,7 @@
 #include "features/notifications/services/local_notification_service.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/settings/presentation/providers/settings_controller.h"
+#include "features/app_shell/sign_out/app_sign_out_steps.h"
 
 #include <fake_notification_server.h>
 #include <freedesktop_notifications.h>
@@ -213,6 +214,22 @@ private slots:
         m_env.keychain->failing = true;
         QVERIFY(failureOf(service().unregister()).contains("keychain is locked"));
         QVERIFY(postedDeviceIds().isEmpty());
+    }
+
+    // Sign-out's own list reaches this feature: the device leaves push before the server is
+    // told, and the settings state starts afresh afterwards.
+    void signOutUnregistersThisDeviceAndResetsSettings()
+    {
+        QCoro::waitFor(container().read(settingsProvider).loadPreferences());
+        QVERIFY(container().read(settingsProvider).state().preferences);
+        const SignOutSteps steps = appSignOutSteps(container());
+        for (const SignOutStep &step : steps.beforeServer)
+            failureOf(step.run()); // steps of features not built here may fail; sign-out skips them
+        QCOMPARE(postedDeviceIds().size(), 1);
+        QCOMPARE(postedDeviceIds().first(), m_env.keychain->items.value(QString::fromLatin1(SecureStorageService::deviceIdKey)));
+        for (const SignOutStep &step : steps.resets)
+            failureOf(step.run());
+        QVERIFY(!container().read(settingsProvider).state().preferences);
     }
 };
 
