@@ -20,7 +20,7 @@ QUrl placeholder() { return shellScreen("PlaceholderPage"); }
 
 constexpr RouteTransition none = RouteTransition::None;
 
-// Dart's int.tryParse: an optional sign and ASCII digits, else 0.
+// A path segment read as an integer: an optional sign and ASCII digits only, else 0.
 qint64 integerOr0(const QString &text)
 {
     const QString digits = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
