@@ -164,7 +164,7 @@ private slots:
         SipLogCapture wire;
         auto info = alice->service->sendDtmf("5");
         QTRY_VERIFY_WITH_TIMEOUT(wire.text().contains("application/dtmf-relay")
-                && wire.text().contains("Signal=5\r\nDuration=100"),
+                && wire.text().contains("Signal=5\nDuration=100"),
             5000);
     }
 
