@@ -1,5 +1,6 @@
 #include "auth_fixture.h"
 
+#include "features/app_shell/router/app_router.h"
 #include "features/app_shell/sign_out/app_sign_out_steps.h"
 
 #include <QCoro/QCoroTimer>
@@ -101,6 +102,22 @@ private slots:
         const Request sent = f.server.requests("POST", logoutPath).constFirst();
         QVERIFY(sent.body.isEmpty());
         QCOMPARE(sent.bearerToken(), std::optional<QString>(session.token));
+        QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
+    }
+
+    // With the application's own steps: the push step makes the device id that the server
+    // sign-out then carries, and the id survives the sign-out.
+    void firstSignOutCreatesTheDeviceIdAndSendsIt()
+    {
+        AuthFixture f;
+        f.storeSession();
+        f.container->read(routerProvider); // installs the application's sign-out steps
+        AuthController &auth = f.settledController();
+        QVERIFY(!settle(auth.logout()));
+        const QString deviceId = f.keychain->items.value("device_id");
+        QVERIFY2(deviceId.startsWith("olvex-"), qPrintable(deviceId));
+        QCOMPARE(f.server.requests("POST", logoutPath).constFirst().json(), (QJsonObject { { "device_id", deviceId } }));
+        QCOMPARE(f.keychain->items.keys(), QStringList { "device_id" });
         QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
     }
 
