@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/state/provider_container.h"
+
+#include <olvex/platform/audio_player.h>
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace olvex {
+
+namespace RingtoneTypes {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(RingtoneType)
+
+enum class RingtoneType { Incoming, Outgoing, Busy, Ended };
+Q_ENUM_NS(RingtoneType)
+} // namespace RingtoneTypes
+
+using RingtoneTypes::RingtoneType;
+
+// "RingtoneType.incoming" and the like.
+QString toString(RingtoneType type);
+// The packaged sound of a type, e.g. "assets/audio/ringtone.mp3".
+QString assetOf(RingtoneType type);
+
+// The local call sounds: the looped ring tone and ring-back, and the one-shot busy and
+// ended tones. Starting takes several asynchronous steps; the newest play or stop wins.
+class RingtoneService : public QObject {
+    Q_OBJECT
+public:
+    // Without a player (no audio plug-in) every request is silently dropped.
+    explicit RingtoneService(std::unique_ptr<platform::AudioPlayback> player, QObject *parent = nullptr);
+    ~RingtoneService() override;
+
+    // Completes when the player has been told to play (or the request was overtaken).
+    QCoro::Task<void> play(RingtoneType type);
+    QCoro::Task<void> stop();
+    QCoro::Task<void> dispose();
+
+    bool isPlaying() const;
+    std::optional<RingtoneType> currentType() const { return m_currentType; }
+
+private:
+    std::unique_ptr<platform::AudioPlayback> m_player;
+    std::optional<RingtoneType> m_currentType;
+    quint64 m_generation = 0;
+};
+
+extern const Provider<RingtoneService> ringtoneServiceProvider;
+
+} // namespace olvex

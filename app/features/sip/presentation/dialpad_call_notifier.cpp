@@ -1,0 +1,114 @@
+#include "dialpad_call_notifier.h"
+
+#include "failure_text.h"
+#include "sip_controller.h"
+
+#include "features/calls/data/calls_repository.h"
+#include "features/calls/domain/dialpad_utils.h"
+#include "features/calls/presentation/providers/selected_caller_id_notifier.h"
+
+#include <QVariant>
+
+namespace olvex {
+
+namespace {
+
+bool isShown(const QPointer<QObject> &context)
+{
+    if (!context)
+        return false;
+    const QVariant visible = context->property("visible");
+    return !visible.isValid() || visible.toBool();
+}
+
+void showMessage(const QPointer<QObject> &context, const QString &text)
+{
+    if (isShown(context))
+        QMetaObject::invokeMethod(context, "showMessageBar", Q_ARG(QVariant, text));
+}
+
+// A console line may show only the end of a number.
+QString masked(const std::optional<QString> &number)
+{
+    if (!number)
+        return QStringLiteral("null");
+    QString text = *number;
+    for (qsizetype i = 0; i + 4 < text.size(); ++i) {
+        if (text[i] >= u'0' && text[i] <= u'9')
+            text[i] = u'*';
+    }
+    return text;
+}
+
+} // namespace
+
+const Provider<DialpadCallNotifier> dialpadCallProvider { QStringLiteral("dialpadCallProvider"),
+    [](ProviderContainer &c) { return makeProvided<DialpadCallNotifier>(c); } };
+
+QString toString(MakeCallResult result)
+{
+    switch (result) {
+    case MakeCallResult::Success:
+        return QStringLiteral("MakeCallResult.success");
+    case MakeCallResult::SipNotConnected:
+        return QStringLiteral("MakeCallResult.sipNotConnected");
+    case MakeCallResult::EmptyNumber:
+        return QStringLiteral("MakeCallResult.emptyNumber");
+    case MakeCallResult::FilledLastCalled:
+        return QStringLiteral("MakeCallResult.filledLastCalled");
+    case MakeCallResult::CallFailed:
+        break;
+    }
+    return QStringLiteral("MakeCallResult.callFailed");
+}
+
+DialpadCallNotifier::DialpadCallNotifier(ProviderContainer &container, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+{
+}
+
+QCoro::Task<MakeCallResult> DialpadCallNotifier::makeCall(QString input, QPointer<QObject> context,
+    QPointer<QObject> field)
+{
+    const QString number = DialpadUtils::getRawDigits(input.trimmed());
+    const auto repository = m_container.readShared(callsRepositoryProvider);
+    if (number.isEmpty()) {
+        const std::optional<QString> last = co_await repository->getLastCalledNumber();
+        if (last && !last->isEmpty() && field) {
+            const QString shown = DialpadUtils::formatUSPhone(*last);
+            field->setProperty("text", shown);
+            field->setProperty("cursorPosition", shown.size()); // collapses any selection
+            co_return MakeCallResult::FilledLastCalled;
+        }
+        showMessage(context, QStringLiteral("Please enter a number"));
+        co_return MakeCallResult::EmptyNumber;
+    }
+    const auto controller = m_container.readShared(sipControllerProvider);
+    if (controller->state().status != SipConnectionStatus::Registered) {
+        showMessage(context, QStringLiteral("SIP not connected"));
+        co_return MakeCallResult::SipNotConnected;
+    }
+    co_await repository->saveLastCalledNumber(number);
+    const std::optional<QString> callerNumber = resolveSelectedOutboundCallerNumber(m_container);
+    qInfo().noquote() << "CALLER_ID_DEBUG: outboundCallerId=" + masked(callerNumber) + " (X-Outbound-CallerID on INVITE)";
+    try {
+        co_await controller->makeCall(number, callerNumber);
+        co_return MakeCallResult::Success;
+    } catch (...) {
+        showMessage(context, QStringLiteral("Call failed: ") + failureText(std::current_exception()));
+    }
+    co_return MakeCallResult::CallFailed;
+}
+
+void DialpadCallNotifier::startMakeCall(const QString &input, QObject *context, QObject *field)
+{
+    [](QPointer<DialpadCallNotifier> self, QString input, QPointer<QObject> context,
+        QPointer<QObject> field) -> QCoro::Task<void> {
+        const MakeCallResult result = co_await self->makeCall(std::move(input), context, field);
+        if (self)
+            emit self->makeCallFinished(result);
+    }(this, input, context, field);
+}
+
+} // namespace olvex

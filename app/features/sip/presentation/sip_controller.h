@@ -1,0 +1,146 @@
+#pragma once
+
+#include "sip_state.h"
+
+#include "core/state/provider_container.h"
+#include "core/state/state_cell.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace olvex {
+
+class CallControlApi;
+class CallNotificationService;
+class CallQualityMonitor;
+class RingtoneService;
+class SecureStorageService;
+class SipService;
+class WebrtcRepository;
+
+// What the controller drives; all shared with the rest of the run.
+struct SipControllerServices {
+    std::shared_ptr<SipService> sipService;
+    std::shared_ptr<WebrtcRepository> webrtcRepository;
+    std::shared_ptr<CallNotificationService> callNotification;
+    std::shared_ptr<RingtoneService> ringtoneService;
+    std::shared_ptr<CallControlApi> callControlApi;
+    std::shared_ptr<CallQualityMonitor> qualityMonitor;
+    std::shared_ptr<SecureStorageService> secureStorage;
+};
+
+// The controller's timers; tests shorten them.
+struct SipControllerTimings {
+    std::chrono::milliseconds answerGuard { 10000 };
+    std::chrono::milliseconds serverCallUuidFirstWait { 500 };
+    std::chrono::milliseconds serverCallUuidRetryWait { 1000 };
+    std::chrono::milliseconds recentCallsRefreshDelay { 3000 };
+    std::chrono::milliseconds failedTransferTextDelay { 3000 };
+};
+
+// The one state holder through which every screen sees and drives the telephone: it starts
+// and stops the engine, turns the user's actions into engine calls and follows the engine's
+// reports into SipState, ring tones, quality monitoring and the call-control reports.
+class SipController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("provided by sipControllerProvider")
+    Q_PROPERTY(olvex::SipState state READ state NOTIFY stateChanged)
+
+public:
+    static constexpr int serverCallUuidAttempts = 5;
+
+    // Wires the engine's six callbacks to this controller.
+    SipController(ProviderContainer &container, SipControllerServices services,
+        SipControllerTimings timings = SipControllerTimings(), QObject *parent = nullptr);
+    ~SipController() override;
+
+    const SipState &state() const { return m_state.get(); }
+
+    // Never fails: a failure shows as the error status.
+    QCoro::Task<void> initialize();
+    QCoro::Task<void> ensureConnected();
+    QCoro::Task<void> disconnect();
+    QCoro::Task<void> makeCall(QString number, std::optional<QString> callerNumber);
+    QCoro::Task<void> toggleSpeaker();
+    QCoro::Task<bool> blindTransfer(QString target);
+    QCoro::Task<bool> initiateAttendedTransfer(QString target);
+    QCoro::Task<void> dialConference(QString extension);
+    QCoro::Task<bool> transferToConference(QString extension);
+    QCoro::Task<bool> mergeCallsToConference();
+    QCoro::Task<bool> addToConference(QString target);
+
+    Q_INVOKABLE void answer();
+    // `source` names the control that asked, for the log.
+    Q_INVOKABLE void hangup(const QString &source, int incomingRejectStatusCode = 486);
+    Q_INVOKABLE void toggleHold();
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void sendDtmf(const QString &digit);
+    Q_INVOKABLE void setConferenceExtension(const QString &extension);
+
+    // For views: start an operation; its outcome arrives as operationFinished.
+    Q_INVOKABLE void startInitialize();
+    Q_INVOKABLE void startEnsureConnected();
+    Q_INVOKABLE void startDisconnect();
+    Q_INVOKABLE void startToggleSpeaker();
+    Q_INVOKABLE void startMakeCall(const QString &number, const QVariant &callerNumber);
+    Q_INVOKABLE void startBlindTransfer(const QString &target);
+    Q_INVOKABLE void startInitiateAttendedTransfer(const QString &target);
+    Q_INVOKABLE void startDialConference(const QString &extension);
+    Q_INVOKABLE void startTransferToConference(const QString &extension);
+    Q_INVOKABLE void startMergeCallsToConference();
+    Q_INVOKABLE void startAddToConference(const QString &target);
+
+signals:
+    void stateChanged();
+    // `error` is the failure's text form, empty on success.
+    void operationFinished(const QString &operation, bool ok, const QString &error);
+
+private:
+    void setupCallbacks();
+    void setState(SipState next);
+    void change(const SipStateChange &change) { setState(state().copyWith(change)); }
+
+    void onStatusChanged(SipConnectionStatus status, const std::optional<QString> &message);
+    void onIncomingCall(const CallSession &session);
+    void onCallStateChanged(const CallSession &session);
+    void onTransferProgress(const QString &text);
+    void onTransferComplete();
+    void onTransferFailed(const QString &reason);
+
+    void handleRingtoneForCallState(const CallSession &session);
+    void clearCallState();
+    void cancelAnswerGuard();
+    QCoro::Task<void> fetchServerCallUuid(CallSession session);
+    QCoro::Task<void> reportCallAnswered(CallSession session);
+    void startQualityMonitoring(const CallSession &session);
+    QCoro::Task<void> wait(std::chrono::milliseconds delay);
+    void finish(const QString &operation, QCoro::Task<bool> task);
+
+    ProviderContainer &m_container;
+    SipControllerServices m_services;
+    SipControllerTimings m_timings;
+    StateCell<SipState> m_state;
+
+    bool m_answerInFlight = false;
+    QTimer m_answerGuardTimer;
+    bool m_reconnecting = false;
+    std::optional<QString> m_lastIncomingCallId;
+    bool m_fetchingServerCallUuid = false;
+    // Told apart so that a poll outlived by a clean-up never resets a newer poll's flag.
+    quint64 m_pollGeneration = 0;
+};
+
+extern const Provider<SipService> sipServiceProvider;
+extern const Provider<SipController> sipControllerProvider;
+
+} // namespace olvex
