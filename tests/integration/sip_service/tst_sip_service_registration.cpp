@@ -38,7 +38,9 @@ class TestSipServiceRegistration : public QObject {
 
     SipSettings account(const QString &user, const QString &password = {}) const
     {
-        return { user, password.isEmpty() ? KamailioServer::user(user).password : password, KamailioServer::domain };
+        return { .username = user,
+            .password = password.isEmpty() ? KamailioServer::user(user).password : password,
+            .domain = KamailioServer::domain };
     }
     QString url() const { return m_server.webSocketUrl().toString(); }
 
