@@ -33,7 +33,7 @@ struct Phone {
 
     void registerWith(const QUrl &server, const QString &password, const QString &domain)
     {
-        auto start = service->initialize(ice, { .username = user, .password = password, .domain = domain }, server.toString());
+        auto start = service->initialize(ice, { .username = user, .password = password, .domain = domain, .server = std::nullopt }, server.toString());
     }
 
     // The newest reported session of a call (by id), or of the latest call.

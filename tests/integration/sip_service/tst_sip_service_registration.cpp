@@ -40,7 +40,8 @@ class TestSipServiceRegistration : public QObject {
     {
         return { .username = user,
             .password = password.isEmpty() ? KamailioServer::user(user).password : password,
-            .domain = KamailioServer::domain };
+            .domain = KamailioServer::domain,
+            .server = std::nullopt };
     }
     QString url() const { return m_server.webSocketUrl().toString(); }
 

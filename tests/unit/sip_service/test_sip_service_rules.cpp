@@ -65,7 +65,7 @@ private slots:
         SipService service(nullptr, options);
         QCOMPARE(service.buildIceServers().size(), 1); // nothing configured yet
         // A closed loopback port: the attempt fails, the settings stay.
-        auto task = service.initialize(configured, SipSettings { .username = "u", .password = "p", .domain = "127.0.0.1" }, "ws://127.0.0.1:9");
+        auto task = service.initialize(configured, SipSettings { .username = "u", .password = "p", .domain = "127.0.0.1", .server = std::nullopt }, "ws://127.0.0.1:9");
         QTEST(service.buildIceServers(), "expected");
         auto done = service.disconnect();
     }
