@@ -157,8 +157,9 @@ SipCall *SipCall::outgoing(UaCore *core, const QString &targetUri, const QString
 SipCall *SipCall::incoming(UaCore *core, ServerTransaction *invite)
 {
     const SipMessage &request = invite->request();
+    // Without an offer we make one in our 2xx; an offer must be SDP with audio.
     const QString body = QString::fromUtf8(request.body());
-    if (request.contentType() != sdpType || !sdp::keepAudioOnly(body).hasAudio) {
+    if (!body.isEmpty() && (request.contentType() != sdpType || !sdp::keepAudioOnly(body).hasAudio)) {
         invite->respond(488);
         return nullptr;
     }
@@ -538,26 +539,36 @@ void SipCall::answer()
         acceptInvite();
 }
 
+QCoro::Task<QString> SipCall::describeFor2xx(QString remoteOffer)
+{
+    if (remoteOffer.isEmpty())
+        co_return co_await m_media->createOffer(m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
+    const sdp::AudioOnlyOffer offer = sdp::keepAudioOnly(remoteOffer);
+    const QString answer = co_await m_media->createAnswer(
+        offer.sdp, sdp::answerDirection(sdp::audioDirection(offer.sdp), m_localHold));
+    co_return sdp::withRejectedSections(answer, offer);
+}
+
 QCoro::Task<> SipCall::acceptInvite()
 {
     QPointer<SipCall> self(this);
-    const sdp::AudioOnlyOffer offer = sdp::keepAudioOnly(m_remoteOffer);
-    const MediaDirection direction = sdp::answerDirection(sdp::audioDirection(offer.sdp), false);
-    QString answer;
+    const QString offer = m_remoteOffer;
+    QString description;
     try {
-        answer = co_await m_media->createAnswer(offer.sdp, direction);
+        description = co_await describeFor2xx(offer);
     } catch (const std::exception &error) {
         if (self && !self->isOver()) {
-            qCWarning(lcSip) << "No local answer:" << error.what();
+            qCWarning(lcSip) << "No local description:" << error.what();
             self->reject({488, {}, QStringLiteral("Bad Media Description")});
         }
         co_return;
     }
     if (!self || self->isOver() || self->m_state != SessionState::Answered || !self->m_inviteServer)
         co_return;
-    self->m_remoteHold = sdp::isHold(sdp::audioDirection(offer.sdp));
+    self->m_offerIn2xx = offer.isEmpty();
+    self->m_remoteHold = !offer.isEmpty() && sdp::isHold(sdp::audioDirection(offer));
     SipMessage ok = self->inviteResponse(200);
-    ok.setBody(sdp::withRejectedSections(answer, offer).toUtf8(), sdpType);
+    ok.setBody(description.toUtf8(), sdpType);
     self->m_inviteServer->respond(ok);
     self->m_state = SessionState::WaitingForAck;
     self->retransmitUntilAcked(std::move(ok));
@@ -612,6 +623,15 @@ void SipCall::receiveAck(const SipMessage &ack)
         releaseWhenQuiet();
         return;
     }
+    if (std::exchange(m_offerIn2xx, false)) {
+        if (ack.contentType() != sdpType || ack.body().isEmpty()) {
+            sendBye();
+            finish(isEstablished() ? CallStateKind::Ended : CallStateKind::Failed, Originator::Remote,
+                   QStringLiteral("Missing SDP"));
+            return;
+        }
+        applyAckAnswer(QString::fromUtf8(ack.body()));
+    }
     QPointer<SipCall> self(this);
     if (m_state == SessionState::WaitingForAck) {
         m_state = SessionState::Confirmed;
@@ -619,6 +639,20 @@ void SipCall::receiveAck(const SipMessage &ack)
     }
     if (self && m_renegotiatePending)
         renegotiate();
+}
+
+QCoro::Task<> SipCall::applyAckAnswer(QString answer)
+{
+    QPointer<SipCall> self(this);
+    try {
+        co_await m_media->setRemoteAnswer(answer);
+    } catch (const std::exception &error) {
+        if (self && !self->isOver()) {
+            qCWarning(lcSip) << "Answer in the ACK refused:" << error.what();
+            self->sendBye();
+            self->finish(CallStateKind::Ended, Originator::Local, QStringLiteral("Bad Media Description"));
+        }
+    }
 }
 
 void SipCall::onNoAck()
@@ -897,8 +931,8 @@ void SipCall::handleReinvite(ServerTransaction *transaction)
         transaction->respond(491);
         return;
     }
-    if (request.contentType() != sdpType || request.body().isEmpty()) {
-        transaction->respond(488); // offers in our 2xx are not supported
+    if (!request.body().isEmpty() && request.contentType() != sdpType) {
+        transaction->respond(488);
         return;
     }
     m_answeringReinvite = true;
@@ -925,20 +959,18 @@ void SipCall::handleReinvite(ServerTransaction *transaction)
         reinvite.accept();
 }
 
-QCoro::Task<> SipCall::answerReinvite(QPointer<ServerTransaction> transaction, QString offerText)
+QCoro::Task<> SipCall::answerReinvite(QPointer<ServerTransaction> transaction, QString offer)
 {
     QPointer<SipCall> self(this);
-    const sdp::AudioOnlyOffer offer = sdp::keepAudioOnly(offerText);
-    if (!offer.hasAudio || isOver()) {
+    if ((!offer.isEmpty() && !sdp::keepAudioOnly(offer).hasAudio) || isOver()) {
         m_answeringReinvite = false;
         if (transaction)
             transaction->respond(488);
         co_return;
     }
-    const MediaDirection offered = sdp::audioDirection(offer.sdp);
-    QString answer;
+    QString description;
     try {
-        answer = co_await m_media->createAnswer(offer.sdp, sdp::answerDirection(offered, m_localHold));
+        description = co_await describeFor2xx(offer);
     } catch (const std::exception &error) {
         if (self) {
             qCWarning(lcSip) << "No answer to a re-INVITE:" << error.what();
@@ -957,10 +989,12 @@ QCoro::Task<> SipCall::answerReinvite(QPointer<ServerTransaction> transaction, Q
     SipMessage ok = transaction->makeResponse(200);
     ok.addHeader(QStringLiteral("Contact"), QLatin1Char('<') + self->m_core->contactUri() + QLatin1Char('>'));
     ok.addHeader(QStringLiteral("Allow"), UaCore::allowedMethods());
-    ok.setBody(sdp::withRejectedSections(answer, offer).toUtf8(), sdpType);
+    ok.setBody(description.toUtf8(), sdpType);
     transaction->respond(ok);
+    self->m_offerIn2xx = offer.isEmpty();
     self->retransmitUntilAcked(std::move(ok));
-    const bool remoteHold = sdp::isHold(offered);
+    // A re-INVITE without an offer (a session refresh) says nothing about holding.
+    const bool remoteHold = offer.isEmpty() ? self->m_remoteHold : sdp::isHold(sdp::audioDirection(offer));
     if (remoteHold != self->m_remoteHold) {
         self->m_remoteHold = remoteHold;
         self->report(remoteHold ? CallStateKind::Hold : CallStateKind::Unhold, Originator::Remote);

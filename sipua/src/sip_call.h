@@ -93,7 +93,10 @@ private:
 
     // Incoming.
     void ring();
+    // Our SDP for a 2xx: the answer to the INVITE's offer, or our own offer when it had none.
+    QCoro::Task<QString> describeFor2xx(QString remoteOffer);
     QCoro::Task<> acceptInvite();
+    QCoro::Task<> applyAckAnswer(QString answer);
     void reject(const TerminateOptions &options);
     SipMessage inviteResponse(int statusCode, const QString &phrase = {}) const;
     void retransmitUntilAcked(SipMessage response);
@@ -148,6 +151,7 @@ private:
     QTimer m_retransmitTimer;
     QTimer m_ackTimer;
     bool m_byeAfterAck = false;
+    bool m_offerIn2xx = false; // the ACK brings the answer
 
     // Media state and re-INVITEs.
     bool m_muted = false;

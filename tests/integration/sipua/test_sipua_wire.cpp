@@ -16,6 +16,8 @@
 
 using namespace olvex::sipua;
 
+Q_DECLARE_METATYPE(olvex::sipua::MediaDirection)
+
 namespace {
 
 class ScriptedServer : public QObject {
@@ -492,6 +494,37 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(recorder.lastTransportIs(TransportState::Disconnected), 10000);
         QVERIFY(!recorder.transports.contains(TransportState::Connected));
         QCOMPARE(upgraded, 0);
+    }
+
+    void inviteWithoutOfferGetsOursAndTheAckAnswers()
+    {
+        ScriptedServer server(true);
+        Connected alice;
+        QVERIFY(connectTo(alice, server));
+        server.send(QStringLiteral("INVITE sip:alice@olvex.test SIP/2.0\nVia: SIP/2.0/WS srv.invalid;branch=z9hG4bKwire-4\n"
+                                   "From: <sip:peer@olvex.test>;tag=peertag\nTo: <sip:alice@olvex.test>\n"
+                                   "Call-ID: wire-4\nCSeq: 1 INVITE\nContact: <sip:peer@peer.invalid;transport=ws>\n"
+                                   "Content-Length: 0\n\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.newestCall(), 5000);
+        Call *call = alice.recorder.newestCall();
+        call->answer();
+        QTRY_COMPARE_WITH_TIMEOUT(count(server, QStringLiteral("SIP/2.0 200 OK"), QStringLiteral("wire-4")), 1, 5000);
+        const QString ok = server.allWith(QStringLiteral("SIP/2.0 200 OK")).first();
+        QVERIFY(ok.contains(QLatin1String("m=audio ")));
+        QVERIFY(ok.contains(QLatin1String("a=sendrecv")));
+        FixedSdpSession *media = alice.media->last();
+        QCOMPARE(media->offeredDirections, QList<MediaDirection>{MediaDirection::SendRecv});
+        QVERIFY(media->answeredDirections.isEmpty());
+        const QString answer = QString(peerSdp).replace(QLatin1String("\n"), QLatin1String("\r\n"));
+        server.send(QStringLiteral("ACK sip:alice@x.invalid SIP/2.0\nVia: SIP/2.0/WS srv.invalid;branch=z9hG4bKack4\n"
+                                   "From: <sip:peer@olvex.test>;tag=peertag\nTo: %1\nCall-ID: wire-4\nCSeq: 1 ACK\n"
+                                   "Content-Type: application/sdp\nContent-Length: %2\n\n%3")
+                        .arg(ScriptedServer::header(ok, QStringLiteral("To")))
+                        .arg(answer.size())
+                        .arg(peerSdp));
+        QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(media->remoteAnswers, QStringList{answer}, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.has(call->id(), CallStateKind::Stream), 5000);
     }
 };
 
