@@ -64,13 +64,19 @@ struct Screens {
         for (QQuickItem *child : item->childItems())
             findVisible(child, name, found);
     }
-    // Until the item shows on a page that has finished entering.
+    // Until the item shows and every page on screen has finished its transition.
     bool waitFor(const QString &name, int timeout = 5000)
     {
-        return QTest::qWaitFor([&] {
-            QQuickItem *page = find(QStringLiteral("routePage"));
-            return find(name) && page && page->opacity() == 1.0 && page->scale() == 1.0;
-        }, timeout);
+        return QTest::qWaitFor([&] { return find(name) && pagesSettled(window->contentItem()); }, timeout);
+    }
+    static bool pagesSettled(const QQuickItem *item)
+    {
+        if (!item->isVisible())
+            return true;
+        if (item->objectName() == QLatin1String("routePage") && (item->opacity() != 1.0 || item->scale() != 1.0))
+            return false;
+        const auto children = item->childItems();
+        return std::all_of(children.begin(), children.end(), [](const QQuickItem *c) { return pagesSettled(c); });
     }
 
     void click(const QString &name)
@@ -140,6 +146,13 @@ private slots:
         s.router().go("/messages");
         QCOMPARE(s.text("placeholderTitle"), QString("Messages"));
         QCOMPARE(s.find("routePage")->opacity(), 1.0);
+
+        // An unknown location shows the error page with the whole location.
+        s.router().go("/nowhere?x=1");
+        QVERIFY(s.waitFor("routeErrorText"));
+        QCOMPARE(s.text("routeErrorText"), QString("Page not found: /nowhere?x=1"));
+        s.router().go("/phone");
+        QVERIFY(s.waitFor("signOutButton"));
         QCOMPARE(f.server.requests("POST", loginPath).size(), 1);
 
         // Sign-out from the shell returns to the sign-in page.
