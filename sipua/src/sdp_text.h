@@ -7,6 +7,8 @@
 
 namespace olvex::sipua::sdp {
 
+inline const QString contentType = QStringLiteral("application/sdp");
+
 // Direction of the first audio section: its own attribute, else the session's, else sendrecv. A connection
 // address of 0.0.0.0 (the RFC 2543 way of holding) counts as inactive.
 MediaDirection audioDirection(const QString &sdp);

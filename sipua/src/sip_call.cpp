@@ -1,25 +1,17 @@
 #include "sip_call.h"
 
 #include "olvex/sipua/reason_phrase.h"
-#include "olvex/sipua/refer_subscription.h"
 #include "olvex/sipua/sip_error.h"
 #include "sdp_text.h"
 #include "sip_log.h"
 #include "transaction_layer.h"
 #include "ua_core.h"
 
-#include <QRandomGenerator>
-#include <QRegularExpression>
-
 namespace olvex::sipua {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-const QString sdpType = QStringLiteral("application/sdp");
-
-QString failureCause(int code)
+QString SipCall::failureCause(int code)
 {
     switch (code) {
     case 404:
@@ -47,41 +39,6 @@ QString failureCause(int code)
         return QStringLiteral("SIP Failure Code");
     }
 }
-
-QString sanitizedPhrase(const QString &phrase)
-{
-    QString clean = phrase;
-    clean.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
-    return clean.trimmed();
-}
-
-std::optional<quint32> referIdOf(const QString &event)
-{
-    const QStringList parts = event.split(QLatin1Char(';'));
-    for (const QString &part : parts.mid(1)) {
-        const QString param = part.trimmed();
-        if (param.startsWith(QLatin1String("id="), Qt::CaseInsensitive)) {
-            bool ok = false;
-            const quint32 id = param.mid(3).toUInt(&ok);
-            if (ok)
-                return id;
-        }
-    }
-    return std::nullopt;
-}
-
-ReferProgress progressOf(int code)
-{
-    if (code == 100)
-        return ReferProgress::Trying;
-    if (code < 200)
-        return ReferProgress::Progress;
-    if (code < 300)
-        return ReferProgress::Accepted;
-    return ReferProgress::Failed;
-}
-
-} // namespace
 
 SipCall::SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> media)
     : m_core(core), m_incoming(incoming), m_media(std::move(media))
@@ -159,7 +116,7 @@ SipCall *SipCall::incoming(UaCore *core, ServerTransaction *invite)
     const SipMessage &request = invite->request();
     // Without an offer we make one in our 2xx; an offer must be SDP with audio.
     const QString body = QString::fromUtf8(request.body());
-    if (!body.isEmpty() && (request.contentType() != sdpType || !sdp::keepAudioOnly(body).hasAudio)) {
+    if (!body.isEmpty() && (request.contentType() != sdp::contentType || !sdp::keepAudioOnly(body).hasAudio)) {
         invite->respond(488);
         return nullptr;
     }
@@ -334,7 +291,7 @@ void SipCall::sendInvite(const QString &offer)
     request->addHeader(QStringLiteral("Allow"), UaCore::allowedMethods());
     for (const QString &line : std::as_const(m_extraHeaders))
         request->addHeaderLine(line);
-    request->setBody(offer.toUtf8(), sdpType);
+    request->setBody(offer.toUtf8(), sdp::contentType);
     m_state = SessionState::InviteSent;
     QPointer<SipCall> self(this);
     m_core->send(std::move(*request),
@@ -366,7 +323,7 @@ void SipCall::onInviteResponse(const SipMessage &response)
         if (!m_dialog || m_dialog->remoteTag != response.toTag())
             m_dialog = Dialog::asUac(*m_inviteRequest, response);
         m_state = SessionState::ProvisionalResponseReceived;
-        if (!m_remoteAnswerApplied && response.contentType() == sdpType && !response.body().isEmpty()) {
+        if (!m_remoteAnswerApplied && response.contentType() == sdp::contentType && !response.body().isEmpty()) {
             m_remoteAnswerApplied = true;
             applyEarlyAnswer(QString::fromUtf8(response.body()));
         }
@@ -414,7 +371,7 @@ void SipCall::onInvite2xx(const SipMessage &response)
         completeAnswer();
         return;
     }
-    if (response.contentType() != sdpType || response.body().isEmpty()) {
+    if (response.contentType() != sdp::contentType || response.body().isEmpty()) {
         sendAck(*m_dialog, m_inviteRequest->cseqNumber());
         sendBye();
         finish(CallStateKind::Failed, Originator::Remote, QStringLiteral("Missing SDP"));
@@ -568,7 +525,7 @@ QCoro::Task<> SipCall::acceptInvite()
     self->m_offerIn2xx = offer.isEmpty();
     self->m_remoteHold = !offer.isEmpty() && sdp::isHold(sdp::audioDirection(offer));
     SipMessage ok = self->inviteResponse(200);
-    ok.setBody(description.toUtf8(), sdpType);
+    ok.setBody(description.toUtf8(), sdp::contentType);
     self->m_inviteServer->respond(ok);
     self->m_state = SessionState::WaitingForAck;
     self->retransmitUntilAcked(std::move(ok));
@@ -580,7 +537,7 @@ void SipCall::reject(const TerminateOptions &options)
     int code = options.statusCode;
     if (code < 300 || code > 699)
         code = 480;
-    QString phrase = sanitizedPhrase(options.reasonPhrase);
+    QString phrase = headerSafe(options.reasonPhrase);
     if (phrase.isEmpty())
         phrase = reasonPhrase(code).value_or(QStringLiteral("Rejected"));
     if (m_inviteServer && !m_inviteServer->isFinal())
@@ -624,7 +581,7 @@ void SipCall::receiveAck(const SipMessage &ack)
         return;
     }
     if (std::exchange(m_offerIn2xx, false)) {
-        if (ack.contentType() != sdpType || ack.body().isEmpty()) {
+        if (ack.contentType() != sdp::contentType || ack.body().isEmpty()) {
             sendBye();
             finish(isEstablished() ? CallStateKind::Ended : CallStateKind::Failed, Originator::Remote,
                    QStringLiteral("Missing SDP"));
@@ -774,233 +731,6 @@ void SipCall::sendBye()
     m_core->send(std::move(*bye), {.nextCseq = [self] { return self ? self->nextDialogCseq() : 0; }});
 }
 
-// ---- Media changes ----
-
-bool SipCall::hold()
-{
-    if (m_state != SessionState::Confirmed || m_localHold || isOver())
-        return false;
-    m_localHold = true;
-    QPointer<SipCall> self(this);
-    report(CallStateKind::Hold, Originator::Local);
-    if (self && !isOver())
-        renegotiate();
-    return true;
-}
-
-bool SipCall::unhold()
-{
-    if (m_state != SessionState::Confirmed || !m_localHold || isOver())
-        return false;
-    m_localHold = false;
-    QPointer<SipCall> self(this);
-    report(CallStateKind::Unhold, Originator::Local);
-    if (self && !isOver())
-        renegotiate();
-    return true;
-}
-
-void SipCall::mute()
-{
-    if (isOver() || m_muted)
-        return;
-    m_muted = true;
-    m_media->setMuted(true);
-    report(CallStateKind::Muted, Originator::Local);
-}
-
-void SipCall::unmute()
-{
-    if (isOver() || !m_muted)
-        return;
-    m_muted = false;
-    m_media->setMuted(false);
-    report(CallStateKind::Unmuted, Originator::Local);
-}
-
-QCoro::Task<> SipCall::sendDtmf(QString tones, std::chrono::milliseconds duration,
-                                std::chrono::milliseconds interToneGap)
-{
-    static const QRegularExpression valid(QStringLiteral("^[0-9A-Da-d*#,]+$"));
-    if (!valid.match(tones).hasMatch())
-        throw SipError(QStringLiteral("Invalid DTMF tones"));
-    if (isOver() || !isEstablished())
-        throw SipError(QStringLiteral("InvalidStateError: the call is not established"));
-    co_await m_media->sendDtmf(tones, std::clamp<std::chrono::milliseconds>(duration, 40ms, 6000ms),
-                               std::max<std::chrono::milliseconds>(interToneGap, 50ms));
-}
-
-void SipCall::renegotiate()
-{
-    if (isOver())
-        return;
-    if (m_reoffering || m_answeringReinvite || m_unacked2xx) {
-        m_renegotiatePending = true;
-        return;
-    }
-    m_renegotiatePending = false;
-    sendReoffer();
-}
-
-QCoro::Task<> SipCall::sendReoffer()
-{
-    QPointer<SipCall> self(this);
-    m_reoffering = true;
-    QString offer;
-    try {
-        offer = co_await m_media->createOffer(m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
-    } catch (const std::exception &error) {
-        if (self) {
-            qCWarning(lcSip) << "No re-offer:" << error.what();
-            self->m_reoffering = false;
-        }
-        co_return;
-    }
-    if (!self || self->isOver())
-        co_return;
-    auto request = self->m_dialog->makeRequest(QStringLiteral("INVITE"), self->m_dialog->nextCseq());
-    if (!request) {
-        self->m_reoffering = false;
-        co_return;
-    }
-    self->m_core->addCommonHeaders(*request);
-    request->addHeader(QStringLiteral("Contact"), QLatin1Char('<') + self->m_core->contactUri() + QLatin1Char('>'));
-    request->addHeader(QStringLiteral("Allow"), UaCore::allowedMethods());
-    request->setBody(offer.toUtf8(), sdpType);
-    self->m_core->send(std::move(*request), {.nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
-                                             .onResponse =
-                                                 [self](const SipMessage &response) {
-                                                     if (self)
-                                                         self->onReofferResponse(response);
-                                                 }});
-}
-
-void SipCall::onReofferResponse(const SipMessage &response)
-{
-    const int code = response.statusCode();
-    if (code < 200 || isOver())
-        return;
-    if (code < 300) {
-        if (m_lastAck && m_lastAck->cseqNumber() == response.cseqNumber()) {
-            m_core->transmit(*m_lastAck);
-            return;
-        }
-        m_dialog->refreshTarget(response);
-        sendAck(*m_dialog, response.cseqNumber());
-        applyReofferAnswer(QString::fromUtf8(response.body()));
-        return;
-    }
-    m_reoffering = false;
-    if (code == 491) {
-        // Glare (RFC 3261 section 14.1): try again after a random pause.
-        QTimer::singleShot(std::chrono::milliseconds(2100 + QRandomGenerator::global()->bounded(1900)), this,
-                           &SipCall::renegotiate);
-        return;
-    }
-    if (code == 408 || code == 481) {
-        if (code == 408)
-            sendBye();
-        finish(CallStateKind::Ended, Originator::Remote, failureCause(code), code, response.reasonPhrase());
-        return;
-    }
-    qCDebug(lcSip) << "re-INVITE refused:" << code << response.reasonPhrase();
-    if (m_renegotiatePending)
-        renegotiate();
-}
-
-QCoro::Task<> SipCall::applyReofferAnswer(QString answer)
-{
-    QPointer<SipCall> self(this);
-    try {
-        co_await m_media->setRemoteAnswer(answer);
-    } catch (const std::exception &error) {
-        if (self)
-            qCWarning(lcSip) << "Answer to our re-offer refused:" << error.what();
-    }
-    if (!self || self->isOver())
-        co_return;
-    self->m_reoffering = false;
-    if (self->m_renegotiatePending)
-        self->renegotiate();
-}
-
-void SipCall::handleReinvite(ServerTransaction *transaction)
-{
-    const SipMessage &request = transaction->request();
-    if (m_state != SessionState::Confirmed || m_reoffering || m_answeringReinvite || m_unacked2xx) {
-        transaction->respond(491);
-        return;
-    }
-    if (!request.body().isEmpty() && request.contentType() != sdpType) {
-        transaction->respond(488);
-        return;
-    }
-    m_answeringReinvite = true;
-    QPointer<SipCall> self(this);
-    QPointer<ServerTransaction> guard(transaction);
-    const QString offer = QString::fromUtf8(request.body());
-    ReinviteOffer reinvite(
-        offer,
-        [self, guard, offer] {
-            if (self)
-                self->answerReinvite(guard, offer);
-        },
-        [self, guard](int statusCode) {
-            if (guard)
-                guard->respond(statusCode >= 400 && statusCode <= 699 ? statusCode : 488);
-            if (!self)
-                return;
-            self->m_answeringReinvite = false;
-            if (self->m_renegotiatePending)
-                self->renegotiate();
-        });
-    m_core->reportReinvite(this, reinvite);
-    if (!reinvite.isDecided())
-        reinvite.accept();
-}
-
-QCoro::Task<> SipCall::answerReinvite(QPointer<ServerTransaction> transaction, QString offer)
-{
-    QPointer<SipCall> self(this);
-    if ((!offer.isEmpty() && !sdp::keepAudioOnly(offer).hasAudio) || isOver()) {
-        m_answeringReinvite = false;
-        if (transaction)
-            transaction->respond(488);
-        co_return;
-    }
-    QString description;
-    try {
-        description = co_await describeFor2xx(offer);
-    } catch (const std::exception &error) {
-        if (self) {
-            qCWarning(lcSip) << "No answer to a re-INVITE:" << error.what();
-            self->m_answeringReinvite = false;
-        }
-        if (transaction)
-            transaction->respond(488);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    self->m_answeringReinvite = false;
-    if (self->isOver() || !transaction)
-        co_return;
-    self->m_dialog->refreshTarget(transaction->request()); // a target refresh takes effect with its 2xx
-    SipMessage ok = transaction->makeResponse(200);
-    ok.addHeader(QStringLiteral("Contact"), QLatin1Char('<') + self->m_core->contactUri() + QLatin1Char('>'));
-    ok.addHeader(QStringLiteral("Allow"), UaCore::allowedMethods());
-    ok.setBody(description.toUtf8(), sdpType);
-    transaction->respond(ok);
-    self->m_offerIn2xx = offer.isEmpty();
-    self->retransmitUntilAcked(std::move(ok));
-    // A re-INVITE without an offer (a session refresh) says nothing about holding.
-    const bool remoteHold = offer.isEmpty() ? self->m_remoteHold : sdp::isHold(sdp::audioDirection(offer));
-    if (remoteHold != self->m_remoteHold) {
-        self->m_remoteHold = remoteHold;
-        self->report(remoteHold ? CallStateKind::Hold : CallStateKind::Unhold, Originator::Remote);
-    }
-}
-
 // ---- Requests within the dialog ----
 
 void SipCall::receiveRequest(ServerTransaction *transaction)
@@ -1091,180 +821,6 @@ void SipCall::sendRequest(const QString &method, const RequestOptions &options)
         finish(established ? CallStateKind::Ended : CallStateKind::Failed, Originator::Local,
                QStringLiteral("Terminated"));
     }
-}
-
-ReferSubscription *SipCall::refer(const SipAddress &target)
-{
-    if (!target.isValid())
-        throw SipError(QStringLiteral("Invalid target"));
-    if (isOver() || !m_dialog || !isEstablished())
-        return nullptr;
-    auto request = m_dialog->makeRequest(QStringLiteral("REFER"), m_dialog->nextCseq());
-    if (!request)
-        return nullptr;
-    m_core->addCommonHeaders(*request);
-    request->addHeader(QStringLiteral("Refer-To"), QLatin1Char('<') + target.toUri() + QLatin1Char('>'));
-    request->addHeader(QStringLiteral("Referred-By"), QLatin1Char('<') + m_core->localIdentity().uri + QLatin1Char('>'));
-    request->addHeader(QStringLiteral("Contact"), QLatin1Char('<') + m_core->contactUri() + QLatin1Char('>'));
-    auto *subscription = new ReferSubscription(this);
-    QPointer<SipCall> self(this);
-    QPointer<ReferSubscription> guard(subscription);
-    m_core->send(std::move(*request),
-                 {.sent =
-                      [self, guard](ClientTransaction *transaction) {
-                          // The NOTIFYs name the REFER by its CSeq, which an authenticated retry changes.
-                          if (self && guard && !self->isOver())
-                              self->m_refers.insert(guard, transaction->request().cseqNumber());
-                      },
-                  .nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
-                  .onResponse =
-                      [self, guard](const SipMessage &response) {
-                          const int code = response.statusCode();
-                          if (code < 300 || !self || !guard || !self->m_refers.remove(guard))
-                              return;
-                          Q_EMIT guard->notified(ReferProgress::Failed, code,
-                                                 QStringLiteral("SIP/2.0 %1 %2").arg(code).arg(response.reasonPhrase()));
-                      }});
-    return subscription;
-}
-
-void SipCall::handleNotify(ServerTransaction *transaction)
-{
-    const SipMessage &request = transaction->request();
-    const QString event = request.header(QStringLiteral("event"));
-    if (event.section(QLatin1Char(';'), 0, 0).trimmed().compare(QLatin1String("refer"), Qt::CaseInsensitive) != 0) {
-        transaction->respond(489, QStringLiteral("Bad Event"));
-        return;
-    }
-    const std::optional<quint32> id = referIdOf(event);
-    ReferSubscription *subscription = nullptr;
-    for (auto it = m_refers.cbegin(); it != m_refers.cend(); ++it) {
-        if (!id || it.value() == *id) {
-            subscription = it.key();
-            if (id)
-                break;
-        }
-    }
-    if (!subscription || (!id && m_refers.size() > 1)) {
-        transaction->respond(481);
-        return;
-    }
-    transaction->respond(200);
-    const auto status = parseStatusLine(request.body());
-    const bool terminated = request.header(QStringLiteral("subscription-state"))
-                                .trimmed()
-                                .startsWith(QLatin1String("terminated"), Qt::CaseInsensitive);
-    if (!status) {
-        if (terminated)
-            m_refers.remove(subscription);
-        return;
-    }
-    ReferProgress progress = progressOf(status->code);
-    const bool final = progress == ReferProgress::Accepted || progress == ReferProgress::Failed;
-    if (terminated && !final)
-        progress = ReferProgress::Failed; // the subscription ended without a final outcome
-    if (final || terminated)
-        m_refers.remove(subscription);
-    Q_EMIT subscription->notified(progress, status->code, status->text);
-}
-
-// ---- A REFER from the far end ----
-
-class SipCall::ReferRequest final : public IncomingRefer {
-public:
-    ReferRequest(SipCall *call, ServerTransaction *transaction, QString target)
-        : m_call(call), m_transaction(transaction), m_target(std::move(target))
-    {
-    }
-    bool isDecided() const { return m_decided; }
-    QString target() const override { return m_target; }
-
-    Call *accept(const CallOptions &options) override
-    {
-        if (std::exchange(m_decided, true))
-            return nullptr;
-        const auto uri = parseUri(m_target);
-        if (!uri || !m_call) {
-            respond(400);
-            return nullptr;
-        }
-        // Rebuilt from its parts: headers embedded in the Refer-To URI never reach our INVITE.
-        QString requestUri = uri->scheme + QLatin1Char(':')
-            + (uri->user.isEmpty() ? QString() : escapeUserPart(uri->user) + QLatin1Char('@')) + uri->host
-            + (uri->port.isEmpty() ? QString() : QLatin1Char(':') + uri->port);
-        for (const auto &param : uri->params)
-            requestUri += QLatin1Char(';') + param.first + (param.second.isEmpty() ? QString() : QLatin1Char('=') + param.second);
-        SipCall *transfer = nullptr;
-        try {
-            transfer = m_call->m_core->startCall(requestUri, uri->user, options.extraHeaders);
-        } catch (const SipError &error) {
-            qCWarning(lcSip) << "Cannot follow a REFER:" << error.what();
-            respond(503);
-            return nullptr;
-        }
-        respond(202, QStringLiteral("Accepted"));
-        const quint32 id = m_transaction ? m_transaction->request().cseqNumber() : 0;
-        QPointer<SipCall> referrer(m_call);
-        m_call->notifyRefer(id, 100, QStringLiteral("Trying"), false);
-        transfer->m_referObserver = [referrer, id](int statusCode, const QString &reason, bool final) {
-            if (referrer)
-                referrer->notifyRefer(id, statusCode, reason, final);
-        };
-        return transfer;
-    }
-
-    void reject(int statusCode) override
-    {
-        if (!std::exchange(m_decided, true))
-            respond(statusCode >= 400 && statusCode <= 699 ? statusCode : 603);
-    }
-
-private:
-    void respond(int statusCode, const QString &phrase = {})
-    {
-        if (m_transaction && !m_transaction->isFinal())
-            m_transaction->respond(statusCode, phrase);
-    }
-
-    QPointer<SipCall> m_call;
-    QPointer<ServerTransaction> m_transaction;
-    QString m_target;
-    bool m_decided = false;
-};
-
-void SipCall::handleRefer(ServerTransaction *transaction)
-{
-    const QList<NameAddr> targets = transaction->request().nameAddrs(QStringLiteral("refer-to"));
-    if (targets.size() != 1) {
-        transaction->respond(400);
-        return;
-    }
-    ReferRequest refer(this, transaction, targets.first().uri);
-    CallStateEvent event;
-    event.kind = CallStateKind::Refer;
-    event.originator = Originator::Remote;
-    event.refer = &refer;
-    deliver(event);
-    if (!refer.isDecided())
-        refer.reject(603); // transfers the far end asks for are refused unless the application takes them
-}
-
-void SipCall::notifyRefer(quint32 referId, int statusCode, const QString &reasonPhrase, bool final)
-{
-    if (isOver() || !m_dialog)
-        return;
-    auto notify = m_dialog->makeRequest(QStringLiteral("NOTIFY"), m_dialog->nextCseq());
-    if (!notify)
-        return;
-    m_core->addCommonHeaders(*notify);
-    notify->addHeader(QStringLiteral("Event"), QStringLiteral("refer;id=") + QString::number(referId));
-    notify->addHeader(QStringLiteral("Subscription-State"),
-                      final ? QStringLiteral("terminated;reason=noresource") : QStringLiteral("active;expires=60"));
-    notify->addHeader(QStringLiteral("Contact"), QLatin1Char('<') + m_core->contactUri() + QLatin1Char('>'));
-    notify->setBody(QStringLiteral("SIP/2.0 %1 %2\r\n").arg(statusCode).arg(sanitizedPhrase(reasonPhrase)).toUtf8(),
-                    QStringLiteral("message/sipfrag;version=2.0"));
-    QPointer<SipCall> self(this);
-    m_core->send(std::move(*notify), {.nextCseq = [self] { return self ? self->nextDialogCseq() : 0; }});
 }
 
 } // namespace olvex::sipua

@@ -68,6 +68,8 @@ private:
 
     SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> media);
     static std::unique_ptr<MediaSession> createMedia(UaCore *core);
+    // The cause a failure response gives a report ("Busy", "Rejected", ...).
+    static QString failureCause(int code);
 
     void report(CallStateKind kind, Originator originator, const QVariant &stream = {}, const QString &cause = {},
                 int statusCode = 0, const QString &reasonPhrase = {});

@@ -322,6 +322,13 @@ bool isToken(const QString &text)
     return token.match(text).hasMatch();
 }
 
+QString headerSafe(const QString &text)
+{
+    QString clean = text;
+    clean.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
+    return clean.trimmed();
+}
+
 void SipMessage::Deleter::operator()(osip_message *message) const
 {
     osip_message_free(message);

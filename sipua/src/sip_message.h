@@ -110,5 +110,7 @@ private:
 // The canonical (full, lower-case) form of a header name; compact forms map to their full names.
 QString canonicalHeaderName(const QString &name);
 bool isToken(const QString &text);
+// Text for a reason phrase or a header value: control characters removed.
+QString headerSafe(const QString &text);
 
 } // namespace olvex::sipua
