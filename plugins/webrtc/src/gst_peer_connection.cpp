@@ -482,8 +482,13 @@ QCoro::Task<void> GstPeerConnection::started(int opusPt, int dtmfPt)
     // Opening the capture device can wait on the sound server: not on the UI thread.
     Deferred<bool> running = tracked(Deferred<bool> {});
     GstElement *pipeline = GST_ELEMENT(gst_object_ref(m_pipeline));
-    QThreadPool::globalInstance()->start([pipeline, poster = m_poster, running] {
-        const GstStateChangeReturn result = gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    QThreadPool::globalInstance()->start([pipeline, poster = m_poster, running, gate = m_startGate] {
+        GstStateChangeReturn result = GST_STATE_CHANGE_FAILURE;
+        {
+            QMutexLocker lock(&gate->mutex);
+            if (!gate->closed)
+                result = gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        }
         gst_object_unref(pipeline);
         poster->post([result, running] {
             if (result == GST_STATE_CHANGE_FAILURE)
@@ -571,7 +576,10 @@ void GstPeerConnection::setSendDtmfPt(std::optional<int> pt)
 QCoro::Task<void> GstPeerConnection::createLocalDescription(const char *signal, const char *field,
                                                            GstWebRTCSDPType type, std::optional<int> dtmfPt)
 {
-    const Reply reply = co_await promised([&](GstPromise *p) { g_signal_emit_by_name(m_webrtc, signal, nullptr, p); });
+    // g++ 12 destroys temporaries of a co_await expression twice: keep them out of it.
+    const Deferred<Reply> request
+        = promised([&](GstPromise *p) { g_signal_emit_by_name(m_webrtc, signal, nullptr, p); });
+    const Reply reply = co_await request;
     ensureOpen();
     GstWebRTCSessionDescription *description = nullptr;
     if (!reply || !gst_structure_get(reply.get(), field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr))
@@ -582,7 +590,8 @@ QCoro::Task<void> GstPeerConnection::createLocalDescription(const char *signal, 
     gst_webrtc_session_description_free(description);
     if (dtmfPt)
         sdp.addTelephoneEvent(*dtmfPt);
-    co_await setDescription("set-local-description", type, sdp.toString());
+    const QString local = sdp.toString();
+    co_await setDescription("set-local-description", type, local);
     co_await gatheringComplete();
 }
 
@@ -625,7 +634,8 @@ QCoro::Task<QString> GstPeerConnection::createAnswer(QString remoteOffer, std::o
 
     const MediaDirection remoteDirection = offer.direction();
     offer.setDirection(MediaDirection::SendRecv);
-    co_await setDescription("set-remote-description", GST_WEBRTC_SDP_TYPE_OFFER, offer.toString());
+    const QString remote = offer.toString();
+    co_await setDescription("set-remote-description", GST_WEBRTC_SDP_TYPE_OFFER, remote);
     co_await createLocalDescription("create-answer", "answer", GST_WEBRTC_SDP_TYPE_ANSWER, dtmfPt);
     if (direction)
         m_wantedDirection = *direction;
@@ -646,7 +656,8 @@ QCoro::Task<void> GstPeerConnection::setRemoteDescription(QString remoteAnswer)
     const MediaDirection remoteDirection = answer.direction();
     const std::optional<int> dtmfPt = answer.payloadType(QStringLiteral("telephone-event"), 48000);
     answer.setDirection(MediaDirection::SendRecv);
-    co_await setDescription("set-remote-description", GST_WEBRTC_SDP_TYPE_ANSWER, answer.toString());
+    const QString remote = answer.toString();
+    co_await setDescription("set-remote-description", GST_WEBRTC_SDP_TYPE_ANSWER, remote);
     applyDirection(intersected(m_wantedDirection, mirrored(remoteDirection)));
     setSendDtmfPt(dtmfPt);
 }
@@ -718,9 +729,9 @@ QCoro::Task<QList<QVariantMap>> GstPeerConnection::getStats()
     ensureOpen();
     if (!m_pipeline)
         co_return {};
-    const Reply reply = co_await promised([&](GstPromise *p) {
-        g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, p);
-    });
+    const Deferred<Reply> request
+        = promised([&](GstPromise *p) { g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, p); });
+    const Reply reply = co_await request;
     QList<QVariantMap> reports;
     if (!reply)
         co_return reports;
@@ -742,6 +753,8 @@ void GstPeerConnection::close()
     m_afterToneStep = {};
     m_poster->detach();
     if (m_pipeline) {
+        QMutexLocker lock(&m_startGate->mutex);
+        m_startGate->closed = true;
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         GstObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
         gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);

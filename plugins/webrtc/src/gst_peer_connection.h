@@ -6,6 +6,7 @@
 
 #include <olvex/webrtc/gst_webrtc_media.h>
 
+#include <QMutex>
 #include <QObject>
 #include <QTimer>
 
@@ -109,6 +110,13 @@ private:
     bool m_gatheringComplete = false;
     std::optional<Deferred<bool>> m_gatheringWaiter;
     QStringList m_candidates;
+
+    // Orders the start on the thread pool against close(): a closed pipeline never starts.
+    struct StartGate {
+        QMutex mutex;
+        bool closed = false;
+    };
+    std::shared_ptr<StartGate> m_startGate = std::make_shared<StartGate>();
 
     struct Pending {
         std::function<bool()> isDone;

@@ -48,13 +48,19 @@ public:
 
     QCoro::Task<std::shared_ptr<platform::MediaStream>> getUserMedia(QString inputDeviceId) override
     {
-        co_return co_await offUiThread<std::shared_ptr<platform::MediaStream>>(
-            this, [inputDeviceId] { return std::shared_ptr<platform::MediaStream>(CaptureStream::open(inputDeviceId)); });
+        // g++ 12 destroys temporaries of a co_await expression twice: keep them out of it.
+        std::function<std::shared_ptr<platform::MediaStream>()> open = [inputDeviceId] {
+            return std::shared_ptr<platform::MediaStream>(CaptureStream::open(inputDeviceId));
+        };
+        auto opened = offUiThread(this, std::move(open));
+        co_return co_await opened;
     }
 
     QCoro::Task<QList<platform::MediaDeviceInfo>> enumerateDevices() override
     {
-        co_return co_await offUiThread<QList<platform::MediaDeviceInfo>>(this, [] { return listAudioDevices(); });
+        std::function<QList<platform::MediaDeviceInfo>()> list = [] { return listAudioDevices(); };
+        auto listed = offUiThread(this, std::move(list));
+        co_return co_await listed;
     }
 
     void setInputDevice(const QString &deviceId) override { m_inputDevice = deviceId; }

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace olvex::test {
 
 namespace {
@@ -83,6 +86,8 @@ bool CoturnServer::start(QString *error)
         return fail(QStringLiteral("no free port on 127.0.0.1"));
     const QString port = QString::number(d->port);
     d->process.setProcessChannelMode(QProcess::MergedChannels);
+    // A test that dies without stopping the server takes the server with it.
+    d->process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     d->process.start(program,
                      { QStringLiteral("-n"), QStringLiteral("--listening-ip=127.0.0.1"),
                        QStringLiteral("--listening-port=") + port, QStringLiteral("--relay-ip=127.0.0.1"),
