@@ -2,24 +2,11 @@
 
 #include "sip_message.h"
 
-#include <osipparser2/osip_parser.h>
-#include <osipparser2/osip_port.h>
-
 #include <QCryptographicHash>
 
 namespace olvex::sipua {
 
 namespace {
-
-QString unquoted(const char *text)
-{
-    if (!text)
-        return {};
-    QString value = QString::fromUtf8(text).trimmed();
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-        value = value.mid(1, value.size() - 2);
-    return value;
-}
 
 QString md5Hex(const QString &text)
 {
@@ -37,28 +24,20 @@ QString quoted(const QString &text)
 
 std::optional<DigestChallenge> DigestChallenge::parse(const QString &headerValue, bool proxy)
 {
-    osip_www_authenticate_t *header = nullptr;
-    osip_www_authenticate_init(&header);
-    std::optional<DigestChallenge> result;
-    if (osip_www_authenticate_parse(header, headerValue.toUtf8().constData()) == OSIP_SUCCESS
-        && QString::fromUtf8(header->auth_type).compare(QLatin1String("Digest"), Qt::CaseInsensitive) == 0
-        && header->nonce) {
-        const QString algorithm = unquoted(header->algorithm);
-        if (algorithm.isEmpty() || algorithm.compare(QLatin1String("MD5"), Qt::CaseInsensitive) == 0) {
-            DigestChallenge challenge;
-            challenge.proxy = proxy;
-            challenge.realm = unquoted(header->realm);
-            challenge.nonce = unquoted(header->nonce);
-            challenge.opaque = unquoted(header->opaque);
-            const QStringList qops = unquoted(header->qop_options).split(QLatin1Char(','));
-            for (const QString &qop : qops)
-                challenge.qopAuth = challenge.qopAuth || qop.trimmed().compare(QLatin1String("auth"), Qt::CaseInsensitive) == 0;
-            challenge.stale = unquoted(header->stale).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-            result = challenge;
-        }
-    }
-    osip_www_authenticate_free(header);
-    return result;
+    const auto fields = parseAuthChallenge(headerValue);
+    if (!fields || fields->scheme.compare(QLatin1String("Digest"), Qt::CaseInsensitive) != 0 || fields->nonce.isEmpty())
+        return std::nullopt;
+    if (!fields->algorithm.isEmpty() && fields->algorithm.compare(QLatin1String("MD5"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    DigestChallenge challenge;
+    challenge.proxy = proxy;
+    challenge.realm = fields->realm;
+    challenge.nonce = fields->nonce;
+    challenge.opaque = fields->opaque;
+    for (const QString &qop : fields->qop.split(QLatin1Char(',')))
+        challenge.qopAuth = challenge.qopAuth || qop.trimmed().compare(QLatin1String("auth"), Qt::CaseInsensitive) == 0;
+    challenge.stale = fields->stale.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return challenge;
 }
 
 std::optional<DigestChallenge> DigestChallenge::fromResponse(const SipMessage &response)

@@ -299,6 +299,22 @@ std::optional<NameAddr> NameAddr::parse(const QString &text)
     return result;
 }
 
+std::optional<AuthChallenge> parseAuthChallenge(const QString &headerValue)
+{
+    ensureOsipReady();
+    osip_www_authenticate_t *header = nullptr;
+    osip_www_authenticate_init(&header);
+    std::optional<AuthChallenge> result;
+    if (osip_www_authenticate_parse(header, headerValue.toUtf8().constData()) == OSIP_SUCCESS) {
+        result = AuthChallenge{fromOsip(header->auth_type),  unquote(fromOsip(header->realm)),
+                               unquote(fromOsip(header->nonce)), unquote(fromOsip(header->opaque)),
+                               unquote(fromOsip(header->algorithm)), unquote(fromOsip(header->qop_options)),
+                               unquote(fromOsip(header->stale))};
+    }
+    osip_www_authenticate_free(header);
+    return result;
+}
+
 std::optional<StatusLine> parseStatusLine(const QByteArray &sipfrag)
 {
     static const QRegularExpression pattern(QStringLiteral("^SIP/2\\.0[ \\t]+([1-6][0-9]{2})[ \\t]*([^\\r\\n]*)"));

@@ -39,6 +39,18 @@ struct NameAddr {
     static std::optional<NameAddr> parse(const QString &text);
 };
 
+// The parameters of a WWW-Authenticate or Proxy-Authenticate value, unquoted.
+struct AuthChallenge {
+    QString scheme; // "Digest"
+    QString realm;
+    QString nonce;
+    QString opaque;
+    QString algorithm;
+    QString qop;
+    QString stale;
+};
+std::optional<AuthChallenge> parseAuthChallenge(const QString &headerValue);
+
 // The start line of a response inside a message/sipfrag body: "SIP/2.0 180 Ringing".
 struct StatusLine {
     int code = 0;
