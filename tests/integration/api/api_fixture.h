@@ -4,7 +4,7 @@
 #include "core/storage/secure_storage_service.h"
 
 #include <memory_secure_storage.h>
-#include <settle.h>
+#include <olvex/test/settle.h>
 #include <standin.h>
 
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "core/storage/secure_storage_service.h"
 
 #include <keychain_secure_storage.h>
-#include <settle.h>
+#include <olvex/test/settle.h>
 
 #include <QJsonDocument>
 #include <QTest>

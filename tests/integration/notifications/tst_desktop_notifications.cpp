@@ -1,4 +1,4 @@
-#include "failure_of.h"
+#include <olvex/test/settle.h>
 #include "fake_navigation.h"
 #include "signed_in_standin.h"
 
@@ -18,6 +18,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
+
+using olvex::testing::failureOf;
 
 using namespace olvex;
 using testing::FakeNotificationServer;

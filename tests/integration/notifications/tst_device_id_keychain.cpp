@@ -1,4 +1,4 @@
-#include "failure_of.h"
+#include <olvex/test/settle.h>
 #include "signed_in_standin.h"
 
 #include "features/notifications/data/push_token_api.h"
@@ -10,6 +10,8 @@
 #include <QCoroTask>
 #include <QTest>
 #include <QUuid>
+
+using olvex::testing::failureOf;
 
 using namespace olvex;
 

@@ -1,4 +1,4 @@
-#include "task_failure.h"
+#include <olvex/test/settle.h>
 #include "test_tone.h"
 
 #include <qt_audio_player.h>
@@ -7,6 +7,8 @@
 #include <QMediaDevices>
 #include <QSignalSpy>
 #include <QTest>
+
+using olvex::testing::failureOf;
 
 using olvex::platform::AudioPlayback;
 using State = olvex::platform::AudioPlayback::State;

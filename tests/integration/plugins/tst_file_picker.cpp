@@ -1,4 +1,4 @@
-#include "task_failure.h"
+#include <olvex/test/settle.h>
 
 #include <desktop_file_picker.h>
 #include <private_bus.h>
@@ -12,6 +12,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+using olvex::testing::failureOf;
 
 using olvex::plugins::DesktopFilePicker;
 using olvex::testing::PrivateBus;

@@ -1,12 +1,14 @@
 #include <fake_notification_server.h>
 #include <freedesktop_notifications.h>
 #include <private_bus.h>
-#include "task_failure.h"
+#include <olvex/test/settle.h>
 
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+using olvex::testing::failureOf;
 
 using olvex::platform::NotificationRequest;
 using olvex::plugins::FreedesktopNotifications;

@@ -1,4 +1,4 @@
-#include "failure_of.h"
+#include <olvex/test/settle.h>
 #include "signed_in_standin.h"
 
 #include "features/settings/data/settings_api.h"
@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+using olvex::testing::failureOf;
 
 using namespace olvex;
 using standin::Fault;

@@ -1,4 +1,4 @@
-#include "failure_of.h"
+#include <olvex/test/settle.h>
 #include "fake_navigation.h"
 #include "fake_notifications_plugin.h"
 
@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+
+using olvex::testing::failureOf;
 
 using namespace olvex;
 using namespace std::chrono_literals;

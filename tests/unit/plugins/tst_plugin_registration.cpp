@@ -1,4 +1,4 @@
-#include "task_failure.h"
+#include <olvex/test/settle.h>
 
 #include <register_plugins.h>
 
@@ -13,6 +13,8 @@
 #include <olvex/platform/window_manager.h>
 
 #include <QTest>
+
+using olvex::testing::failureOf;
 
 using namespace olvex::platform;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -72,6 +73,22 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seco
         std::rethrow_exception(outcome.failure);
     if constexpr (!std::is_void_v<T>)
         return std::move(*outcome.value);
+}
+
+// Runs the task to its end and answers its failure's text: a null text when it succeeded.
+template <class T>
+QString failureOf(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const Outcome<T> outcome = settle(std::move(task), limit);
+    if (!outcome.failure)
+        return {};
+    try {
+        std::rethrow_exception(outcome.failure);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
 }
 
 } // namespace olvex::testing
