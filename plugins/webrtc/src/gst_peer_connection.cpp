@@ -598,10 +598,7 @@ QCoro::Task<void> GstPeerConnection::createLocalDescription(const char *signal, 
 QString GstPeerConnection::wireDescription(std::optional<int> dtmfPt)
 {
     SdpText sdp(localDescription());
-    if (sdp.candidates().isEmpty())
-        sdp.addCandidatesWhereMissing(m_candidates);
-    else
-        m_candidates = sdp.candidates();
+    sdp.removeTrickleOption();
     if (dtmfPt)
         sdp.addTelephoneEvent(*dtmfPt);
     return sdp.toString();

@@ -109,7 +109,6 @@ private:
     bool m_closed = false;
     bool m_gatheringComplete = false;
     std::optional<Deferred<bool>> m_gatheringWaiter;
-    QStringList m_candidates;
 
     // Orders the start on the thread pool against close(): a closed pipeline never starts.
     struct StartGate {

@@ -163,26 +163,12 @@ void SdpText::addTelephoneEvent(int pt)
     }
 }
 
-QStringList SdpText::candidates() const
+void SdpText::removeTrickleOption()
 {
-    QStringList found;
-    if (const Section *audio = firstAudio()) {
-        for (const QString &line : audio->lines) {
-            if (line.startsWith(QLatin1String("a=candidate:")))
-                found.append(line);
-        }
-    }
-    return found;
-}
-
-void SdpText::addCandidatesWhereMissing(const QStringList &candidates)
-{
-    for (Section &section : m_media) {
-        const bool has = std::any_of(section.lines.cbegin(), section.lines.cend(),
-                                     [](const QString &l) { return l.startsWith(QLatin1String("a=candidate:")); });
-        if (section.isAudio() && !has)
-            section.lines += candidates;
-    }
+    const auto isTrickle = [](const QString &line) { return line == QLatin1String("a=ice-options:trickle"); };
+    m_session.removeIf(isTrickle);
+    for (Section &section : m_media)
+        section.lines.removeIf(isTrickle);
 }
 
 } // namespace olvex::webrtc

@@ -36,10 +36,8 @@ public:
     // Adds telephone-event/48000 with events 0-16 under `pt` to every audio section lacking it.
     void addTelephoneEvent(int pt);
 
-    // Candidate lines of the first audio section, and adding them where a section has none
-    // (a re-offer of webrtcbin carries no candidates of its own).
-    QStringList candidates() const;
-    void addCandidatesWhereMissing(const QStringList &candidates);
+    // Descriptions towards SIP are complete (no trickle): the trickle option goes.
+    void removeTrickleOption();
 
     bool hasAudio() const;
 

@@ -101,6 +101,7 @@ private Q_SLOTS:
         QVERIFY(offer.contains(QLatin1String("OPUS/48000/2"), Qt::CaseInsensitive));
         QVERIFY(offer.contains(QLatin1String("a=rtpmap:101 telephone-event/48000")));
         QVERIFY(offer.contains(QLatin1String("a=sendrecv")));
+        QVERIFY(!offer.contains(QLatin1String("a=ice-options:trickle")));
 
         const QString answer = await(callee.pc->createAnswer(offer));
         QVERIFY(answer.contains(QLatin1String("a=candidate:")));
@@ -251,6 +252,10 @@ private Q_SLOTS:
         QVERIFY(remoteInbound.value(QStringLiteral("roundTripTime")).toDouble() >= 0);
         QCOMPARE(find(stats, QStringLiteral("codec")).value(QStringLiteral("mimeType")).toString(),
                  QStringLiteral("audio/opus"));
+        // webrtcbin 1.22 names its own candidate "remote": the report must say local.
+        const QVariantMap local = find(stats, QStringLiteral("local-candidate"));
+        QVERIFY2(local.value(QStringLiteral("id")).toString().contains(QLatin1String("local")),
+                 qPrintable(local.value(QStringLiteral("id")).toString()));
         for (const QVariantMap &r : stats) {
             for (auto it = r.cbegin(); it != r.cend(); ++it)
                 QVERIFY2(!it.key().contains(QLatin1Char('-')), qPrintable(it.key()));
