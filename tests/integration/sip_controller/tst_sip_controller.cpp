@@ -1,0 +1,294 @@
+// The telephony controller driving the real engine: calls through a real Kamailio with real
+// media, ring tones through the real audio player, call-control reports to the stand-in.
+#include "controller_fixture.h"
+#include "log_capture.h"
+
+#include "coturn_server.h"
+
+#include "olvex/test/settle.h"
+
+#include <QJsonDocument>
+#include <QAudioDevice>
+#include <QMediaDevices>
+
+using namespace olvex;
+using namespace olvex::testing;
+using olvex::test::KamailioServer;
+
+namespace {
+
+SipControllerTimings fastTimings()
+{
+    SipControllerTimings t;
+    t.answerGuard = 1500ms;
+    t.serverCallUuidFirstWait = 100ms;
+    t.serverCallUuidRetryWait = 200ms;
+    t.recentCallsRefreshDelay = 300ms;
+    t.failedTransferTextDelay = 300ms;
+    return t;
+}
+
+QualityMonitorIntervals fastMonitor() { return { .stats = 200ms, .report = 400ms }; }
+
+int postsEndingWith(const ControllerFixture &f, const QString &suffix)
+{
+    int n = 0;
+    for (const auto &r : f.server.requests())
+        n += r.method == "POST" && r.path.endsWith(suffix) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestSipController : public QObject {
+    Q_OBJECT
+
+    KamailioServer m_kamailio;
+    olvex::test::CoturnServer m_turn;
+    QList<IceServerEntry> m_ice;
+
+    std::unique_ptr<ControllerFixture> fixture(bool withDeviceId = true)
+    {
+        return std::make_unique<ControllerFixture>(m_kamailio, m_ice, fastTimings(), fastMonitor(), withDeviceId);
+    }
+
+    bool registerBoth(ControllerFixture &f, FarEnd &alice)
+    {
+        settle(f.controller->initialize());
+        return QTest::qWaitFor(
+            [&] { return f.registered() && alice.service->status() == SipConnectionStatus::Registered; }, 10000);
+    }
+
+    // Alice calls Bob, Bob's controller answers; true once Bob's screen shows the call active.
+    bool inboundCallAnswered(ControllerFixture &f, FarEnd &alice)
+    {
+        auto call = alice.service->makeCall(QStringLiteral("bob"), std::nullopt);
+        if (!QTest::qWaitFor([&] { return f.shownStatus() == CallStatus::Ringing; }, 10000))
+            return false;
+        f.controller->answer();
+        return QTest::qWaitFor([&] { return f.shownStatus() == CallStatus::Active; }, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("No sound server: run under scripts/test (a private PulseAudio with a null sink)");
+        QVERIFY2(m_kamailio.start(), qPrintable(m_kamailio.errorString()));
+        QString error;
+        QVERIFY2(m_turn.start(&error), qPrintable(error));
+        m_ice = { IceServerEntry { { m_turn.stunUrl() }, std::nullopt, std::nullopt } };
+    }
+
+    void inboundCallRingsIsAnsweredReportedMonitoredAndEnds_data()
+    {
+        QTest::addColumn<bool>("withDeviceId");
+        QTest::newRow("device id stored") << true;
+        QTest::newRow("no device id: no answered report") << false;
+    }
+    void inboundCallRingsIsAnsweredReportedMonitoredAndEnds()
+    {
+        QFETCH(bool, withDeviceId);
+        auto f = fixture(withDeviceId);
+        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        QVERIFY(registerBoth(*f, alice));
+        LogCapture log;
+
+        auto call = alice.service->makeCall(QStringLiteral("bob"), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(f->shownStatus(), std::optional(CallStatus::Ringing), 10000);
+        QCOMPARE(f->state().currentSession->direction, CallDirection::Inbound);
+        QVERIFY(!f->state().hasActiveCall());
+        QTRY_VERIFY_WITH_TIMEOUT(f->ringtone().isPlaying(), 5000);
+        QCOMPARE(f->ringtone().currentType(), std::optional(RingtoneType::Incoming));
+
+        f->controller->answer();
+        f->controller->answer(); // a double tap
+        QVERIFY(f->state().isAnswering);
+        QTRY_COMPARE_WITH_TIMEOUT(f->shownStatus(), std::optional(CallStatus::Active), 10000);
+        QCOMPARE(log.countOf(QStringLiteral("SIP: Answer sent for call")), 1);
+        QVERIFY(!f->state().isAnswering);
+        QVERIFY(f->state().hasActiveCall());
+        QCOMPARE(f->ringtone().currentType(), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->ringtone().isPlaying(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active), 5000);
+        const QString sipId = f->state().currentSession->id;
+
+        // The server's identifier lands in the shown session only.
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().currentSession && f->state().currentSession->serverCallUuid, 5000);
+        QVERIFY(f->state().currentSession->serverCallUuid->startsWith(QStringLiteral("5d0c7a4e-")));
+        QVERIFY(!f->service->currentSession()->serverCallUuid);
+
+        const QString answeredPath = ApiEndpoints::callAnswered(sipId);
+        if (withDeviceId) {
+            QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", answeredPath) >= 1, 5000);
+            QCOMPARE(f->server.requests("POST", answeredPath).first().json(),
+                QJsonObject({ { "device_id", ControllerFixture::deviceId } }));
+        }
+
+        // Quality reports under the SIP session id, with every key the service reads.
+        const QString qualityPath = ApiEndpoints::callQuality(sipId);
+        QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", qualityPath) >= 2, 10000);
+        const QJsonObject report = f->server.requests("POST", qualityPath).last().json();
+        for (const char *key : { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms", "packets_sent",
+                 "packets_received", "packets_lost", "bytes_received" })
+            QVERIFY2(report.value(QLatin1String(key)).isDouble(), key);
+        QVERIFY(report.value("mos_score").toDouble() > 1.0);
+        QVERIFY(report.value("packets_received").toInteger() > 0);
+        QVERIFY(!report.value("codec").toString().isEmpty());
+        QCOMPARE(f->container.read(callQualityMetricsProvider).state().mosScore > 0, true);
+
+        // Hang-up: tone stays off, monitoring ends with one final report, recents refreshed later.
+        const int reportsBefore = int(f->count("POST", qualityPath));
+        const int recentsBefore = int(f->count("GET", ApiEndpoints::recentCalls));
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
+        QVERIFY(!f->monitor->isMonitoring());
+        QCOMPARE(f->ringtone().currentType(), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", qualityPath) > reportsBefore, 3000); // the final report
+        const auto reportsAtEnd = f->count("POST", qualityPath);
+        QTRY_VERIFY_WITH_TIMEOUT(f->count("GET", ApiEndpoints::recentCalls) > recentsBefore, 3000);
+        QTest::qWait(500);
+        QCOMPARE(f->count("POST", qualityPath), reportsAtEnd); // nothing after the stop
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended), 5000);
+        if (!withDeviceId)
+            QCOMPARE(postsEndingWith(*f, QStringLiteral("/answered")), 0);
+    }
+
+    void outboundCallPlaysRingBackUntilAnswered()
+    {
+        auto f = fixture();
+        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        QVERIFY(registerBoth(*f, alice));
+        LogCapture log;
+
+        settle(f->controller->makeCall(QStringLiteral("alice"), QStringLiteral("+1 (555) 010-7788")));
+        QTRY_COMPARE_WITH_TIMEOUT(f->shownStatus(), std::optional(CallStatus::Ringing), 10000);
+        QCOMPARE(f->state().currentSession->direction, CallDirection::Outbound);
+        QTRY_VERIFY_WITH_TIMEOUT(f->ringtone().isPlaying(), 5000);
+        QCOMPARE(f->ringtone().currentType(), std::optional(RingtoneType::Outgoing));
+
+        f->controller->answer(); // not ours to answer
+        QVERIFY(!f->state().isAnswering);
+        QCOMPARE(log.countOf(QStringLiteral("SIP: Call not answerable (status: CallStatus.ringing, direction: "
+                                            "CallDirection.outbound), skipping answer")),
+            1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 5000);
+        alice.service->answer(alice.incoming.last().id);
+        QTRY_COMPARE_WITH_TIMEOUT(f->shownStatus(), std::optional(CallStatus::Active), 10000);
+        QCOMPARE(f->ringtone().currentType(), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().currentSession->serverCallUuid.has_value(), 5000);
+
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended), 5000);
+        QCOMPARE(postsEndingWith(*f, QStringLiteral("/answered")), 0); // outbound calls are not reported answered
+        QCOMPARE(log.countOf(QStringLiteral(" using SipHangupSignal.bye")), 1);
+    }
+
+    void serverCallUuidPollMakesFiveRequestsAtMost()
+    {
+        auto f = fixture();
+        f->answer("GET", ApiEndpoints::activeCall, "{}");
+        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        QVERIFY(registerBoth(*f, alice));
+        QVERIFY(inboundCallAnswered(*f, alice));
+        QTRY_COMPARE_WITH_TIMEOUT(f->count("GET", ApiEndpoints::activeCall), 5, 5000);
+        QTest::qWait(800); // longer than a retry step
+        QCOMPARE(f->count("GET", ApiEndpoints::activeCall), 5);
+        QVERIFY(!f->state().currentSession->serverCallUuid);
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
+    }
+
+    void serverCallUuidPollEndsWhenTheShownCallChanges()
+    {
+        auto f = fixture();
+        f->answer("GET", ApiEndpoints::activeCall, "{}");
+        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        QVERIFY(registerBoth(*f, alice));
+        QVERIFY(inboundCallAnswered(*f, alice));
+        QTRY_VERIFY_WITH_TIMEOUT(f->count("GET", ApiEndpoints::activeCall) >= 1, 5000);
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
+        const auto asked = f->count("GET", ApiEndpoints::activeCall);
+        QTest::qWait(1000); // five retry steps
+        QVERIFY2(f->count("GET", ApiEndpoints::activeCall) <= asked + 1, "the poll went on after the call ended");
+        QVERIFY(f->count("GET", ApiEndpoints::activeCall) < 5);
+    }
+
+    void dtmfWhileHeldSendsNothing()
+    {
+        auto f = fixture();
+        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        QVERIFY(registerBoth(*f, alice));
+        QVERIFY(inboundCallAnswered(*f, alice));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->service->isSipConfirmed(f->state().currentSession->id), 5000);
+        f->controller->toggleHold();
+        QTRY_COMPARE_WITH_TIMEOUT(f->shownStatus(), std::optional(CallStatus::Held), 5000);
+        LogCapture log;
+        f->controller->sendDtmf(QStringLiteral("5"));
+        QTest::qWait(300);
+        QCOMPARE(log.countOf(QStringLiteral("SIP: sendDtmf ignored - no active call (status: CallStatus.held)")), 1);
+        QCOMPARE(log.countOf(QStringLiteral("SIP: DTMF sent")), 0);
+
+        f->controller->toggleHold();
+        QTRY_COMPARE_WITH_TIMEOUT(f->shownStatus(), std::optional(CallStatus::Active), 5000);
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
+    }
+
+    void refusedTransferShowsItsReasonForAWhile()
+    {
+        auto f = fixture();
+        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        QVERIFY(registerBoth(*f, alice));
+        QVERIFY(inboundCallAnswered(*f, alice));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active), 5000);
+        settle(f->controller->blindTransfer(QStringLiteral("carol"))); // the far end refuses REFER
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().transferStatus && f->state().transferStatus->startsWith("Failed: "), 5000);
+        QVERIFY(!f->state().isTransferring);
+        QTRY_COMPARE_WITH_TIMEOUT(f->state().transferStatus, std::nullopt, 2000);
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
+    }
+
+    void ensureConnectedShowsOnlyWhereTheReconnectEnds()
+    {
+        auto f = fixture();
+        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        QVERIFY(registerBoth(*f, alice));
+        settle(f->controller->disconnect());
+        QTRY_COMPARE_WITH_TIMEOUT(f->state().status, SipConnectionStatus::Disconnected, 5000);
+
+        QList<SipConnectionStatus> shown;
+        connect(f->controller.get(), &SipController::stateChanged, this,
+            [&] { shown.append(f->state().status); });
+        settle(f->controller->ensureConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(f->registered(), 10000);
+        QTest::qWait(100);
+        QVERIFY(!shown.isEmpty());
+        for (SipConnectionStatus s : shown)
+            QCOMPARE(s, SipConnectionStatus::Registered);
+
+        // Already registered: nothing is started again.
+        const auto configs = f->count("GET", ApiEndpoints::telephonyConfig);
+        settle(f->controller->ensureConnected());
+        QCOMPARE(f->count("GET", ApiEndpoints::telephonyConfig), configs);
+    }
+
+    void failedStartShowsTheError()
+    {
+        auto f = fixture();
+        f->answer("GET", ApiEndpoints::telephonyConfig, R"({"message": "down"})", 500);
+        settle(f->controller->initialize());
+        QCOMPARE(f->state().status, SipConnectionStatus::Error);
+        QVERIFY2(f->state().errorMessage && f->state().errorMessage->startsWith(QStringLiteral("AppException(")),
+            qPrintable(f->state().errorMessage.value_or("none")));
+        QVERIFY(!f->state().isAnswering);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSipController)
+#include "tst_sip_controller.moc"
