@@ -6,6 +6,6 @@ Q_LOGGING_CATEGORY(lcNotifications, "olvex.notifications")
 
 namespace olvex {
 
-QString failureText(std::exception_ptr failure) { return ErrorHandler::handle(failure).toString(); }
+QString notificationFailureText(std::exception_ptr failure) { return ErrorHandler::handle(failure).toString(); }
 
 } // namespace olvex

@@ -11,6 +11,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcNotifications)
 namespace olvex {
 
 // The text form of a failure as the log lines show it.
-QString failureText(std::exception_ptr failure);
+QString notificationFailureText(std::exception_ptr failure);
 
 } // namespace olvex

@@ -60,7 +60,7 @@ QCoro::Task<void> handleIncomingCall(const QVariantMap &data, BackgroundPushEnvi
             }
         }
     } catch (...) {
-        print(QStringLiteral("Background: Could not check active calls: ") + failureText(std::current_exception()));
+        print(QStringLiteral("Background: Could not check active calls: ") + notificationFailureText(std::current_exception()));
     }
     try {
         BackgroundPushEnvironment::IncomingCall call;
@@ -75,7 +75,7 @@ QCoro::Task<void> handleIncomingCall(const QVariantMap &data, BackgroundPushEnvi
         co_await env.showIncomingCall(call);
         print(QStringLiteral("Background: Incoming call shown: ") + id);
     } catch (...) {
-        print(QStringLiteral("Background handler error (may be plugin issue): ") + failureText(std::current_exception()));
+        print(QStringLiteral("Background handler error (may be plugin issue): ") + notificationFailureText(std::current_exception()));
     }
 }
 
@@ -87,7 +87,7 @@ QCoro::Task<void> handleCallEnded(const QVariantMap &data, BackgroundPushEnviron
     try {
         co_await env.endCall(*id);
     } catch (...) {
-        print(QStringLiteral("Failed to end call in background: ") + failureText(std::current_exception()));
+        print(QStringLiteral("Failed to end call in background: ") + notificationFailureText(std::current_exception()));
     }
 }
 
@@ -106,7 +106,7 @@ QCoro::Task<void> handleMissedCall(const QVariantMap &data, BackgroundPushEnviro
         co_await env.showNotification(request);
         print(QStringLiteral("Background: Missed call notification shown for %1 (%2)").arg(callerName, callerNumber));
     } catch (...) {
-        print(QStringLiteral("Background: Failed to show missed call notification: ") + failureText(std::current_exception()));
+        print(QStringLiteral("Background: Failed to show missed call notification: ") + notificationFailureText(std::current_exception()));
     }
 }
 
@@ -131,7 +131,7 @@ QCoro::Task<void> handleNewMessage(const PushMessage &message, BackgroundPushEnv
         co_await env.showNotification(request);
         print(QStringLiteral("Background: SMS notification shown for conversation ") + conversationId);
     } catch (...) {
-        print(QStringLiteral("Background: Failed to show SMS notification: ") + failureText(std::current_exception()));
+        print(QStringLiteral("Background: Failed to show SMS notification: ") + notificationFailureText(std::current_exception()));
     }
 }
 
@@ -142,7 +142,7 @@ QCoro::Task<void> pushBackgroundHandler(PushMessage message, BackgroundPushEnvir
     try {
         co_await environment.ensurePushAppInitialized();
     } catch (...) {
-        print(QStringLiteral("Background: Could not initialize push messaging: ") + failureText(std::current_exception()));
+        print(QStringLiteral("Background: Could not initialize push messaging: ") + notificationFailureText(std::current_exception()));
     }
     const QString type = text(message.data, QStringLiteral("type")).value_or(QString());
     if (type == QLatin1String("incoming_call"))

@@ -97,7 +97,7 @@ QCoro::Task<void> NotificationService::unregister()
         co_await api->unregisterToken(deviceId);
         qCDebug(lcNotifications).noquote() << "Push token unregistered (deviceId: " + deviceId + ")";
     } catch (...) {
-        qCCritical(lcNotifications).noquote() << "Failed to unregister push token: " + failureText(std::current_exception());
+        qCCritical(lcNotifications).noquote() << "Failed to unregister push token: " + notificationFailureText(std::current_exception());
     }
 }
 
@@ -143,7 +143,7 @@ QCoro::Task<void> NotificationService::navigateWhenReady(QString route, int retr
         navigation->go(route);
         qCDebug(lcNotifications).noquote() << "Navigated to: " + route;
     } catch (...) {
-        qCCritical(lcNotifications).noquote() << "Navigation error for " + route + ": " + failureText(std::current_exception());
+        qCCritical(lcNotifications).noquote() << "Navigation error for " + route + ": " + notificationFailureText(std::current_exception());
     }
 }
 
