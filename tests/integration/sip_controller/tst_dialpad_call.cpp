@@ -1,0 +1,167 @@
+// The dial-pad call start and the telephony providers, over the stand-in and a real number field.
+#include "data_fixture.h"
+
+#include "features/calls/data/calls_repository.h"
+#include "features/sip/data/sip_service.h"
+#include "features/sip/presentation/dialpad_call_notifier.h"
+#include "features/sip/presentation/sip_controller.h"
+
+#include "olvex/test/settle.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+using namespace olvex;
+using namespace olvex::testing;
+
+namespace {
+
+// A screen with a message bar and a number field, as the diallers have.
+const QByteArray screenQml = R"(
+import QtQuick
+Item {
+    property string lastMessage
+    property int messageCount: 0
+    function showMessageBar(text) { lastMessage = text; messageCount++ }
+    TextInput { objectName: "field" }
+}
+)";
+
+} // namespace
+
+class TestDialpadCall : public QObject {
+    Q_OBJECT
+
+    QQmlEngine m_engine;
+
+    std::unique_ptr<QQuickItem> screen()
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(screenQml, QUrl());
+        return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem *>(component.create()));
+    }
+
+private slots:
+    void makeCall_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("storedLast"); // empty: none stored
+        QTest::addColumn<bool>("withField");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<SipConnectionStatus>("status");
+        QTest::addColumn<MakeCallResult>("result");
+        QTest::addColumn<QString>("message"); // empty: none shown
+        QTest::addColumn<QString>("lastAfter");
+        QTest::addColumn<QString>("fieldAfter");
+        const auto reg = SipConnectionStatus::Registered;
+        QTest::newRow("empty input fills the last number")
+            << "  " << "2125551234" << true << true << reg << MakeCallResult::FilledLastCalled << "" << "2125551234"
+            << "(212) 555-1234";
+        QTest::newRow("empty input without a field")
+            << "" << "2125551234" << false << true << reg << MakeCallResult::EmptyNumber << "Please enter a number"
+            << "2125551234" << "";
+        QTest::newRow("empty input, nothing stored")
+            << "" << "" << true << true << reg << MakeCallResult::EmptyNumber << "Please enter a number" << "" << "";
+        QTest::newRow("screen gone: no message")
+            << "" << "" << true << false << reg << MakeCallResult::EmptyNumber << "" << "" << "";
+        QTest::newRow("not registered yet")
+            << " 5551234 " << "2125551234" << true << true << SipConnectionStatus::Connecting
+            << MakeCallResult::SipNotConnected << "SIP not connected" << "2125551234" << "";
+        QTest::newRow("engine refuses: number still remembered")
+            << " (212) 555-1234 " << "" << true << true << reg << MakeCallResult::CallFailed
+            << "Call failed: Exception: SIP not registered" << "2125551234" << "";
+        QTest::newRow("star code dialled as typed")
+            << " *72 " << "" << true << true << reg << MakeCallResult::CallFailed
+            << "Call failed: Exception: SIP not registered" << "*72" << "";
+    }
+    void makeCall()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, storedLast);
+        QFETCH(bool, withField);
+        QFETCH(bool, shown);
+        QFETCH(SipConnectionStatus, status);
+        QFETCH(MakeCallResult, result);
+        QFETCH(QString, message);
+        QFETCH(QString, lastAfter);
+        QFETCH(QString, fieldAfter);
+
+        DataFixture f;
+        f.signIn();
+        if (!storedLast.isEmpty())
+            f.preferences->values.insert(CallsRepository::lastCalledNumberKey, storedLast);
+        f.container.read(sipControllerProvider); // wires the engine's reports to the controller
+        f.container.read(sipServiceProvider).onStatusChanged(status, std::nullopt);
+        QCOMPARE(f.container.read(sipControllerProvider).state().status, status);
+
+        auto view = screen();
+        QVERIFY(view);
+        view->setVisible(shown);
+        QObject *field = view->findChild<QObject *>(QStringLiteral("field"));
+        field->setProperty("text", QStringLiteral("x"));
+        const auto outcome = settle(f.container.read(dialpadCallProvider)
+                                        .makeCall(input, view.get(), withField ? field : nullptr));
+        QVERIFY(!outcome.failure);
+        QCOMPARE(*outcome.value, result);
+        QCOMPARE(view->property("lastMessage").toString(), message);
+        QCOMPARE(view->property("messageCount").toInt(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(f.preferences->values.value(CallsRepository::lastCalledNumberKey).toString(), lastAfter);
+        if (!fieldAfter.isEmpty()) {
+            QCOMPARE(field->property("text").toString(), fieldAfter);
+            QCOMPARE(field->property("cursorPosition").toInt(), fieldAfter.size());
+        }
+    }
+
+    void resultTexts()
+    {
+        QCOMPARE(toString(MakeCallResult::Success), QStringLiteral("MakeCallResult.success"));
+        QCOMPARE(toString(MakeCallResult::FilledLastCalled), QStringLiteral("MakeCallResult.filledLastCalled"));
+    }
+
+    // Sign-out invalidates the controller: the next one starts afresh and gets the reports.
+    void rebuiltControllerStartsFreshAndTakesTheReports()
+    {
+        DataFixture f;
+        f.signIn();
+        SipController *first = &f.container.read(sipControllerProvider);
+        SipService &engine = f.container.read(sipServiceProvider);
+        engine.onStatusChanged(SipConnectionStatus::Error, QStringLiteral("down"));
+        first->setConferenceExtension(QStringLiteral("800"));
+        QCOMPARE(first->state().errorMessage, std::optional<QString>(QStringLiteral("down")));
+
+        f.container.invalidate(sipControllerProvider);
+        SipController &second = f.container.read(sipControllerProvider);
+        QVERIFY(&second != first);
+        QCOMPARE(second.state().status, SipConnectionStatus::Disconnected);
+        QCOMPARE(second.state().errorMessage, std::nullopt);
+        QCOMPARE(second.state().conferenceExtension, std::nullopt);
+        QCOMPARE(&f.container.read(sipServiceProvider), &engine);
+
+        engine.onStatusChanged(SipConnectionStatus::Connecting, std::nullopt);
+        QCOMPARE(second.state().status, SipConnectionStatus::Connecting);
+        QTest::qWait(10); // the old controller is deleted from the event loop; later reports skip it
+        engine.onStatusChanged(SipConnectionStatus::Connected, std::nullopt);
+        QCOMPARE(second.state().status, SipConnectionStatus::Connected);
+    }
+
+    void conferenceOperationsRefuseWithoutTheirPreconditions()
+    {
+        DataFixture f;
+        f.signIn();
+        SipController &controller = f.container.read(sipControllerProvider);
+        QCOMPARE(*settle(controller.mergeCallsToConference()).value, false);
+        QCOMPARE(*settle(controller.addToConference(QStringLiteral("101"))).value, false);
+        QCOMPARE(*settle(controller.blindTransfer(QStringLiteral("101"))).value, false);
+        QVERIFY(!controller.state().isTransferring);
+        controller.setConferenceExtension(QStringLiteral("800"));
+        controller.setConferenceExtension(QString()); // none keeps the choice
+        QCOMPARE(controller.state().conferenceExtension, std::optional<QString>(QStringLiteral("800")));
+        settle(controller.dialConference(QStringLiteral("801"))); // the engine is not ready: state unchanged
+        QCOMPARE(controller.state().conferenceRoom, std::nullopt);
+        QVERIFY(f.server.requests().size() < 5); // nothing was sent for these
+    }
+};
+
+QTEST_MAIN(TestDialpadCall)
+#include "tst_dialpad_call.moc"
