@@ -52,7 +52,7 @@ enum class SessionState {
     Terminated,
 };
 
-// RFC 3261/6026 states of the call's current INVITE transaction.
+// RFC 3261/6026 states of the INVITE transaction that set the call up.
 enum class InviteTransactionState { Calling, Proceeding, Accepted, Completed, Confirmed, Terminated };
 
 struct CallOptions {
@@ -119,7 +119,7 @@ public:
     virtual void answer() = 0;
     // Rejects, cancels or ends the call as its state requires. Does nothing once the call is over.
     virtual void terminate(const TerminateOptions &options = {}) = 0;
-    // A re-INVITE with sendonly (or inactive) / sendrecv; the Hold/Unhold report comes before these return.
+    // A re-INVITE offering sendonly / sendrecv; the Hold/Unhold report comes before these return.
     // False when the call is not established or already in that state.
     virtual bool hold() = 0;
     virtual bool unhold() = 0;
