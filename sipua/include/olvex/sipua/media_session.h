@@ -30,8 +30,8 @@ struct MediaSessionConfig {
 //   while the negotiated direction does not allow it (local sendonly/sendrecv and remote recvonly/sendrecv).
 // - Failures are thrown as std::exception; a DTMF request the session cannot serve now throws an error whose
 //   text contains "InvalidStateError".
-// - Signals are emitted on the user agent's thread. After close() or destruction nothing is emitted and pending
-//   operations never resume their callers.
+// - Signals are emitted on the user agent's thread and not after close(). Operations still pending at close() or
+//   destruction may complete, fail or never resume; the user agent copes with each.
 class MediaSession : public QObject {
     Q_OBJECT
 public:
