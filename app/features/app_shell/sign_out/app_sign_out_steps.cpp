@@ -2,6 +2,9 @@
 
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
+#include "features/calls/data/calls_repository.h"
+#include "features/calls/presentation/providers/recent_calls_notifier.h"
+#include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/settings/presentation/providers/settings_controller.h"
 
@@ -23,8 +26,8 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
     };
     // Here the server is told (with the device id) and the keychain is cleared.
     steps.resets = {
-        // reset: conversationsProvider
-        // reset: recentCallsProvider
+        SignOutStep::reset(c, conversationsProvider),
+        SignOutStep::reset(c, recentCallsProvider),
         // reset: voicemailsProvider
         // reset: timelineProvider (the whole family)
         // reset: contactsListProvider (the whole family)
@@ -34,7 +37,8 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
         // reset: sipControllerProvider
         { QStringLiteral("Removing the last called number from the preferences on logout failed: "),
             []() -> QCoro::Task<void> {
-                Platform::require<platform::Preferences>().remove(QStringLiteral("last_called_number"));
+                Platform::require<platform::Preferences>().remove(
+                    QString::fromLatin1(CallsRepository::lastCalledNumberKey));
                 co_return;
             } },
     };
