@@ -3,6 +3,7 @@
 #include "auth_log.h"
 
 #include "core/error/error_handler.h"
+#include "core/error/failure_text.h"
 #include "core/storage/secure_storage_service.h"
 
 namespace olvex {
@@ -13,19 +14,6 @@ const Provider<AuthRepository> authRepositoryProvider { QStringLiteral("authRepo
     } };
 
 namespace {
-
-QString describe(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AppException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
 
 bool isUnauthorized(std::exception_ptr failure)
 {
@@ -109,7 +97,7 @@ QCoro::Task<void> AuthRepository::logout()
         const std::optional<QString> deviceId = co_await m_storage->getDeviceId();
         co_await m_api->logout(deviceId);
     } catch (...) {
-        qCDebug(lcAuth).noquote() << "Logout API failed: " + describe(std::current_exception());
+        qCDebug(lcAuth).noquote() << "Logout API failed: " + failureText(std::current_exception());
     }
     co_await m_storage->clearAll();
 }

@@ -3,6 +3,7 @@
 #include "features/auth/data/auth_log.h"
 
 #include "core/error/app_exception.h"
+#include "core/error/failure_text.h"
 #include "core/platform/platform.h"
 
 #include <olvex/platform/device_info.h>
@@ -16,19 +17,6 @@ const Provider<AuthController> authControllerProvider { QStringLiteral("authCont
     [](ProviderContainer &c) { return makeProvided<AuthController>(c.readShared(authRepositoryProvider)); } };
 
 namespace {
-
-QString describe(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AppException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
 
 User userFromResponse(const LoginResponse &response)
 {
@@ -56,7 +44,7 @@ QCoro::Task<void> runLogged(SignOutStep step)
     try {
         co_await step.run();
     } catch (...) {
-        qCDebug(lcAuth).noquote() << step.failurePrefix + describe(std::current_exception());
+        qCDebug(lcAuth).noquote() << step.failurePrefix + failureText(std::current_exception());
     }
 }
 
@@ -92,7 +80,7 @@ QCoro::Task<void> AuthController::checkStoredSession()
                 next = AuthState::authenticated(*user, *token);
         }
     } catch (...) {
-        qCDebug(lcAuth).noquote() << "Stored session check failed: " + describe(std::current_exception());
+        qCDebug(lcAuth).noquote() << "Stored session check failed: " + failureText(std::current_exception());
     }
     if (self)
         self->setState(next);
@@ -133,7 +121,7 @@ QCoro::Task<void> AuthController::login(QString email, QString password)
     } catch (const NetworkException &e) {
         next = AuthState::error(e.message());
     } catch (...) {
-        next = AuthState::error(describe(std::current_exception()));
+        next = AuthState::error(failureText(std::current_exception()));
     }
     if (self)
         self->setState(next);
@@ -191,7 +179,7 @@ void AuthController::signOut()
             if (self)
                 co_await self->logout();
         } catch (...) {
-            qCWarning(lcAuth).noquote() << "Sign-out could not clear the keychain: " + describe(std::current_exception());
+            qCWarning(lcAuth).noquote() << "Sign-out could not clear the keychain: " + failureText(std::current_exception());
         }
     }(this);
 }
