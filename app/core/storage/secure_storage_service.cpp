@@ -11,11 +11,47 @@
 namespace olvex {
 
 namespace {
+
 QString key(const char *name) { return QString::fromLatin1(name); }
+
+// Stands in when no keychain plug-in is registered: every call fails the way a missing keychain
+// does, so readers see "signed out" and nothing ever falls back to plain storage.
+class MissingSecureStorage : public platform::SecureStorage {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        throw notAvailable();
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(QString, QString) override
+    {
+        throw notAvailable();
+        co_return;
+    }
+    QCoro::Task<void> remove(QString) override
+    {
+        throw notAvailable();
+        co_return;
+    }
+
+private:
+    static platform::PluginError notAvailable()
+    {
+        return platform::PluginError::notAvailable(QString::fromLatin1(pluginName));
+    }
+};
+
+platform::SecureStorage &keychain()
+{
+    static MissingSecureStorage missing;
+    auto *registered = Platform::get<platform::SecureStorage>();
+    return registered ? *registered : missing;
 }
 
+} // namespace
+
 const Provider<SecureStorageService> secureStorageServiceProvider { QStringLiteral("secureStorageServiceProvider"),
-    [](ProviderContainer &) { return makeProvided<SecureStorageService>(Platform::require<platform::SecureStorage>()); } };
+    [](ProviderContainer &) { return makeProvided<SecureStorageService>(keychain()); } };
 
 SecureStorageService::SecureStorageService(platform::SecureStorage &storage)
     : m_storage(storage)

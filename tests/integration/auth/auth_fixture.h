@@ -1,5 +1,7 @@
 #pragma once
 
+#include <olvex/test/settle.h>
+
 #include "core/config/env_config.h"
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
@@ -101,19 +103,7 @@ struct AuthFixture {
     }
 };
 
-// Runs a task to its end; its failure, if any, is handed back instead of thrown. (QCoro 0.8's
-// waitFor never returns when the task throws, so the failure is caught inside.)
-inline std::exception_ptr settle(QCoro::Task<void> task)
-{
-    std::exception_ptr failure;
-    QCoro::waitFor([](QCoro::Task<void> inner, std::exception_ptr *out) -> QCoro::Task<void> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            *out = std::current_exception();
-        }
-    }(std::move(task), &failure));
-    return failure;
-}
+// Runs a task to its end; its failure, if any, is handed back instead of thrown.
+inline std::exception_ptr failureIn(QCoro::Task<void> task) { return settle(std::move(task)).failure; }
 
 } // namespace olvex::testing

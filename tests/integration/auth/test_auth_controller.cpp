@@ -39,6 +39,17 @@ private slots:
         QVERIFY(f.server.requests().isEmpty());
     }
 
+    void noKeychainMeansSignedOut()
+    {
+        AuthFixture f;
+        platform::PluginRegistry withoutKeychain;
+        withoutKeychain.registerPlugin<platform::Preferences>(f.preferences);
+        Platform::setRegistry(&withoutKeychain);
+        AuthController &auth = f.settledController();
+        QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
+        Platform::setRegistry(&f.registry);
+    }
+
     void storedSessionIsCheckedWithTheServer()
     {
         AuthFixture f;
@@ -90,7 +101,7 @@ private slots:
         QList<AuthKind::Value> seen;
         connect(&auth, &AuthController::stateChanged, this, [&] { seen.append(auth.state().kind); });
 
-        QVERIFY(!settle(auth.login(alexEmail, alexPassword)));
+        QVERIFY(!failureIn(auth.login(alexEmail, alexPassword)));
         QCOMPARE(seen, (QList<AuthKind::Value> { AuthKind::Loading, AuthKind::Authenticated }));
         QCOMPARE(auth.state().token, f.keychain->items.value("auth_token"));
         QVERIFY(f.keychain->items.value("refresh_token") != "from-before");
@@ -113,7 +124,7 @@ private slots:
     {
         AuthFixture f(false);
         AuthController &auth = f.settledController();
-        settle(auth.login(alexEmail, alexPassword));
+        failureIn(auth.login(alexEmail, alexPassword));
         QCOMPARE(f.server.requests("POST", loginPath).constFirst().json().value("device_name").toString(),
             QString("Olvex - Unknown Device"));
     }
@@ -156,7 +167,7 @@ private slots:
             f.server.injectFault({ .method = "POST", .path = loginPath, .status = fault });
         AuthController &auth = f.settledController();
 
-        QVERIFY(!settle(auth.login(email, answer.isEmpty() && !fault ? "wrong-password" : alexPassword)));
+        QVERIFY(!failureIn(auth.login(email, answer.isEmpty() && !fault ? "wrong-password" : alexPassword)));
         QCOMPARE(auth.state().kind, AuthKind::Error);
         QVERIFY2(auth.state().message.startsWith(message), qPrintable(auth.state().message));
         QVERIFY(f.keychain->items.isEmpty());
@@ -169,13 +180,13 @@ private slots:
     {
         AuthFixture f;
         AuthController &auth = f.settledController();
-        QVERIFY(!settle(auth.login("jordan.kim@olvex.test", "harbor-demo-3")));
+        QVERIFY(!failureIn(auth.login("jordan.kim@olvex.test", "harbor-demo-3")));
         QCOMPARE(auth.state(), AuthState::requires2fa(3, "jordan.kim@olvex.test"));
 
         // Even when the answer carries a token: a half-finished sign-in leaves no session.
         answerSignInWith(f.server, QJsonObject { { "message", "2fa" }, { "requires_2fa", true }, { "user_id", 7 },
                                        { "token", "half-done" }, { "user", QJsonObject { { "id", 7 }, { "email", "x@y.io" } } } });
-        QVERIFY(!settle(auth.login(" x@y.io", "pw")));
+        QVERIFY(!failureIn(auth.login(" x@y.io", "pw")));
         QCOMPARE(auth.state(), AuthState::requires2fa(7, " x@y.io"));
         QVERIFY(f.keychain->items.isEmpty());
     }
@@ -192,7 +203,7 @@ private slots:
         auth.updateUser(other);
         QCOMPARE(changes.count(), 0);
 
-        settle(auth.login(alexEmail, alexPassword));
+        failureIn(auth.login(alexEmail, alexPassword));
         const QString token = auth.state().token;
         changes.clear();
         auth.clearError();

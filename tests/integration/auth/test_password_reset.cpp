@@ -45,7 +45,7 @@ private slots:
         QList<PasswordResetKind::Value> seen;
         connect(&reset, &PasswordResetController::stateChanged, this, [&] { seen.append(reset.state().kind); });
 
-        QVERIFY(!settle(reset.sendResetEmail(email)));
+        QVERIFY(!failureIn(reset.sendResetEmail(email)));
         QCOMPARE(seen.constFirst(), PasswordResetKind::Loading);
         QCOMPARE(reset.state(), expected);
         QCOMPARE(f.server.requests("POST", forgotPath).constFirst().json(), (QJsonObject { { "email", email } }));
@@ -84,7 +84,7 @@ private slots:
             f.server.stop();
         auto &reset = f.container->read(passwordResetControllerProvider);
         QSignalSpy changes(&reset, &PasswordResetController::stateChanged);
-        QVERIFY(!settle(reset.validateToken(token, email)));
+        QVERIFY(!failureIn(reset.validateToken(token, email)));
         QCOMPARE(changes.count(), 2); // validating, then the outcome
         QCOMPARE(reset.state(), expected);
     }
@@ -94,7 +94,7 @@ private slots:
         AuthFixture f;
         f.server.route("POST", validatePath, [](Standin &, const Request &) { return Reply::json(QJsonObject {}); });
         auto &reset = f.container->read(passwordResetControllerProvider);
-        settle(reset.validateToken(demoToken, alexEmail));
+        failureIn(reset.validateToken(demoToken, alexEmail));
         QCOMPARE(reset.state(), PasswordResetState::tokenInvalid());
     }
 
@@ -120,7 +120,7 @@ private slots:
         QFETCH(PasswordResetState, expected);
         AuthFixture f;
         auto &reset = f.container->read(passwordResetControllerProvider);
-        QVERIFY(!settle(reset.resetPassword(alexEmail, password, confirmation, token)));
+        QVERIFY(!failureIn(reset.resetPassword(alexEmail, password, confirmation, token)));
         QCOMPARE(reset.state(), expected);
         QCOMPARE(f.server.requests("POST", resetPath).constFirst().json(),
             (QJsonObject { { "token", token }, { "email", alexEmail }, { "password", password },
@@ -129,7 +129,7 @@ private slots:
         // The new password is the one that signs in now.
         if (expected.is(PasswordResetKind::Success)) {
             AuthController &auth = f.settledController();
-            settle(auth.login(alexEmail, password));
+            failureIn(auth.login(alexEmail, password));
             QCOMPARE(auth.state().kind, AuthKind::Authenticated);
         }
     }
@@ -138,7 +138,7 @@ private slots:
     {
         AuthFixture f;
         auto &reset = f.container->read(passwordResetControllerProvider);
-        settle(reset.sendResetEmail(alexEmail));
+        failureIn(reset.sendResetEmail(alexEmail));
         QCOMPARE(&f.container->read(passwordResetControllerProvider), &reset);
         QCOMPARE(reset.state().kind, PasswordResetKind::EmailSent);
         reset.reset();

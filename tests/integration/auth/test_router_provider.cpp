@@ -48,7 +48,7 @@ private slots:
         // Sign-out shows the sign-in page at once (state loading), and stays there.
         QStringList locations;
         connect(&app, &AppRouter::routerChanged, this, [&] { locations << app.router()->location(); });
-        QVERIFY(!settle(auth.logout()));
+        QVERIFY(!failureIn(auth.logout()));
         QCOMPARE(locations, (QStringList { "/login", "/login" }));
     }
 
@@ -60,14 +60,14 @@ private slots:
         QCOMPARE(app.router()->location(), QString("/login"));
         QPointer<RoutePage> login = app.pages()->top();
         QPointer<Router> first = app.router();
-        settle(auth.login(alexEmail, "wrong"));
+        failureIn(auth.login(alexEmail, "wrong"));
         QCOMPARE(auth.state().kind, AuthKind::Error);
         QCOMPARE(app.router()->location(), QString("/login"));
         // A new router, but the root navigator keeps the sign-in page (and what was typed in it).
         QVERIFY(app.router() != first.data());
         QCOMPARE(app.pages()->top(), login.data());
         QCOMPARE(login->router(), app.router());
-        settle(auth.login(alexEmail, alexPassword));
+        failureIn(auth.login(alexEmail, alexPassword));
         QCOMPARE(app.router()->location(), QString("/phone"));
     }
 };

@@ -79,7 +79,7 @@ private slots:
 
         QList<AuthKind::Value> seen;
         connect(&auth, &AuthController::stateChanged, this, [&] { seen.append(auth.state().kind); });
-        QVERIFY(!settle(auth.logout()));
+        QVERIFY(!failureIn(auth.logout()));
 
         QCOMPARE(seen, (QList<AuthKind::Value> { AuthKind::Loading, AuthKind::Unauthenticated }));
         const QString told = serverDown ? "" : " after server";
@@ -98,7 +98,7 @@ private slots:
         AuthFixture f;
         const Session session = f.storeSession();
         AuthController &auth = f.settledController();
-        QVERIFY(!settle(auth.logout()));
+        QVERIFY(!failureIn(auth.logout()));
         const Request sent = f.server.requests("POST", logoutPath).constFirst();
         QVERIFY(sent.body.isEmpty());
         QCOMPARE(sent.bearerToken(), std::optional<QString>(session.token));
@@ -113,7 +113,7 @@ private slots:
         f.storeSession();
         f.container->read(routerProvider); // installs the application's sign-out steps
         AuthController &auth = f.settledController();
-        QVERIFY(!settle(auth.logout()));
+        QVERIFY(!failureIn(auth.logout()));
         const QString deviceId = f.keychain->items.value("device_id");
         QVERIFY2(deviceId.startsWith("olvex-"), qPrintable(deviceId));
         QCOMPARE(f.server.requests("POST", logoutPath).constFirst().json(), (QJsonObject { { "device_id", deviceId } }));
@@ -133,7 +133,7 @@ private slots:
         auth.setSignOutSteps(steps);
         f.keychain->refuseRemoval = true;
 
-        const std::exception_ptr failure = settle(auth.logout());
+        const std::exception_ptr failure = failureIn(auth.logout());
         QVERIFY(failure);
         try {
             std::rethrow_exception(failure);
@@ -161,7 +161,7 @@ private slots:
             },
             SignOutStep::Wait::Detach } };
         auth.setSignOutSteps(steps);
-        QVERIFY(!settle(auth.logout()));
+        QVERIFY(!failureIn(auth.logout()));
         QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
         QVERIFY(!finished);
         QTRY_VERIFY_WITH_TIMEOUT(finished, 3000);
