@@ -1,7 +1,14 @@
-// The dial-pad call start and the telephony providers, over the stand-in and a real number field.
+// The dial-pad call start, the telephony providers and the controller's own timers, over the
+// stand-in, a real number field and an engine with no server (its reports are raised directly).
 #include "data_fixture.h"
 
+#include "features/calls/data/call_control_api.h"
 #include "features/calls/data/calls_repository.h"
+#include "features/calls/presentation/providers/ringtone_service.h"
+#include "features/sip/data/call_quality_monitor.h"
+#include "features/webrtc_config/data/webrtc_api.h"
+#include "core/platform/call_notification_service.h"
+#include "core/storage/secure_storage_service.h"
 #include "features/sip/data/sip_service.h"
 #include "features/sip/presentation/dialpad_call_notifier.h"
 #include "features/sip/presentation/sip_controller.h"
@@ -27,6 +34,33 @@ Item {
     TextInput { objectName: "field" }
 }
 )";
+
+// A controller with short timers over an engine that has no server.
+struct OfflineController {
+    std::shared_ptr<SipService> engine = std::make_shared<SipService>(nullptr);
+    std::unique_ptr<SipController> controller;
+
+    explicit OfflineController(ProviderContainer &c)
+    {
+        SipControllerTimings timings;
+        timings.answerGuard = std::chrono::milliseconds(300);
+        timings.failedTransferTextDelay = std::chrono::milliseconds(300);
+        SipControllerServices services { engine, c.readShared(webrtcRepositoryProvider),
+            c.readShared(callNotificationProvider), c.readShared(ringtoneServiceProvider),
+            c.readShared(callControlApiProvider), c.readShared(callQualityMonitorProvider),
+            c.readShared(secureStorageServiceProvider) };
+        controller = std::make_unique<SipController>(c, std::move(services), timings);
+    }
+};
+
+CallSession ringingInbound(const QString &id)
+{
+    CallSession s;
+    s.id = id;
+    s.direction = CallDirection::Inbound;
+    s.status = CallStatus::Ringing;
+    return s;
+}
 
 } // namespace
 
@@ -143,6 +177,47 @@ private slots:
         QTest::qWait(10); // the old controller is deleted from the event loop; later reports skip it
         engine.onStatusChanged(SipConnectionStatus::Connected, std::nullopt);
         QCOMPARE(second.state().status, SipConnectionStatus::Connected);
+    }
+
+    void answerGuardClearsAnsweringWhenTheCallNeverBecomesActive()
+    {
+        DataFixture f;
+        f.signIn();
+        OfflineController o(f.container);
+        o.engine->onIncomingCall(ringingInbound(QStringLiteral("call-1")));
+        o.engine->onIncomingCall(ringingInbound(QStringLiteral("call-1"))); // announced twice
+        QCOMPARE(o.controller->state().currentSession->id, QStringLiteral("call-1"));
+        o.controller->answer();
+        QVERIFY(o.controller->state().isAnswering);
+        QTRY_VERIFY_WITH_TIMEOUT(!o.controller->state().isAnswering, 2000);
+        o.controller->answer(); // the guard released the lock: a new attempt goes out
+        QVERIFY(o.controller->state().isAnswering);
+    }
+
+    void failedTransferTextIsClearedUnlessANewerOneReplacedIt_data()
+    {
+        QTest::addColumn<bool>("newTransfer");
+        QTest::newRow("nothing newer") << false;
+        QTest::newRow("a new transfer meanwhile") << true;
+    }
+    void failedTransferTextIsClearedUnlessANewerOneReplacedIt()
+    {
+        QFETCH(bool, newTransfer);
+        DataFixture f;
+        f.signIn();
+        OfflineController o(f.container);
+        o.engine->onTransferFailed(QStringLiteral("SIP/2.0 603 Decline"));
+        QCOMPARE(o.controller->state().transferStatus, std::optional<QString>(QStringLiteral("Failed: SIP/2.0 603 Decline")));
+        QVERIFY(!o.controller->state().isTransferring);
+        if (newTransfer)
+            o.engine->onTransferProgress(QStringLiteral("Trying..."));
+        QTest::qWait(500);
+        QCOMPARE(o.controller->state().transferStatus,
+            newTransfer ? std::optional<QString>(QStringLiteral("Trying...")) : std::nullopt);
+        QCOMPARE(o.controller->state().isTransferring, newTransfer);
+        o.engine->onTransferComplete();
+        QCOMPARE(o.controller->state().transferStatus, std::nullopt);
+        QVERIFY(!o.controller->state().isTransferring);
     }
 
     void conferenceOperationsRefuseWithoutTheirPreconditions()

@@ -1,6 +1,6 @@
 #include "dialpad_call_notifier.h"
 
-#include "failure_text.h"
+#include "telephony_failure_text.h"
 #include "sip_controller.h"
 
 #include "features/calls/data/calls_repository.h"
@@ -96,7 +96,7 @@ QCoro::Task<MakeCallResult> DialpadCallNotifier::makeCall(QString input, QPointe
         co_await controller->makeCall(number, callerNumber);
         co_return MakeCallResult::Success;
     } catch (...) {
-        showMessage(context, QStringLiteral("Call failed: ") + failureText(std::current_exception()));
+        showMessage(context, QStringLiteral("Call failed: ") + telephonyFailureText(std::current_exception()));
     }
     co_return MakeCallResult::CallFailed;
 }

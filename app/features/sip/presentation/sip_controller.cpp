@@ -1,7 +1,7 @@
 #include "sip_controller.h"
 
 #include "call_quality_notifier.h"
-#include "failure_text.h"
+#include "telephony_failure_text.h"
 
 #include "features/calls/data/call_control_api.h"
 #include "features/calls/presentation/providers/recent_calls_notifier.h"
@@ -136,7 +136,7 @@ QCoro::Task<void> SipController::initialize()
         co_await service->initialize(sip.ice.servers, sip.sip, sip.websocket.url);
         co_return;
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = telephonyFailureText(std::current_exception());
     }
     if (!self)
         co_return;
@@ -192,7 +192,7 @@ QCoro::Task<void> SipController::makeCall(QString number, std::optional<QString>
     } catch (...) {
         failure = std::current_exception();
     }
-    qCDebug(lcSipController).noquote() << "Failed to make call: " + failureText(failure);
+    qCDebug(lcSipController).noquote() << "Failed to make call: " + telephonyFailureText(failure);
     std::rethrow_exception(failure);
 }
 
@@ -575,7 +575,7 @@ void SipController::finish(const QString &operation, QCoro::Task<bool> task)
         try {
             ok = co_await std::move(task);
         } catch (...) {
-            error = failureText(std::current_exception());
+            error = telephonyFailureText(std::current_exception());
         }
         if (self)
             emit self->operationFinished(operation, ok, error);
