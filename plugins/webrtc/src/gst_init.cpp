@@ -1,10 +1,13 @@
 #include "gst_ptr.h"
+#include "media_log.h"
 
 #include <olvex/platform/plugin_registry.h>
 
 #include <QThreadPool>
 
 #include <mutex>
+
+Q_LOGGING_CATEGORY(lcMedia, "olvex.media")
 
 namespace olvex::webrtc {
 

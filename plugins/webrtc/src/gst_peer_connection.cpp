@@ -1,20 +1,21 @@
 #include "gst_peer_connection.h"
 
 #include "dtmf_tones.h"
+#include "gst_structure_map.h"
+#include "ice_urls.h"
+#include "media_log.h"
+#include "receive_branch.h"
 #include "gst_ptr.h"
 #include "live_pipelines.h"
 #include "sdp_text.h"
 #include "w3c_stats.h"
 
-#include <QLoggingCategory>
 #include <QThreadPool>
-#include <QUrl>
 
 #include <gst/sdp/sdp.h>
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcMedia, "olvex.media")
 
 namespace olvex::webrtc {
 
@@ -62,78 +63,13 @@ PeerConnectionState stateOf(GstWebRTCPeerConnectionState state)
     return PeerConnectionState::Failed;
 }
 
-// "stun:host:port" -> "stun://host:port"; TURN credentials percent-escaped into the URL,
-// the only form webrtcbin takes them in.
-QString gstIceUrl(const platform::IceServer &server)
-{
-    if (server.urls.isEmpty())
-        return {};
-    const QString url = server.urls.first().trimmed();
-    const qsizetype colon = url.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return {};
-    const QString scheme = url.left(colon).toLower();
-    QString rest = url.mid(colon + 1);
-    if (rest.startsWith(QLatin1String("//")))
-        rest = rest.mid(2);
-    if (scheme == QLatin1String("stun") || scheme == QLatin1String("stuns"))
-        return scheme + QLatin1String("://") + rest;
-    if (scheme == QLatin1String("turn") || scheme == QLatin1String("turns")) {
-        const auto escape = [](const QString &s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
-        return scheme + QLatin1String("://") + escape(server.username) + QLatin1Char(':')
-            + escape(server.credential) + QLatin1Char('@') + rest;
-    }
-    return {};
-}
-
-QVariant toVariant(const GValue *value)
-{
-    switch (G_TYPE_FUNDAMENTAL(G_VALUE_TYPE(value))) {
-    case G_TYPE_INT:
-        return g_value_get_int(value);
-    case G_TYPE_UINT:
-        return g_value_get_uint(value);
-    case G_TYPE_INT64:
-        return qint64(g_value_get_int64(value));
-    case G_TYPE_UINT64:
-        return quint64(g_value_get_uint64(value));
-    case G_TYPE_DOUBLE:
-        return g_value_get_double(value);
-    case G_TYPE_BOOLEAN:
-        return bool(g_value_get_boolean(value));
-    case G_TYPE_STRING:
-        return QString::fromUtf8(g_value_get_string(value));
-    case G_TYPE_ENUM: {
-        GEnumClass *enumClass = G_ENUM_CLASS(g_type_class_peek(G_VALUE_TYPE(value)));
-        const GEnumValue *entry = enumClass ? g_enum_get_value(enumClass, g_value_get_enum(value)) : nullptr;
-        return entry ? QVariant(QString::fromLatin1(entry->value_nick)) : QVariant();
-    }
-    default:
-        return {};
-    }
-}
-
-QVariantMap toMap(const GstStructure *s)
-{
-    QVariantMap map;
-    const int n = gst_structure_n_fields(s);
-    for (int i = 0; i < n; ++i) {
-        const char *name = gst_structure_nth_field_name(s, i);
-        const QVariant v = toVariant(gst_structure_get_value(s, name));
-        if (v.isValid())
-            map.insert(QString::fromLatin1(name), v);
-    }
-    return map;
-}
-
 // Context of the callbacks webrtcbin and the pipeline make on their own threads.
 // The owner is touched only inside posted work, which Qt drops once the owner is gone.
 struct StreamingContext {
     UiPosterPtr poster;
     GstPeerConnection *owner;
     std::shared_ptr<PlayoutMeter> meter;
-    bool playoutToDevice;
-    QString outputDevice;
+    Playout playout;
 
     void toOwner(std::function<void(GstPeerConnection &)> work) const
     {
@@ -144,67 +80,6 @@ struct StreamingContext {
 void freeContext(gpointer data, GClosure *)
 {
     delete static_cast<StreamingContext *>(data);
-}
-
-using MeterRef = std::shared_ptr<PlayoutMeter>;
-
-GstPadProbeReturn countRtp(GstPad *, GstPadProbeInfo *, gpointer data)
-{
-    (*static_cast<MeterRef *>(data))->countRtpPacket();
-    return GST_PAD_PROBE_OK;
-}
-
-GstPadProbeReturn meterPcm(GstPad *, GstPadProbeInfo *info, gpointer data)
-{
-    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    GstMapInfo map;
-    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        (*static_cast<MeterRef *>(data))->addPcm(reinterpret_cast<const int16_t *>(map.data),
-                                                  qsizetype(map.size / sizeof(int16_t)));
-        gst_buffer_unmap(buffer, &map);
-    }
-    return GST_PAD_PROBE_OK;
-}
-
-void releaseMeter(gpointer data)
-{
-    delete static_cast<MeterRef *>(data);
-}
-
-void addMeterProbe(GstPad *pad, GstPadProbeCallback callback, const MeterRef &meter)
-{
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, callback, new MeterRef(meter), releaseMeter);
-}
-
-GstElement *decoderFor(const QString &encoding, const StreamingContext &ctx)
-{
-    if (encoding == QLatin1String("OPUS")) {
-        const QByteArray description
-            = QByteArray("queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
-                         "capsfilter caps=\"audio/x-raw,format=S16LE,rate=48000,channels=1\" name=pcm ! ")
-            + (ctx.playoutToDevice ? "pulsesink name=playout" : "fakesink name=playout sync=true");
-        GError *error = nullptr;
-        GstElement *bin = gst_parse_bin_from_description(description.constData(), TRUE, &error);
-        if (!bin) {
-            qCWarning(lcMedia) << "cannot build the decoder:" << error->message;
-            g_error_free(error);
-            return nullptr;
-        }
-        if (ctx.playoutToDevice && !ctx.outputDevice.isEmpty()) {
-            GstObjectPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(bin), "playout"));
-            g_object_set(sink.get(), "device", ctx.outputDevice.toUtf8().constData(), nullptr);
-        }
-        GstObjectPtr<GstPad> rtpIn(gst_element_get_static_pad(bin, "sink"));
-        addMeterProbe(rtpIn.get(), countRtp, ctx.meter);
-        GstObjectPtr<GstElement> pcm(gst_bin_get_by_name(GST_BIN(bin), "pcm"));
-        GstObjectPtr<GstPad> pcmOut(gst_element_get_static_pad(pcm.get(), "src"));
-        addMeterProbe(pcmOut.get(), meterPcm, ctx.meter);
-        return bin;
-    }
-    // Received tones surface as "dtmf-event" bus messages of the depayloader.
-    const char *description
-        = encoding == QLatin1String("TELEPHONE-EVENT") ? "queue ! rtpdtmfdepay ! fakesink" : "fakesink";
-    return gst_parse_bin_from_description(description, TRUE, nullptr);
 }
 
 void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
@@ -218,7 +93,7 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
     const GstStructure *s = gst_caps_get_structure(caps.get(), 0);
     const QString encoding = QString::fromLatin1(gst_structure_get_string(s, "encoding-name")).toUpper();
 
-    GstElement *decoder = decoderFor(encoding, *ctx);
+    GstElement *decoder = makeReceiveBranch(encoding, ctx->playout, ctx->meter);
     if (!decoder)
         return;
     GstObjectPtr<GstElement> pipeline(GST_ELEMENT(gst_element_get_parent(webrtc)));
@@ -435,7 +310,7 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     gst_object_unref(transceiver);
 
     const auto context = [this] {
-        return new StreamingContext { m_poster, this, m_meter, m_options.playoutToDevice, m_devices.output };
+        return new StreamingContext { m_poster, this, m_meter, { m_options.playoutToDevice, m_devices.output } };
     };
     g_signal_connect_data(m_webrtc, "pad-added", G_CALLBACK(onPadAdded), context(), freeContext, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "notify::ice-gathering-state", G_CALLBACK(onGatheringState), context(),
@@ -450,7 +325,7 @@ void GstPeerConnection::configureIce()
 {
     bool haveStun = false;
     for (const platform::IceServer &server : m_config.iceServers) {
-        const QString url = gstIceUrl(server);
+        const QString url = webrtcbinIceUrl(server);
         if (url.startsWith(QLatin1String("stun"))) {
             // webrtcbin takes one STUN server.
             if (!haveStun)
@@ -745,7 +620,7 @@ QCoro::Task<QList<QVariantMap>> GstPeerConnection::getStats()
     for (int i = 0; i < n; ++i) {
         const GValue *value = gst_structure_get_value(reply.get(), gst_structure_nth_field_name(reply.get(), i));
         if (G_VALUE_TYPE(value) == GST_TYPE_STRUCTURE)
-            reports.append(toMap(gst_value_get_structure(value)));
+            reports.append(structureToMap(gst_value_get_structure(value)));
     }
     co_return toW3cStats(reports);
 }

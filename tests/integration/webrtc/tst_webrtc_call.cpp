@@ -43,6 +43,13 @@ qint64 packetsOver(const CallEndpoint &e, int ms)
     return e.heard(0).rtpPackets - before;
 }
 
+// Packets keep reaching the decoder (bounded wait, for slow machines).
+bool keepsReceiving(const CallEndpoint &e)
+{
+    const qint64 before = e.heard(0).rtpPackets;
+    return QTest::qWaitFor([&] { return e.heard(0).rtpPackets > before + 5; }, 3000);
+}
+
 bool hears(const CallEndpoint &listener, double hz)
 {
     return listener.heard(hz).toneLevel > 0.1;
@@ -144,12 +151,12 @@ private Q_SLOTS:
         QCOMPARE(holder.pc->direction(), MediaDirection::SendOnly);
         QCOMPARE(held.pc->direction(), MediaDirection::RecvOnly);
         QCOMPARE(packetsOver(holder, 500), 0);
-        QVERIFY(packetsOver(held, 300) > 0); // the holder may still send (music on hold)
+        QVERIFY(keepsReceiving(held)); // the holder may still send (music on hold)
 
         renegotiate(holder, held, MediaDirection::SendRecv, &offer, &answer);
         QVERIFY(answer.contains(QLatin1String("a=sendrecv")));
         QCOMPARE(held.pc->direction(), MediaDirection::SendRecv);
-        QVERIFY(packetsOver(holder, 300) > 0);
+        QVERIFY(keepsReceiving(holder));
         QTRY_VERIFY_WITH_TIMEOUT(hears(holder, held.toneHz), 3000);
         QVERIFY(caller.isConnected() && callee.isConnected());
     }
@@ -167,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(caller.pc->direction(), MediaDirection::Inactive);
         QCOMPARE(callee.pc->direction(), MediaDirection::Inactive);
         QCOMPARE(packetsOver(caller, 400), 0);
-        QCOMPARE(packetsOver(callee, 0), 0);
+        QCOMPARE(packetsOver(callee, 400), 0);
     }
 
     void dtmfDigitsArrive_data()
@@ -271,7 +278,7 @@ private Q_SLOTS:
         caller.pc->setMicrophoneMuted(true);
         QVERIFY(caller.pc->isMicrophoneMuted());
         QTRY_VERIFY_WITH_TIMEOUT(callee.heard(callerHz).rms < 0.005, 3000);
-        QVERIFY(packetsOver(callee, 300) > 0);
+        QVERIFY(keepsReceiving(callee));
         QVERIFY(hears(caller, calleeHz)); // the other way is untouched
         caller.pc->setMicrophoneMuted(false);
         QTRY_VERIFY_WITH_TIMEOUT(hears(callee, callerHz), 3000);

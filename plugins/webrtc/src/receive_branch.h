@@ -1,0 +1,25 @@
+#pragma once
+
+#include "playout_meter.h"
+
+#include <QString>
+
+#include <gst/gst.h>
+
+#include <memory>
+
+namespace olvex::webrtc {
+
+struct Playout {
+    bool toDevice; // false: nothing is played
+    QString outputDevice; // empty: the system default
+};
+
+using MeterRef = std::shared_ptr<PlayoutMeter>;
+
+// The bin behind one src pad of webrtcbin, by the pad's encoding: Opus is decoded and
+// played (and metered), telephone-event goes to rtpdtmfdepay (whose "dtmf-event" bus
+// messages report received tones), anything else is dropped. Null when it cannot be built.
+GstElement *makeReceiveBranch(const QString &encoding, const Playout &playout, const MeterRef &meter);
+
+} // namespace olvex::webrtc
