@@ -220,6 +220,36 @@ private slots:
         QVERIFY(!o.controller->state().isTransferring);
     }
 
+    // What the screens bind to: the state's fields and the operations, from QML.
+    void viewsReadTheStateAndCallTheOperations()
+    {
+        DataFixture f;
+        f.signIn();
+        OfflineController o(f.container);
+        o.engine->onStatusChanged(SipConnectionStatus::Error, QStringLiteral("Max retries exceeded"));
+        QQmlComponent component(&m_engine);
+        component.setData(R"(
+import QtQml
+QtObject {
+    property QtObject controller
+    property string error: controller ? controller.state.errorMessage : ""
+    property bool active: controller ? controller.state.hasActiveCall : true
+    property bool hasCall: controller ? controller.state.currentSession !== undefined && controller.state.currentSession !== null : true
+    property string extension: controller ? controller.state.conferenceExtension : ""
+    function choose() { controller.setConferenceExtension("800") }
+}
+)", QUrl());
+        std::unique_ptr<QObject> view(component.createWithInitialProperties({ { "controller", QVariant::fromValue(o.controller.get()) } }));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QCOMPARE(view->property("error").toString(), QStringLiteral("Max retries exceeded"));
+        QCOMPARE(view->property("active").toBool(), false);
+        QCOMPARE(view->property("hasCall").toBool(), false);
+        QMetaObject::invokeMethod(view.get(), "choose");
+        QCOMPARE(view->property("extension").toString(), QStringLiteral("800"));
+        o.engine->onIncomingCall(ringingInbound(QStringLiteral("call-2")));
+        QCOMPARE(view->property("hasCall").toBool(), true);
+    }
+
     void conferenceOperationsRefuseWithoutTheirPreconditions()
     {
         DataFixture f;

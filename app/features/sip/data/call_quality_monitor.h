@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -27,6 +28,7 @@ class PeerConnection;
 // One sample of a call's audio quality; the zero sample when nothing has been measured.
 struct QualityMetrics {
     Q_GADGET
+    QML_VALUE_TYPE(qualityMetrics)
     Q_PROPERTY(double mosScore MEMBER mosScore)
     Q_PROPERTY(double jitterMs MEMBER jitterMs)
     Q_PROPERTY(double packetLossPercent MEMBER packetLossPercent)

@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -34,6 +35,7 @@ struct SipStateChange {
 // equality on purpose, so each replacement reaches the watchers.
 struct SipState {
     Q_GADGET
+    QML_VALUE_TYPE(sipState)
     Q_PROPERTY(olvex::sip_connection::SipConnectionStatus status MEMBER status)
     Q_PROPERTY(QString errorMessage READ errorMessageText)
     Q_PROPERTY(QVariant currentSession READ currentSessionValue)

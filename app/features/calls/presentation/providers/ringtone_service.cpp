@@ -16,9 +16,15 @@ Q_LOGGING_CATEGORY(lcRingtone, "olvex.ringtone")
 } // namespace
 
 const Provider<RingtoneService> ringtoneServiceProvider { QStringLiteral("ringtoneServiceProvider"),
-    [](ProviderContainer &) {
+    [](ProviderContainer &c) {
         auto *player = Platform::get<platform::AudioPlayer>();
-        return makeProvided<RingtoneService>(player ? player->createPlayback() : nullptr);
+        auto service = makeProvided<RingtoneService>(player ? player->createPlayback() : nullptr);
+        // Disposed with its provider: the player is released at once, not when the last holder lets go.
+        QObject::connect(&c, &ProviderContainer::invalidated, service.get(), [raw = service.get()](const QString &name) {
+            if (name == ringtoneServiceProvider.name())
+                raw->dispose();
+        });
+        return service;
     } };
 
 QString toString(RingtoneType type)
