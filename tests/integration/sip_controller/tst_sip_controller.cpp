@@ -137,6 +137,19 @@ private slots:
         QVERIFY(!report.value("codec").toString().isEmpty());
         QCOMPARE(f->container.read(callQualityMetricsProvider).state().mosScore > 0, true);
 
+        // Every active update counts: a mute toggle reports the call answered again and
+        // restarts monitoring, whose previous run sends its final report first.
+        const auto answeredBefore = f->count("POST", answeredPath);
+        const auto reportsBeforeMute = f->count("POST", qualityPath);
+        f->controller->toggleMute();
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().currentSession->isMuted, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", qualityPath) > reportsBeforeMute, 3000);
+        if (withDeviceId)
+            QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", answeredPath) > answeredBefore, 3000);
+        QVERIFY(f->monitor->isMonitoring());
+        // A fresh run has nothing to report until its first sample.
+        QTRY_VERIFY_WITH_TIMEOUT(f->monitor->currentSample().mosScore > 0, 3000);
+
         // Hang-up: tone stays off, monitoring ends with one final report, recents refreshed later.
         const int reportsBefore = int(f->count("POST", qualityPath));
         const int recentsBefore = int(f->count("GET", ApiEndpoints::recentCalls));
