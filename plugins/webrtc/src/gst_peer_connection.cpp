@@ -90,17 +90,17 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
     GstCapsPtr caps(gst_pad_get_current_caps(pad));
     if (!caps)
         caps.reset(gst_pad_query_caps(pad, nullptr));
-    const GstStructure *s = gst_caps_get_structure(caps.get(), 0);
-    const QString encoding = QString::fromLatin1(gst_structure_get_string(s, "encoding-name")).toUpper();
+    const GstStructure *s = caps && !gst_caps_is_empty(caps.get()) ? gst_caps_get_structure(caps.get(), 0) : nullptr;
+    const QString encoding = s ? QString::fromLatin1(gst_structure_get_string(s, "encoding-name")).toUpper() : QString();
 
     GstElement *decoder = makeReceiveBranch(encoding, ctx->playout, ctx->meter);
     if (!decoder)
         return;
     GstObjectPtr<GstElement> pipeline(GST_ELEMENT(gst_element_get_parent(webrtc)));
     gst_bin_add(GST_BIN(pipeline.get()), decoder);
-    gst_element_sync_state_with_parent(decoder);
     GstObjectPtr<GstPad> sink(gst_element_get_static_pad(decoder, "sink"));
     gst_pad_link(pad, sink.get());
+    gst_element_sync_state_with_parent(decoder);
 
     if (encoding == QLatin1String("OPUS")) {
         const QString id = QString::fromUtf8(GST_PAD_NAME(pad));

@@ -240,9 +240,11 @@ private Q_SLOTS:
             return QVariantMap();
         };
         QList<QVariantMap> stats;
-        // The round-trip time needs the far end's first RTCP receiver report.
+        // The round-trip time needs the far end's first RTCP receiver report; webrtcbin
+        // reports packetsLost once its jitter buffer has counted.
         QTRY_VERIFY_WITH_TIMEOUT((stats = await(caller.pc->getStats()),
-                                  find(stats, QStringLiteral("remote-inbound-rtp")).contains(QStringLiteral("roundTripTime"))),
+                                  find(stats, QStringLiteral("remote-inbound-rtp")).contains(QStringLiteral("roundTripTime"))
+                                      && find(stats, QStringLiteral("inbound-rtp")).contains(QStringLiteral("packetsLost"))),
                                  12000);
         const QVariantMap inbound = find(stats, QStringLiteral("inbound-rtp"));
         QCOMPARE(inbound.value(QStringLiteral("kind")).toString(), QStringLiteral("audio"));
