@@ -398,7 +398,7 @@ Deferred<GstPeerConnection::Reply> GstPeerConnection::promised(const std::functi
     return reply;
 }
 
-QCoro::Task<void> GstPeerConnection::setDescription(const char *signal, GstWebRTCSDPType type, const QString &sdp)
+QCoro::Task<void> GstPeerConnection::setDescription(const char *signal, GstWebRTCSDPType type, QString sdp)
 {
     GstSDPMessage *message = nullptr;
     gst_sdp_message_new(&message);

@@ -69,12 +69,12 @@ private:
     GstElement *buildCapture();
     QCoro::Task<void> started(int opusPt, int dtmfPt);
     Deferred<Reply> promised(const std::function<void(GstPromise *)> &request);
-    QCoro::Task<void> setDescription(const char *signal, GstWebRTCSDPType type, const QString &sdp);
+    QCoro::Task<void> setDescription(const char *signal, GstWebRTCSDPType type, QString sdp);
     // Asks webrtcbin for an offer or answer and sets it as the local description, with
     // telephone-event added so that webrtcbin knows the payload type of received tones.
     QCoro::Task<void> createLocalDescription(const char *signal, const char *field, GstWebRTCSDPType type,
                                              std::optional<int> dtmfPt);
-    // The local description as it goes out: the gathered candidates, the wire direction.
+    // The local description with its gathered candidates, ready for the wire but for the direction.
     QString wireDescription(std::optional<int> dtmfPt);
     QCoro::Task<void> gatheringComplete();
     QString localDescription() const;
