@@ -7,6 +7,7 @@
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/settings/presentation/providers/settings_controller.h"
+#include "features/sip/presentation/sip_controller.h"
 
 #include <olvex/platform/preferences.h>
 
@@ -20,7 +21,8 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
     steps.beforeServer = {
         // messaging: messagingWebSocketProvider's disconnect(), not awaited (Wait::Detach),
         //   "WebSocket disconnect on logout failed: "
-        // telephony: sipControllerProvider's disconnect(), "SIP disconnect on logout failed: "
+        { QStringLiteral("SIP disconnect on logout failed: "),
+            [&c]() { return c.read(sipControllerProvider).disconnect(); } },
         { QStringLiteral("Push token unregister on logout failed: "),
             [&c]() { return c.read(notificationServiceProvider).unregister(); } },
     };
@@ -34,7 +36,7 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
         // reset: quickAccessContactsProvider
         // reset: contactFormProvider
         SignOutStep::reset(c, settingsProvider),
-        // reset: sipControllerProvider
+        SignOutStep::reset(c, sipControllerProvider),
         { QStringLiteral("Removing the last called number from the preferences on logout failed: "),
             []() -> QCoro::Task<void> {
                 Platform::require<platform::Preferences>().remove(
