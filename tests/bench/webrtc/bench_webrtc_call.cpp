@@ -1,4 +1,4 @@
-#include "await_task.h"
+#include <olvex/test/settle.h>
 #include "call_endpoint.h"
 
 #include <coturn_server.h>
@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <sys/resource.h>
+
+using olvex::testing::await;
 
 using namespace olvex::platform;
 
@@ -63,11 +65,11 @@ private Q_SLOTS:
             CallEndpoint callee(880, config());
             QElapsedTimer clock;
             clock.start();
-            const QString offer = awaitTask(caller.pc->createOffer());
+            const QString offer = await(caller.pc->createOffer());
             const qint64 offered = clock.elapsed();
-            const QString answer = awaitTask(callee.pc->createAnswer(offer));
+            const QString answer = await(callee.pc->createAnswer(offer));
             const qint64 answered = clock.elapsed();
-            awaitTask(caller.pc->setRemoteDescription(answer));
+            await(caller.pc->setRemoteDescription(answer));
             const qint64 media = waitForMedia(caller, callee, clock, 10000);
             QVERIFY(media >= 0);
             totals.append(media);
@@ -85,9 +87,9 @@ private Q_SLOTS:
     {
         CallEndpoint caller(440, config());
         CallEndpoint callee(880, config());
-        const QString offer = awaitTask(caller.pc->createOffer());
-        const QString answer = awaitTask(callee.pc->createAnswer(offer));
-        awaitTask(caller.pc->setRemoteDescription(answer));
+        const QString offer = await(caller.pc->createOffer());
+        const QString answer = await(callee.pc->createAnswer(offer));
+        await(caller.pc->setRemoteDescription(answer));
         QElapsedTimer call;
         call.start();
         QVERIFY(waitForMedia(caller, callee, call, 10000) >= 0);

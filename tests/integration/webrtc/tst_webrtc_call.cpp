@@ -1,4 +1,4 @@
-#include "await_task.h"
+#include <olvex/test/settle.h>
 #include "call_endpoint.h"
 
 #include <coturn_server.h>
@@ -11,18 +11,14 @@
 
 #include <qcoro/qcorotask.h>
 
+using olvex::testing::await;
+
 using namespace olvex::platform;
 
 namespace {
 
 constexpr double callerHz = 440;
 constexpr double calleeHz = 880;
-
-template <class T>
-T await(QCoro::Task<T> &&task)
-{
-    return awaitTask(std::move(task));
-}
 
 QString errorOf(const std::function<void()> &f)
 {

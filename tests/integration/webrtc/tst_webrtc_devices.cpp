@@ -1,4 +1,4 @@
-#include "await_task.h"
+#include <olvex/test/settle.h>
 
 #include <olvex/platform/webrtc_media.h>
 #include <olvex/webrtc/gst_webrtc_media.h>
@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
+
+using olvex::testing::await;
 
 using namespace olvex::platform;
 
@@ -55,7 +57,7 @@ private Q_SLOTS:
         if (!pulseAudioReachable())
             QSKIP("no PulseAudio server is reachable (scripts/test starts a private one)");
         m_media = olvex::webrtc::createGstWebRtcMedia();
-        m_devices = awaitTask(m_media->enumerateDevices());
+        m_devices = await(m_media->enumerateDevices());
     }
 
     void listsInputsAndOutputsWithStableIds()
@@ -74,14 +76,14 @@ private Q_SLOTS:
         // The monitor of an output is not a microphone.
         for (const MediaDeviceInfo &d : inputs)
             QVERIFY2(!d.deviceId.endsWith(QLatin1String(".monitor")), qPrintable(d.deviceId));
-        QCOMPARE(awaitTask(m_media->enumerateDevices()), m_devices);
+        QCOMPARE(await(m_media->enumerateDevices()), m_devices);
     }
 
     void capturesTheChosenInput()
     {
         const auto inputs = ofKind(m_devices, QStringLiteral("audioinput"));
         QVERIFY(!inputs.isEmpty());
-        auto stream = awaitTask(m_media->getUserMedia(inputs.first().deviceId));
+        auto stream = await(m_media->getUserMedia(inputs.first().deviceId));
         QVERIFY(stream);
         QVERIFY(!stream->id().isEmpty());
         stream->stop();
@@ -91,7 +93,7 @@ private Q_SLOTS:
 
     void unknownInputIsNotReadable()
     {
-        const QString error = errorOf([&] { awaitTask(m_media->getUserMedia(QStringLiteral("no-such-source"))); });
+        const QString error = errorOf([&] { await(m_media->getUserMedia(QStringLiteral("no-such-source"))); });
         QVERIFY2(error.contains(QLatin1String("NotReadableError")), qPrintable(error));
         QCOMPARE(olvex::webrtc::livePipelineCount(), 0);
     }
@@ -107,7 +109,7 @@ private Q_SLOTS:
                                                   .iceGatheringTimeout = std::chrono::milliseconds(100) });
         QStringList errors;
         pc->setEvents({ .mediaError = [&](const QString &m) { errors.append(m); } });
-        const QString offer = awaitTask(pc->createOffer());
+        const QString offer = await(pc->createOffer());
         QVERIFY(offer.contains(QLatin1String("m=audio")));
         QTest::qWait(300);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
