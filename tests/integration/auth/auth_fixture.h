@@ -1,5 +1,6 @@
 #pragma once
 
+#include <olvex/test/memory_platform.h>
 #include <olvex/test/settle.h>
 
 #include "core/config/env_config.h"
@@ -27,28 +28,6 @@ public:
             throw platform::PluginError("The keychain refused the deletion");
         co_await standin::MemorySecureStorage::remove(key);
     }
-};
-
-class MemoryPreferences : public platform::Preferences {
-public:
-    QVariantHash values;
-    QVariant value(const QString &key) const override { return values.value(key); }
-    void setValue(const QString &key, const QVariant &value) override { values.insert(key, value); }
-    void remove(const QString &key) override { values.remove(key); }
-};
-
-class FixedDeviceInfo : public platform::DeviceInfo {
-public:
-    QString computerName() const override { return QStringLiteral("harbor-desk"); }
-    QString operatingSystem() const override { return QStringLiteral("Linux"); }
-    QString osVersion() const override { return QStringLiteral("12"); }
-};
-
-class FixedPackageInfo : public platform::PackageInfo {
-public:
-    QString appName() const override { return QStringLiteral("Olvex"); }
-    QString version() const override { return QStringLiteral("1.0.0"); }
-    QString buildNumber() const override { return QStringLiteral("1"); }
 };
 
 inline const QString alexEmail = QStringLiteral("alex.morgan@olvex.test");

@@ -14,18 +14,11 @@
 #include <QTest>
 
 #include <QCoro/QCoroTask>
+#include <olvex/test/memory_platform.h>
 
 #include <memory>
 
 namespace olvex::testing {
-
-class MemoryPreferences : public platform::Preferences {
-public:
-    QHash<QString, QVariant> values;
-    QVariant value(const QString &key) const override { return values.value(key); }
-    void setValue(const QString &key, const QVariant &value) override { values.insert(key, value); }
-    void remove(const QString &key) override { values.remove(key); }
-};
 
 // The feature's providers in a container of their own, over the stand-in on a free loopback
 // port, with a keychain and preferences in memory.

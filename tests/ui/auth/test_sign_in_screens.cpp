@@ -4,6 +4,8 @@
 #include "features/app_shell/router/app_router.h"
 #include "features/auth/presentation/password_reset_controller.h"
 
+#include <olvex/test/quick_window.h>
+
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -24,79 +26,25 @@ namespace {
 const QString loginPath = QStringLiteral("/api/v1/mobile/auth/login");
 
 // The routed application in a window of its own, over the fixture's stand-in.
-struct Screens {
+struct Screens : QuickWindow {
     AuthFixture &fixture;
-    QQmlApplicationEngine engine;
-    QQuickWindow *window = nullptr;
 
     explicit Screens(AuthFixture &f)
-        : fixture(f)
-    {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.loadData(R"(
+        : QuickWindow(R"(
             import QtQuick
             import QtQuick.Controls.Material
             import Olvex.AppShell
             ApplicationWindow {
                 width: 900; height: 900; visible: true
                 RoutedContent { anchors.fill: parent }
-            })");
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-        if (!window || !QTest::qWaitForWindowExposed(window))
-            qFatal("the window did not show");
+            })")
+        , fixture(f)
+    {
     }
 
     Router &router() { return *fixture.container->read(routerProvider).router(); }
-
-    // The topmost visible item with this object name (hidden pages beneath do not count).
-    QQuickItem *find(const QString &name)
-    {
-        QQuickItem *found = nullptr;
-        findVisible(window->contentItem(), name, found);
-        return found;
-    }
-    static void findVisible(QQuickItem *item, const QString &name, QQuickItem *&found)
-    {
-        if (!item->isVisible())
-            return;
-        if (item->objectName() == name)
-            found = item;
-        for (QQuickItem *child : item->childItems())
-            findVisible(child, name, found);
-    }
-    // Until the item shows and every page on screen has finished its transition.
-    bool waitFor(const QString &name, int timeout = 5000)
-    {
-        return QTest::qWaitFor([&] { return find(name) && pagesSettled(window->contentItem()); }, timeout);
-    }
-    static bool pagesSettled(const QQuickItem *item)
-    {
-        if (!item->isVisible())
-            return true;
-        if (item->objectName() == QLatin1String("routePage") && (item->opacity() != 1.0 || item->scale() != 1.0))
-            return false;
-        const auto children = item->childItems();
-        return std::all_of(children.begin(), children.end(), [](const QQuickItem *c) { return pagesSettled(c); });
-    }
-
-    void click(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        QVERIFY2(item, qPrintable(name));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
-    void type(const QString &field, const QString &text)
-    {
-        click(field);
-        QTRY_VERIFY(find(field)->hasActiveFocus());
-        for (const QChar c : text)
-            QTest::keyClick(window, c.toLatin1());
-    }
-    QString text(const QString &name) { return find(name) ? find(name)->property("text").toString() : QString(); }
     QString errorOf(const QString &field) { return find(field)->property("errorText").toString(); }
-    // The text of the message bar on screen, if one is shown.
-    QString errorBarText() { return text("messageBarText"); }
+    QString errorBarText() { return messageBarText(); }
 };
 
 } // namespace
@@ -127,9 +75,9 @@ private slots:
         Screens s(f);
         QCOMPARE(rootNavigatorKey().currentRouter(), &s.router());
         QVERIFY(s.waitFor("emailField"));
-        s.type("emailField", alexEmail);
-        s.type("passwordField", alexPassword);
-        s.click("signInButton");
+        QVERIFY(s.type("emailField", alexEmail));
+        QVERIFY(s.type("passwordField", alexPassword));
+        QVERIFY(s.click("signInButton"));
 
         // Busy while the sign-in runs: the form is disabled and the button shows a spinner.
         QTRY_VERIFY(s.find("buttonSpinner"));
@@ -156,7 +104,7 @@ private slots:
         QCOMPARE(f.server.requests("POST", loginPath).size(), 1);
 
         // Sign-out from the shell returns to the sign-in page.
-        s.click("signOutButton");
+        QVERIFY(s.click("signOutButton"));
         QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/login"), 5000);
         QTRY_COMPARE(f.container->read(authControllerProvider).state().kind, AuthKind::Unauthenticated);
         QVERIFY(s.waitFor("emailField"));
@@ -168,8 +116,8 @@ private slots:
         AuthFixture f;
         Screens s(f);
         QVERIFY(s.waitFor("emailField"));
-        s.type("emailField", alexEmail);
-        s.type("passwordField", "wrong-password");
+        QVERIFY(s.type("emailField", alexEmail));
+        QVERIFY(s.type("passwordField", "wrong-password"));
         QTest::keyClick(s.window, Qt::Key_Return); // the return key submits as the button does
         QTRY_COMPARE_WITH_TIMEOUT(s.errorBarText(), QString("Unauthorized access"), 5000);
         QCOMPARE(f.container->read(authControllerProvider).state().kind, AuthKind::Unauthenticated);
@@ -180,9 +128,9 @@ private slots:
 
         // The eye button shows the password, and hides it again.
         QCOMPARE(s.find("passwordField")->property("echoMode").toInt(), 2); // TextInput.Password
-        s.click("eyeButton");
+        QVERIFY(s.click("eyeButton"));
         QCOMPARE(s.find("passwordField")->property("echoMode").toInt(), 0); // TextInput.Normal
-        s.click("eyeButton");
+        QVERIFY(s.click("eyeButton"));
         QCOMPARE(s.find("passwordField")->property("echoMode").toInt(), 2);
         QCOMPARE(s.router().location(), QString("/login"));
     }
@@ -192,9 +140,9 @@ private slots:
         AuthFixture f;
         Screens s(f);
         QVERIFY(s.waitFor("emailField"));
-        s.type("emailField", "jordan.kim@olvex.test");
-        s.type("passwordField", "harbor-demo-3");
-        s.click("signInButton");
+        QVERIFY(s.type("emailField", "jordan.kim@olvex.test"));
+        QVERIFY(s.type("passwordField", "harbor-demo-3"));
+        QVERIFY(s.click("signInButton"));
         QTRY_COMPARE(f.container->read(authControllerProvider).state().kind, AuthKind::Requires2fa);
         QTest::qWait(50);
         QCOMPARE(s.errorBarText(), QString());
@@ -224,11 +172,11 @@ private slots:
         Screens s(f);
         QVERIFY(s.waitFor("emailField"));
         if (!email.isEmpty())
-            s.type("emailField", email);
+            QVERIFY(s.type("emailField", email));
         if (!password.isEmpty())
-            s.type("passwordField", password);
+            QVERIFY(s.type("passwordField", password));
         QCOMPARE(s.errorOf("emailField"), QString()); // nothing is checked before submitting
-        s.click("signInButton");
+        QVERIFY(s.click("signInButton"));
         QCOMPARE(s.errorOf("emailField"), emailError);
         QCOMPARE(s.errorOf("passwordField"), passwordError);
         const bool sent = emailError.isEmpty() && passwordError.isEmpty();
@@ -242,31 +190,31 @@ private slots:
         AuthFixture f;
         Screens s(f);
         QVERIFY(s.waitFor("forgotPasswordButton"));
-        s.click("forgotPasswordButton");
+        QVERIFY(s.click("forgotPasswordButton"));
         QTRY_COMPARE(s.router().location(), QString("/forgot-password"));
         // A pushed standard page enters with the page transition.
         QTRY_VERIFY_WITH_TIMEOUT(s.find("routePage")->opacity() < 1, 250);
         QTRY_COMPARE(s.find("routePage")->opacity(), 1.0);
         QVERIFY(s.waitFor("sendResetLinkButton"));
-        s.type("emailField", " " + alexEmail);
-        s.click("sendResetLinkButton");
+        QVERIFY(s.type("emailField", " " + alexEmail));
+        QVERIFY(s.click("sendResetLinkButton"));
         QCOMPARE(s.errorOf("emailField"), QString("Please enter a valid email"));
 
-        s.type("emailField", ""); // back into the field
+        QVERIFY(s.type("emailField", "")); // back into the field
         QTest::keyClick(s.window, Qt::Key_Home);
         QTest::keyClick(s.window, Qt::Key_Delete);
         QTest::keyClick(s.window, Qt::Key_Return);
         QVERIFY(s.waitFor("sentToAddress"));
         QCOMPARE(s.text("sentToAddress"), alexEmail);
 
-        s.click("tryAgainButton");
+        QVERIFY(s.click("tryAgainButton"));
         QVERIFY(s.waitFor("emailField"));
         QCOMPARE(s.text("emailField"), alexEmail);
-        s.click("sendResetLinkButton");
+        QVERIFY(s.click("sendResetLinkButton"));
         QVERIFY(s.waitFor("returnToLoginButton"));
         QCOMPARE(f.server.requests("POST", "/api/v1/mobile/auth/forgot-password").size(), 2);
 
-        s.click("returnToLoginButton");
+        QVERIFY(s.click("returnToLoginButton"));
         QTRY_COMPARE(s.router().location(), QString("/login"));
         QCOMPARE(f.container->read(passwordResetControllerProvider).state().kind, PasswordResetKind::Initial);
         // The page leaves with the page transition, above the sign-in page.
@@ -312,23 +260,23 @@ private slots:
         s.router().go("/reset-password?token=harbor-reset-1&email=alex.morgan%40olvex.test");
         QVERIFY(s.waitFor("newPasswordField"));
 
-        s.type("newPasswordField", "1234567");
-        s.type("confirmPasswordField", "1234567");
-        s.click("resetPasswordButton");
+        QVERIFY(s.type("newPasswordField", "1234567"));
+        QVERIFY(s.type("confirmPasswordField", "1234567"));
+        QVERIFY(s.click("resetPasswordButton"));
         QCOMPARE(s.errorOf("newPasswordField"), QString("Password must be at least 8 characters"));
 
-        s.type("newPasswordField", "8 ");
-        s.type("confirmPasswordField", "8");
-        s.click("resetPasswordButton");
+        QVERIFY(s.type("newPasswordField", "8 "));
+        QVERIFY(s.type("confirmPasswordField", "8"));
+        QVERIFY(s.click("resetPasswordButton"));
         QCOMPARE(s.errorOf("newPasswordField"), QString());
         QCOMPARE(s.errorOf("confirmPasswordField"), QString("Passwords do not match"));
 
-        s.type("confirmPasswordField", " ");
+        QVERIFY(s.type("confirmPasswordField", " "));
         QTest::keyClick(s.window, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(s.text("heading"), QString("Success!"), 5000);
         QCOMPARE(f.server.requests("POST", "/api/v1/mobile/auth/reset-password").constFirst().json().value("password"),
             QJsonValue("12345678 "));
-        s.click("returnToLoginButton");
+        QVERIFY(s.click("returnToLoginButton"));
         QTRY_COMPARE(s.router().location(), QString("/login"));
     }
 
@@ -340,9 +288,9 @@ private slots:
         QVERIFY(s.waitFor("emailField"));
         s.router().go("/reset-password?token=harbor-reset-1&email=alex.morgan%40olvex.test");
         QVERIFY(s.waitFor("newPasswordField"));
-        s.type("newPasswordField", "new-password");
-        s.type("confirmPasswordField", "new-password");
-        s.click("resetPasswordButton");
+        QVERIFY(s.type("newPasswordField", "new-password"));
+        QVERIFY(s.type("confirmPasswordField", "new-password"));
+        QVERIFY(s.click("resetPasswordButton"));
         QTRY_COMPARE_WITH_TIMEOUT(s.errorBarText(), QString("Injected failure"), 5000);
         QCOMPARE(s.text("heading"), QString("Set New Password"));
         QCOMPARE(s.text("newPasswordField"), QString("new-password"));

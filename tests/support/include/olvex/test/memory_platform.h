@@ -1,0 +1,33 @@
+#pragma once
+
+#include <olvex/platform/device_info.h>
+#include <olvex/platform/preferences.h>
+
+#include <QVariantHash>
+
+// Platform plug-ins with fixed answers, for tests that need the service but not the machine.
+namespace olvex::testing {
+
+class MemoryPreferences : public platform::Preferences {
+public:
+    QVariantHash values;
+    QVariant value(const QString &key) const override { return values.value(key); }
+    void setValue(const QString &key, const QVariant &value) override { values.insert(key, value); }
+    void remove(const QString &key) override { values.remove(key); }
+};
+
+class FixedDeviceInfo : public platform::DeviceInfo {
+public:
+    QString computerName() const override { return QStringLiteral("harbor-desk"); }
+    QString operatingSystem() const override { return QStringLiteral("Linux"); }
+    QString osVersion() const override { return QStringLiteral("12"); }
+};
+
+class FixedPackageInfo : public platform::PackageInfo {
+public:
+    QString appName() const override { return QStringLiteral("Olvex"); }
+    QString version() const override { return QStringLiteral("1.0.0"); }
+    QString buildNumber() const override { return QStringLiteral("1"); }
+};
+
+} // namespace olvex::testing
