@@ -20,6 +20,16 @@ void Registration::start()
     send(m_core->settings().registerExpires);
 }
 
+void Registration::refresh()
+{
+    if (m_callId.isEmpty()) {
+        start();
+        return;
+    }
+    m_refresh.stop();
+    send(m_core->settings().registerExpires);
+}
+
 void Registration::send(std::chrono::seconds expires)
 {
     const UaSettings &settings = m_core->settings();

@@ -20,6 +20,8 @@ public:
     explicit Registration(UaCore *core);
 
     void start();
+    // The same binding again (same Call-ID, next CSeq), e.g. after a failed refresh.
+    void refresh();
     // Expires: 0 when a binding may exist; `done` runs after the answer (or at once when there is nothing to do).
     void withdraw(std::function<void()> done);
     // The transport is gone: the binding is lost with it.

@@ -158,6 +158,8 @@ private:
     // Media state and re-INVITEs.
     bool m_muted = false;
     bool m_localHold = false;
+    bool m_offeredHold = false;  // what the re-offer under way asks for
+    bool m_acceptedHold = false; // what the far end last accepted
     bool m_remoteHold = false;
     bool m_reoffering = false;
     bool m_answeringReinvite = false;

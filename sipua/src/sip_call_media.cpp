@@ -85,6 +85,7 @@ QCoro::Task<> SipCall::sendReoffer()
 {
     QPointer<SipCall> self(this);
     m_reoffering = true;
+    m_offeredHold = m_localHold;
     QString offer;
     try {
         offer = co_await m_media->createOffer(m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
@@ -124,6 +125,7 @@ void SipCall::onReofferResponse(const SipMessage &response)
             m_core->transmit(*m_lastAck);
             return;
         }
+        m_acceptedHold = m_offeredHold;
         m_dialog->refreshTarget(response);
         sendAck(*m_dialog, response.cseqNumber());
         applyReofferAnswer(QString::fromUtf8(response.body()));
@@ -143,8 +145,15 @@ void SipCall::onReofferResponse(const SipMessage &response)
         return;
     }
     qCDebug(lcSip) << "re-INVITE refused:" << code << response.reasonPhrase();
-    if (m_renegotiatePending)
+    if (m_renegotiatePending) {
         renegotiate();
+        return;
+    }
+    // The session stays as the far end last accepted it: a refused hold is no hold.
+    if (m_localHold != m_acceptedHold) {
+        m_localHold = m_acceptedHold;
+        report(m_localHold ? CallStateKind::Hold : CallStateKind::Unhold, Originator::Local);
+    }
 }
 
 QCoro::Task<> SipCall::applyReofferAnswer(QString answer)

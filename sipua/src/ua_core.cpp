@@ -114,6 +114,12 @@ void UaCore::start(const UaSettings &settings)
     m_transport.open(m_settings.webSocketUrl, m_settings.origin, m_settings.connectTimeout);
 }
 
+void UaCore::registerAgain()
+{
+    if (!m_stopping && m_transport.state() == TransportState::Connected)
+        m_registration->refresh();
+}
+
 void UaCore::stop()
 {
     if (m_stopping || m_transport.state() == TransportState::None

@@ -34,6 +34,7 @@ public:
     void removeListener(UaListener *listener);
     void start(const UaSettings &settings);
     void stop();
+    void registerAgain();
     bool isRegistered() const;
     TransportState transportState() const { return m_transport.state(); }
     Call *placeCall(const SipAddress &target, const CallOptions &options);

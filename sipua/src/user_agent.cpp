@@ -35,6 +35,11 @@ void UserAgent::stop()
     d->stop();
 }
 
+void UserAgent::registerAgain()
+{
+    d->registerAgain();
+}
+
 bool UserAgent::isRegistered() const
 {
     return d->isRegistered();

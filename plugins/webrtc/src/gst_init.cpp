@@ -32,14 +32,30 @@ void checkElements()
 void ensureGstInitialised()
 {
     static std::once_flag once;
+    // A second caller waits here until the first has finished.
     std::call_once(once, [] {
         gst_init(nullptr, nullptr);
         checkElements();
-        // The DTLS certificate is made once per process when the first DTLS element is
-        // created; making one now keeps that key generation out of the first call.
+    });
+}
+
+void prepareGstInBackground()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
         QThreadPool::globalInstance()->start([] {
-            if (GstElement *dtls = gst_element_factory_make("dtlsdec", nullptr))
-                gst_object_unref(dtls);
+            try {
+                ensureGstInitialised();
+            } catch (const std::exception &e) {
+                qCWarning(lcMedia) << e.what(); // calls report it again when they start
+                return;
+            }
+            // Loading an element's plug-in and making its class is paid once per process: pay it
+            // now rather than in the first call. The first DTLS element also makes the certificate.
+            for (const char *name : requiredElements) {
+                if (GstElement *element = gst_element_factory_make(name, nullptr))
+                    gst_object_unref(gst_object_ref_sink(element));
+            }
         });
     });
 }

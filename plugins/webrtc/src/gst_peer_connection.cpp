@@ -26,6 +26,7 @@ namespace {
 constexpr int defaultOpusPt = 111;
 constexpr int defaultDtmfPt = 101;
 constexpr int commaPauseMs = 2000;
+constexpr std::chrono::milliseconds stunGatheringLimit { 140 };
 
 QString opusCaps(int pt)
 {
@@ -262,6 +263,7 @@ GstElement *GstPeerConnection::buildCapture()
 
 void GstPeerConnection::build(int opusPt, int dtmfPt)
 {
+    ensureGstInitialised();
     m_pipeline = gst_pipeline_new(nullptr);
     trackPipeline(m_pipeline);
     m_webrtc = makeElement("webrtcbin");
@@ -277,7 +279,7 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     GstElement *convert = makeElement("audioconvert");
     GstElement *resample = makeElement("audioresample");
     m_microphone = makeElement("volume");
-    g_object_set(m_microphone, "mute", m_muted, nullptr);
+    applyMicrophone();
     GstElement *encoder = makeElement("opusenc");
     GstElement *payloader = makeElement("rtpopuspay");
     g_object_set(payloader, "pt", guint(opusPt), nullptr);
@@ -421,8 +423,13 @@ QCoro::Task<void> GstPeerConnection::gatheringComplete()
         co_return;
     Deferred<bool> gathered = tracked(Deferred<bool> {});
     m_gatheringWaiter = gathered;
-    // No trickle towards SIP: what is gathered when the time is up goes out.
-    QTimer::singleShot(m_config.iceGatheringTimeout, this, [gathered] { gathered.resolve(false); });
+    // No trickle towards SIP: what is gathered when the time is up goes out. A STUN server answers
+    // within a round trip, so one that is dead may not hold every call up for the whole time-out;
+    // a TURN allocation takes longer and keeps it.
+    const bool relayed = std::any_of(m_config.iceServers.cbegin(), m_config.iceServers.cend(),
+        [](const platform::IceServer &server) { return webrtcbinIceUrl(server).startsWith(QLatin1String("turn")); });
+    const auto limit = relayed ? m_config.iceGatheringTimeout : std::min(m_config.iceGatheringTimeout, stunGatheringLimit);
+    QTimer::singleShot(limit, this, [gathered] { gathered.resolve(false); });
     co_await gathered;
     m_gatheringWaiter.reset();
     ensureOpen();
@@ -444,6 +451,9 @@ QString GstPeerConnection::localDescription() const
 void GstPeerConnection::applyDirection(MediaDirection direction)
 {
     m_direction = direction;
+    // Our hold (a wish not to receive) sends silence, not the room, until the far end takes the resume.
+    m_holding = !receives(m_wantedDirection);
+    applyMicrophone();
     // webrtcbin 1.22 cannot change a negotiated direction: it stays sendrecv and the
     // valve keeps us quiet while the wire direction forbids sending.
     if (m_valve)
@@ -546,8 +556,13 @@ QCoro::Task<void> GstPeerConnection::setRemoteDescription(QString remoteAnswer)
 void GstPeerConnection::setMicrophoneMuted(bool muted)
 {
     m_muted = muted;
+    applyMicrophone();
+}
+
+void GstPeerConnection::applyMicrophone()
+{
     if (m_microphone)
-        g_object_set(m_microphone, "mute", muted, nullptr);
+        g_object_set(m_microphone, "mute", m_muted || m_holding, nullptr);
 }
 
 void GstPeerConnection::insertDtmf(const QString &tones, int durationMs, int gapMs)

@@ -79,6 +79,7 @@ private:
     QCoro::Task<void> gatheringComplete();
     QString localDescription() const;
     void applyDirection(MediaDirection direction);
+    void applyMicrophone();
     void setSendDtmfPt(std::optional<int> pt);
     void ensureOpen() const;
     template <class T>
@@ -105,6 +106,7 @@ private:
     MediaDirection m_wantedDirection = MediaDirection::SendRecv;
     std::optional<int> m_sendDtmfPt;
     bool m_muted = false;
+    bool m_holding = false;
     bool m_negotiating = false;
     bool m_closed = false;
     bool m_gatheringComplete = false;

@@ -24,5 +24,7 @@ using GstCapsPtr = std::unique_ptr<GstCaps, GstCapsUnref>;
 
 // GStreamer is initialised once per process, on first use.
 void ensureGstInitialised();
+// Initialises GStreamer and warms up the elements of a call on the thread pool, once.
+void prepareGstInBackground();
 
 } // namespace olvex::webrtc

@@ -36,6 +36,8 @@ class GstWebRtcMedia final : public QObject, public platform::WebRtcMedia {
 public:
     explicit GstWebRtcMedia(GstWebRtcMediaOptions options) : m_options(options) { }
 
+    void prepare() override { prepareGstInBackground(); }
+
     std::shared_ptr<platform::PeerConnection> createPeerConnection(const platform::PeerConnectionConfig &config) override
     {
         // Deleted later: a handler of the connection's own report may drop the last reference.
@@ -83,7 +85,6 @@ private:
 
 std::shared_ptr<platform::WebRtcMedia> createGstWebRtcMedia(GstWebRtcMediaOptions options)
 {
-    ensureGstInitialised();
     return std::make_shared<GstWebRtcMedia>(options);
 }
 

@@ -10,18 +10,24 @@
 #include <QStringList>
 
 struct Phone {
-    Phone(QString user, double toneHz, QList<olvex::IceServerEntry> ice)
-        : user(std::move(user))
-        , toneHz(toneHz)
-        , ice(std::move(ice))
-        , media(olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = toneHz,
-              .playoutToDevice = false }))
+    static olvex::SipServiceOptions defaultOptions()
     {
         olvex::SipServiceOptions options;
         options.defaultStunHost = QStringLiteral("127.0.0.1");
         options.holdTimeout = std::chrono::milliseconds(2000);
         options.retrySchedule = { std::chrono::milliseconds(200), std::chrono::milliseconds(400),
             std::chrono::milliseconds(800), std::chrono::milliseconds(1600), std::chrono::milliseconds(3200) };
+        return options;
+    }
+
+    Phone(QString user, double toneHz, QList<olvex::IceServerEntry> ice,
+        olvex::SipServiceOptions options = defaultOptions())
+        : user(std::move(user))
+        , toneHz(toneHz)
+        , ice(std::move(ice))
+        , media(olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = toneHz,
+              .playoutToDevice = false }))
+    {
         service = std::make_unique<olvex::SipService>(media.get(), options);
         service->onIncomingCall = [this](const olvex::CallSession &s) { incoming.append(s); };
         service->onCallStateChanged = [this](const olvex::CallSession &s) { updates.append(s); };

@@ -12,6 +12,7 @@
 
 using namespace olvex;
 using olvex::test::KamailioServer;
+using namespace std::chrono_literals;
 
 class TestSipCalls : public QObject {
     Q_OBJECT
@@ -20,9 +21,9 @@ class TestSipCalls : public QObject {
     olvex::test::CoturnServer m_turn;
     QList<IceServerEntry> m_ice;
 
-    std::unique_ptr<Phone> phone(const QString &user, double hz)
+    std::unique_ptr<Phone> phone(const QString &user, double hz, SipServiceOptions options = Phone::defaultOptions())
     {
-        auto p = std::make_unique<Phone>(user, hz, m_ice);
+        auto p = std::make_unique<Phone>(user, hz, m_ice, options);
         p->registerWith(m_server.webSocketUrl(), KamailioServer::user(user).password, KamailioServer::domain);
         return p;
     }
@@ -138,10 +139,87 @@ private slots:
             const qint64 before = holder->packetsReceived();
             QTest::qWait(500);
             QCOMPARE(holder->packetsReceived(), before);
+            // The holder sends silence, not its microphone, until it resumes.
+            QTRY_VERIFY_WITH_TIMEOUT(other->heard(holder->toneHz) < 0.01, 3000);
             holder->service->toggleHold();
             QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Active) && other->lastIs(CallStatus::Active), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(holder->hears(other->toneHz) && other->hears(holder->toneHz), 5000);
         }
+    }
+
+    void refusedHoldOrResumeLeavesTheCallAsTheFarEndAccepted_data()
+    {
+        QTest::addColumn<bool>("refuseResume");
+        QTest::newRow("hold refused: still active") << false;
+        QTest::newRow("resume refused: still held") << true;
+    }
+    void refusedHoldOrResumeLeavesTheCallAsTheFarEndAccepted()
+    {
+        QFETCH(bool, refuseResume);
+        auto alice = phone("alice", 440);
+        // The far end is a plain user agent that refuses re-INVITEs when told to.
+        auto media = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660,
+            .playoutToDevice = false });
+        sipua::UserAgent bob(std::make_shared<WebRtcMediaSessionFactory>(*media));
+        UaRecorder recorder;
+        bob.addListener(&recorder);
+        sipua::UaSettings settings;
+        settings.webSocketUrl = m_server.webSocketUrl();
+        settings.address = { "bob", KamailioServer::domain };
+        settings.authorizationUser = "bob";
+        settings.password = KamailioServer::user("bob").password;
+        settings.iceServers = { { { m_turn.stunUrl() }, {}, {} } };
+        bob.start(settings);
+        QVERIFY(waitRegistered({ alice.get() }));
+        QTRY_VERIFY_WITH_TIMEOUT(bob.isRegistered(), 10000);
+        auto call = alice->service->makeCall("bob", std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.newestCall() && recorder.newestCall()->isIncoming(), 10000);
+        recorder.newestCall()->answer();
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Active), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->hears(660), 8000);
+
+        if (refuseResume) {
+            alice->service->toggleHold();
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.reinviteOffers.size(), 1, 5000);
+        }
+        recorder.onReinvite = [](sipua::ReinviteOffer &offer) { offer.reject(488); };
+        const auto offersBefore = recorder.reinviteOffers.size();
+        alice->service->toggleHold();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.reinviteOffers.size() > offersBefore, 5000);
+        const CallStatus kept = refuseResume ? CallStatus::Held : CallStatus::Active;
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(kept), 5000);
+        QCOMPARE(alice->last()->isOnHold, refuseResume);
+        QTest::qWait(300);
+        QVERIFY(alice->lastIs(kept));
+        QCOMPARE(alice->service->currentSession()->isOnHold, refuseResume);
+        bob.stop();
+    }
+
+    void failedRegistrationRefreshKeepsTheCallUp()
+    {
+        SipServiceOptions quick = Phone::defaultOptions();
+        quick.registerExpires = 2s;  // refreshed after 1.5 s
+        quick.t1 = 25ms;             // a request unanswered for 1.6 s times out
+        quick.retrySchedule = { 100ms, 100ms, 100ms, 100ms, 100ms };
+        auto alice = phone("alice", 440, quick), bob = phone("bob", 660);
+        QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+        QVERIFY(establish(*alice, *bob));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->hears(660) && bob->hears(440), 8000);
+        const QString id = alice->service->currentSession()->id;
+
+        // The server stalls with the connection open: the refresh times out (408).
+        QList<SipConnectionStatus> statuses;
+        alice->service->onStatusChanged = [&](SipConnectionStatus s, std::optional<QString>) { statuses.append(s); };
+        m_server.freeze(true);
+        const bool failed = QTest::qWaitFor([&] { return statuses.contains(SipConnectionStatus::Error); }, 6000);
+        QTest::qWait(300); // retries meet the stalled server too
+        m_server.freeze(false);
+        QVERIFY(failed);
+        QTRY_COMPARE_WITH_TIMEOUT(alice->service->status(), SipConnectionStatus::Registered, 8000);
+        QVERIFY(!statuses.contains(SipConnectionStatus::Connecting)); // no new connection
+        QVERIFY(alice->lastIs(CallStatus::Active, id));
+        QVERIFY(bob->lastIs(CallStatus::Active));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->hears(660) && bob->hears(440), 5000);
     }
 
     void dtmfInBandAndByInfoWhenTonesCannotBeSent()

@@ -252,6 +252,75 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
     }
 
+    void waitingCallDeclinedOrAnsweredKeepsTheRightCallShown_data()
+    {
+        QTest::addColumn<bool>("answerIt");
+        QTest::newRow("declined: the first call is shown again") << false;
+        QTest::newRow("answered: the answered call is shown") << true;
+    }
+    void waitingCallDeclinedOrAnsweredKeepsTheRightCallShown()
+    {
+        QFETCH(bool, answerIt);
+        auto f = fixture();
+        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd carol(m_kamailio, QStringLiteral("carol"), m_ice);
+        QVERIFY(registerBoth(*f, alice));
+        QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
+        QVERIFY(inboundCallAnswered(*f, alice));
+        const QString first = f->state().currentSession->id;
+        settle(f->controller->toggleSpeaker());
+        QVERIFY(f->state().currentSession->isSpeakerOn);
+        QTRY_VERIFY_WITH_TIMEOUT(f->monitor->isMonitoring(), 5000);
+
+        auto waiting = carol.service->makeCall(QStringLiteral("bob"), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Ringing && f->state().currentSession->id != first,
+            10000);
+        const QString second = f->state().currentSession->id;
+        if (answerIt) {
+            QTest::qWait(int(fastTimings().answerGuard.count()) + 200); // the first answer's guard has run out
+            f->controller->answer();
+            QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Active && f->state().currentSession->id == second,
+                10000);
+            QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Active), 5000);
+            QCOMPARE(f->service->consultSession()->id, first); // still up, no longer the one acted on
+            QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", ApiEndpoints::callAnswered(second)) >= 1, 5000);
+        } else {
+            f->controller->hangup(QStringLiteral("incoming_call_decline"), 603);
+            QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Ended), 8000);
+            QTRY_VERIFY_WITH_TIMEOUT(f->state().currentSession && f->state().currentSession->id == first, 5000);
+            QCOMPARE(f->shownStatus(), std::optional(CallStatus::Active));
+            QVERIFY(f->state().currentSession->isSpeakerOn);
+            QVERIFY(f->media->isSpeakerphoneOn());
+            QVERIFY(f->monitor->isMonitoring());
+            QVERIFY(!f->state().consultSession);
+            QVERIFY(alice.lastIs(CallStatus::Active));
+        }
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended) || carol.lastIs(CallStatus::Ended), 5000);
+    }
+
+    void reconnectClearsTheConsultationCall()
+    {
+        auto f = fixture();
+        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd carol(m_kamailio, QStringLiteral("carol"), m_ice);
+        QVERIFY(registerBoth(*f, alice));
+        QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
+        QVERIFY(inboundCallAnswered(*f, alice));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active), 5000);
+        QTest::qWait(200); // the ACK on its way: only a confirmed call can be held
+        QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value, std::optional(true));
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession.has_value(), 10000);
+
+        // Signing the phone in as another account drops both calls with the old connection.
+        auto other = f->service->initialize(m_ice,
+            { .username = QStringLiteral("carol"), .password = KamailioServer::user(QStringLiteral("carol")).password,
+                .domain = KamailioServer::domain, .server = std::nullopt },
+            m_kamailio.webSocketUrl().toString());
+        QVERIFY(!f->state().consultSession);
+        QVERIFY(!f->state().currentSession);
+    }
+
     void refusedTransferShowsItsReasonForAWhile()
     {
         auto f = fixture();

@@ -31,6 +31,40 @@ SipServiceOptions fastOptions()
     return options;
 }
 
+// The engine's retry timer, run by the test: it records each wait and fires it when told.
+struct ManualRetryTimer {
+    struct Timer final : RetryTimer {
+        ManualRetryTimer *owner;
+        std::function<void()> fire;
+        void start(std::chrono::milliseconds delay) override
+        {
+            owner->delays.append(delay);
+            owner->pending = true;
+        }
+        void stop() override { owner->pending = false; }
+    };
+
+    QList<std::chrono::milliseconds> delays;
+    bool pending = false;
+    Timer *timer = nullptr;
+
+    RetryTimerFactory factory()
+    {
+        return [this](std::function<void()> fire) {
+            auto made = std::make_unique<Timer>();
+            made->owner = this;
+            made->fire = std::move(fire);
+            timer = made.get();
+            return made;
+        };
+    }
+    void runOut()
+    {
+        pending = false;
+        timer->fire();
+    }
+};
+
 } // namespace
 
 class TestSipServiceRegistration : public QObject {
@@ -81,8 +115,46 @@ private slots:
         log.attach(service);
         auto first = service.initialize({}, account("bob"), url());
         QCOMPARE(service.status(), SipConnectionStatus::Connecting);
-        auto second = service.initialize({}, account("carol"), url());
+        // Taken, this account could never register.
+        auto second = service.initialize({}, account("carol", "wrong"), url());
         QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Registered, 5000);
+        QCOMPARE(log.count(SipConnectionStatus::Error), 0);
+        auto stop = service.disconnect();
+    }
+
+    void retriesWaitTwoFourEightSixteenThirtyTwoSeconds()
+    {
+        ManualRetryTimer clock;
+        SipServiceOptions options = fastOptions();
+        options.retrySchedule = SipServiceOptions().retrySchedule;
+        options.retryTimer = clock.factory();
+        SipService service(nullptr, options);
+        StatusLog log;
+        log.attach(service);
+        auto start = service.initialize({}, account("alice", "wrong"), url());
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QTRY_VERIFY_WITH_TIMEOUT(clock.pending, 5000);
+            clock.runOut();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(log.messages.contains(QStringLiteral("Max retries exceeded")), 5000);
+        QCOMPARE(clock.delays, (QList<std::chrono::milliseconds> { 2s, 4s, 8s, 16s, 32s }));
+        QVERIFY(!clock.pending);
+        auto stop = service.disconnect();
+    }
+
+    void initializeCancelsAPendingRetry()
+    {
+        ManualRetryTimer clock;
+        SipServiceOptions options = fastOptions();
+        options.retryTimer = clock.factory();
+        SipService service(nullptr, options);
+        auto failing = service.initialize({}, account("alice", "wrong"), url());
+        QTRY_VERIFY_WITH_TIMEOUT(clock.pending, 5000);
+        // The user's reconnect with the right account: the old retry may not run over it.
+        auto fixed = service.initialize({}, account("alice"), url());
+        QVERIFY(!clock.pending);
+        QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Registered, 5000);
+        QVERIFY(!clock.pending);
         auto stop = service.disconnect();
     }
 

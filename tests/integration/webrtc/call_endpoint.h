@@ -10,11 +10,14 @@
 // One side of a loopback test call: its own media engine (sending a sine of its own
 // frequency, playing out to nothing) and one peer connection that records its reports.
 struct CallEndpoint {
-    CallEndpoint(double toneHz, olvex::platform::PeerConnectionConfig config)
+    // With an input device, the sound server's source of that name is the microphone (sending `toneHz`).
+    CallEndpoint(double toneHz, olvex::platform::PeerConnectionConfig config, const QString &inputDevice = {})
         : toneHz(toneHz)
-        , media(olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = toneHz, .playoutToDevice = false }))
-        , pc(media->createPeerConnection(config))
+        , media(olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true,
+              .testToneHz = inputDevice.isEmpty() ? toneHz : 0, .playoutToDevice = false }))
     {
+        media->setInputDevice(inputDevice);
+        pc = media->createPeerConnection(config);
         pc->setEvents({ .connectionStateChanged = [this](auto state) { states.append(state); },
                         .localStreamAdded = [this](const QString &id) { localStreams.append(id); },
                         .remoteStreamAdded = [this](const QString &id) { remoteStreams.append(id); },

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -191,6 +193,29 @@ private Q_SLOTS:
         sender.pc->insertDtmf(QStringLiteral("1#9*A0"), 100, 70);
         QTRY_COMPARE_WITH_TIMEOUT(receiver.tones, QStringLiteral("1#9*A0"), 5000);
         QVERIFY(sender.tones.isEmpty());
+    }
+
+    void dtmfKeepsTheMicrophoneFlowing()
+    {
+        // A sound-server source whose timestamps run apart from the pipeline clock.
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), { "load-module", "module-sine-source", "source_name=olvex_sine",
+                                                  "frequency=440" });
+        if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+            QSKIP("No sound server: run under scripts/test (a private PulseAudio)");
+        const QString module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+        const auto unload = qScopeGuard([&] { QProcess::execute(QStringLiteral("pactl"), { "unload-module", module }); });
+
+        CallEndpoint caller(callerHz, stunConfig(), QStringLiteral("olvex_sine")), callee(calleeHz, stunConfig());
+        connectCall(caller, callee);
+        QTRY_VERIFY_WITH_TIMEOUT(hears(callee, callerHz), 8000);
+        caller.pc->insertDtmf(QStringLiteral("15"), 100, 70);
+        QTRY_COMPARE_WITH_TIMEOUT(callee.tones, QStringLiteral("15"), 5000);
+        QTest::qWait(300);
+        QVERIFY(keepsReceiving(callee));
+        QTRY_VERIFY_WITH_TIMEOUT(hears(callee, callerHz), 3000);
+        QTest::qWait(500);
+        QVERIFY(hears(callee, callerHz));
     }
 
     void dtmfRefusedWhereTonesCannotGo()

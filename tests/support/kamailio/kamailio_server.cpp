@@ -8,9 +8,25 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
+
 namespace olvex::test {
 
 namespace {
+
+// The process and all its descendants (Kamailio forks its workers).
+QList<qint64> processTree(qint64 pid)
+{
+    QList<qint64> tree { pid };
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (children.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            if (const qint64 id = child.trimmed().toLongLong(); id > 0)
+                tree += processTree(id);
+        }
+    }
+    return tree;
+}
 
 quint16 freeLoopbackPort()
 {
@@ -181,6 +197,14 @@ void KamailioServer::stop()
 bool KamailioServer::isRunning() const
 {
     return m_process.state() == QProcess::Running;
+}
+
+void KamailioServer::freeze(bool frozen)
+{
+    if (m_process.state() != QProcess::Running)
+        return;
+    for (const qint64 pid : processTree(m_process.processId()))
+        ::kill(pid_t(pid), frozen ? SIGSTOP : SIGCONT);
 }
 
 QString KamailioServer::output()

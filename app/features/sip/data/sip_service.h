@@ -2,6 +2,7 @@
 
 #include "core/models/sip_connection_status.h"
 #include "features/sip/data/media_renderer.h"
+#include "features/sip/data/retry_timer.h"
 #include "features/sip/domain/call_session.h"
 #include "features/webrtc_config/data/telephony_config.h"
 
@@ -10,7 +11,6 @@
 #include <QMap>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -44,6 +44,7 @@ struct SipServiceOptions {
     std::chrono::milliseconds holdTimeout { 5000 };
     std::chrono::milliseconds registerExpires { 600000 };
     std::chrono::milliseconds t1 { 500 };
+    RetryTimerFactory retryTimer = makeEventLoopRetryTimer;
 };
 
 // The telephony engine: one SIP user agent kept registered over a WebSocket, the registry of its
@@ -116,6 +117,7 @@ private:
 
     QCoro::Task<void> connect();
     void scheduleRetry();
+    void retry();
     void setStatus(SipConnectionStatus status, std::optional<QString> message = std::nullopt);
     void detachAgent();
     void clearRegistry(bool reportEnded);
@@ -141,7 +143,7 @@ private:
     SipConnectionStatus m_status = SipConnectionStatus::Disconnected;
     std::optional<QString> m_statusMessage;
     int m_retryCount = 0;
-    QTimer m_retryTimer;
+    std::unique_ptr<RetryTimer> m_retryTimer;
     std::optional<SipSettings> m_sipSettings;
     std::optional<QList<IceServerEntry>> m_iceServers;
     std::optional<QString> m_webSocketUrl;

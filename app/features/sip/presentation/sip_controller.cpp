@@ -398,13 +398,19 @@ void SipController::onCallStateChanged(const CallSession &session)
     if (session.status == CallStatus::Ended) {
         qCDebug(lcSipController).noquote() << QStringLiteral("SIP: Call ended - sessionId: %1, isPrimary: %2, isConsult: %3")
                                                   .arg(session.id, isPrimary ? "true" : "false", isConsult ? "true" : "false");
+        // A second call ending (a declined waiting call, a consultation) leaves the call still up
+        // as it was: shown, monitored, on its speaker route.
+        const std::optional<CallSession> stillUp = isPrimary ? std::nullopt : primary;
         cancelAnswerGuard();
-        m_services.qualityMonitor->stop();
-        clearCallState();
+        if (!stillUp)
+            m_services.qualityMonitor->stop();
+        clearCallState(!stillUp);
         if (isConsult)
             change({ .clearConsultSession = true });
         const auto &shown = state().currentSession;
-        if (isPrimary || (shown && shown->id == session.id))
+        if (stillUp && shown && shown->id == session.id)
+            change({ .currentSession = stillUp });
+        else if (isPrimary || (shown && shown->id == session.id))
             change({ .clearCurrentSession = true });
         QTimer::singleShot(m_timings.recentCallsRefreshDelay, this, [this] {
             try {
@@ -435,12 +441,14 @@ void SipController::handleRingtoneForCallState(const CallSession &session)
     }
 }
 
-void SipController::clearCallState()
+void SipController::clearCallState(bool lastCall)
 {
     cancelAnswerGuard();
-    m_services.qualityMonitor->stop();
     m_services.ringtoneService->stop();
-    m_services.sipService->resetSpeakerOnCallEnd();
+    if (lastCall) {
+        m_services.qualityMonitor->stop();
+        m_services.sipService->resetSpeakerOnCallEnd();
+    }
     m_answerInFlight = false;
     m_lastIncomingCallId.reset();
     m_fetchingServerCallUuid = false;

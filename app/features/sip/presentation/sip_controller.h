@@ -118,7 +118,8 @@ private:
     void onTransferFailed(const QString &reason);
 
     void handleRingtoneForCallState(const CallSession &session);
-    void clearCallState();
+    // `lastCall`: no other call is up, so its monitoring and speaker route end too.
+    void clearCallState(bool lastCall);
     void cancelAnswerGuard();
     QCoro::Task<void> fetchServerCallUuid(CallSession session);
     QCoro::Task<void> reportCallAnswered(CallSession session);

@@ -121,6 +121,10 @@ class WebRtcMedia : public Plugin {
 public:
     static constexpr const char *pluginName = "webrtc_media";
 
+    // Gets ready for a first call in the background (media stack loaded, what a call's pipeline is
+    // made of warmed up; no device opened). Returns at once; calls work without it, only slower.
+    virtual void prepare() { }
+
     virtual std::shared_ptr<PeerConnection> createPeerConnection(const PeerConnectionConfig &config) = 0;
 
     // Opens a capture of the input device (an empty id is the system default). Throws

@@ -32,6 +32,9 @@ public:
     void start(const UaSettings &settings);
     // Ends the calls (reported at once), withdraws the registration and then closes the transport.
     void stop();
+    // Sends the REGISTER again on the open transport (after a refused or timed-out one), leaving the calls
+    // alone; ignored while not connected or stopping.
+    void registerAgain();
 
     bool isRegistered() const;
     TransportState transportState() const;

@@ -19,8 +19,9 @@ struct GstWebRtcMediaOptions {
     std::chrono::milliseconds jitterBufferLatency { 50 };
 };
 
-// The GStreamer webrtcbin implementation of the media interface. Initialises GStreamer on
-// first use and generates the DTLS certificate in the background so calls do not wait for it.
+// The GStreamer webrtcbin implementation of the media interface. Creating it costs nothing:
+// GStreamer starts on first use, or in the background from prepare() (which also makes the
+// DTLS certificate and loads the call's elements, so the first call does not wait for them).
 std::shared_ptr<platform::WebRtcMedia> createGstWebRtcMedia(GstWebRtcMediaOptions options = {});
 
 // What a peer connection decoded of the far end's audio lately (the last 100 ms).

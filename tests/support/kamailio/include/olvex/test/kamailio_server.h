@@ -34,6 +34,9 @@ public:
     // Turns the event loop while Kamailio shuts down (it closes its WebSocket connections on the way out).
     void stop();
     bool isRunning() const;
+    // Stops (true) or resumes every Kamailio process without closing a connection: a server that
+    // stalls while the transport stays up.
+    void freeze(bool frozen);
 
     quint16 port() const { return m_port; }
     QUrl webSocketUrl() const; // ws://127.0.0.1:<port>

@@ -1,0 +1,30 @@
+#include "retry_timer.h"
+
+#include <QTimer>
+
+namespace olvex {
+
+namespace {
+
+class EventLoopRetryTimer final : public RetryTimer {
+public:
+    explicit EventLoopRetryTimer(std::function<void()> fire)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [fire = std::move(fire)] { fire(); });
+    }
+    void start(std::chrono::milliseconds delay) override { m_timer.start(delay); }
+    void stop() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+std::unique_ptr<RetryTimer> makeEventLoopRetryTimer(std::function<void()> fire)
+{
+    return std::make_unique<EventLoopRetryTimer>(std::move(fire));
+}
+
+} // namespace olvex

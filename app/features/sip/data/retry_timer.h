@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace olvex {
+
+// The one-shot timer the engine waits on between connection attempts (seconds). Tests hand
+// the engine one of their own to read the delays and run them at once.
+class RetryTimer {
+public:
+    virtual ~RetryTimer() = default;
+    // Replaces a pending wait.
+    virtual void start(std::chrono::milliseconds delay) = 0;
+    virtual void stop() = 0;
+};
+
+// Makes the timer that calls `fire` when a wait runs out.
+using RetryTimerFactory = std::function<std::unique_ptr<RetryTimer>(std::function<void()> fire)>;
+
+// On the event loop's clock.
+std::unique_ptr<RetryTimer> makeEventLoopRetryTimer(std::function<void()> fire);
+
+} // namespace olvex
