@@ -266,6 +266,13 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     ensureGstInitialised();
     m_pipeline = gst_pipeline_new(nullptr);
     trackPipeline(m_pipeline);
+    // Tones are timed by the pipeline clock and audio follows it. A capture device would offer
+    // its own clock, which may run apart from real time (a sound-server source): tones then come
+    // late and the mux drops every audio packet behind them. On the system clock the capture is
+    // slaved to it, so tones and audio share one timeline whatever the source does.
+    GstClock *systemClock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(m_pipeline), systemClock);
+    gst_object_unref(systemClock);
     m_webrtc = makeElement("webrtcbin");
     g_object_set(m_webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
                  guint(m_options.jitterBufferLatency.count()), "ice-transport-policy",
