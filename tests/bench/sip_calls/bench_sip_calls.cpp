@@ -52,15 +52,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(alice.service->status() == SipConnectionStatus::Registered
                 && bob.service->status() == SipConnectionStatus::Registered,
             10000);
-        // Bob answers at once.
-        bob.service->onIncomingCall = [&bob](const CallSession &s) { bob.service->answer(s.id); };
 
         constexpr int calls = 10;
-        QList<double> toAnswer, toMedia;
+        QList<double> toAnswer, toMedia, toRinging;
         for (int i = 0; i < calls; ++i) {
             alice.updates.clear();
             QElapsedTimer clock;
             clock.start();
+            // The INVITE's arrival at the far end, timed by its event.
+            const auto ringingBefore = bob.incoming.size();
+            bob.service->onIncomingCall = [&](const CallSession &s) {
+                if (bob.incoming.size() == ringingBefore)
+                    toRinging.append(double(clock.nsecsElapsed()) / 1e6);
+                bob.incoming.append(s);
+                bob.service->answer(s.id);
+            };
             auto call = alice.service->makeCall("bob", std::nullopt);
             QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active) && alice.last()->connectedTime, 10000);
             // The first "active" may come from early media; the answer is the accepted report.
@@ -79,6 +85,9 @@ private slots:
             alice.service->hangupCurrentCall(486);
             QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended) && bob.lastIs(CallStatus::Ended), 10000);
         }
+        qInfo().noquote() << QStringLiteral("call -> INVITE at the far end: first call %1 ms, later calls median %2 ms")
+                                 .arg(toRinging.value(0), 0, 'f', 1)
+                                 .arg(median(toRinging.mid(1)), 0, 'f', 1);
         qInfo().noquote() << QStringLiteral("INVITE -> 200 OK: median %1 ms over %2 calls")
                                  .arg(median(toAnswer), 0, 'f', 1)
                                  .arg(calls);
