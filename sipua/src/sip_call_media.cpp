@@ -106,7 +106,12 @@ QCoro::Task<> SipCall::sendReoffer()
     request->addHeader(QStringLiteral("Contact"), QLatin1Char('<') + self->m_core->contactUri() + QLatin1Char('>'));
     request->addHeader(QStringLiteral("Allow"), UaCore::allowedMethods());
     request->setBody(offer.toUtf8(), sdp::contentType);
-    self->m_core->send(std::move(*request), {.nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
+    self->m_core->send(std::move(*request), {.sent =
+                                                 [self](ClientTransaction *transaction) {
+                                                     if (self)
+                                                         self->m_reofferRequest = transaction->request().clone();
+                                                 },
+                                             .nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
                                              .onResponse =
                                                  [self](const SipMessage &response) {
                                                      if (self)
@@ -125,15 +130,18 @@ void SipCall::onReofferResponse(const SipMessage &response)
             return;
         }
         m_dialog->refreshTarget(response);
-        sendAck(*m_dialog, response.cseqNumber());
+        if (m_reofferRequest && m_reofferRequest->cseqNumber() == response.cseqNumber())
+            sendAck(*m_dialog, *m_reofferRequest);
         applyReofferAnswer(QString::fromUtf8(response.body()));
         return;
     }
     m_reoffering = false;
     if (code == 491) {
-        // Glare (RFC 3261 section 14.1): try again after a random pause.
-        QTimer::singleShot(std::chrono::milliseconds(2100 + QRandomGenerator::global()->bounded(1900)), this,
-                           &SipCall::renegotiate);
+        // Glare (RFC 3261 section 14.1): the owner of the Call-ID (the side that placed the call) waits 2.1-4 s,
+        // the other side up to 2 s, so that one of them goes first.
+        const int pause = m_incoming ? QRandomGenerator::global()->bounded(2001)
+                                     : 2100 + QRandomGenerator::global()->bounded(1901);
+        QTimer::singleShot(std::chrono::milliseconds(pause), Qt::PreciseTimer, this, &SipCall::renegotiate);
         return;
     }
     if (code == 408 || code == 481) {
