@@ -111,7 +111,11 @@ void SipCall::handleNotify(ServerTransaction *transaction)
         progress = ReferProgress::Failed; // the subscription ended without a final outcome
     if (final || terminated)
         m_refers.remove(subscription);
+    QPointer<SipCall> self(this);
     Q_EMIT subscription->notified(progress, status->code, status->text);
+    // The far end now talks to the transfer target: our part of the call is over.
+    if (self && progress == ReferProgress::Accepted)
+        terminate();
 }
 
 class SipCall::ReferRequest final : public IncomingRefer {
