@@ -83,7 +83,7 @@ std::unique_ptr<MediaSession> SipCall::createMedia(UaCore *core)
     try {
         return core->mediaFactory()->createSession(core->mediaConfig());
     } catch (const std::exception &error) {
-        qCWarning(lcSip) << "No media session for a call:" << error.what();
+        qCWarning(lcSip) << "No media session for a call:" << maskNumbers(QString::fromUtf8(error.what()));
     }
     return nullptr;
 }
@@ -282,7 +282,7 @@ QCoro::Task<> SipCall::offerAndInvite()
         offer = co_await m_media->createOffer(MediaDirection::SendRecv);
     } catch (const std::exception &error) {
         if (self && !self->isOver()) {
-            qCWarning(lcSip) << "No local offer:" << error.what();
+            qCWarning(lcSip) << "No local offer:" << maskNumbers(QString::fromUtf8(error.what()));
             self->finish(CallStateKind::Failed, Originator::Local, QStringLiteral("Bad Media Description"));
         }
         co_return;
@@ -428,7 +428,7 @@ QCoro::Task<> SipCall::applyFinalAnswer(QString answer)
         self->sendAck(*self->m_dialog, *self->m_inviteRequest);
         self->sendBye();
         if (!failure.isEmpty())
-            qCWarning(lcSip) << "Remote answer refused:" << failure;
+            qCWarning(lcSip) << "Remote answer refused:" << maskNumbers(failure);
         self->m_state = self->m_cancelRequested ? SessionState::Canceled : SessionState::Terminated;
         self->finish(CallStateKind::Failed, Originator::Local,
                      self->m_cancelRequested ? QStringLiteral("Canceled") : QStringLiteral("Bad Media Description"));
@@ -538,7 +538,7 @@ QCoro::Task<> SipCall::acceptInvite()
         description = co_await describeFor2xx(offer);
     } catch (const std::exception &error) {
         if (self && !self->isOver()) {
-            qCWarning(lcSip) << "No local description:" << error.what();
+            qCWarning(lcSip) << "No local description:" << maskNumbers(QString::fromUtf8(error.what()));
             self->reject({488, {}, QStringLiteral("Bad Media Description")});
         }
         co_return;
@@ -628,7 +628,7 @@ QCoro::Task<> SipCall::applyAckAnswer(QString answer)
         co_await m_media->setRemoteAnswer(answer);
     } catch (const std::exception &error) {
         if (self && !self->isOver()) {
-            qCWarning(lcSip) << "Answer in the ACK refused:" << error.what();
+            qCWarning(lcSip) << "Answer in the ACK refused:" << maskNumbers(QString::fromUtf8(error.what()));
             self->sendBye();
             self->finish(CallStateKind::Ended, Originator::Local, QStringLiteral("Bad Media Description"));
         }

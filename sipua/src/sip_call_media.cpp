@@ -90,7 +90,7 @@ QCoro::Task<> SipCall::sendReoffer()
         offer = co_await m_media->createOffer(m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
     } catch (const std::exception &error) {
         if (self) {
-            qCWarning(lcSip) << "No re-offer:" << error.what();
+            qCWarning(lcSip) << "No re-offer:" << maskNumbers(QString::fromUtf8(error.what()));
             self->m_reoffering = false;
         }
         co_return;
@@ -162,7 +162,7 @@ QCoro::Task<> SipCall::applyReofferAnswer(QString answer)
         co_await m_media->setRemoteAnswer(answer);
     } catch (const std::exception &error) {
         if (self)
-            qCWarning(lcSip) << "Answer to our re-offer refused:" << error.what();
+            qCWarning(lcSip) << "Answer to our re-offer refused:" << maskNumbers(QString::fromUtf8(error.what()));
     }
     if (!self || self->isOver())
         co_return;
@@ -220,7 +220,7 @@ QCoro::Task<> SipCall::answerReinvite(QPointer<ServerTransaction> transaction, Q
         description = co_await describeFor2xx(offer);
     } catch (const std::exception &error) {
         if (self) {
-            qCWarning(lcSip) << "No answer to a re-INVITE:" << error.what();
+            qCWarning(lcSip) << "No answer to a re-INVITE:" << maskNumbers(QString::fromUtf8(error.what()));
             self->m_answeringReinvite = false;
         }
         if (transaction)

@@ -146,7 +146,7 @@ public:
         try {
             transfer = m_call->m_core->startCall(requestUri, uri->user, options.extraHeaders);
         } catch (const SipError &error) {
-            qCWarning(lcSip) << "Cannot follow a REFER:" << error.what();
+            qCWarning(lcSip) << "Cannot follow a REFER:" << maskNumbers(QString::fromUtf8(error.what()));
             respond(503);
             return nullptr;
         }

@@ -79,7 +79,7 @@ void UaCore::forEachListener(F &&deliver)
         try {
             deliver(listener);
         } catch (const std::exception &error) {
-            qCWarning(lcSip) << "A SIP listener failed:" << error.what();
+            qCWarning(lcSip) << "A SIP listener failed:" << maskNumbers(QString::fromUtf8(error.what()));
         }
     }
 }

@@ -218,6 +218,117 @@ private Q_SLOTS:
                  QStringLiteral("application/sdp"));
     }
 
+    void silentlyDeadPathCountsAsLostTransport()
+    {
+        ScriptedServer server(true);
+        FreezableRelay relay(QUrl(server.url()).port());
+        UserAgent agent;
+        UaRecorder recorder;
+        agent.addListener(&recorder);
+        UaSettings settings = settingsFor(relay.url(), false);
+        settings.keepAliveInterval = 100ms;
+        settings.keepAliveTimeout = 200ms;
+        agent.start(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lastTransportIs(TransportState::Connected), 5000);
+        // Answered pings keep a quiet connection up.
+        QTest::qWait(600);
+        QVERIFY(recorder.lastTransportIs(TransportState::Connected));
+        relay.freeze();
+        QElapsedTimer lost;
+        lost.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lastTransportIs(TransportState::Disconnected), 2000);
+        QVERIFY(lost.elapsed() < 1000);
+    }
+
+    void registrationFollowsWhatTheRegistrarAnswers()
+    {
+        Connected alice(true);
+        const auto nextRegister = [&](int index) -> QString {
+            if (!QTest::qWaitFor([&] { return alice.server.allWith(QStringLiteral("REGISTER ")).size() > index; }, 5000))
+                return {};
+            return alice.server.allWith(QStringLiteral("REGISTER ")).at(index);
+        };
+        QCOMPARE(ScriptedServer::header(nextRegister(0), QStringLiteral("Expires")), QStringLiteral("600"));
+        alice.server.send(ScriptedServer::responseTo(nextRegister(0), QStringLiteral("423 Interval Too Brief"), {},
+                                                     QStringLiteral("Min-Expires: 3600\n")));
+        QCOMPARE(ScriptedServer::header(nextRegister(1), QStringLiteral("Expires")), QStringLiteral("3600"));
+        // Status codes outside 100-699 are not read as anything: not as 200, not as a provisional 100.
+        alice.server.send(ScriptedServer::responseTo(nextRegister(1), QStringLiteral("4294967496 Forbidden"), QStringLiteral("r")));
+        alice.server.send(ScriptedServer::responseTo(nextRegister(1), QStringLiteral("10080 Odd"), QStringLiteral("r")));
+        QVERIFY(alice.drain());
+        QCOMPARE(alice.recorder.count(RegistrationState::Registered), 0);
+        alice.server.send(ScriptedServer::responseTo(nextRegister(1), QStringLiteral("200 OK"), QStringLiteral("r"),
+                                                     QStringLiteral("Expires: 1\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(alice.recorder.count(RegistrationState::Registered), 1, 5000);
+        // The refresh (granted 1 s, so soon) asks for the raised expiry again.
+        QCOMPARE(ScriptedServer::header(nextRegister(2), QStringLiteral("Expires")), QStringLiteral("3600"));
+    }
+
+    void byeInTheEarlyDialogEndsThePendingInvite()
+    {
+        Connected alice;
+        QVERIFY(alice.waitConnected());
+        alice.server.sendRaw(rfc4475::message("esc01"));
+        const QString callId = QStringLiteral("esc01.239409asdfakjkn23onasd0-3234");
+        QTRY_VERIFY_WITH_TIMEOUT(alice.statusesFor(callId).contains(180), 5000);
+        const QString ringing = alice.server.receivedWith(QStringLiteral("SIP/2.0 180 "));
+        alice.server.send(QStringLiteral("BYE sip:alice@x.invalid SIP/2.0\nVia: SIP/2.0/UDP host5.example.net;branch=z9hG4bKearlybye\n"
+                                         "From: <sip:I%20have%20spaces@example.net>;tag=938\nTo: %1\nCall-ID: %2\n"
+                                         "CSeq: 234235 BYE\nContent-Length: 0\n\n")
+                              .arg(ScriptedServer::header(ringing, QStringLiteral("To")), callId));
+        QTRY_COMPARE_WITH_TIMEOUT(alice.statusesFor(callId), (QList<int>{100, 180, 200, 487}), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.has(callId + QStringLiteral("938"), CallStateKind::Failed), 5000);
+    }
+
+    void ackOfTheAnswerCarriesTheInvitesCredentials()
+    {
+        Connected alice;
+        QVERIFY(alice.waitConnected());
+        Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.server.receivedWith(QStringLiteral("INVITE ")).isEmpty(), 5000);
+        alice.server.send(ScriptedServer::responseTo(alice.server.receivedWith(QStringLiteral("INVITE ")),
+                                                     QStringLiteral("407 Proxy Authentication Required"), QStringLiteral("p"),
+                                                     QStringLiteral("Proxy-Authenticate: Digest realm=\"olvex.test\", nonce=\"n1\"\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(alice.server.allWith(QStringLiteral("INVITE ")).size(), 2, 5000);
+        const QString invite = alice.server.allWith(QStringLiteral("INVITE ")).last();
+        const QString credentials = ScriptedServer::header(invite, QStringLiteral("Proxy-Authorization"));
+        QVERIFY(credentials.startsWith(QLatin1String("Digest ")));
+        alice.server.send(ScriptedServer::responseTo(invite, QStringLiteral("200 OK"), QStringLiteral("bobtag"),
+                                                     QStringLiteral("Contact: <sip:bob@b.invalid>\nContent-Type: application/sdp\n"),
+                                                     QStringLiteral("v=0\no=- 7 7 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                                                                    "m=audio 41000 RTP/AVP 0\na=sendrecv\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        const QStringList acks = alice.server.allWith(QStringLiteral("ACK sip:bob@b.invalid"));
+        QCOMPARE(acks.size(), 1);
+        QCOMPARE(ScriptedServer::header(acks.first(), QStringLiteral("Proxy-Authorization")), credentials);
+    }
+
+    void glareRetryWaitsLessWhenTheFarEndOwnsTheCallId()
+    {
+        Connected alice;
+        QVERIFY(alice.waitConnected());
+        alice.server.sendRaw(rfc4475::message("esc01"));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.newestCall(), 5000);
+        Call *call = alice.recorder.newestCall();
+        call->answer();
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.server.receivedWith(QStringLiteral("SIP/2.0 200 ")).isEmpty(), 5000);
+        const QString ok = alice.server.receivedWith(QStringLiteral("SIP/2.0 200 "));
+        alice.server.send(QStringLiteral("ACK sip:alice@x.invalid SIP/2.0\nVia: SIP/2.0/UDP host5.example.net;branch=z9hG4bKack\n"
+                                         "From: <sip:I%20have%20spaces@example.net>;tag=938\nTo: %1\n"
+                                         "Call-ID: esc01.239409asdfakjkn23onasd0-3234\nCSeq: 234234 ACK\nContent-Length: 0\n\n")
+                              .arg(ScriptedServer::header(ok, QStringLiteral("To"))));
+        QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        QVERIFY(call->hold());
+        QTRY_COMPARE_WITH_TIMEOUT(alice.server.allWith(QStringLiteral("INVITE sip:")).size(), 1, 5000);
+        alice.server.send(ScriptedServer::responseTo(alice.server.allWith(QStringLiteral("INVITE sip:")).first(),
+                                                     QStringLiteral("491 Request Pending")));
+        QElapsedTimer pause;
+        pause.start();
+        // The caller made the Call-ID, so it waits 2.1-4 s and we at most 2 s.
+        QTRY_COMPARE_WITH_TIMEOUT(alice.server.allWith(QStringLiteral("INVITE sip:")).size(), 2, 2500);
+        QVERIFY2(pause.elapsed() <= 2050, qPrintable(QString::number(pause.elapsed())));
+    }
+
     void badRequestIsBuiltFromParsedHeadersOnly()
     {
         Connected alice;

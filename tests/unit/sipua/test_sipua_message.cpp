@@ -291,6 +291,17 @@ private Q_SLOTS:
         QVERIFY(logged.contains("\nAuthorization: <redacted>\n"));
         QVERIFY(logged.contains("\nCall-ID: x\n"));
     }
+
+    void releaseBuildsPrintNoTraceAndNoNumbers()
+    {
+#ifdef NDEBUG
+        QVERIFY(!lcSip().isDebugEnabled());
+#endif
+        QVERIFY(lcSip().isWarningEnabled());
+        QCOMPARE(maskNumbers(QStringLiteral("Invalid target sip:+15550107788@olvex.test, extension 201")),
+                 QStringLiteral("Invalid target sip:+***@olvex.test, extension ***"));
+        QCOMPARE(maskNumbers(QStringLiteral("code 42")), QStringLiteral("code 42"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSipuaMessage)
