@@ -7,17 +7,26 @@ namespace olvex::sipua {
 
 using namespace std::chrono_literals;
 
+std::chrono::milliseconds refreshInterval(std::chrono::seconds granted)
+{
+    // QTimer counts milliseconds in an int (about 24.8 days); a day is far below that and refreshing daily costs nothing.
+    static constexpr std::chrono::milliseconds longest = std::chrono::hours(24);
+    const std::chrono::milliseconds early = std::chrono::duration_cast<std::chrono::milliseconds>(granted) * 3 / 4;
+    return std::clamp<std::chrono::milliseconds>(early, 500ms, longest);
+}
+
 Registration::Registration(UaCore *core) : m_core(core)
 {
     m_refresh.setSingleShot(true);
-    connect(&m_refresh, &QTimer::timeout, this, [this] { send(m_core->settings().registerExpires); });
+    connect(&m_refresh, &QTimer::timeout, this, [this] { send(m_expires); });
 }
 
 void Registration::start()
 {
     m_callId = UaCore::newCallId();
     m_fromTag = UaCore::newTag();
-    send(m_core->settings().registerExpires);
+    m_expires = m_core->settings().registerExpires;
+    send(m_expires);
 }
 
 void Registration::refresh()
@@ -82,6 +91,7 @@ void Registration::onResponse(const SipMessage &response, std::chrono::seconds r
     if (code == 423) {
         const auto minimum = std::chrono::seconds(response.header(QStringLiteral("min-expires")).toUInt());
         if (minimum > requested) {
+            m_expires = minimum;
             send(minimum);
             return;
         }
@@ -97,7 +107,7 @@ void Registration::onResponse(const SipMessage &response, std::chrono::seconds r
     }
     const std::chrono::seconds granted = grantedExpires(response, requested);
     // Refresh well before the binding runs out.
-    m_refresh.start(std::max<std::chrono::milliseconds>(granted * 3 / 4, 500ms));
+    m_refresh.start(refreshInterval(granted));
     qCDebug(lcSip) << "Registered for" << granted.count() << "s";
     if (!std::exchange(m_registered, true))
         m_core->reportRegistration(RegistrationState::Registered);

@@ -10,6 +10,10 @@
 namespace olvex::sipua {
 
 class ClientTransaction;
+
+// When to refresh a binding granted for `granted`: well before it runs out, and never later than a timer can wait.
+std::chrono::milliseconds refreshInterval(std::chrono::seconds granted);
+
 class SipMessage;
 class UaCore;
 
@@ -38,6 +42,7 @@ private:
     QString m_callId;
     QString m_fromTag;
     quint32 m_cseq = 0;
+    std::chrono::seconds m_expires{0}; // what we ask for; a 423's Min-Expires raises it for good
     bool m_registered = false;
     QPointer<ClientTransaction> m_pending;
     QTimer m_refresh;

@@ -83,7 +83,7 @@ std::unique_ptr<MediaSession> SipCall::createMedia(UaCore *core)
     try {
         return core->mediaFactory()->createSession(core->mediaConfig());
     } catch (const std::exception &error) {
-        qCWarning(lcSip) << "No media session for a call:" << error.what();
+        qCWarning(lcSip) << "No media session for a call:" << maskNumbers(QString::fromUtf8(error.what()));
     }
     return nullptr;
 }
@@ -114,9 +114,27 @@ SipCall *SipCall::outgoing(UaCore *core, const QString &targetUri, const QString
 SipCall *SipCall::incoming(UaCore *core, ServerTransaction *invite)
 {
     const SipMessage &request = invite->request();
+    // Our answer is SDP: a caller that accepts no SDP cannot take it.
+    const QStringList accepted = request.headerValues(QStringLiteral("accept"));
+    const bool acceptsSdp = accepted.isEmpty() || std::any_of(accepted.cbegin(), accepted.cend(), [](const QString &type) {
+        const QString t = type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+        return t == sdp::contentType || t == QLatin1String("application/*") || t == QLatin1String("*/*");
+    });
+    if (!acceptsSdp) {
+        SipMessage response = invite->makeResponse(406);
+        response.addHeader(QStringLiteral("Accept"), sdp::contentType);
+        invite->respond(response);
+        return nullptr;
+    }
     // Without an offer we make one in our 2xx; an offer must be SDP with audio.
     const QString body = QString::fromUtf8(request.body());
-    if (!body.isEmpty() && (request.contentType() != sdp::contentType || !sdp::keepAudioOnly(body).hasAudio)) {
+    if (!body.isEmpty() && request.contentType() != sdp::contentType) {
+        SipMessage response = invite->makeResponse(415);
+        response.addHeader(QStringLiteral("Accept"), sdp::contentType);
+        invite->respond(response);
+        return nullptr;
+    }
+    if (!body.isEmpty() && !sdp::keepAudioOnly(body).hasAudio) {
         invite->respond(488);
         return nullptr;
     }
@@ -130,7 +148,7 @@ SipCall *SipCall::incoming(UaCore *core, ServerTransaction *invite)
     call->m_hadInviteTransaction = true;
     call->m_inviteRequest = request.clone();
     call->m_callId = request.callId();
-    call->m_localTag = UaCore::newTag();
+    call->m_localTag = invite->toTag();
     call->m_id = call->m_callId + request.fromTag();
     call->m_dialog = Dialog::asUas(request, call->m_localTag);
     const NameAddr from = request.from().value_or(NameAddr{});
@@ -264,7 +282,7 @@ QCoro::Task<> SipCall::offerAndInvite()
         offer = co_await m_media->createOffer(MediaDirection::SendRecv);
     } catch (const std::exception &error) {
         if (self && !self->isOver()) {
-            qCWarning(lcSip) << "No local offer:" << error.what();
+            qCWarning(lcSip) << "No local offer:" << maskNumbers(QString::fromUtf8(error.what()));
             self->finish(CallStateKind::Failed, Originator::Local, QStringLiteral("Bad Media Description"));
         }
         co_return;
@@ -361,7 +379,7 @@ void SipCall::onInvite2xx(const SipMessage &response)
         m_remoteDisplayName = to->displayName;
     if (isOver() || m_cancelRequested) {
         // Our CANCEL lost the race with the answer.
-        sendAck(*m_dialog, m_inviteRequest->cseqNumber());
+        sendAck(*m_dialog, *m_inviteRequest);
         sendBye();
         m_state = SessionState::Canceled;
         finish(CallStateKind::Failed, Originator::Local, QStringLiteral("Canceled"));
@@ -372,7 +390,7 @@ void SipCall::onInvite2xx(const SipMessage &response)
         return;
     }
     if (response.contentType() != sdp::contentType || response.body().isEmpty()) {
-        sendAck(*m_dialog, m_inviteRequest->cseqNumber());
+        sendAck(*m_dialog, *m_inviteRequest);
         sendBye();
         finish(CallStateKind::Failed, Originator::Remote, QStringLiteral("Missing SDP"));
         return;
@@ -407,10 +425,10 @@ QCoro::Task<> SipCall::applyFinalAnswer(QString answer)
         co_return;
     self->m_confirming = false;
     if (!failure.isEmpty() || self->isOver() || self->m_cancelRequested) {
-        self->sendAck(*self->m_dialog, self->m_inviteRequest->cseqNumber());
+        self->sendAck(*self->m_dialog, *self->m_inviteRequest);
         self->sendBye();
         if (!failure.isEmpty())
-            qCWarning(lcSip) << "Remote answer refused:" << failure;
+            qCWarning(lcSip) << "Remote answer refused:" << maskNumbers(failure);
         self->m_state = self->m_cancelRequested ? SessionState::Canceled : SessionState::Terminated;
         self->finish(CallStateKind::Failed, Originator::Local,
                      self->m_cancelRequested ? QStringLiteral("Canceled") : QStringLiteral("Bad Media Description"));
@@ -422,7 +440,7 @@ QCoro::Task<> SipCall::applyFinalAnswer(QString answer)
 
 void SipCall::completeAnswer()
 {
-    sendAck(*m_dialog, m_inviteRequest->cseqNumber());
+    sendAck(*m_dialog, *m_inviteRequest);
     m_state = SessionState::Confirmed;
     QPointer<SipCall> self(this);
     report(CallStateKind::Accepted, Originator::Remote);
@@ -430,12 +448,17 @@ void SipCall::completeAnswer()
         report(CallStateKind::Confirmed, Originator::Local);
 }
 
-void SipCall::sendAck(const Dialog &dialog, quint32 cseq)
+void SipCall::sendAck(const Dialog &dialog, const SipMessage &invite)
 {
-    auto ack = dialog.makeRequest(QStringLiteral("ACK"), cseq);
+    auto ack = dialog.makeRequest(QStringLiteral("ACK"), invite.cseqNumber());
     if (!ack)
         return;
     m_core->addCommonHeaders(*ack);
+    // The ACK of a 2xx carries the credentials its INVITE was accepted with.
+    for (const QString &name : {QStringLiteral("Authorization"), QStringLiteral("Proxy-Authorization")}) {
+        for (const QString &value : invite.headerValues(name))
+            ack->addHeader(name, value);
+    }
     m_core->transmit(*ack);
     if (m_dialog && &dialog == &*m_dialog)
         m_lastAck = std::move(ack);
@@ -444,7 +467,7 @@ void SipCall::sendAck(const Dialog &dialog, quint32 cseq)
 void SipCall::ackAndByeOtherFork(const SipMessage &response)
 {
     Dialog fork = Dialog::asUac(*m_inviteRequest, response);
-    sendAck(fork, m_inviteRequest->cseqNumber());
+    sendAck(fork, *m_inviteRequest);
     if (auto bye = fork.makeRequest(QStringLiteral("BYE"), fork.nextCseq())) {
         m_core->addCommonHeaders(*bye);
         m_core->send(std::move(*bye), {});
@@ -515,7 +538,7 @@ QCoro::Task<> SipCall::acceptInvite()
         description = co_await describeFor2xx(offer);
     } catch (const std::exception &error) {
         if (self && !self->isOver()) {
-            qCWarning(lcSip) << "No local description:" << error.what();
+            qCWarning(lcSip) << "No local description:" << maskNumbers(QString::fromUtf8(error.what()));
             self->reject({488, {}, QStringLiteral("Bad Media Description")});
         }
         co_return;
@@ -605,7 +628,7 @@ QCoro::Task<> SipCall::applyAckAnswer(QString answer)
         co_await m_media->setRemoteAnswer(answer);
     } catch (const std::exception &error) {
         if (self && !self->isOver()) {
-            qCWarning(lcSip) << "Answer in the ACK refused:" << error.what();
+            qCWarning(lcSip) << "Answer in the ACK refused:" << maskNumbers(QString::fromUtf8(error.what()));
             self->sendBye();
             self->finish(CallStateKind::Ended, Originator::Local, QStringLiteral("Bad Media Description"));
         }
@@ -627,7 +650,9 @@ void SipCall::onNoAck()
 
 void SipCall::receiveCancel(ServerTransaction *cancel)
 {
-    cancel->respond(200);
+    SipMessage ok = cancel->makeResponse(200);
+    ok.setToTag(m_localTag); // the tag of the INVITE's responses
+    cancel->respond(ok);
     if (isOver() || (m_state != SessionState::WaitingForAnswer && m_state != SessionState::Answered))
         return;
     if (m_inviteServer)
@@ -747,6 +772,9 @@ void SipCall::receiveRequest(ServerTransaction *transaction)
     }
     if (method == QLatin1String("BYE")) {
         transaction->respond(200);
+        // A BYE in the early dialog ends the INVITE still waiting for our answer.
+        if (m_inviteServer && !m_inviteServer->isFinal())
+            m_inviteServer->respond(inviteResponse(487));
         const bool established = isEstablished();
         m_byeAfterAck = false;
         finish(established ? CallStateKind::Ended : CallStateKind::Failed, Originator::Remote,

@@ -89,7 +89,7 @@ private:
     QCoro::Task<> applyEarlyAnswer(QString answer);
     QCoro::Task<> applyFinalAnswer(QString answer);
     void completeAnswer();
-    void sendAck(const Dialog &dialog, quint32 cseq);
+    void sendAck(const Dialog &dialog, const SipMessage &invite);
     void sendCancel();
     void ackAndByeOtherFork(const SipMessage &response);
 
@@ -164,6 +164,7 @@ private:
     bool m_reoffering = false;
     bool m_answeringReinvite = false;
     bool m_renegotiatePending = false;
+    std::optional<SipMessage> m_reofferRequest; // our last re-INVITE as sent, for the ACK of its 2xx
 
     QHash<ReferSubscription *, quint32> m_refers; // open subscriptions and the CSeq of their REFER
     ReferObserver m_referObserver;                // set when this call was placed for a REFER we accepted

@@ -91,7 +91,7 @@ QCoro::Task<> SipCall::sendReoffer()
         offer = co_await m_media->createOffer(m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
     } catch (const std::exception &error) {
         if (self) {
-            qCWarning(lcSip) << "No re-offer:" << error.what();
+            qCWarning(lcSip) << "No re-offer:" << maskNumbers(QString::fromUtf8(error.what()));
             self->m_reoffering = false;
         }
         co_return;
@@ -107,7 +107,12 @@ QCoro::Task<> SipCall::sendReoffer()
     request->addHeader(QStringLiteral("Contact"), QLatin1Char('<') + self->m_core->contactUri() + QLatin1Char('>'));
     request->addHeader(QStringLiteral("Allow"), UaCore::allowedMethods());
     request->setBody(offer.toUtf8(), sdp::contentType);
-    self->m_core->send(std::move(*request), {.nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
+    self->m_core->send(std::move(*request), {.sent =
+                                                 [self](ClientTransaction *transaction) {
+                                                     if (self)
+                                                         self->m_reofferRequest = transaction->request().clone();
+                                                 },
+                                             .nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
                                              .onResponse =
                                                  [self](const SipMessage &response) {
                                                      if (self)
@@ -127,15 +132,18 @@ void SipCall::onReofferResponse(const SipMessage &response)
         }
         m_acceptedHold = m_offeredHold;
         m_dialog->refreshTarget(response);
-        sendAck(*m_dialog, response.cseqNumber());
+        if (m_reofferRequest && m_reofferRequest->cseqNumber() == response.cseqNumber())
+            sendAck(*m_dialog, *m_reofferRequest);
         applyReofferAnswer(QString::fromUtf8(response.body()));
         return;
     }
     m_reoffering = false;
     if (code == 491) {
-        // Glare (RFC 3261 section 14.1): try again after a random pause.
-        QTimer::singleShot(std::chrono::milliseconds(2100 + QRandomGenerator::global()->bounded(1900)), this,
-                           &SipCall::renegotiate);
+        // Glare (RFC 3261 section 14.1): the owner of the Call-ID (the side that placed the call) waits 2.1-4 s,
+        // the other side up to 2 s, so that one of them goes first.
+        const int pause = m_incoming ? QRandomGenerator::global()->bounded(2001)
+                                     : 2100 + QRandomGenerator::global()->bounded(1901);
+        QTimer::singleShot(std::chrono::milliseconds(pause), Qt::PreciseTimer, this, &SipCall::renegotiate);
         return;
     }
     if (code == 408 || code == 481) {
@@ -163,7 +171,7 @@ QCoro::Task<> SipCall::applyReofferAnswer(QString answer)
         co_await m_media->setRemoteAnswer(answer);
     } catch (const std::exception &error) {
         if (self)
-            qCWarning(lcSip) << "Answer to our re-offer refused:" << error.what();
+            qCWarning(lcSip) << "Answer to our re-offer refused:" << maskNumbers(QString::fromUtf8(error.what()));
     }
     if (!self || self->isOver())
         co_return;
@@ -221,7 +229,7 @@ QCoro::Task<> SipCall::answerReinvite(QPointer<ServerTransaction> transaction, Q
         description = co_await describeFor2xx(offer);
     } catch (const std::exception &error) {
         if (self) {
-            qCWarning(lcSip) << "No answer to a re-INVITE:" << error.what();
+            qCWarning(lcSip) << "No answer to a re-INVITE:" << maskNumbers(QString::fromUtf8(error.what()));
             self->m_answeringReinvite = false;
         }
         if (transaction)

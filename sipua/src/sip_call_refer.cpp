@@ -111,7 +111,11 @@ void SipCall::handleNotify(ServerTransaction *transaction)
         progress = ReferProgress::Failed; // the subscription ended without a final outcome
     if (final || terminated)
         m_refers.remove(subscription);
+    QPointer<SipCall> self(this);
     Q_EMIT subscription->notified(progress, status->code, status->text);
+    // The far end now talks to the transfer target: our part of the call is over.
+    if (self && progress == ReferProgress::Accepted)
+        terminate();
 }
 
 class SipCall::ReferRequest final : public IncomingRefer {
@@ -142,7 +146,7 @@ public:
         try {
             transfer = m_call->m_core->startCall(requestUri, uri->user, options.extraHeaders);
         } catch (const SipError &error) {
-            qCWarning(lcSip) << "Cannot follow a REFER:" << error.what();
+            qCWarning(lcSip) << "Cannot follow a REFER:" << maskNumbers(QString::fromUtf8(error.what()));
             respond(503);
             return nullptr;
         }

@@ -1,8 +1,21 @@
 #include "sip_log.h"
 
+#include <QRegularExpression>
+
 namespace olvex::sipua {
 
+#ifdef NDEBUG
+Q_LOGGING_CATEGORY(lcSip, "olvex.sip", QtInfoMsg)
+#else
 Q_LOGGING_CATEGORY(lcSip, "olvex.sip")
+#endif
+
+QString maskNumbers(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("[0-9]{3,}"));
+    QString masked = text;
+    return masked.replace(digits, QStringLiteral("***"));
+}
 
 QByteArray redactForLog(const QByteArray &message)
 {

@@ -220,6 +220,42 @@ const QHash<QString, QString> &standardSpellings()
     return spellings;
 }
 
+// The start line alone, strictly: single spaces, a token method, a status code of three digits.
+bool hasStrictStartLine(const QByteArray &data)
+{
+    static const QRegularExpression request(QStringLiteral("^[A-Za-z0-9\\-.!%*_+`'~]+ [^ \\t]+ SIP/[0-9]+\\.[0-9]+$"));
+    static const QRegularExpression response(QStringLiteral("^SIP/[0-9]+\\.[0-9]+ [1-6][0-9]{2}( [^\\r\\n]*)?$"));
+    const qsizetype end = data.indexOf("\r\n");
+    const QString line = QString::fromUtf8(data.left(end < 0 ? data.size() : end));
+    return (line.startsWith(QLatin1String("SIP/")) ? response : request).match(line).hasMatch();
+}
+
+// The body as the one Content-Length gives it (the rest of the message when there is none: one WebSocket message
+// is one SIP message). None when the length is not one plain number that fits in what arrived.
+std::optional<QByteArray> framedBody(const QByteArray &data)
+{
+    const qsizetype headEnd = data.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return QByteArray();
+    const QByteArray rest = data.mid(headEnd + 4);
+    std::optional<qsizetype> length;
+    for (const QByteArray &line : data.left(headEnd).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (colon <= 0 || (name != "content-length" && name != "l") || line.startsWith(' ') || line.startsWith('\t'))
+            continue;
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        bool ok = !value.isEmpty();
+        for (char c : value)
+            ok = ok && c >= '0' && c <= '9';
+        const qsizetype parsed = ok && value.size() < 10 ? value.toLongLong() : -1;
+        if (length || parsed < 0 || parsed > rest.size())
+            return std::nullopt;
+        length = parsed;
+    }
+    return length ? rest.left(*length) : rest;
+}
+
 osip_via_t *topVia(osip_message *message)
 {
     return static_cast<osip_via_t *>(osip_list_get(&message->vias, 0));
@@ -245,8 +281,12 @@ std::optional<UriParts> parseUri(const QString &uri)
     if (osip_uri_parse(parsed, uri.toUtf8().constData()) == OSIP_SUCCESS && parsed->scheme && parsed->host) {
         const QString scheme = fromOsip(parsed->scheme).toLower();
         if (scheme == QLatin1String("sip") || scheme == QLatin1String("sips")) {
-            result = UriParts{scheme, fromOsip(parsed->username), fromOsip(parsed->host), fromOsip(parsed->port),
-                              genericParams(&parsed->url_params)};
+            result = UriParts{scheme,
+                              fromOsip(parsed->username),
+                              fromOsip(parsed->host),
+                              fromOsip(parsed->port),
+                              genericParams(&parsed->url_params),
+                              osip_list_size(&parsed->url_headers) > 0};
         }
     }
     osip_uri_free(parsed);
@@ -361,20 +401,33 @@ SipMessage SipMessage::clone() const
     osip_message_clone(m_message.get(), &copy);
     SipMessage result(copy);
     result.m_spellings = m_spellings;
+    result.m_body = m_body;
     return result;
 }
 
 std::optional<SipMessage> SipMessage::parse(const QByteArray &data)
 {
     ensureOsipReady();
+    if (!hasStrictStartLine(data))
+        return std::nullopt;
+    std::optional<QByteArray> body = framedBody(data);
+    if (!body)
+        return std::nullopt;
     osip_message_t *message = nullptr;
     if (osip_message_init(&message) != OSIP_SUCCESS)
         return std::nullopt;
     SipMessage result(message);
-    if (osip_message_parse(message, data.constData(), size_t(data.size())) != OSIP_SUCCESS)
+    // osip reads C strings: a NUL that a quoted string escapes (legal there) would end the header early.
+    const qsizetype headEnd = data.indexOf("\r\n\r\n");
+    QByteArray text = data;
+    if (headEnd > 0)
+        text.replace(0, headEnd, data.left(headEnd).replace(QByteArray("\\\0", 2), QByteArray("\\ ")));
+    // osip keeps only the first part of a multipart body: the body is kept as it came.
+    if (osip_message_parse(message, text.constData(), size_t(text.size())) != OSIP_SUCCESS)
         return std::nullopt;
     if (!MSG_IS_REQUEST(message) && !MSG_IS_RESPONSE(message))
         return std::nullopt;
+    result.m_body = std::move(*body);
     return result;
 }
 
@@ -422,6 +475,47 @@ SipMessage SipMessage::response(const SipMessage &request, int statusCode, const
     return SipMessage(message);
 }
 
+std::optional<SipMessage> SipMessage::responseToUnparsed(const QByteArray &data, int statusCode,
+                                                        const QString &reasonPhrase)
+{
+    ensureOsipReady();
+    const qsizetype headEnd = data.indexOf("\r\n\r\n");
+    QByteArrayList lines = data.left(headEnd < 0 ? data.size() : headEnd).split('\n');
+    if (lines.isEmpty() || lines.first().startsWith("SIP/"))
+        return std::nullopt;
+    // Unfold continuation lines; drop the line ends.
+    QByteArrayList headers;
+    for (const QByteArray &raw : lines.mid(1)) {
+        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        if ((line.startsWith(' ') || line.startsWith('\t')) && !headers.isEmpty())
+            headers.last() += ' ' + line.trimmed();
+        else
+            headers.append(line);
+    }
+    osip_message_t *message = nullptr;
+    osip_message_init(&message);
+    SipMessage response(message);
+    osip_message_set_version(message, osip_strdup("SIP/2.0"));
+    osip_message_set_status_code(message, statusCode);
+    osip_message_set_reason_phrase(message, toOsip(reasonPhrase));
+    static const QStringList wanted{"via", "from", "to", "call-id", "cseq"};
+    QStringList taken;
+    for (const QByteArray &line : std::as_const(headers)) {
+        const qsizetype colon = line.indexOf(':');
+        const QString name = canonicalHeaderName(QString::fromUtf8(line.left(colon)));
+        QByteArray value = line.mid(colon + 1).trimmed();
+        if (colon <= 0 || !wanted.contains(name) || (name != QLatin1String("via") && taken.contains(name))
+            || headerSafe(QString::fromUtf8(value)) != QString::fromUtf8(value))
+            continue;
+        const QByteArray hname = name.toLatin1();
+        if (osip_message_set_multiple_header(message, const_cast<char *>(hname.constData()), value.data()) == OSIP_SUCCESS)
+            taken.append(name);
+    }
+    if (!taken.contains(QLatin1String("via")) || !message->cseq)
+        return std::nullopt;
+    return response;
+}
+
 QByteArray SipMessage::toBytes() const
 {
     osip_message_force_update(m_message.get());
@@ -451,6 +545,11 @@ QByteArray SipMessage::toBytes() const
 bool SipMessage::isRequest() const
 {
     return MSG_IS_REQUEST(m_message.get());
+}
+
+QString SipMessage::version() const
+{
+    return fromOsip(m_message->sip_version);
 }
 
 QString SipMessage::method() const
@@ -650,10 +749,7 @@ QList<NameAddr> SipMessage::nameAddrs(const QString &name) const
 
 QByteArray SipMessage::body() const
 {
-    osip_body_t *body = nullptr;
-    if (osip_message_get_body(m_message.get(), 0, &body) < 0 || !body || !body->body)
-        return {};
-    return QByteArray(body->body, qsizetype(body->length));
+    return m_body;
 }
 
 QString SipMessage::contentType() const
@@ -676,6 +772,7 @@ void SipMessage::setBody(const QByteArray &body, const QString &contentType)
         osip_content_length_free(m->content_length);
         m->content_length = nullptr;
     }
+    m_body = body;
     if (body.isEmpty())
         return;
     osip_message_set_body(m, body.constData(), size_t(body.size()));

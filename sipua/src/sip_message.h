@@ -23,6 +23,7 @@ struct UriParts {
     QString host;
     QString port;
     SipParams params;
+    bool hasHeaders = false; // "?name=value" after the host
     bool hasParam(const QString &name) const;
 };
 std::optional<UriParts> parseUri(const QString &uri);
@@ -72,10 +73,15 @@ public:
     static std::optional<SipMessage> request(const QString &method, const QString &requestUri);
     // Via, From, To, Call-ID and CSeq copied from the request.
     static SipMessage response(const SipMessage &request, int statusCode, const QString &reasonPhrase);
+    // A response to a request that does not parse as a whole, built from those of its Via, From, To, Call-ID and
+    // CSeq headers that parse one by one (the first of each but Via). None without a Via and a CSeq.
+    static std::optional<SipMessage> responseToUnparsed(const QByteArray &data, int statusCode,
+                                                        const QString &reasonPhrase);
 
     QByteArray toBytes() const;
 
     bool isRequest() const;
+    QString version() const; // "SIP/2.0"
     QString method() const;
     int statusCode() const;
     QString reasonPhrase() const;
@@ -103,7 +109,7 @@ public:
     void setTopViaBranch(const QString &branch);
     QList<NameAddr> nameAddrs(const QString &name) const; // Contact, Route, Record-Route
 
-    QByteArray body() const;
+    QByteArray body() const; // as received (by Content-Length) or as set, whatever its type
     QString contentType() const; // "type/subtype", lower case
     void setBody(const QByteArray &body, const QString &contentType);
 
@@ -117,6 +123,7 @@ private:
     explicit SipMessage(osip_message *message);
     std::unique_ptr<osip_message, Deleter> m_message;
     QHash<QString, QString> m_spellings; // header names as we added them; osip keeps them in lower case
+    QByteArray m_body; // osip keeps only the first part of a multipart body
 };
 
 // The canonical (full, lower-case) form of a header name; compact forms map to their full names.

@@ -1,6 +1,7 @@
 #include "transaction_layer.h"
 
 #include "olvex/sipua/reason_phrase.h"
+#include "random_token.h"
 #include "sip_log.h"
 
 #include <QPointer>
@@ -97,15 +98,20 @@ ServerTransaction::ServerTransaction(TransactionLayer *layer, SipMessage request
     : QObject(layer), m_layer(layer), m_request(std::move(request)),
       m_invite(m_request.method() == QLatin1String("INVITE"))
 {
+    if (m_request.toTag().isEmpty())
+        m_toTag = randomToken(10);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ServerTransaction::terminate);
 }
 
 SipMessage ServerTransaction::makeResponse(int statusCode, const QString &phrase) const
 {
-    return SipMessage::response(m_request, statusCode,
-                                phrase.isEmpty() ? reasonPhrase(statusCode).value_or(QStringLiteral("Unknown"))
-                                                 : phrase);
+    SipMessage response = SipMessage::response(
+        m_request, statusCode, phrase.isEmpty() ? reasonPhrase(statusCode).value_or(QStringLiteral("Unknown")) : phrase);
+    // A UAS tags every response but 100 to a request outside a dialog.
+    if (statusCode > 100 && !m_toTag.isEmpty())
+        response.setToTag(m_toTag);
+    return response;
 }
 
 void ServerTransaction::respond(int statusCode, const QString &phrase)

@@ -49,7 +49,9 @@ class ServerTransaction : public QObject {
 public:
     const SipMessage &request() const { return m_request; }
     InviteTransactionState state() const { return m_state; }
+    // With a To tag of ours when the request had none (one tag for every response of the transaction).
     SipMessage makeResponse(int statusCode, const QString &phrase = {}) const;
+    QString toTag() const { return m_toTag; }
     void respond(const SipMessage &response);
     void respond(int statusCode, const QString &phrase = {});
     bool isFinal() const { return m_state != InviteTransactionState::Proceeding; }
@@ -64,6 +66,7 @@ private:
     TransactionLayer *m_layer;
     SipMessage m_request;
     std::optional<SipMessage> m_lastResponse;
+    QString m_toTag; // empty when the request came with one
     InviteTransactionState m_state = InviteTransactionState::Proceeding;
     QTimer m_timer;
     bool m_invite;

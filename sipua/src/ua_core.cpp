@@ -7,36 +7,29 @@
 #include "sip_call.h"
 #include "sip_log.h"
 
+#include <QRegularExpression>
+
 namespace olvex::sipua {
 
 namespace {
 
-QByteArray salvageBadRequest(const QByteArray &data)
+// RFC 3261 section 8.2.2.1: a Request-URI of a scheme we cannot serve is answered 416, whether osip reads it or not.
+bool hasUnsupportedScheme(const QString &requestUri)
 {
-    // Enough of the request to address a 400 to its sender, taken line by line.
-    static const QStringList wanted{"via", "from", "to", "call-id", "cseq"};
-    const QByteArray head = data.left(data.indexOf("\r\n\r\n") < 0 ? data.size() : data.indexOf("\r\n\r\n"));
-    const QByteArrayList lines = head.split('\n');
-    if (lines.isEmpty() || lines.first().startsWith("SIP/"))
-        return {};
-    QByteArray response = "SIP/2.0 400 Bad Request\r\n";
-    QStringList found;
-    for (QByteArray line : lines.mid(1)) {
-        line = line.trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QString name = canonicalHeaderName(QString::fromUtf8(line.left(colon)));
-        if (wanted.contains(name)) {
-            response += line + "\r\n";
-            found.append(name);
-        }
-    }
-    for (const QString &name : wanted) {
-        if (!found.contains(name))
-            return {};
-    }
-    return response + "Content-Length: 0\r\n\r\n";
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    const auto match = scheme.match(requestUri);
+    if (!match.hasMatch())
+        return false; // not a URI at all: a bad request
+    const QString name = match.captured(1).toLower();
+    return name != QLatin1String("sip") && name != QLatin1String("sips");
+}
+
+// The Request-URI of a start line with single spaces, or "".
+QString requestUriOf(const QByteArray &data)
+{
+    const qsizetype end = data.indexOf("\r\n");
+    const QStringList parts = QString::fromUtf8(data.left(end < 0 ? data.size() : end)).split(QLatin1Char(' '));
+    return parts.size() == 3 ? parts[1] : QString();
 }
 
 } // namespace
@@ -86,7 +79,7 @@ void UaCore::forEachListener(F &&deliver)
         try {
             deliver(listener);
         } catch (const std::exception &error) {
-            qCWarning(lcSip) << "A SIP listener failed:" << error.what();
+            qCWarning(lcSip) << "A SIP listener failed:" << maskNumbers(QString::fromUtf8(error.what()));
         }
     }
 }
@@ -111,7 +104,8 @@ void UaCore::start(const UaSettings &settings)
             closeWhenIdle();
     });
     qCDebug(lcSip) << "Connecting to" << m_settings.webSocketUrl.toString(QUrl::RemoveUserInfo);
-    m_transport.open(m_settings.webSocketUrl, m_settings.origin, m_settings.connectTimeout);
+    m_transport.open(m_settings.webSocketUrl, m_settings.origin, m_settings.connectTimeout,
+                     {m_settings.keepAliveInterval, m_settings.keepAliveTimeout});
 }
 
 void UaCore::registerAgain()
@@ -350,16 +344,20 @@ void UaCore::onMessage(const QByteArray &data)
 void UaCore::rejectMalformed(const QByteArray &data, const std::optional<SipMessage> &parsed)
 {
     qCWarning(lcSip) << "Dropped a malformed SIP message of" << data.size() << "bytes";
+    std::optional<SipMessage> response;
     if (parsed && parsed->isRequest() && parsed->method() != QLatin1String("ACK")) {
         if (parsed->hasHeader(QStringLiteral("via")))
-            transmit(SipMessage::response(*parsed, 400, QStringLiteral("Bad Request")));
+            response = SipMessage::response(*parsed, 400, QStringLiteral("Bad Request"));
+    } else if (!parsed && !data.startsWith("ACK ")) {
+        response = hasUnsupportedScheme(requestUriOf(data))
+            ? SipMessage::responseToUnparsed(data, 416, QStringLiteral("Unsupported URI Scheme"))
+            : SipMessage::responseToUnparsed(data, 400, QStringLiteral("Bad Request"));
+    }
+    if (!response)
         return;
-    }
-    if (!parsed) {
-        const QByteArray response = salvageBadRequest(data);
-        if (!response.isEmpty())
-            m_transport.send(response);
-    }
+    if (response->to() && response->toTag().isEmpty())
+        response->setToTag(newTag());
+    transmit(*response);
 }
 
 void UaCore::onResponse(const SipMessage &response)
@@ -386,6 +384,19 @@ void UaCore::onRequest(const SipMessage &request)
         return;
     }
     ServerTransaction *transaction = m_transactions->createServer(request.clone());
+    if (request.version() != QLatin1String("SIP/2.0")) {
+        transaction->respond(505);
+        return;
+    }
+    if (hasUnsupportedScheme(request.requestUri())) {
+        transaction->respond(416);
+        return;
+    }
+    if (const auto uri = parseUri(request.requestUri()); !uri || uri->hasHeaders) {
+        // Headers belong in a URI we are told to send to, never in one we are reached at.
+        transaction->respond(400);
+        return;
+    }
     if (method == QLatin1String("CANCEL")) {
         ServerTransaction *invite = m_transactions->inviteServerFor(request);
         for (const QPointer<SipCall> &call : std::as_const(m_calls)) {
@@ -397,9 +408,17 @@ void UaCore::onRequest(const SipMessage &request)
         transaction->respond(481);
         return;
     }
-    if (!request.header(QStringLiteral("require")).trimmed().isEmpty()) {
+    // No extension is supported: every tag the request requires is named back.
+    QStringList required;
+    for (const QString &value : request.headerValues(QStringLiteral("require"))) {
+        for (const QString &tag : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (!tag.trimmed().isEmpty())
+                required.append(tag.trimmed());
+        }
+    }
+    if (!required.isEmpty()) {
         SipMessage response = transaction->makeResponse(420);
-        response.addHeader(QStringLiteral("Unsupported"), request.header(QStringLiteral("require")));
+        response.addHeader(QStringLiteral("Unsupported"), required.join(QStringLiteral(", ")));
         transaction->respond(response);
         return;
     }

@@ -13,11 +13,26 @@ using namespace std::chrono_literals;
 WsTransport::WsTransport(QObject *parent) : QObject(parent)
 {
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        qCDebug(lcSip) << "WebSocket did not open or close in time";
-        drop();
-        setState(TransportState::Disconnected);
-    });
+    connect(&m_deadline, &QTimer::timeout, this, [this] { lose("WebSocket did not open or close in time"); });
+    m_keepAlive.setSingleShot(true);
+    connect(&m_keepAlive, &QTimer::timeout, this, &WsTransport::ping);
+    m_pongDeadline.setSingleShot(true);
+    connect(&m_pongDeadline, &QTimer::timeout, this, [this] { lose("No answer to the WebSocket ping"); });
+}
+
+void WsTransport::lose(const char *why)
+{
+    qCDebug(lcSip) << why;
+    drop();
+    setState(TransportState::Disconnected);
+}
+
+void WsTransport::ping()
+{
+    if (!m_socket || m_state != TransportState::Connected)
+        return;
+    m_pongDeadline.start(m_keepAliveSettings.timeout);
+    m_socket->ping();
 }
 
 WsTransport::~WsTransport()
@@ -25,9 +40,10 @@ WsTransport::~WsTransport()
     abort();
 }
 
-void WsTransport::open(const QUrl &url, const QString &origin, std::chrono::milliseconds timeout)
+void WsTransport::open(const QUrl &url, const QString &origin, std::chrono::milliseconds timeout, KeepAlive keepAlive)
 {
     abort();
+    m_keepAliveSettings = keepAlive;
     m_secure = url.scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
     m_socket = new QWebSocket(origin, QWebSocketProtocol::VersionLatest, this);
     connect(m_socket, &QWebSocket::connected, this, &WsTransport::onConnected);
@@ -39,6 +55,12 @@ void WsTransport::open(const QUrl &url, const QString &origin, std::chrono::mill
     connect(m_socket, &QWebSocket::textMessageReceived, this,
             [this](const QString &text) { Q_EMIT messageReceived(text.toUtf8()); });
     connect(m_socket, &QWebSocket::binaryMessageReceived, this, &WsTransport::messageReceived);
+    connect(m_socket, &QWebSocket::pong, this, [this] {
+        if (!m_pongDeadline.isActive())
+            return;
+        m_pongDeadline.stop();
+        m_keepAlive.start(m_keepAliveSettings.interval);
+    });
     // Certificate errors are reported and never ignored: the handshake fails.
     connect(m_socket, &QWebSocket::sslErrors, this, [](const QList<QSslError> &errors) {
         for (const QSslError &error : errors)
@@ -58,6 +80,8 @@ void WsTransport::open(const QUrl &url, const QString &origin, std::chrono::mill
 void WsTransport::drop()
 {
     m_deadline.stop();
+    m_keepAlive.stop();
+    m_pongDeadline.stop();
     if (!m_socket)
         return;
     QWebSocket *socket = std::exchange(m_socket, nullptr);
@@ -80,6 +104,8 @@ void WsTransport::close()
         setState(TransportState::Disconnected);
         return;
     }
+    m_keepAlive.stop();
+    m_pongDeadline.stop();
     m_deadline.start(2s);
     m_socket->close();
 }
@@ -108,6 +134,8 @@ void WsTransport::onConnected()
         setState(TransportState::Disconnected);
         return;
     }
+    if (m_keepAliveSettings.interval > 0ms)
+        m_keepAlive.start(m_keepAliveSettings.interval);
     setState(TransportState::Connected);
 }
 

@@ -18,7 +18,11 @@ public:
     explicit WsTransport(QObject *parent = nullptr);
     ~WsTransport() override;
 
-    void open(const QUrl &url, const QString &origin, std::chrono::milliseconds timeout);
+    struct KeepAlive {
+        std::chrono::milliseconds interval;
+        std::chrono::milliseconds timeout;
+    };
+    void open(const QUrl &url, const QString &origin, std::chrono::milliseconds timeout, KeepAlive keepAlive);
     // Closes without a state report.
     void abort();
     // Closes and reports Disconnected once the socket is gone (at once when it is not open).
@@ -37,9 +41,16 @@ private:
     void drop();
     void onConnected();
     void onDisconnected();
+    void ping();
+    void lose(const char *why);
 
     QWebSocket *m_socket = nullptr;
     QTimer m_deadline; // opening, then closing
+    // While connected: the next ping, then the wait for its pong. A silently dead path (sleep, network change,
+    // NAT) would otherwise look connected until the next registration refresh.
+    QTimer m_keepAlive;
+    QTimer m_pongDeadline;
+    KeepAlive m_keepAliveSettings{};
 
     TransportState m_state = TransportState::None;
     bool m_secure = false;

@@ -387,6 +387,7 @@ private Q_SLOTS:
         QFETCH(bool, targetAnswers);
         auto [outgoing, incoming] = establish(*m_alice, *m_bob);
         QVERIFY(incoming);
+        const QString transferredId = outgoing->id(), transfereeId = incoming->id(); // the calls go once ended
         QString referredTo;
         QPointer<Call> transfer;
         m_bob->recorder.onRefer = [&](IncomingRefer &refer) {
@@ -411,8 +412,18 @@ private Q_SLOTS:
         QTEST(log.lines, "lines");
         QTest::qWait(100);
         QCOMPARE(log.progress.size(), 3);
-        // The transfer itself leaves the transferred call alone; ending it is the application's choice.
-        QCOMPARE(outgoing->sessionState(), SessionState::Confirmed);
+        if (!targetAnswers) {
+            // A failed transfer leaves the call as it was.
+            QCOMPARE(outgoing->sessionState(), SessionState::Confirmed);
+            return;
+        }
+        // Once the target took over, the transferor hangs up its part: both ends of it report the end, and the
+        // transferee stays with the target.
+        QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.has(transferredId, CallStateKind::Ended), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_bob->recorder.has(transfereeId, CallStateKind::Ended), 5000);
+        QVERIFY(transfer);
+        QCOMPARE(transfer->sessionState(), SessionState::Confirmed);
+        QCOMPARE(m_carol->incoming()->sessionState(), SessionState::Confirmed);
     }
 
     void refusedReferFailsWithTheStatusLine()

@@ -5,6 +5,7 @@
 #include "sip_log_capture.h"
 #include "ua_recorder.h"
 
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace olvex::sipua;
@@ -29,7 +30,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.errorString())); }
-    void cleanupTestCase() { m_server.stop(); }
+    void cleanupTestCase() { QVERIFY(m_server.stop()); }
 
     void registersAnsweringTheChallenge()
     {
@@ -141,7 +142,11 @@ private Q_SLOTS:
             agent.addListener(&recorder);
             agent.start(settingsFor(QStringLiteral("bob")));
             QTRY_COMPARE_WITH_TIMEOUT(recorder.count(RegistrationState::Registered), 1, 5000);
-            m_server.stop();
+            QVERIFY(m_server.stop());
+            // No worker of it is left listening.
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, m_server.port());
+            QVERIFY(!probe.waitForConnected(500));
             QTRY_VERIFY_WITH_TIMEOUT(recorder.lastTransportIs(TransportState::Disconnected), 5000);
             QCOMPARE(recorder.count(RegistrationState::Unregistered), 1);
             QCOMPARE(recorder.count(RegistrationState::RegistrationFailed), 0);

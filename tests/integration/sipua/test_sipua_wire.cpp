@@ -1,6 +1,7 @@
 // What the user agent puts on the WebSocket, and how it copes with what a server sends, against an in-process
 // WebSocket server that plays the SIP server's part message by message.
 #include "fixed_sdp_media.h"
+#include "scripted_server.h"
 #include "olvex/sipua/refer_subscription.h"
 #include "olvex/sipua/user_agent.h"
 #include "ua_recorder.h"
@@ -19,79 +20,6 @@ using namespace olvex::sipua;
 Q_DECLARE_METATYPE(olvex::sipua::MediaDirection)
 
 namespace {
-
-class ScriptedServer : public QObject {
-public:
-    explicit ScriptedServer(bool speaksSip) : m_server(QStringLiteral("scripted"), QWebSocketServer::NonSecureMode)
-    {
-        if (speaksSip)
-            m_server.setSupportedSubprotocols({QStringLiteral("sip")});
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
-            m_client = m_server.nextPendingConnection();
-            origin = m_client->origin();
-            subprotocol = m_client->subprotocol();
-            connect(m_client, &QWebSocket::textMessageReceived, this, [this](const QString &text) { received.append(text); });
-        });
-    }
-    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server.serverPort())); }
-    void send(const QString &text) { m_client->sendTextMessage(QString(text).replace(QLatin1String("\n"), QLatin1String("\r\n"))); }
-    QString receivedWith(const QString &needle) const
-    {
-        for (const QString &message : received) {
-            if (message.contains(needle))
-                return message;
-        }
-        return {};
-    }
-    static QString header(const QString &message, const QString &name)
-    {
-        const QStringList values = headers(message, name);
-        return values.isEmpty() ? QString() : values.first();
-    }
-    static QStringList headers(const QString &message, const QString &name)
-    {
-        const QString head = message.left(message.indexOf(QLatin1String("\r\n\r\n")));
-        const QRegularExpression line(QStringLiteral("(?im)^") + QRegularExpression::escape(name)
-                                      + QStringLiteral("\\s*:\\s*(.*?)\\r?$"));
-        QStringList values;
-        for (auto it = line.globalMatch(head); it.hasNext();)
-            values.append(it.next().captured(1));
-        return values;
-    }
-    QStringList allWith(const QString &needle) const
-    {
-        QStringList found;
-        for (const QString &message : received) {
-            if (message.contains(needle))
-                found.append(message);
-        }
-        return found;
-    }
-    // A response to a request we received, with the request's identity headers.
-    static QString responseTo(const QString &request, const QString &status, const QString &toTag = {},
-                              const QString &extra = {}, const QString &body = {})
-    {
-        QString to = header(request, QStringLiteral("To"));
-        if (!toTag.isEmpty() && !to.contains(QLatin1String(";tag=")))
-            to += QStringLiteral(";tag=") + toTag;
-        QString response = QStringLiteral("SIP/2.0 ") + status + QLatin1Char('\n');
-        for (const QString &via : headers(request, QStringLiteral("Via")))
-            response += QStringLiteral("Via: ") + via + QLatin1Char('\n');
-        response += QStringLiteral("From: %1\nTo: %2\nCall-ID: %3\nCSeq: %4\n")
-                        .arg(header(request, QStringLiteral("From")), to, header(request, QStringLiteral("Call-ID")),
-                             header(request, QStringLiteral("CSeq")));
-        return response + extra + QStringLiteral("Content-Length: %1\n\n").arg(QString(body).replace(QLatin1String("\n"), QLatin1String("\r\n")).toUtf8().size()) + body;
-    }
-
-    QString origin;
-    QString subprotocol;
-    QStringList received;
-
-private:
-    QWebSocketServer m_server;
-    QWebSocket *m_client = nullptr;
-};
 
 const QString peerSdp = QStringLiteral("v=0\no=- 7 7 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
                                       "m=audio 41000 RTP/AVP 0\na=rtpmap:0 PCMU/8000\na=sendrecv\n");

@@ -7,6 +7,11 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -82,6 +87,8 @@ KamailioUser KamailioServer::user(const QString &name)
 KamailioServer::KamailioServer() : m_port(freeLoopbackPort())
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // A process group of its own, so that stop() reaches the workers Kamailio forks, not only the main process.
+    m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
     // Drain the log as it comes, or a full pipe would block Kamailio.
     QObject::connect(&m_process, &QProcess::readyRead, [this] { keepOutput(m_process.readAll()); });
 }
@@ -96,7 +103,9 @@ void KamailioServer::keepOutput(const QByteArray &data)
 
 KamailioServer::~KamailioServer()
 {
-    stop();
+    // A peer that outlives its test would answer the next run's connections: that run must not pass.
+    if (!stop())
+        qFatal("Kamailio processes of group %lld outlived their test", static_cast<long long>(m_group));
 }
 
 QUrl KamailioServer::webSocketUrl() const
@@ -157,6 +166,7 @@ bool KamailioServer::start(std::chrono::milliseconds timeout)
         m_error = QStringLiteral("kamailio did not start: ") + m_process.errorString();
         return false;
     }
+    m_group = m_process.processId();
     QElapsedTimer elapsed;
     elapsed.start();
     while (elapsed.elapsed() < timeout.count()) {
@@ -177,21 +187,33 @@ bool KamailioServer::start(std::chrono::milliseconds timeout)
     return false;
 }
 
-void KamailioServer::stop()
+bool KamailioServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
+    if (m_group <= 0)
+        return true;
+    const pid_t group = static_cast<pid_t>(m_group);
+    const auto groupGone = [group] { return ::kill(-group, 0) != 0 && errno == ESRCH; };
+    ::kill(-group, SIGTERM);
     // Keep the test's event loop turning meanwhile: Kamailio closes its WebSocket connections on the way out.
     QElapsedTimer elapsed;
     elapsed.start();
-    while (!m_process.waitForFinished(10) && elapsed.elapsed() < 5000)
+    while (!(m_process.waitForFinished(10) || m_process.state() == QProcess::NotRunning) || !groupGone()) {
         QCoreApplication::processEvents();
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
+        if (elapsed.elapsed() > 5000)
+            break;
+    }
+    if (!groupGone()) {
+        ::kill(-group, SIGKILL);
         m_process.waitForFinished(2000);
+        elapsed.restart();
+        while (!groupGone() && elapsed.elapsed() < 2000)
+            QThread::msleep(10);
     }
     keepOutput(m_process.readAll());
+    if (!groupGone())
+        return false;
+    m_group = 0;
+    return true;
 }
 
 bool KamailioServer::isRunning() const

@@ -1,15 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
-// Messages of the RFC 4475 valid set (sections 3.1.1.1, 3.1.1.6, 3.1.1.9, 3.1.1.13), with CRLF line ends.
+// Every message of the SIP torture test set (RFC 4475), with CRLF line ends and its bytes exactly as there
+// (binary parts included).
 namespace rfc4475 {
 
+struct Message {
+    const char *name; // the name the RFC files it under: "wsinv", "intmeth", ...
+    QByteArray bytes;
+};
+
+const QList<Message> &all();
+// One of all() by name; empty when there is none.
+QByteArray message(const char *name);
 // The text with each LF made CRLF.
 QByteArray crlf(const char *text);
-QByteArray wsinv();   // a short tortuous INVITE
-QByteArray lwsdisp(); // no LWS between display name and <
-QByteArray semiuri(); // parameters in the user part
-QByteArray noreason(); // empty reason phrase
 
 } // namespace rfc4475

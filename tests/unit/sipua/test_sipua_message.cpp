@@ -23,15 +23,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("branches");
         QTest::addColumn<QString>("requestUser");
 
-        QTest::newRow("tortuous INVITE") << rfc4475::wsinv() << "INVITE" << "wsinv.ndaksdj@192.0.2.1" << 9u
+        QTest::newRow("tortuous INVITE") << rfc4475::message("wsinv") << "INVITE" << "wsinv.ndaksdj@192.0.2.1" << 9u
                                          << "J Rosenberg \\\"" << "98asjd8" << "1918181833n"
                                          << QStringList{"390skdjuw", "z9hG4bK9ikj8", "z9hG4bK30239"} << "vivekg";
-        QTest::newRow("no LWS before <") << rfc4475::lwsdisp() << "OPTIONS" << "lwsdisp.1234abcd@funky.example.com"
+        QTest::newRow("no LWS before <") << rfc4475::message("lwsdisp") << "OPTIONS" << "lwsdisp.1234abcd@funky.example.com"
                                          << 60u << "caller" << "323" << "" << QStringList{"z9hG4bKkdjuw"} << "user";
         QTest::newRow("parameters in user part")
-            << rfc4475::semiuri() << "OPTIONS" << "semiuri.0ha0isndaksdj" << 8u << "" << "33242" << ""
+            << rfc4475::message("semiuri") << "OPTIONS" << "semiuri.0ha0isndaksdj" << 8u << "" << "33242" << ""
             << QStringList{"z9hG4bKkdjuw"} << "user;par=u@example.net";
-        QTest::newRow("empty reason phrase") << rfc4475::noreason() << "100" << "noreason.asndj203insdf99223ndf"
+        QTest::newRow("empty reason phrase") << rfc4475::message("noreason") << "100" << "noreason.asndj203insdf99223ndf"
                                              << 35u << "" << "39ansfi3" << "902jndnke3"
                                              << QStringList{"z9hG4bK2398ndaoe"} << "";
     }
@@ -73,7 +73,7 @@ private Q_SLOTS:
 
     void keepsTheDetailsOfTheTortuousInvite()
     {
-        const auto message = SipMessage::parse(rfc4475::wsinv());
+        const auto message = SipMessage::parse(rfc4475::message("wsinv"));
         QVERIFY(message);
         // Folded unknown header, an odd unknown value, name-addr parameters with LWS, the body by Content-Length.
         QCOMPARE(message->header(QStringLiteral("NewFangledHeader")).simplified(),
@@ -183,7 +183,7 @@ private Q_SLOTS:
 
     void answersWithTheRequestsIdentity()
     {
-        const auto request = SipMessage::parse(rfc4475::lwsdisp());
+        const auto request = SipMessage::parse(rfc4475::message("lwsdisp"));
         SipMessage response = SipMessage::response(*request, 486, QStringLiteral("Busy Here"));
         response.setToTag(QStringLiteral("mine"));
         const auto parsed = SipMessage::parse(response.toBytes());
@@ -290,6 +290,17 @@ private Q_SLOTS:
         QVERIFY(!logged.contains("77aa"));
         QVERIFY(logged.contains("\nAuthorization: <redacted>\n"));
         QVERIFY(logged.contains("\nCall-ID: x\n"));
+    }
+
+    void releaseBuildsPrintNoTraceAndNoNumbers()
+    {
+#ifdef NDEBUG
+        QVERIFY(!lcSip().isDebugEnabled());
+#endif
+        QVERIFY(lcSip().isWarningEnabled());
+        QCOMPARE(maskNumbers(QStringLiteral("Invalid target sip:+15550107788@olvex.test, extension 201")),
+                 QStringLiteral("Invalid target sip:+***@olvex.test, extension ***"));
+        QCOMPARE(maskNumbers(QStringLiteral("code 42")), QStringLiteral("code 42"));
     }
 };
 

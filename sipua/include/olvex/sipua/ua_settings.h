@@ -33,6 +33,9 @@ struct UaSettings {
     std::chrono::milliseconds iceGatheringTimeout{500};
     std::chrono::milliseconds t1{500};                   // RFC 3261 T1; transactions time out after 64*T1
     std::chrono::milliseconds connectTimeout{10000};     // WebSocket opening
+    // A WebSocket ping this often while connected; no pong within keepAliveTimeout means the path is dead.
+    std::chrono::milliseconds keepAliveInterval{30000};
+    std::chrono::milliseconds keepAliveTimeout{10000};
 };
 
 } // namespace olvex::sipua

@@ -25,14 +25,15 @@ public:
     static KamailioUser user(const QString &name);
 
     KamailioServer();
-    ~KamailioServer(); // stops it
+    ~KamailioServer(); // stops it; aborts the test when Kamailio processes remain
     KamailioServer(const KamailioServer &) = delete;
     KamailioServer &operator=(const KamailioServer &) = delete;
 
     // Starts Kamailio and waits until its port accepts connections; false with errorString() otherwise.
     bool start(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Turns the event loop while Kamailio shuts down (it closes its WebSocket connections on the way out).
-    void stop();
+    // Stops the whole process group (main process and workers), turning the event loop while Kamailio shuts down
+    // (it closes its WebSocket connections on the way out). False when a process of it is still there.
+    bool stop();
     bool isRunning() const;
     // Stops (true) or resumes every Kamailio process without closing a connection: a server that
     // stalls while the transport stays up.
@@ -50,6 +51,7 @@ private:
 
     QTemporaryDir m_dir;
     QProcess m_process;
+    qint64 m_group = 0; // process group id while started
     quint16 m_port = 0;
     QString m_error;
     QByteArray m_output;
