@@ -57,15 +57,34 @@ void AppShellController::setRoute(RoutePage *route)
         disconnect(m_route->pages(), nullptr, this, nullptr);
     m_route = route;
     if (m_route && m_route->pages())
-        connect(m_route->pages(), &PageStack::stackChanged, this, &AppShellController::locationChanged);
+        connect(m_route->pages(), &PageStack::stackChanged, this, &AppShellController::watchTop);
     emit routeChanged();
+    watchTop();
+}
+
+RoutePage *AppShellController::topPage() const
+{
+    return m_route && m_route->pages() ? m_route->pages()->top() : nullptr;
+}
+
+void AppShellController::watchTop()
+{
+    disconnect(m_topConnection);
+    if (RoutePage *top = topPage())
+        m_topConnection = connect(top, &RoutePage::changed, this, &AppShellController::locationChanged);
     emit locationChanged();
 }
 
 QString AppShellController::location() const
 {
-    const RoutePage *top = m_route && m_route->pages() ? m_route->pages()->top() : nullptr;
+    const RoutePage *top = topPage();
     return top ? top->path() : QString();
+}
+
+QVariantMap AppShellController::pathParameters() const
+{
+    const RoutePage *top = topPage();
+    return top ? top->pathParameters() : QVariantMap();
 }
 
 AppShellController::Layout AppShellController::layout() const

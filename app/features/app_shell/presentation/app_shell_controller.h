@@ -41,6 +41,7 @@ class AppShellController : public QObject, public QQmlParserStatus {
     // The shell's page; its navigator's top page is the shell's own location.
     Q_PROPERTY(olvex::RoutePage *route READ route WRITE setRoute NOTIFY routeChanged)
     Q_PROPERTY(QString location READ location NOTIFY locationChanged)
+    Q_PROPERTY(QVariantMap pathParameters READ pathParameters NOTIFY locationChanged)
     Q_PROPERTY(Layout layout READ layout NOTIFY layoutChanged)
 
 public:
@@ -55,6 +56,7 @@ public:
     RoutePage *route() const { return m_route; }
     void setRoute(RoutePage *route);
     QString location() const;
+    QVariantMap pathParameters() const;
     Layout layout() const;
 
     // Runs the start sequence (once per shell) without waiting for it.
@@ -74,11 +76,15 @@ signals:
     void keyboardFocusReleaseRequested();
 
 private:
+    RoutePage *topPage() const;
+    // Follows the page on top of the shell's navigator, also when it takes new values.
+    void watchTop();
     void checkExistingCallState();
     void navigate(ShellNavigation navigation);
 
     AppShellServices m_services;
     QPointer<RoutePage> m_route;
+    QMetaObject::Connection m_topConnection;
     bool m_started = false;
     bool m_wasInBackground = false;
     std::optional<SipState> m_previous;
