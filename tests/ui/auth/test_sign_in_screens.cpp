@@ -16,6 +16,9 @@ Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
 Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
 
 using namespace olvex;
 using namespace olvex::standin;
@@ -63,8 +66,7 @@ private slots:
         Screens s(f);
         QVERIFY(s.find("splashSpinner"));
         QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
-        QVERIFY(s.waitFor("placeholderTitle"));
-        QCOMPARE(s.text("placeholderTitle"), QString("Phone"));
+        QVERIFY(s.waitFor("dialerCard")); // the desktop frame's phone section
     }
 
     void signInThroughTheFormLandsOnThePhonePage()
@@ -87,12 +89,12 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
         QCOMPARE(rootNavigatorKey().currentRouter(), &s.router());
-        QVERIFY(s.waitFor("placeholderTitle"));
+        QVERIFY(s.waitFor("dialerCard"));
 
         // Section pages change without a transition.
         QTest::qWait(400);
         s.router().go("/messages");
-        QCOMPARE(s.text("placeholderTitle"), QString("Messages"));
+        QCOMPARE(s.text("emptyStateTitle"), QString("Select a conversation"));
         QCOMPARE(s.find("routePage")->opacity(), 1.0);
 
         // An unknown location shows the error page with the whole location.
@@ -100,11 +102,13 @@ private slots:
         QVERIFY(s.waitFor("routeErrorText"));
         QCOMPARE(s.text("routeErrorText"), QString("Page not found: /nowhere?x=1"));
         s.router().go("/phone");
-        QVERIFY(s.waitFor("signOutButton"));
+        QVERIFY(s.waitFor("userMenuButton"));
         QCOMPARE(f.server.requests("POST", loginPath).size(), 1);
 
-        // Sign-out from the shell returns to the sign-in page.
-        QVERIFY(s.click("signOutButton"));
+        // Sign-out from the user menu of the shell returns to the sign-in page.
+        QVERIFY(s.click("userMenuButton"));
+        QVERIFY(s.waitFor("userMenuSignOut"));
+        QVERIFY(s.click("userMenuSignOut"));
         QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/login"), 5000);
         QTRY_COMPARE(f.container->read(authControllerProvider).state().kind, AuthKind::Unauthenticated);
         QVERIFY(s.waitFor("emailField"));

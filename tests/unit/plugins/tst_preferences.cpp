@@ -22,6 +22,10 @@ private slots:
         QTest::newRow("non-latin text") << "name" << QVariant(QStringLiteral("Zoë Øvergård 李"));
         QTest::newRow("integer") << "selected_line" << QVariant(42);
         QTest::newRow("boolean") << "compact" << QVariant(true);
+        QTest::newRow("false") << "compact_off" << QVariant(false);
+        QTest::newRow("large integer") << "since" << QVariant(qint64(1) << 40);
+        QTest::newRow("fraction") << "volume" << QVariant(0.75);
+        QTest::newRow("text that reads as a boolean") << "answer" << QVariant(QStringLiteral("true"));
         QTest::newRow("key with slash") << "theme/mode" << QVariant(QStringLiteral("dark"));
     }
 
@@ -31,9 +35,20 @@ private slots:
         QFETCH(QVariant, value);
         SettingsPreferences(file()).setValue(key, value);
 
-        QVariant read = SettingsPreferences(file()).value(key);
-        QVERIFY(read.convert(value.metaType()));
+        // Read back with its type: a boolean stays a boolean, not the text "true".
+        const QVariant read = SettingsPreferences(file()).value(key);
+        QCOMPARE(read.metaType(), value.metaType());
         QCOMPARE(read, value);
+    }
+
+    void overwritingWithTextDropsTheOldType()
+    {
+        SettingsPreferences(file()).setValue(QStringLiteral("flag"), true);
+        SettingsPreferences(file()).setValue(QStringLiteral("flag"), QStringLiteral("yes"));
+        QCOMPARE(SettingsPreferences(file()).value(QStringLiteral("flag")), QVariant(QStringLiteral("yes")));
+        SettingsPreferences(file()).remove(QStringLiteral("flag"));
+        SettingsPreferences(file()).setValue(QStringLiteral("flag"), QStringLiteral("7"));
+        QCOMPARE(SettingsPreferences(file()).value(QStringLiteral("flag")).metaType(), QMetaType::fromType<QString>());
     }
 
     void removedAndAbsentKeysAreInvalid()

@@ -1,37 +1,52 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
-import Olvex.Core
-import Olvex.Auth
+import Olvex.AppShell
 import Olvex.Shared
 
-// The signed-in shell: a top bar with the sign-out action above the shell navigator's pages.
+// The signed-in shell around every section page: it starts the user's services, follows the
+// telephone to the call pages and fills the window with the compact dialer, the desktop
+// frame, or a progress ring while the compact-view flag is read.
 Page {
     id: shell
     property var route
 
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: controller.layout === AppShellController.Desktop ? "transparent" : AppTheme.colors.pageBackground
+    }
 
-    header: ToolBar {
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            Label {
-                text: route && route.pages.top ? route.pages.top.title : ""
-                textFormat: Text.PlainText
-                font.pixelSize: 18
-                Layout.fillWidth: true
-            }
-            ToolButton {
-                objectName: "signOutButton"
-                text: "Sign out"
-                onClicked: AuthController.signOut()
+    AppShellController {
+        id: controller
+        route: shell.route
+        onKeyboardFocusReleaseRequested: shell.forceActiveFocus()
+    }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: controller.layout === AppShellController.Loading ? loading
+                       : controller.layout === AppShellController.Compact ? compact : desktop
+    }
+
+    Component {
+        id: loading
+        Item {
+            AppSpinner {
+                objectName: "shellLoading"
+                anchors.centerIn: parent
             }
         }
     }
 
-    RouterView {
-        anchors.fill: parent
-        pages: shell.route ? shell.route.pages : null
+    Component {
+        id: compact
+        CompactDialer {}
+    }
+
+    Component {
+        id: desktop
+        DesktopFrame {
+            route: shell.route
+            location: controller.location
+            pathParameters: controller.pathParameters
+        }
     }
 }

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvex.Shared
+
+// A detail pane without a selected item: an icon in a circle, a title and a message.
+Item {
+    id: empty
+    property string icon
+    property string title
+    property string message
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 32, 400)
+        spacing: 12
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            width: 80; height: 80; radius: 40
+            color: AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0.4, 1, 0.08)
+            AppIcon { anchors.centerIn: parent; name: empty.icon; size: 36; color: "#0066FF" }
+        }
+        Label {
+            objectName: "emptyStateTitle"
+            Layout.alignment: Qt.AlignHCenter
+            text: empty.title
+            textFormat: Text.PlainText
+            font.pixelSize: 20
+            font.bold: true
+            color: AppTheme.colors.textOnSurface
+        }
+        Label {
+            objectName: "emptyStateMessage"
+            Layout.fillWidth: true
+            text: empty.message === "" ? " " : empty.message
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: AppTheme.colors.textOnSurfaceVariant
+        }
+    }
+}

@@ -1,0 +1,104 @@
+#include "workspace_host_model.h"
+
+namespace olvex {
+
+namespace {
+
+struct EmptyDetail {
+    const char *icon;
+    const char *title;
+    const char *message;
+};
+
+EmptyDetail emptyDetailOf(DesktopSection section)
+{
+    switch (section) {
+    case DesktopSection::Messages:
+        return { "chat_bubble_outline", "Select a conversation", "Pick a thread from the list to view your messages." };
+    case DesktopSection::Contacts:
+        return { "contacts", "Select a contact", "Contact details and recent activity will appear here." };
+    case DesktopSection::Recents:
+        return { "history", "Select a call", "Call details and recording transcript will appear here." };
+    case DesktopSection::Voicemail:
+        return { "voicemail", "Select a voicemail", "Voicemail playback and automatic transcript appear here." };
+    case DesktopSection::Phone:
+    case DesktopSection::Settings:
+        break;
+    }
+    return { "", "", "" };
+}
+
+} // namespace
+
+void WorkspaceHostModel::setPath(const QString &path)
+{
+    if (path == m_path)
+        return;
+    m_path = path;
+    update();
+}
+
+void WorkspaceHostModel::setPathParameters(const QVariantMap &parameters)
+{
+    if (parameters == m_pathParameters)
+        return;
+    m_pathParameters = parameters;
+    update();
+}
+
+void WorkspaceHostModel::setAvailableWidth(double width)
+{
+    if (width == m_availableWidth)
+        return;
+    const int before = listWidth();
+    m_availableWidth = width;
+    emit availableWidthChanged();
+    if (listWidth() != before)
+        emit listWidthChanged();
+}
+
+void WorkspaceHostModel::update()
+{
+    const int before = listWidth();
+    m_section = resolveSection(m_path);
+    m_ids = workspaceIds(m_path, m_pathParameters);
+    emit routeChanged();
+    if (listWidth() != before)
+        emit listWidthChanged();
+}
+
+QVariant WorkspaceHostModel::selectedId() const
+{
+    std::optional<qint64> id;
+    switch (m_section) {
+    case DesktopSection::Messages:
+        id = m_ids.conversation;
+        break;
+    case DesktopSection::Contacts:
+        id = m_ids.contact;
+        break;
+    case DesktopSection::Recents:
+        id = m_ids.call;
+        break;
+    case DesktopSection::Voicemail:
+        id = m_ids.voicemail;
+        break;
+    case DesktopSection::Phone:
+    case DesktopSection::Settings:
+        break;
+    }
+    return id ? QVariant(*id) : QVariant();
+}
+
+QString WorkspaceHostModel::emptyIcon() const { return QString::fromLatin1(emptyDetailOf(m_section).icon); }
+QString WorkspaceHostModel::emptyTitle() const { return QString::fromLatin1(emptyDetailOf(m_section).title); }
+QString WorkspaceHostModel::emptyMessage() const { return QString::fromLatin1(emptyDetailOf(m_section).message); }
+
+void WorkspaceHostModel::seedPhoneDialer(const QString &number)
+{
+    m_phoneSeed = number;
+    ++m_phoneSeedSequence;
+    emit phoneSeedChanged();
+}
+
+} // namespace olvex

@@ -1,0 +1,236 @@
+#include "auth_fixture.h"
+#include "phone.h"
+
+#include "features/app_shell/router/app_router.h"
+#include "features/sip/presentation/sip_controller.h"
+#include "shared/layout/compact_view_notifier.h"
+
+#include "olvex/test/kamailio_server.h"
+#include <coturn_server.h>
+#include <olvex/test/quick_window.h>
+#include <olvex/webrtc/gst_webrtc_media.h>
+#include <qt_audio_player.h>
+#include <settings_preferences.h>
+#include <telephony_data.h>
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
+
+using namespace olvex;
+using namespace olvex::testing;
+
+namespace {
+
+const QString telephonyConfig = QStringLiteral("/api/v1/mobile/telephony/config");
+
+// Alex (Kamailio's "alice") signed in, with the real engine and media on the test's Kamailio.
+struct ShellFixture : AuthFixture {
+    explicit ShellFixture(const test::KamailioServer &kamailio, const QString &stunUrl)
+    {
+        registry.registerPlugin<platform::WebRtcMedia>(
+            webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false }));
+        registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
+        auto &telephony = server.data<standin::TelephonyData>();
+        telephony.webSocketUrl = kamailio.webSocketUrl().toString();
+        telephony.iceUrls = { stunUrl };
+        storeSession();
+    }
+    ~ShellFixture()
+    {
+        auto stop = container->read(sipControllerProvider).disconnect();
+        QTest::qWait(50);
+    }
+    SipController &sip() { return container->read(sipControllerProvider); }
+};
+
+// The routed application in a window of its own.
+struct Desktop : QuickWindow {
+    ShellFixture &fixture;
+    explicit Desktop(ShellFixture &f, QSize size = QSize(1200, 800))
+        : QuickWindow(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Olvex.AppShell
+            ApplicationWindow {
+                visible: true
+                RoutedContent { anchors.fill: parent }
+            })", size)
+        , fixture(f)
+    {
+    }
+    Router &router() { return *fixture.container->read(routerProvider).router(); }
+    bool registered() const
+    {
+        return QTest::qWaitFor([&] { return find("callButton") && find("callButton")->isEnabled(); }, 15000);
+    }
+    void dial(const QString &digits)
+    {
+        for (const QChar c : digits)
+            clickItem(find(QStringLiteral("dialpadKey_") + c));
+    }
+};
+
+} // namespace
+
+class TestDesktopShell : public QObject {
+    Q_OBJECT
+
+    test::KamailioServer m_kamailio;
+    test::CoturnServer m_turn;
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        if (QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("No sound server: run under scripts/test (a private PulseAudio with a null sink)");
+        QVERIFY2(m_kamailio.start(), qPrintable(m_kamailio.errorString()));
+        QString error;
+        QVERIFY2(m_turn.start(&error), qPrintable(error));
+    }
+
+    void signInLandsOnTheDialCardWhichCallsOut()
+    {
+        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        Desktop d(f);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        QVERIFY(d.waitFor("dialerCard"));
+        QCOMPARE(d.text("topBarTitle"), QString("Harbor Dental"));
+        QVERIFY(d.find("callHistoryPanelPlaceholder"));
+        QVERIFY(d.find("railItem_Phone"));
+
+        // Until registered the banner explains and the call button cannot be pressed.
+        QCOMPARE(bool(d.find("dialerStatusBanner")), !d.find("callButton")->isEnabled());
+        QVERIFY(d.registered());
+        QTRY_VERIFY(!d.find("dialerStatusBanner"));
+
+        d.dial("5551234567");
+        QCOMPARE(d.text("dialerNumber"), QString("(555) 123-4567"));
+        QVERIFY(d.click("backspaceButton"));
+        QCOMPARE(d.text("dialerNumber"), QString("(555) 123-456"));
+        d.dial("7");
+        QVERIFY(d.click("callButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
+        QVERIFY(!d.find("dialerCard"));
+
+        // The call ends (nobody has that number); back on "/phone" a new shell starts again.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.sip().state().currentSession
+                || f.sip().state().currentSession->status == CallStatus::Ended, 10000);
+        d.router().go("/phone");
+        QVERIFY(d.waitFor("dialerCard"));
+        QCOMPARE(d.text("dialerNumber"), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("GET", telephonyConfig).size(), 2, 5000);
+    }
+
+    void emptyNumberAndSignOutFromTheUserMenu()
+    {
+        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        Desktop d(f);
+        QVERIFY(d.waitFor("dialerCard"));
+        QVERIFY(d.registered());
+        QVERIFY(d.click("callButton"));
+        QTRY_COMPARE(d.messageBarText(), QString("Please enter a number"));
+        QCOMPARE(d.router().location(), QString("/phone"));
+
+        // Control+K puts the keyboard into the search field.
+        QVERIFY(!d.find("desktopSearchField")->hasActiveFocus());
+        d.key(Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY(d.find("desktopSearchField")->hasActiveFocus());
+
+        QVERIFY(d.click("userMenuButton"));
+        QVERIFY(d.waitFor("userMenuSignOut"));
+        QCOMPARE(d.text("userMenuName"), QString("Alex Morgan"));
+        QCOMPARE(d.text("userMenuExtension"), QString("Ext: 101"));
+        QVERIFY(d.click("userMenuSignOut"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/login"), 5000);
+        QVERIFY(d.waitFor("emailField"));
+    }
+
+    void railGoesToSectionRootsAndInboundCallRingsFromContacts()
+    {
+        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        Desktop d(f);
+        QVERIFY(d.waitFor("dialerCard"));
+        QVERIFY(d.registered());
+
+        d.router().go("/messages/timeline/42");
+        QVERIFY(d.waitFor("workspaceRoutedChild"));
+        QVERIFY(d.click("railItem_Messages"));
+        QTRY_COMPARE(d.router().location(), QString("/messages"));
+        QVERIFY(d.waitFor("emptyStateTitle"));
+        QCOMPARE(d.text("emptyStateTitle"), QString("Select a conversation"));
+
+        QVERIFY(d.click("railItem_Contacts"));
+        QTRY_COMPARE(d.router().location(), QString("/contacts"));
+        QTRY_COMPARE(d.text("emptyStateTitle"), QString("Select a contact"));
+
+        Phone bob(QStringLiteral("bob"), 440, { IceServerEntry { { m_turn.stunUrl() }, std::nullopt, std::nullopt } });
+        bob.registerWith(m_kamailio.webSocketUrl(), test::KamailioServer::user("bob").password, test::KamailioServer::domain);
+        QTRY_VERIFY_WITH_TIMEOUT(bob.service->status() == SipConnectionStatus::Registered, 10000);
+        auto call = bob.service->makeCall(QStringLiteral("alice"), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/incoming-call"), 10000);
+        f.sip().hangup(QStringLiteral("test"));
+        QTRY_VERIFY_WITH_TIMEOUT(bob.lastIs(CallStatus::Ended), 10000);
+    }
+
+    void quickDialFromTheTopBar()
+    {
+        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        Desktop d(f);
+        QVERIFY(d.waitFor("dialerCard"));
+        QVERIFY(d.registered());
+        d.router().go("/contacts");
+        QVERIFY(d.click("quickDialButton"));
+        QVERIFY(d.waitFor("quickDialContent"));
+        QVERIFY(d.click("callButton"));
+        QTRY_COMPARE(d.messageBarText(), QString("Please enter a number"));
+        QVERIFY(d.find("quickDialContent")); // kept open with its number
+        d.dial("2125551234");
+        QCOMPARE(d.text("quickDialNumber"), QString("(212) 555-1234"));
+        QVERIFY(d.click("callButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
+        QVERIFY(!d.find("quickDialContent"));
+    }
+
+    void compactViewIsKeptAcrossARestart()
+    {
+        // The real preferences file, read again by a fresh store as after a restart.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("prefs.ini"));
+        const auto stored = [&] { return plugins::SettingsPreferences(file).value(CompactViewNotifier::preferenceKey); };
+        {
+            ShellFixture f(m_kamailio, m_turn.stunUrl());
+            f.registry.registerPlugin<platform::Preferences>(std::make_shared<plugins::SettingsPreferences>(file));
+            Desktop d(f);
+            QVERIFY(d.waitFor("compactToggle"));
+            QVERIFY(d.click("compactToggle"));
+            QVERIFY(d.waitFor("compactDialer"));
+            QVERIFY(!d.find("dialerCard"));
+            QCOMPARE(stored(), QVariant(true));
+            QVERIFY(d.registered());
+            d.dial("555*1");
+            QCOMPARE(d.text("compactNumber"), QString("555*1"));
+        }
+        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        f.registry.registerPlugin<platform::Preferences>(std::make_shared<plugins::SettingsPreferences>(file));
+        Desktop d(f, QSize(400, 300));
+        QVERIFY(d.waitFor("compactDialer"));
+        QVERIFY(d.click("expandButton"));
+        QVERIFY(d.waitFor("dialerCard"));
+        QCOMPARE(stored(), QVariant(false));
+    }
+};
+
+QTEST_MAIN(TestDesktopShell)
+#include "test_desktop_shell.moc"
