@@ -262,7 +262,7 @@ QtObject {
         controller.setConferenceExtension(QStringLiteral("800"));
         controller.setConferenceExtension(QString()); // none keeps the choice
         QCOMPARE(controller.state().conferenceExtension, std::optional<QString>(QStringLiteral("800")));
-        settle(controller.dialConference(QStringLiteral("801"))); // the engine is not ready: state unchanged
+        QCOMPARE(*settle(controller.dialConference(QStringLiteral("801"))).value, false); // the engine is not ready
         QCOMPARE(controller.state().conferenceRoom, std::nullopt);
         QVERIFY(f.server.requests().size() < 5); // nothing was sent for these
     }

@@ -90,8 +90,8 @@ RouteTable appRoutes()
         { .path = "/forgot-password", .title = "Forgot Password", .page = authScreen("ForgotPasswordScreen") },
         { .path = "/reset-password", .title = "Reset Password", .page = authScreen("ResetPasswordScreen"),
             .arguments = resetLink },
-        { .path = "/call", .title = "Call", .page = placeholder() },
-        { .path = "/incoming-call", .title = "Incoming Call", .page = placeholder() },
+        { .path = "/call", .title = "Call", .page = screen("CallScreens", "ActiveCallScreen") },
+        { .path = "/incoming-call", .title = "Incoming Call", .page = screen("CallScreens", "IncomingCallScreen") },
         shell,
     };
 }

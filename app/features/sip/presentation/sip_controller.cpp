@@ -337,7 +337,7 @@ QCoro::Task<bool> SipController::addToConference(QString target)
     co_return false;
 }
 
-QCoro::Task<void> SipController::dialConference(QString extension)
+QCoro::Task<bool> SipController::dialConference(QString extension)
 {
     QPointer<SipController> self(this);
     const auto service = m_services.sipService;
@@ -345,10 +345,11 @@ QCoro::Task<void> SipController::dialConference(QString extension)
         co_await service->dialConference(extension);
     } catch (const std::exception &e) {
         qCDebug(lcSipController).noquote() << "Dial conference error:" << e.what();
-        co_return;
+        co_return false;
     }
     if (self)
         change({ .conferenceRoom = extension });
+    co_return true;
 }
 
 void SipController::setConferenceExtension(const QString &extension)
@@ -617,7 +618,7 @@ void SipController::startInitiateAttendedTransfer(const QString &target)
 
 void SipController::startDialConference(const QString &extension)
 {
-    finish(QStringLiteral("dialConference"), succeeded(dialConference(extension)));
+    finish(QStringLiteral("dialConference"), dialConference(extension));
 }
 
 void SipController::startTransferToConference(const QString &extension)

@@ -74,7 +74,8 @@ public:
     QCoro::Task<void> toggleSpeaker();
     QCoro::Task<bool> blindTransfer(QString target);
     QCoro::Task<bool> initiateAttendedTransfer(QString target);
-    QCoro::Task<void> dialConference(QString extension);
+    // True once the conference was dialled (and became the room).
+    QCoro::Task<bool> dialConference(QString extension);
     QCoro::Task<bool> transferToConference(QString extension);
     QCoro::Task<bool> mergeCallsToConference();
     QCoro::Task<bool> addToConference(QString target);

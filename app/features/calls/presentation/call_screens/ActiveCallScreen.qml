@@ -1,0 +1,255 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Olvex.Calls
+import Olvex.CallScreens
+import Olvex.Shared
+
+// The in-call screen at "/call": who is on the line, status or elapsed time, six controls or the
+// in-call keypad, and hang-up. It leaves for "/phone" by itself once there is no call to show.
+Page {
+    id: screen
+
+    property var route
+    readonly property bool compact: CompactView.compact
+
+    objectName: "activeCallScreen"
+
+    ActiveCallViewModel { id: vm }
+
+    background: Rectangle {
+        color: vm.view === ActiveCallViewModel.Leaving ? AppTheme.colors.background
+             : vm.view === ActiveCallViewModel.Connecting ? "#1E3A8A" : vm.background
+    }
+
+
+    Column {
+        anchors.centerIn: parent
+        visible: vm.view === ActiveCallViewModel.Connecting
+        spacing: 24
+        BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; Material.accent: "white" }
+        Text {
+            objectName: "connectingText"
+            text: "Connecting..."
+            textFormat: Text.PlainText
+            font.pixelSize: 20
+            font.weight: Font.Medium
+            color: "white"
+        }
+    }
+
+    BusyIndicator {
+        objectName: "leavingSpinner"
+        anchors.centerIn: parent
+        visible: vm.view === ActiveCallViewModel.Leaving
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        visible: vm.view === ActiveCallViewModel.Call
+        contentHeight: Math.max(height, column.implicitHeight)
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: screen.compact || contentHeight > height
+        clip: true
+
+        ColumnLayout {
+            id: column
+            width: flick.width
+            height: flick.contentHeight
+            spacing: screen.compact ? 6 : 12
+
+            AttendedTransferBar {
+                Layout.fillWidth: true
+                Layout.margins: screen.compact ? 8 : 16
+                Layout.bottomMargin: 0
+                visible: vm.hasSecondCall
+                model: vm
+                compact: screen.compact
+            }
+            ConferenceParticipantsBar {
+                Layout.fillWidth: true
+                Layout.margins: screen.compact ? 8 : 16
+                Layout.bottomMargin: 0
+                visible: vm.inConference
+                title: vm.conferenceTitle
+                onAddParticipant: screen.openConference()
+            }
+
+            // The caller.
+            Column {
+                Layout.fillWidth: true
+                Layout.topMargin: screen.compact ? 8 : 32
+                spacing: screen.compact ? 4 : 8
+                CallerAvatar {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 2 * (screen.compact ? 24 : 48)
+                    height: width
+                    initials: vm.initials
+                    textSize: screen.compact ? 18 : 32
+                }
+                Text {
+                    objectName: "callTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: vm.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: screen.compact ? 16 : 24
+                    font.weight: Font.DemiBold
+                    color: "white"
+                }
+                Text {
+                    objectName: "callSubtitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    visible: text.length > 0
+                    text: vm.subtitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: screen.compact ? 12 : 16
+                    color: Qt.rgba(1, 1, 1, 0.8)
+                }
+                Text {
+                    objectName: "callStatus"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: vm.statusLine
+                    textFormat: Text.PlainText
+                    font.pixelSize: screen.compact ? 12 : 16
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                }
+            }
+
+            Item { Layout.fillHeight: true }
+
+            Text {
+                objectName: "dtmfEcho"
+                Layout.fillWidth: true
+                visible: vm.showKeypad && vm.dtmfDigits.length > 0
+                horizontalAlignment: Text.AlignHCenter
+                text: vm.dtmfDigits
+                textFormat: Text.PlainText
+                elide: Text.ElideLeft
+                font.pixelSize: screen.compact ? 18 : 28
+                font.weight: Font.Light
+                font.letterSpacing: 4
+                color: "white"
+            }
+            DtmfDialpad {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 420
+                Layout.alignment: Qt.AlignHCenter
+                visible: vm.showKeypad
+                compact: screen.compact
+                onDigitPressed: (key) => vm.pressDtmf(key)
+                onClose: vm.toggleKeypad()
+            }
+
+            GridLayout {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 420
+                Layout.alignment: Qt.AlignHCenter
+                visible: !vm.showKeypad
+                columns: 3
+                rowSpacing: screen.compact ? 8 : 20
+                columnSpacing: 0
+
+                ControlButton {
+                    objectName: "muteControl"
+                    Layout.fillWidth: true
+                    compact: screen.compact
+                    label: "Mute"
+                    icon: vm.muteIcon
+                    highlighted: vm.muted
+                    onTapped: vm.toggleMute()
+                }
+                ControlButton {
+                    objectName: "keypadControl"
+                    Layout.fillWidth: true
+                    compact: screen.compact
+                    label: "Keypad"
+                    icon: "dialpad"
+                    onTapped: vm.toggleKeypad()
+                }
+                ControlButton {
+                    objectName: "speakerControl"
+                    Layout.fillWidth: true
+                    compact: screen.compact
+                    label: "Speaker"
+                    icon: vm.speakerIcon
+                    highlighted: vm.speakerOn
+                    onTapped: vm.toggleSpeaker()
+                }
+                ControlButton {
+                    objectName: "holdControl"
+                    Layout.fillWidth: true
+                    compact: screen.compact
+                    label: vm.holdLabel
+                    icon: vm.holdIcon
+                    highlighted: vm.onHold
+                    onTapped: vm.toggleHold()
+                }
+                ControlButton {
+                    objectName: "transferControl"
+                    Layout.fillWidth: true
+                    compact: screen.compact
+                    label: "Transfer"
+                    icon: "phone_forwarded"
+                    highlighted: vm.transferring
+                    onTapped: screen.openTransfer()
+                }
+                ControlButton {
+                    objectName: "conferenceControl"
+                    Layout.fillWidth: true
+                    compact: screen.compact
+                    label: "Conf"
+                    icon: "groups"
+                    highlighted: vm.inConference
+                    onTapped: screen.openConference()
+                }
+            }
+
+            RoundButton {
+                objectName: "hangupButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: screen.compact ? 8 : 24
+                Layout.bottomMargin: screen.compact ? 12 : 40
+                diameter: screen.compact ? 52 : 72
+                iconSize: screen.compact ? 24 : 32
+                icon: "call_end"
+                discColor: "#EF4444"
+                onTapped: vm.hangup()
+            }
+        }
+    }
+
+    function openTransfer() { sheetLoader.open(transferSheet) }
+    function openConference() { sheetLoader.open(conferenceSheet) }
+
+    // One sheet at a time, made when opened and dropped when closed.
+    Loader {
+        id: sheetLoader
+        function open(component) { sourceComponent = component }
+        active: sourceComponent !== null && vm.view === ActiveCallViewModel.Call
+        onLoaded: item.open()
+        Connections {
+            target: sheetLoader.item
+            function onClosed() { sheetLoader.sourceComponent = null }
+            function onMessage(text, tone) { messageBar.tone = tone; messageBar.show(text) }
+        }
+    }
+    Component { id: transferSheet; TransferSheet { compact: screen.compact } }
+    Component { id: conferenceSheet; ConferenceSheet { compact: screen.compact } }
+
+    MessageBar {
+        id: messageBar
+        objectName: "callMessageBar"
+        property int tone: CallSheetModel.Success
+        background: Rectangle {
+            radius: AppTheme.messageBar.radius
+            color: messageBar.tone === CallSheetModel.Success ? "#15803D" : "#1D4ED8"
+        }
+    }
+}

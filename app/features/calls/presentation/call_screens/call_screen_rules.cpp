@@ -1,0 +1,96 @@
+#include "call_screen_rules.h"
+
+#include "core/utils/initials.h"
+
+namespace olvex::call_screens {
+
+namespace {
+
+QString twoDigits(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+bool hasName(const CallSession &s) { return s.remoteName && !s.remoteName->isEmpty(); }
+
+} // namespace
+
+QString formatDuration(qint64 seconds)
+{
+    seconds = std::max<qint64>(0, seconds);
+    const qint64 hours = seconds / 3600;
+    const QString minutesSeconds = twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
+    return hours > 0 ? twoDigits(hours) + u':' + minutesSeconds : minutesSeconds;
+}
+
+QString elapsedText(const QDateTime &connected, const QDateTime &now)
+{
+    return formatDuration(connected.isValid() ? connected.secsTo(now) : 0);
+}
+
+ActiveCallView activeCallView(const SipState &state)
+{
+    if (!state.currentSession && state.isAnswering)
+        return ActiveCallView::Connecting;
+    if (state.currentSession && state.currentSession->status != CallStatus::Ended)
+        return ActiveCallView::Call;
+    return ActiveCallView::Leave;
+}
+
+IncomingCallView incomingCallView(const SipState &state)
+{
+    if (state.isAnswering)
+        return IncomingCallView::GoToCall;
+    const auto &s = state.currentSession;
+    if (!s || s->direction != CallDirection::Inbound || s->status == CallStatus::Ended)
+        return IncomingCallView::GoToPhone;
+    // A held or transferring call was answered long ago: it belongs on the call page.
+    return s->status == CallStatus::Ringing ? IncomingCallView::Ringing : IncomingCallView::GoToCall;
+}
+
+QString statusLine(const CallSession &session, const QString &elapsed)
+{
+    switch (session.status) {
+    case CallStatus::Ringing:
+        return session.direction == CallDirection::Outbound ? QStringLiteral("Calling...") : QStringLiteral("Connecting...");
+    case CallStatus::Active:
+        return elapsed;
+    case CallStatus::Held:
+        return QStringLiteral("On Hold");
+    case CallStatus::Transferring:
+        return QStringLiteral("Transferring...");
+    case CallStatus::Ended:
+        break;
+    }
+    return {};
+}
+
+QColor callBackground(CallStatus status)
+{
+    switch (status) {
+    case CallStatus::Active:
+        return QColor(0xFF065F46);
+    case CallStatus::Held:
+        return QColor(0xFF92400E);
+    case CallStatus::Transferring:
+        return QColor(0xFF5B21B6);
+    case CallStatus::Ringing:
+    case CallStatus::Ended:
+        break;
+    }
+    return QColor(0xFF1E3A8A);
+}
+
+QString holdLabel(bool onHold) { return onHold ? QStringLiteral("Resume") : QStringLiteral("Hold"); }
+QString holdIcon(bool onHold) { return onHold ? QStringLiteral("play_arrow") : QStringLiteral("pause"); }
+QString muteIcon(bool muted) { return muted ? QStringLiteral("mic_off") : QStringLiteral("mic"); }
+QString speakerIcon(bool on) { return on ? QStringLiteral("volume_up") : QStringLiteral("volume_down"); }
+
+QString callerTitle(const CallSession &session) { return hasName(session) ? *session.remoteName : session.remoteNumber; }
+QString callerSubtitle(const CallSession &session) { return hasName(session) ? session.remoteNumber : QString(); }
+QString callerInitials(const CallSession &session) { return getInitials(callerTitle(session)); }
+
+QString conferenceTitle(const SipState &state)
+{
+    const qsizetype others = state.currentSession ? state.currentSession->conferenceParticipants.size() : 0;
+    return QStringLiteral("Conference (%1)").arg(others + 1);
+}
+
+} // namespace olvex::call_screens

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "features/sip/presentation/sip_state.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+
+// What the call screens compute from the telephony state; the QML only draws it.
+namespace olvex::call_screens {
+
+// "MM:SS" below an hour, else "HH:MM:SS"; a negative duration (a clock step) reads "00:00".
+QString formatDuration(qint64 seconds);
+QString elapsedText(const QDateTime &connected, const QDateTime &now);
+
+enum class ActiveCallView { Connecting, Call, Leave };
+ActiveCallView activeCallView(const SipState &state);
+
+enum class IncomingCallView { Ringing, GoToCall, GoToPhone };
+IncomingCallView incomingCallView(const SipState &state);
+
+// The status line under the caller; `elapsed` is shown only while the call is active.
+QString statusLine(const CallSession &session, const QString &elapsed);
+QColor callBackground(CallStatus status);
+
+QString holdLabel(bool onHold);
+QString holdIcon(bool onHold);
+QString muteIcon(bool muted);
+QString speakerIcon(bool on);
+
+// The name when known, else the number; the number below it only when a name is shown.
+QString callerTitle(const CallSession &session);
+QString callerSubtitle(const CallSession &session);
+QString callerInitials(const CallSession &session);
+
+QString conferenceTitle(const SipState &state);
+
+} // namespace olvex::call_screens

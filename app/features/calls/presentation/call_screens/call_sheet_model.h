@@ -1,0 +1,69 @@
+#pragma once
+
+#include "call_screen_base.h"
+
+#include <QCoro/QCoroTask>
+#include <QtQml/qqmlregistration.h>
+
+namespace olvex {
+
+// One transfer or conference sheet: runs one operation at a time, then either asks to close
+// with a message or keeps the sheet open with an error. Destroyed with the sheet, so an
+// operation that returns after it closed has no effect.
+class CallSheetModel : public CallScreenBase {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool busy READ busy NOTIFY sheetChanged)
+    Q_PROPERTY(QString errorText READ errorText WRITE setErrorText NOTIFY sheetChanged)
+    Q_PROPERTY(bool callGone READ callGone NOTIFY changed)
+    Q_PROPERTY(QString conferenceRoom READ conferenceRoom NOTIFY changed)
+    Q_PROPERTY(QString storedExtension READ storedExtension CONSTANT)
+    Q_PROPERTY(bool hasActiveCall READ hasActiveCall NOTIFY changed)
+    Q_PROPERTY(bool hasConsultCall READ hasConsultCall NOTIFY changed)
+public:
+    enum class Tone { Success, Info };
+    Q_ENUM(Tone)
+
+    explicit CallSheetModel(QObject *parent = nullptr);
+
+    bool busy() const { return m_busy; }
+    QString errorText() const { return m_errorText; }
+    void setErrorText(const QString &text);
+    bool callGone() const;
+    QString conferenceRoom() const { return state().conferenceRoomText(); }
+    QString storedExtension() const { return m_storedExtension; }
+    bool hasActiveCall() const { return state().hasActiveCall(); }
+    bool hasConsultCall() const { return state().consultSession.has_value(); }
+
+    Q_INVOKABLE void blindTransfer(const QString &destination);
+    Q_INVOKABLE void attendedTransfer(const QString &destination);
+    Q_INVOKABLE void sendToConference(const QString &extension);
+    Q_INVOKABLE void joinConference(const QString &extension);
+    Q_INVOKABLE void mergeCalls();
+    Q_INVOKABLE void addParticipant(const QString &number);
+
+signals:
+    void sheetChanged();
+    // A message bar to show; `close` asks the sheet to close.
+    void finished(const QString &message, olvex::CallSheetModel::Tone tone, bool close);
+    void participantAdded();
+
+private:
+    struct Outcome {
+        QString message; // shown on success
+        Tone tone;
+        bool closeOnSuccess;
+        QString failure;
+    };
+    // Starts `operation` unless one runs or `input` is blank (`blankError`); empty input text
+    // skips the check.
+    bool begin(const QString &input, const QString &blankError);
+    QCoro::Task<void> run(QCoro::Task<bool> operation, Outcome outcome, bool signalAdded = false);
+    void setBusy(bool busy);
+
+    bool m_busy = false;
+    QString m_errorText;
+    QString m_storedExtension;
+};
+
+} // namespace olvex
