@@ -7,6 +7,7 @@
 #include "features/app_shell/router/app_router.h"
 #include "features/auth/presentation/auth_controller.h"
 #include "shared/theme/theme_mode_controller.h"
+#include "startup_trace.h"
 
 #include <olvex/platform/files.h>
 #include <olvex/platform/local_notifications.h>
@@ -96,8 +97,9 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::Plug
     engine.load(QUrl(QString::fromLatin1(rootViewUrl)));
     if (engine.rootObjects().isEmpty())
         throw std::runtime_error("the root view could not be loaded");
-    if (!windowManaged) {
-        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()))
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+        traceStartup(*window, *container);
+        if (!windowManaged)
             window->show();
     }
     if (location)

@@ -2,6 +2,7 @@
 #include "launch_location.h"
 #include "main_window.h"
 #include "register_plugins.h"
+#include "scene_graph.h"
 #include "start.h"
 
 #include <qt_window_manager.h>
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
         application.emplace(argc, argv);
     }
     olvex::runner::configureApplication();
+    olvex::runner::chooseSceneGraphBackend();
 
     QQmlApplicationEngine engine;
     olvex::platform::PluginRegistry registry;

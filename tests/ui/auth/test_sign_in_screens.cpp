@@ -69,9 +69,13 @@ private slots:
             .delay = std::chrono::milliseconds(400) });
         Screens s(f);
         QVERIFY(s.isThemedSpinner("splashSpinner"));
+        s.saveShot("splash");
         QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
         QVERIFY(s.waitFor("placeholderTitle"));
         QCOMPARE(s.text("placeholderTitle"), QString("Phone"));
+        // What follows the splash shows at once, without a page transition.
+        QCOMPARE(s.find("routePage")->opacity(), 1.0);
+        QCOMPARE(s.find("routePage")->scale(), 1.0);
     }
 
     void signInThroughTheFormLandsOnThePhonePage()
@@ -89,6 +93,7 @@ private slots:
         // Busy while the sign-in runs: the form is disabled and the button shows a spinner.
         QTRY_VERIFY(s.find("buttonSpinner"));
         QVERIFY(s.isThemedSpinner("buttonSpinner"));
+        s.saveShot("sign-in-busy");
         QVERIFY(!s.find("emailField")->isEnabled());
         QVERIFY(!s.find("forgotPasswordButton")->isEnabled());
         QVERIFY(!s.find("signInButton")->isEnabled());
@@ -153,6 +158,10 @@ private slots:
         QVERIFY(s.click("signInButton"));
         QTRY_COMPARE(f.container->read(authControllerProvider).state().kind, AuthKind::Requires2fa);
         QTRY_COMPARE_WITH_TIMEOUT(s.errorBarText(), AuthController::secondFactorNotice, 5000);
+        if (qEnvironmentVariableIsSet("OLVEX_SCREENSHOT_DIR")) {
+            QTest::qWait(400); // the bar slides in
+            s.saveShot("second-factor");
+        }
         QVERIFY(s.find("signInButton")->isEnabled());
         QCOMPARE(s.text("emailField"), QString("jordan.kim@olvex.test"));
         QCOMPARE(s.router().location(), QString("/login"));
@@ -258,6 +267,7 @@ private slots:
         if (checks) {
             QVERIFY(s.waitFor("validatingText"));
             QVERIFY(s.isThemedSpinner("validatingSpinner"));
+            s.saveShot("reset-validating");
         }
         QTRY_COMPARE_WITH_TIMEOUT(s.text("heading"), heading, 5000);
         QCOMPARE(f.server.requests("POST", "/api/v1/mobile/auth/validate-reset-token").size(), checks);
