@@ -1,7 +1,22 @@
 #include "graphical_session.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
+
+namespace {
+
+// A display number without an X server's socket or lock file.
+QString unservedDisplay()
+{
+    for (int n = 97; n < 300; ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+    }
+    return QStringLiteral(":299");
+}
+
+} // namespace
 
 // The runner as its own process, where only a whole process can show what is checked.
 class TestRunnerProcess : public QObject {
@@ -11,7 +26,7 @@ private slots:
     {
         QTest::addColumn<QString>("display");
         QTest::newRow("no display named") << QString();
-        QTest::newRow("a display nobody serves") << QStringLiteral(":97");
+        QTest::newRow("a display nobody serves") << unservedDisplay();
     }
     void withoutADisplayOneLineSaysSo()
     {
