@@ -4,13 +4,17 @@
 #include "core/platform/desktop_window.h"
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
+#include "features/app_shell/router/app_router.h"
+#include "features/auth/presentation/auth_controller.h"
 #include "shared/theme/theme_mode_controller.h"
+#include "startup_trace.h"
 
 #include <olvex/platform/files.h>
 #include <olvex/platform/local_notifications.h>
 #include <olvex/platform/preferences.h>
 #include <olvex/platform/services.h>
 
+#include <QCoroSignal>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -52,9 +56,22 @@ void loadIconFont()
         qWarning() << "The icon font could not be loaded; icons will show as text.";
 }
 
+// Each sign-in state change rebuilds the router at "/", so a location opened during the
+// stored-session check would be lost: it is opened once the check has ended.
+QCoro::Task<void> openLocation(ProviderContainer &container, QString location)
+{
+    AuthController &auth = container.read(authControllerProvider);
+    QPointer guard(&auth);
+    if (auth.state().is(AuthKind::Initial))
+        co_await qCoro(&auth, &AuthController::stateChanged);
+    if (guard)
+        container.read(routerProvider).router()->go(location);
+}
+
 } // namespace
 
-QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::PluginRegistry &registry)
+QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::PluginRegistry &registry,
+    std::optional<QString> location)
 {
     Platform::setRegistry(&registry);
     installPluginHalves(registry);
@@ -65,7 +82,13 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::Plug
 
     auto *container = new ProviderContainer(&engine);
     ProviderContainer::setCurrent(container);
-    container->read(themeModeProvider); // reads the saved theme mode
+    ThemeModeController &theme = container->read(themeModeProvider); // reads the saved theme mode
+    // Following the system, the first frame must already have the desktop's colours (the read
+    // is bounded); with a chosen mode the answer matters only later and is not waited for.
+    if (theme.mode() == ThemeModeController::Mode::System)
+        co_await theme.readSystemAppearance();
+    else
+        theme.readSystemAppearance();
 
     const bool windowManaged = co_await initializeDesktopWindow();
 
@@ -74,10 +97,13 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::Plug
     engine.load(QUrl(QString::fromLatin1(rootViewUrl)));
     if (engine.rootObjects().isEmpty())
         throw std::runtime_error("the root view could not be loaded");
-    if (!windowManaged) {
-        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()))
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+        traceStartup(*window, *container);
+        if (!windowManaged)
             window->show();
     }
+    if (location)
+        openLocation(*container, *location);
 }
 
 } // namespace olvex

@@ -3,6 +3,9 @@
 #include <olvex/platform/plugin_registry.h>
 
 #include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
 
 class QQmlApplicationEngine;
 
@@ -18,7 +21,9 @@ inline constexpr const char *rootViewUrl = "qrc:/qt/qml/Olvex/App/OlvexApp.qml";
 
 // The application logic's entry: start-up in its fixed order, then the root view.
 // Completes when the root view is shown; throws when start-up cannot go on (no .env).
+// `location` (a path with its query, e.g. a reset link's) is opened through the router once
+// the stored session has been checked; its query may hold a secret and is never logged.
 OLVEX_APP_EXPORT QCoro::Task<void> startApplication(QQmlApplicationEngine &engine,
-    platform::PluginRegistry &registry);
+    platform::PluginRegistry &registry, std::optional<QString> location = std::nullopt);
 
 } // namespace olvex

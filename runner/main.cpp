@@ -1,24 +1,28 @@
-#include "main.h"
+#include "graphical_session.h"
+#include "launch_location.h"
 #include "main_window.h"
 #include "register_plugins.h"
+#include "scene_graph.h"
+#include "start.h"
 
 #include <qt_window_manager.h>
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 
-#include <iostream>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("Olvex"));
-    QGuiApplication::setApplicationName(QStringLiteral("Olvex"));
-    QGuiApplication::setQuitOnLastWindowClosed(true);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    std::optional<QGuiApplication> application;
+    {
+        olvex::runner::GraphicalSessionGuard guard;
+        application.emplace(argc, argv);
+    }
+    olvex::runner::configureApplication();
+    olvex::runner::chooseSceneGraphBackend();
 
     QQmlApplicationEngine engine;
     olvex::platform::PluginRegistry registry;
@@ -32,17 +36,7 @@ int main(int argc, char *argv[])
         }
     });
 
-    int exitCode = 0;
-    auto start = [&]() -> QCoro::Task<void> {
-        try {
-            co_await olvex::startApplication(engine, registry);
-        } catch (const std::exception &e) {
-            std::cerr << "Olvex could not start: " << e.what() << std::endl;
-            exitCode = 1;
-            QCoreApplication::exit(1);
-        }
-    };
-    QTimer::singleShot(0, &application, [&] { start(); });
-    const int status = application.exec();
-    return exitCode ? exitCode : status;
+    const std::optional<QString> location = olvex::runner::launchLocation(QGuiApplication::arguments());
+    QTimer::singleShot(0, &engine, [&] { olvex::runner::start(engine, registry, location); });
+    return QGuiApplication::exec();
 }

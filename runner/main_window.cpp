@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QGuiApplication>
+#include <QQuickStyle>
 #include <QScreen>
 #include <QWindow>
 
@@ -14,6 +15,14 @@ QRectF hostFrame(const QRectF &visibleArea)
     const double h = mainWindowSize.height();
     return { visibleArea.x() + (visibleArea.width() - w) * 0.5, visibleArea.y() + (visibleArea.height() - h) * 0.5,
         w, h };
+}
+
+void configureApplication()
+{
+    QGuiApplication::setOrganizationName(QStringLiteral("Olvex"));
+    QGuiApplication::setApplicationName(QStringLiteral("Olvex"));
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
 }
 
 void placeMainWindow(QWindow &window)

@@ -9,6 +9,7 @@
 #include <keychain_secure_storage.h>
 #include <local_file_drop.h>
 #include <network_connectivity.h>
+#include <portal_system_appearance.h>
 #include <primary_screen_info.h>
 #include <qt_audio_player.h>
 #include <qt_sqlite.h>
@@ -54,6 +55,7 @@ std::shared_ptr<QtWindowManager> registerPlugins(PluginRegistry &registry)
     registry.registerPlugin<Clipboard>(std::make_shared<GuiClipboard>());
     registry.registerPlugin<AppDirectories>(std::make_shared<StandardAppDirectories>());
     registry.registerPlugin<CallPresentation>(std::make_shared<UnavailableCallPresentation>());
+    registry.registerPlugin<SystemAppearance>(std::make_shared<PortalSystemAppearance>());
     return windowManager;
 }
 

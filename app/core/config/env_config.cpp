@@ -78,7 +78,8 @@ QString parseValue(const QString &raw, const QHash<QString, QString> &earlier)
 
 QHash<QString, QString> EnvConfig::parse(const QString &text)
 {
-    static const QRegularExpression exportPrefix(QStringLiteral(R"(^\s*export\s?)"));
+    // "export" is a prefix only when a blank follows it: "exporter" and "export_dir" are keys.
+    static const QRegularExpression exportPrefix(QStringLiteral(R"(^\s*export\s+)"));
     QHash<QString, QString> values;
     for (const QString &rawLine : text.split(u'\n')) {
         const QString line = stripComment(rawLine);

@@ -26,9 +26,7 @@ ApiClient::ApiClient(std::shared_ptr<SecureStorageService> storage, Options opti
 
 ApiClient::~ApiClient() = default;
 
-namespace {
-
-ApiRequest makeRequest(QByteArray method, QString path, ApiQuery query, ApiBody body)
+ApiRequest ApiClient::makeRequest(QByteArray method, QString path, ApiQuery query, ApiBody body)
 {
     const bool multipart = std::holds_alternative<MultipartBody>(body);
     ApiRequest request { std::move(method), std::move(path), std::move(query), std::move(body), {} };
@@ -36,8 +34,6 @@ ApiRequest makeRequest(QByteArray method, QString path, ApiQuery query, ApiBody 
     request.setHeader("Accept", "application/json");
     return request;
 }
-
-} // namespace
 
 QCoro::Task<ApiResponse> ApiClient::get(QString path, ApiQuery query)
 {

@@ -47,6 +47,9 @@ public:
     QCoro::Task<ApiResponse> patch(QString path, ApiBody body = {});
     QCoro::Task<ApiResponse> del(QString path);
 
+    // A request with the base headers every call carries.
+    static ApiRequest makeRequest(QByteArray method, QString path, ApiQuery query = {}, ApiBody body = {});
+
     // Sends a request through the whole chain: authorisation, log, transport, renewal on 401.
     QCoro::Task<ApiResponse> send(ApiRequest request);
 

@@ -29,7 +29,8 @@ AuthInterceptor::AuthInterceptor(ApiClient &client, SecureStorageService &storag
 
 QCoro::Task<ApiRequest> AuthInterceptor::onRequest(ApiRequest request)
 {
-    if (isUnauthenticatedPath(request.path))
+    // A caller that names its session (one not stored) keeps it.
+    if (isUnauthenticatedPath(request.path) || !request.header("Authorization").isEmpty())
         co_return request;
     const std::optional<QString> token = co_await m_storage.getToken();
     if (token && !token->isEmpty())
@@ -82,7 +83,7 @@ QCoro::Task<bool> AuthInterceptor::refreshToken()
         const std::optional<QString> refreshToken = co_await m_storage.getRefreshToken();
         if (!refreshToken)
             co_return false;
-        ApiRequest request { "POST", ApiEndpoints::authRefresh, {}, {}, {} };
+        ApiRequest request = ApiClient::makeRequest("POST", ApiEndpoints::authRefresh);
         request.setHeader("Authorization", bearer(*refreshToken));
         const ApiResponse response = co_await m_client.send(std::move(request));
         if (response.statusCode != 200 || !response.data.isObject())

@@ -55,8 +55,11 @@ Item {
         }
         const top = entering[entering.length - 1]
         if (kept < stack.depth && entering.length === 1) {
+            // The start location's page only bridges the wait at start: what follows it shows at
+            // once, so the first page a user can act on is not held back by a transition.
+            const fromStart = leaving && leaving.path === "/"
             stack.replace(stack.get(kept), top.page, { route: top, objectName: "routePage" },
-                          operation(top, StackView.ReplaceTransition))
+                          fromStart ? StackView.Immediate : operation(top, StackView.ReplaceTransition))
             return
         }
         if (kept < stack.depth)

@@ -3,11 +3,9 @@
 #include "core/platform/platform.h"
 
 #include <olvex/platform/preferences.h>
+#include <olvex/platform/system_appearance.h>
 
-#include <QCoroDBus>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include <QPointer>
 
 namespace olvex {
 
@@ -26,34 +24,6 @@ QString modeText(ThemeModeController::Mode mode)
     return QStringLiteral("system");
 }
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings");
-const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
-const QString colorSchemeKey = QStringLiteral("color-scheme");
-
-// The portal wraps the value in one or more variants; 1 means the user prefers dark.
-bool prefersDark(QVariant value)
-{
-    while (value.canConvert<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    return value.toUInt() == 1;
-}
-
-// The freedesktop appearance portal's colour scheme at start.
-QCoro::Task<void> readPortalColorScheme(QPointer<ThemeModeController> target)
-{
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        co_return;
-    auto call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
-    call << appearanceNamespace << colorSchemeKey;
-    const QDBusMessage reply = co_await bus.asyncCall(call, 1000);
-    if (!target || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        co_return;
-    target->setSystemDark(prefersDark(reply.arguments().constFirst()));
-}
-
 } // namespace
 
 const Provider<ThemeModeController> themeModeProvider { QStringLiteral("themeModeProvider"),
@@ -63,7 +33,6 @@ ThemeModeController::ThemeModeController(std::optional<Mode> saved, QObject *par
     : QObject(parent)
     , m_mode(saved.value_or(Mode::System))
 {
-    watchSystemAppearance();
 }
 
 ThemeModeController *ThemeModeController::create(QQmlEngine *, QJSEngine *)
@@ -112,22 +81,17 @@ void ThemeModeController::setSystemDark(bool dark)
         emit darkChanged();
 }
 
-void ThemeModeController::watchSystemAppearance()
+QCoro::Task<void> ThemeModeController::readSystemAppearance()
 {
-    readPortalColorScheme(this);
-    // Later changes of the desktop's preference, so that "follow the system" keeps following.
-    auto bus = QDBusConnection::sessionBus();
-    // Without this, the first connect of a QDBusVariant slot in the process fails silently.
-    qRegisterMetaType<QDBusVariant>();
-    if (bus.isConnected())
-        bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
-            SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
-}
-
-void ThemeModeController::onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
-{
-    if (group == appearanceNamespace && key == colorSchemeKey)
-        setSystemDark(prefersDark(value.variant()));
+    auto *appearance = Platform::get<platform::SystemAppearance>();
+    if (!appearance)
+        co_return;
+    QPointer self(this);
+    connect(appearance, &platform::SystemAppearance::prefersDarkChanged, this, &ThemeModeController::setSystemDark,
+        Qt::UniqueConnection);
+    const std::optional<bool> dark = co_await appearance->prefersDark();
+    if (self && dark)
+        self->setSystemDark(*dark);
 }
 
 } // namespace olvex

@@ -2,7 +2,7 @@
 
 #include "core/state/provider_container.h"
 
-#include <QDBusVariant>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -33,17 +33,15 @@ public:
     void setMode(Mode mode);
     bool isDark() const;
     void setSystemDark(bool dark);
+    // Asks the desktop once (within the plug-in's short bound); until then the system counts
+    // as light. Later changes of the desktop are followed from then on.
+    QCoro::Task<void> readSystemAppearance();
 
 signals:
     void modeChanged();
     void darkChanged();
 
-private slots:
-    void onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
-
 private:
-    void watchSystemAppearance();
-
     Mode m_mode;
     bool m_systemDark = false;
 };

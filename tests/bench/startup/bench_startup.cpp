@@ -1,96 +1,33 @@
-// Start-up benchmark: process start to the first frame of the root view, and resident memory
-// then. Each sample is a fresh process (this program run with --child) started like the host
-// starts the application. Prints the figures; a slow machine never fails it.
-#include "main.h"
-#include "main_window.h"
-#include "register_plugins.h"
-
-#include <qt_window_manager.h>
-
-#include <QCoroTask>
-#include <QElapsedTimer>
+// Start-up benchmark: the runner as its own process in a real X window (an Xvfb this program
+// starts and stops), timed from just before the process starts to its first frame and to the
+// sign-in page's first complete frame, with PSS then; fresh user state (new configuration and
+// caches each run) and warm (kept from earlier runs), interleaved. Then the idle cost of the
+// sign-in page over 60 s. The times come from the runner's "olvex.startup" trace, taken on the
+// same monotonic clock. Prints the figures; a slow machine never fails it.
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QQmlApplicationEngine>
-#include <QQuickStyle>
-#include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <unistd.h>
 
 namespace {
 
-constexpr int samples = 5;
-constexpr int childTimeoutMs = 30000;
+constexpr int samplesPerState = 7;
+constexpr int sampleTimeoutMs = 30000;
+constexpr int idleSeconds = 60;
 
-// Milliseconds since the kernel started this process (field 22 of /proc/self/stat).
-double msSinceProcessStart()
+double monotonicMs()
 {
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // The command name may hold blanks: the fields after it start past the last ')'.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double startTicks = fields.value(19).toDouble(); // field 22 overall
     timespec now {};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-    return nowMs - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-int runChild(int argc, char *argv[])
-{
-    QGuiApplication application(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QQmlApplicationEngine engine;
-    olvex::platform::PluginRegistry registry;
-    auto windowManager = olvex::runner::registerPlugins(registry);
-
-    bool reported = false;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [&](QObject *object, const QUrl &) {
-        auto *window = qobject_cast<QQuickWindow *>(object);
-        if (!window)
-            return;
-        olvex::runner::placeMainWindow(*window);
-        windowManager->setWindow(window);
-        QObject::connect(window, &QQuickWindow::frameSwapped, &application, [&] {
-            if (reported)
-                return;
-            reported = true;
-            std::printf("%.1f %.1f\n", msSinceProcessStart(), residentMb());
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        });
-    });
-    auto start = [&]() -> QCoro::Task<void> {
-        try {
-            co_await olvex::startApplication(engine, registry);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "start-up failed: %s\n", e.what());
-            QCoreApplication::exit(2);
-        }
-    };
-    QTimer::singleShot(0, &application, [&] { start(); });
-    QTimer::singleShot(childTimeoutMs, &application, [] { QCoreApplication::exit(3); });
-    return application.exec();
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 double median(QList<double> values)
@@ -99,40 +36,171 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
-int runParent(const QString &self)
+// A field of /proc/<pid>/smaps_rollup in MB ("Pss:").
+double pssMb(qint64 pid)
 {
-    // Fresh preferences per run, so a saved theme of the user's never colours the figures.
-    QTemporaryDir config;
-    QList<double> times, memory;
-    for (int i = 0; i < samples; ++i) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(self, { QStringLiteral("--child") });
-        if (!child.waitForFinished(childTimeoutMs + 5000) || child.exitCode() != 0) {
-            std::fprintf(stderr, "sample %d: no first frame (exit code %d)\n", i + 1, child.exitCode());
-            return 1;
-        }
-        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        times << figures.value(0).toDouble();
-        memory << figures.value(1).toDouble();
-        std::printf("sample %d: first frame %.1f ms after process start, resident %.1f MB\n", i + 1, times.last(),
-            memory.last());
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
-    std::printf("startup: first frame median %.1f ms (first run %.1f ms, target < 400 ms); "
-                "resident median %.1f MB (target < 120 MB)\n",
-        median(times), times.first(), median(memory));
-    return 0;
+    return -1;
+}
+
+// User plus system CPU seconds of a process so far.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// An X server of this benchmark's own on a display number nobody uses.
+class Xvfb {
+public:
+    Xvfb()
+    {
+        for (int n = 140; n < 200 && m_display.isEmpty(); ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            m_server.start(QStringLiteral("Xvfb"), { QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+            if (!m_server.waitForStarted(5000))
+                return;
+            for (int i = 0; i < 100 && m_server.state() == QProcess::Running; ++i) {
+                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+                    m_display = QStringLiteral(":%1").arg(n);
+                    break;
+                }
+                QThread::msleep(50);
+            }
+        }
+    }
+    ~Xvfb()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+struct Sample {
+    double firstFrameMs = -1;
+    double signInMs = -1;
+    double pss = -1;
+    double idleCorePercent = -1;
+};
+
+// One start of the runner with its user state in `stateDir`; with `idle`, the page is then
+// left alone for a minute and its CPU time measured.
+std::optional<Sample> runOnce(const QString &runner, const QString &display, const QString &stateDir, bool idle)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("olvex.startup.debug=true"));
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), stateDir + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), stateDir + QStringLiteral("/cache"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    Sample sample;
+    const double start = monotonicMs();
+    child.start(runner, {});
+    QByteArray pending;
+    while (sample.signInMs < 0 && monotonicMs() - start < sampleTimeoutMs && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(200);
+        pending += child.readAllStandardError();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            const double at = line.mid(line.lastIndexOf(' ') + 1).toDouble();
+            if (line.startsWith("olvex.startup: first frame at "))
+                sample.firstFrameMs = at - start;
+            else if (line.startsWith("olvex.startup: sign-in page drawn at ")) {
+                sample.signInMs = at - start;
+                sample.pss = pssMb(child.processId());
+            }
+        }
+    }
+    if (sample.signInMs >= 0 && idle) {
+        QThread::sleep(2); // whatever start-up left to do
+        const double before = cpuSeconds(child.processId());
+        QThread::sleep(idleSeconds);
+        sample.idleCorePercent = (cpuSeconds(child.processId()) - before) * 100.0 / idleSeconds;
+    }
+    child.terminate();
+    if (!child.waitForFinished(5000)) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    if (sample.signInMs < 0) {
+        std::fprintf(stderr, "no sign-in page within %d ms: %s\n", sampleTimeoutMs, pending.constData());
+        return std::nullopt;
+    }
+    return sample;
+}
+
+void printSummary(const char *state, const QList<Sample> &samples)
+{
+    QList<double> first, signIn, pss;
+    for (const Sample &s : samples) {
+        first << s.firstFrameMs;
+        signIn << s.signInMs;
+        pss << s.pss;
+    }
+    std::printf("startup (%s user state, real X window): first frame median %.0f ms, sign-in page drawn median "
+                "%.0f ms (target < 300 ms), PSS median %.1f MB (target < 70 MB)\n",
+        state, median(first), median(signIn), median(pss));
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
-        return runChild(argc, argv);
     QCoreApplication application(argc, argv);
-    return runParent(QCoreApplication::applicationFilePath());
+    Xvfb x;
+    if (x.display().isEmpty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    const QString runner = QStringLiteral(OLVEX_RUNNER_PATH);
+    QTemporaryDir warmState;
+    QList<Sample> fresh, warm;
+    if (!runOnce(runner, x.display(), warmState.path(), false)) // fills the warm state
+        return 1;
+    for (int i = 0; i < samplesPerState; ++i) {
+        QTemporaryDir freshState;
+        const auto f = runOnce(runner, x.display(), freshState.path(), false);
+        const auto w = runOnce(runner, x.display(), warmState.path(), false);
+        if (!f || !w)
+            return 1;
+        fresh << *f;
+        warm << *w;
+        std::printf("sample %d: fresh %.0f / %.0f ms, %.1f MB; warm %.0f / %.0f ms, %.1f MB "
+                    "(first frame / sign-in page drawn, PSS)\n",
+            i + 1, f->firstFrameMs, f->signInMs, f->pss, w->firstFrameMs, w->signInMs, w->pss);
+        std::fflush(stdout);
+    }
+    printSummary("fresh", fresh);
+    printSummary("warm", warm);
+
+    const auto idle = runOnce(runner, x.display(), warmState.path(), true);
+    if (!idle)
+        return 1;
+    std::printf("idle sign-in page over %d s: %.3f %% of a core (target < 0.05 %%)\n", idleSeconds,
+        idle->idleCorePercent);
+    std::printf("signed-in phone screen: not measurable yet (the screen is not built)\n");
+    return 0;
 }

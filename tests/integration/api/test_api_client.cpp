@@ -163,6 +163,8 @@ private slots:
         QCOMPARE(log[1].path, ApiEndpoints::authRefresh);
         QCOMPARE(log[1].header("Authorization"), "Bearer " + old.refreshToken.toUtf8());
         QVERIFY(log[1].body.isEmpty());
+        QCOMPARE(log[1].header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(log[1].header("Accept"), QByteArray("application/json"));
         const QString renewed = f.keychain.items.value("auth_token");
         QVERIFY(renewed != old.token);
         QCOMPARE(log[2].header("Authorization"), "Bearer " + renewed.toUtf8());

@@ -18,10 +18,20 @@
 
 namespace olvex::testing {
 
-// A keychain in memory that can be told to refuse deletions, as a locked keychain does.
+// A keychain in memory that can be told to refuse deletions, or the writing of one key, as a
+// locked keychain does. Remembers every value it was asked to write.
 class RefusingKeychain : public standin::MemorySecureStorage {
 public:
     bool refuseRemoval = false;
+    QString refuseWriteOf;
+    QHash<QString, QString> attempted;
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        attempted.insert(key, value);
+        if (key == refuseWriteOf)
+            throw platform::PluginError("The keychain is locked");
+        co_await standin::MemorySecureStorage::write(key, value);
+    }
     QCoro::Task<void> remove(QString key) override
     {
         if (refuseRemoval)

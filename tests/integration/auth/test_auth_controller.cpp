@@ -14,6 +14,7 @@ namespace {
 
 const QString loginPath = QStringLiteral("/api/v1/mobile/auth/login");
 const QString mePath = QStringLiteral("/api/v1/mobile/auth/me");
+const QString logoutPath = QStringLiteral("/api/v1/mobile/auth/logout");
 
 // Replaces the sign-in answer with a fixed body.
 void answerSignInWith(Standin &server, const QJsonObject &body)
@@ -118,6 +119,35 @@ private slots:
         const QJsonObject sent = f.server.requests("POST", loginPath).constFirst().json();
         QCOMPARE(sent, (QJsonObject { { "email", alexEmail }, { "password", alexPassword },
                            { "device_name", "Olvex v1.0.0 - Linux (harbor-desk)" } }));
+    }
+
+    // The server said yes but the keychain refuses: the session is ended on the server before
+    // the failure shows, and nothing half-stored stays behind.
+    void sessionThatCannotBeStoredIsLoggedOutFirst_data()
+    {
+        QTest::addColumn<QString>("refusedKey");
+        QTest::newRow("token refused") << "auth_token";
+        QTest::newRow("user record refused") << "user_data";
+    }
+    void sessionThatCannotBeStoredIsLoggedOutFirst()
+    {
+        QFETCH(QString, refusedKey);
+        AuthFixture f;
+        f.keychain->refuseWriteOf = refusedKey;
+        AuthController &auth = f.settledController();
+        qsizetype logoutsWhenFailed = -1;
+        connect(&auth, &AuthController::stateChanged, this, [&] {
+            if (auth.state().is(AuthKind::Error))
+                logoutsWhenFailed = f.server.requests("POST", logoutPath).size();
+        });
+
+        QVERIFY(!failureIn(auth.login(alexEmail, alexPassword)));
+        QCOMPARE(auth.state().kind, AuthKind::Error);
+        QCOMPARE(logoutsWhenFailed, 1);
+        const Request logout = f.server.requests("POST", logoutPath).constFirst();
+        QCOMPARE(logout.bearerToken(), std::optional<QString>(f.keychain->attempted.value("auth_token")));
+        QVERIFY(!f.server.authenticate(logout)); // the server's session is gone
+        QVERIFY(!f.keychain->items.contains("auth_token"));
     }
 
     void deviceNameWithoutPlatformLookups()

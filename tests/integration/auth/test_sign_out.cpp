@@ -2,6 +2,9 @@
 
 #include "features/app_shell/router/app_router.h"
 #include "features/app_shell/sign_out/app_sign_out_steps.h"
+#include "features/calls/presentation/providers/recent_calls_notifier.h"
+#include "features/messaging/presentation/providers/conversations_notifier.h"
+#include "features/sip/presentation/sip_controller.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -119,6 +122,35 @@ private slots:
         QCOMPARE(f.server.requests("POST", logoutPath).constFirst().json(), (QJsonObject { { "device_id", deviceId } }));
         QCOMPARE(f.keychain->items.keys(), QStringList { "device_id" });
         QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
+    }
+
+    // The application's own steps drop the signed-in user's data and the telephone, in this
+    // order, after the server was told.
+    void signOutDropsTheSignedInProvidersInOrder()
+    {
+        AuthFixture f;
+        f.storeSession();
+        f.container->read(routerProvider); // installs the application's sign-out steps
+        AuthController &auth = f.settledController();
+        QCOMPARE(auth.state().kind, AuthKind::Authenticated);
+        // Built, as the signed-in screens build them.
+        f.container->read(conversationsProvider);
+        f.container->read(recentCallsProvider);
+        f.container->read(sipControllerProvider);
+        QStringList dropped;
+        connect(f.container.get(), &ProviderContainer::invalidated, this, [&](const QString &name) {
+            dropped << name + (f.server.requests("POST", logoutPath).isEmpty() ? "" : " after server");
+        });
+
+        QVERIFY(!failureIn(auth.logout()));
+        const QStringList watched { conversationsProvider.name() + " after server",
+            recentCallsProvider.name() + " after server", sipControllerProvider.name() + " after server" };
+        QStringList seen;
+        for (const QString &name : std::as_const(dropped)) {
+            if (watched.contains(name))
+                seen << name;
+        }
+        QCOMPARE(seen, watched);
     }
 
     void keychainRefusalIsPassedOnAfterEveryStep()

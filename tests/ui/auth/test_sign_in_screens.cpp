@@ -48,6 +48,13 @@ struct Screens : QuickWindow {
     Router &router() { return *fixture.container->read(routerProvider).router(); }
     QString errorOf(const QString &field) { return find(field)->property("errorText").toString(); }
     QString errorBarText() { return messageBarText(); }
+    // Progress shows as the theme's spinner: its arc over the primary-container track.
+    bool isThemedSpinner(const char *name)
+    {
+        QQuickItem *spinner = find(QString::fromLatin1(name));
+        return spinner && spinner->property("trackColor").value<QColor>() == lightPrimaryContainer;
+    }
+    static inline const QColor lightPrimaryContainer { 0xE6, 0xF0, 0xFF };
 };
 
 } // namespace
@@ -64,9 +71,13 @@ private slots:
         f.server.injectFault({ .method = "GET", .path = "/api/v1/mobile/auth/me", .status = {},
             .delay = std::chrono::milliseconds(400) });
         Screens s(f);
-        QVERIFY(s.find("splashSpinner"));
+        QVERIFY(s.isThemedSpinner("splashSpinner"));
+        s.saveShot("splash");
         QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
         QVERIFY(s.waitFor("dialerCard")); // the desktop frame's phone section
+        // What follows the splash shows at once, without a page transition.
+        QCOMPARE(s.find("routePage")->opacity(), 1.0);
+        QCOMPARE(s.find("routePage")->scale(), 1.0);
     }
 
     void signInThroughTheFormLandsOnThePhonePage()
@@ -83,6 +94,8 @@ private slots:
 
         // Busy while the sign-in runs: the form is disabled and the button shows a spinner.
         QTRY_VERIFY(s.find("buttonSpinner"));
+        QVERIFY(s.isThemedSpinner("buttonSpinner"));
+        s.saveShot("sign-in-busy");
         QVERIFY(!s.find("emailField")->isEnabled());
         QVERIFY(!s.find("forgotPasswordButton")->isEnabled());
         QVERIFY(!s.find("signInButton")->isEnabled());
@@ -139,7 +152,7 @@ private slots:
         QCOMPARE(s.router().location(), QString("/login"));
     }
 
-    void secondFactorLeavesTheFormEnabledWithoutAMessage()
+    void secondFactorSaysSoAndStaysOnTheForm()
     {
         AuthFixture f;
         Screens s(f);
@@ -148,10 +161,15 @@ private slots:
         QVERIFY(s.type("passwordField", "harbor-demo-3"));
         QVERIFY(s.click("signInButton"));
         QTRY_COMPARE(f.container->read(authControllerProvider).state().kind, AuthKind::Requires2fa);
-        QTest::qWait(50);
-        QCOMPARE(s.errorBarText(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(s.errorBarText(), AuthController::secondFactorNotice, 5000);
+        if (qEnvironmentVariableIsSet("OLVEX_SCREENSHOT_DIR")) {
+            QTest::qWait(400); // the bar slides in
+            s.saveShot("second-factor");
+        }
         QVERIFY(s.find("signInButton")->isEnabled());
+        QCOMPARE(s.text("emailField"), QString("jordan.kim@olvex.test"));
         QCOMPARE(s.router().location(), QString("/login"));
+        QVERIFY(!f.keychain->items.contains("auth_token"));
     }
 
     void formChecksOnSubmit_data()
@@ -250,8 +268,11 @@ private slots:
         Screens s(f);
         QVERIFY(s.waitFor("emailField"));
         s.router().go(location);
-        if (checks)
+        if (checks) {
             QVERIFY(s.waitFor("validatingText"));
+            QVERIFY(s.isThemedSpinner("validatingSpinner"));
+            s.saveShot("reset-validating");
+        }
         QTRY_COMPARE_WITH_TIMEOUT(s.text("heading"), heading, 5000);
         QCOMPARE(f.server.requests("POST", "/api/v1/mobile/auth/validate-reset-token").size(), checks);
     }

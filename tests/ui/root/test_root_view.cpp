@@ -1,7 +1,11 @@
+#include "features/app_shell/router/app_router.h"
 #include "main.h"
 #include "main_window.h"
+#include "start.h"
 
+#include <fake_settings_portal.h>
 #include <keychain_secure_storage.h>
+#include <portal_system_appearance.h>
 #include <qt_window_manager.h>
 #include <settings_preferences.h>
 
@@ -15,15 +19,26 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <iostream>
+#include <sstream>
 
 using namespace olvex;
+
+// The packaged environment file's resource, compiled into the application library.
+int qInitResources_olvex_env();
+int qCleanupResources_olvex_env();
 
 namespace {
 
 // One start of the application as the host does it: host placement, then the app's start-up.
 struct Start {
-    Start(const QString &preferencesFile, bool withWindowManager)
+    Start(const QString &preferencesFile, bool withWindowManager,
+        std::shared_ptr<platform::SystemAppearance> appearance = nullptr, std::optional<QString> location = std::nullopt)
     {
+        if (appearance)
+            registry.registerPlugin<platform::SystemAppearance>(appearance);
         registry.registerPlugin<platform::Preferences>(
             std::make_shared<plugins::SettingsPreferences>(preferencesFile));
         // The real keychain, under a service name of its own: empty or absent, the user is signed out.
@@ -33,19 +48,21 @@ struct Start {
             registry.registerPlugin<platform::WindowManager>(windowManager);
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [this](QObject *object, const QUrl &) {
             if (auto *w = qobject_cast<QQuickWindow *>(object)) {
+                colorWhenCreated = w->color();
                 runner::placeMainWindow(*w);
                 windowManager->setWindow(w);
             }
         });
-        auto run = [](QQmlApplicationEngine &e, platform::PluginRegistry &r) -> QCoro::Task<QString> {
+        auto run = [](QQmlApplicationEngine &e, platform::PluginRegistry &r,
+                       std::optional<QString> l) -> QCoro::Task<QString> {
             try {
-                co_await startApplication(e, r);
+                co_await startApplication(e, r, std::move(l));
             } catch (const std::exception &ex) {
                 co_return QString::fromUtf8(ex.what());
             }
             co_return QString();
         };
-        failure = QCoro::waitFor(run(engine, registry));
+        failure = QCoro::waitFor(run(engine, registry, std::move(location)));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     }
@@ -62,6 +79,7 @@ struct Start {
     QQmlApplicationEngine engine;
     QString failure;
     QQuickWindow *window = nullptr;
+    QColor colorWhenCreated;
 };
 
 const QColor lightPage(0xF8, 0xFA, 0xFC);
@@ -76,7 +94,7 @@ class TestRootView : public QObject {
 private slots:
     void initTestCase()
     {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
+        runner::configureApplication();
         QVERIFY(m_dir.isValid());
     }
 
@@ -136,6 +154,21 @@ private slots:
         QCOMPARE(next.color("AppTheme.colors.primary"), darkPrimary);
     }
 
+    // Following the system on a dark desktop, the very first frame is dark: no light flash
+    // that then eases to dark.
+    void followingADarkDesktopStartsDark()
+    {
+        testing::FakeSettingsPortal portal;
+        QVERIFY(portal.isRunning());
+        portal.scheme = testing::FakeSettingsPortal::dark;
+        Start start(m_dir.filePath("darkdesktop.ini"), true,
+            std::make_shared<plugins::PortalSystemAppearance>(portal.clientConnection()));
+        QCOMPARE(start.failure, QString());
+        QVERIFY(start.window);
+        QCOMPARE(start.colorWhenCreated, darkPage);
+        QCOMPARE(start.color("AppTheme.colors.primary"), darkPrimary);
+    }
+
     void withoutAWindowManagerTheRootViewIsStillShown()
     {
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Window set-up skipped:"));
@@ -145,6 +178,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(start.window->isVisible(), 5000);
         // The host's frame stays.
         QCOMPARE(start.window->size(), QSize(1200, 800));
+    }
+
+    // The host registers every plug-in; one that is missing is named on the console, and the
+    // start goes on.
+    void aMissingPluginIsNamedOnTheConsole()
+    {
+        for (const char *name : { "file_picker", "local_notifications", "app_directories", "sqlite", "url_launcher" })
+            QTest::ignoreMessage(QtWarningMsg,
+                qPrintable(QStringLiteral("Plugin %1 failed to register: not available. "
+                                          "The application may not work as expected.")
+                               .arg(QString::fromLatin1(name))));
+        Start start(m_dir.filePath("plugins.ini"), true);
+        QCOMPARE(start.failure, QString());
+        QVERIFY(start.window);
+    }
+
+    // A reset link given on the command line opens its page once the session check is over,
+    // and stays open through the router's rebuild.
+    void aLocationGivenAtStartIsOpened()
+    {
+        Start start(m_dir.filePath("link.ini"), true, nullptr,
+            QStringLiteral("/reset-password?token=link-token&email=a%40b.io"));
+        QCOMPARE(start.failure, QString());
+        AppRouter &router = ProviderContainer::current().read(routerProvider);
+        QTRY_COMPARE_WITH_TIMEOUT(router.router()->location(),
+            QStringLiteral("/reset-password?token=link-token&email=a%40b.io"), 5000);
+        QTest::qWait(100);
+        QCOMPARE(router.router()->location(), QStringLiteral("/reset-password?token=link-token&email=a%40b.io"));
+    }
+
+    void withoutTheEnvironmentFileStartUpStopsWithOneLine()
+    {
+        qCleanupResources_olvex_env();
+        std::ostringstream captured;
+        std::streambuf *stderrBuffer = std::cerr.rdbuf(captured.rdbuf());
+        std::shared_ptr<plugins::QtWindowManager> windowManager = std::make_shared<plugins::QtWindowManager>();
+        platform::PluginRegistry registry;
+        QQmlApplicationEngine engine;
+        QCoro::waitFor(runner::start(engine, registry, std::nullopt));
+        std::cerr.rdbuf(stderrBuffer);
+        qInitResources_olvex_env();
+        QCOMPARE(QString::fromStdString(captured.str()),
+            QStringLiteral("Olvex could not start: Environment file not found: :/assets/.env\n"));
+        QVERIFY(engine.rootObjects().isEmpty());
+    }
+
+    // Last: it ends the application's event loop.
+    void closingTheMainWindowQuits()
+    {
+        Start start(m_dir.filePath("close.ini"), true);
+        QVERIFY(start.window);
+        QTRY_VERIFY_WITH_TIMEOUT(start.window->isVisible(), 5000);
+        QTimer::singleShot(0, start.window, &QWindow::close);
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(2); }); // bounds the wait
+        QCOMPARE(QGuiApplication::exec(), 0);
     }
 
 private:

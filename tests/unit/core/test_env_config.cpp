@@ -25,6 +25,10 @@ private slots:
         QTest::newRow("first definition wins") << "K=1\nK=2" << "K" << "1" << true;
         QTest::newRow("export prefix") << "export K=v" << "K" << "v" << true;
         QTest::newRow("export with blanks") << "  export  K=v" << "K" << "v" << true;
+        QTest::newRow("key starting with export") << "exporter=1" << "exporter" << "1" << true;
+        QTest::newRow("key export_ prefixed") << "export_dir=/d" << "export_dir" << "/d" << true;
+        QTest::newRow("export prefix on export_ key") << "export export_dir=/d" << "export_dir" << "/d" << true;
+        QTest::newRow("key named export") << "export=1" << "export" << "1" << true;
         QTest::newRow("no equals skipped") << "JUSTTEXT\nK=v" << "JUSTTEXT" << "" << false;
         QTest::newRow("empty key skipped") << "=v" << "" << "" << false;
         QTest::newRow("single quotes literal") << "A=x\nK='$A \\'q\\' \\n'" << "K" << "$A 'q' \\n" << true;

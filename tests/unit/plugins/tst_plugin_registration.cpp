@@ -9,6 +9,7 @@
 #include <olvex/platform/preferences.h>
 #include <olvex/platform/secure_storage.h>
 #include <olvex/platform/services.h>
+#include <olvex/platform/system_appearance.h>
 #include <olvex/platform/webrtc_media.h>
 #include <olvex/platform/window_manager.h>
 
@@ -55,6 +56,7 @@ private slots:
             Clipboard::pluginName,
             AppDirectories::pluginName,
             CallPresentation::pluginName,
+            SystemAppearance::pluginName,
         };
         QCOMPARE(m_registry.names(), expected);
     }

@@ -1,110 +1,120 @@
+#include "core/platform/platform.h"
 #include "shared/theme/theme_mode_controller.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <fake_settings_portal.h>
+#include <portal_system_appearance.h>
+
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace olvex;
+using namespace olvex::testing;
+using Mode = ThemeModeController::Mode;
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearance = QStringLiteral("org.freedesktop.appearance");
+const QString colorScheme = QStringLiteral("color-scheme");
 
-// The desktop's settings portal as far as the colour scheme goes: answers like the real one,
-// a variant inside a variant.
-class FakeSettingsPortal : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    uint scheme = 0; // 0 no preference, 1 dark, 2 light
-public slots:
-    QDBusVariant Read(const QString &group, const QString &key)
+// The theme over the real portal plug-in, which talks to the fake portal's private bus.
+struct Desktop {
+    FakeSettingsPortal portal;
+    std::shared_ptr<plugins::PortalSystemAppearance> plugin;
+    platform::PluginRegistry registry;
+
+    Desktop()
+        : plugin(std::make_shared<plugins::PortalSystemAppearance>(portal.clientConnection()))
     {
-        Q_UNUSED(group)
-        Q_UNUSED(key)
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+        registry.registerPlugin<platform::SystemAppearance>(plugin);
+        Platform::setRegistry(&registry);
     }
+    ~Desktop() { Platform::setRegistry(nullptr); }
 };
 
 } // namespace
 
-// A private bus that only this test uses; no services can be activated on it.
 class TestSystemAppearance : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
+    void readsTheDesktopOnceAsked_data()
     {
-        QVERIFY(m_dir.isValid());
-        const QString config = m_dir.filePath("bus.conf");
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<busconfig><type>session</type><listen>unix:dir=" + m_dir.path().toUtf8()
-            + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
-        file.close();
-        m_bus.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--config-file=") + config, QStringLiteral("--print-address=1"), QStringLiteral("--nofork") });
-        QVERIFY2(m_bus.waitForStarted(5000), "dbus-daemon is missing");
-        QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 5000);
-        const QString address = QString::fromUtf8(m_bus.readLine().trimmed());
-        // The controller uses the session bus: point it at ours before its first use.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-        m_portalBus = QDBusConnection::connectToBus(address, QStringLiteral("portal"));
-        QVERIFY(m_portalBus.isConnected());
-        QVERIFY(m_portalBus.registerObject(portalPath, &m_portal, QDBusConnection::ExportAllSlots));
-        QVERIFY(m_portalBus.registerService(portalService));
+        QTest::addColumn<uint>("scheme");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << FakeSettingsPortal::dark << true;
+        QTest::newRow("light") << FakeSettingsPortal::light << false;
+        QTest::newRow("no preference") << FakeSettingsPortal::noPreference << false;
     }
-    void cleanupTestCase()
+    void readsTheDesktopOnceAsked()
     {
-        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-        m_bus.terminate();
-        m_bus.waitForFinished(5000);
-    }
-
-    void followsTheDesktopAtStartAndWhenItChanges()
-    {
-        m_portal.scheme = 1;
+        QFETCH(uint, scheme);
+        QFETCH(bool, dark);
+        Desktop desktop;
+        QVERIFY(desktop.portal.isRunning());
+        desktop.portal.scheme = scheme;
         ThemeModeController theme(std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(theme.isDark(), 5000);
+        QVERIFY(!theme.isDark()); // light until the desktop has been asked
+        QCoro::waitFor(theme.readSystemAppearance());
+        QCOMPARE(theme.isDark(), dark);
+    }
 
-        emitScheme(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
+    void followsLaterChangesOfTheDesktop()
+    {
+        Desktop desktop;
+        desktop.portal.scheme = FakeSettingsPortal::dark;
+        ThemeModeController theme(std::nullopt);
+        QCoro::waitFor(theme.readSystemAppearance());
+        QVERIFY(theme.isDark());
+
+        QVERIFY(desktop.portal.announce(appearance, colorScheme, FakeSettingsPortal::light));
         QTRY_VERIFY_WITH_TIMEOUT(!theme.isDark(), 5000);
         // Other settings leave the appearance alone.
-        emitScheme(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"), 1);
-        emitScheme(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), 1);
-        emitScheme(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1);
+        QVERIFY(desktop.portal.announce(appearance, QStringLiteral("accent-color"), 1));
+        QVERIFY(desktop.portal.announce(QStringLiteral("org.gnome.desktop.interface"), colorScheme, 1));
+        QVERIFY(desktop.portal.announce(appearance, colorScheme, FakeSettingsPortal::dark));
         QTRY_VERIFY_WITH_TIMEOUT(theme.isDark(), 5000);
     }
 
     void aChosenModeOutranksTheDesktop()
     {
-        m_portal.scheme = 1;
-        ThemeModeController theme(ThemeModeController::Mode::Light);
+        Desktop desktop;
+        desktop.portal.scheme = FakeSettingsPortal::dark;
+        ThemeModeController theme(Mode::Light);
+        QCoro::waitFor(theme.readSystemAppearance());
         QVERIFY(!theme.isDark());
-        theme.setMode(ThemeModeController::Mode::System);
-        QTRY_VERIFY_WITH_TIMEOUT(theme.isDark(), 5000);
-        theme.setMode(ThemeModeController::Mode::Light);
+        theme.setMode(Mode::System);
+        QVERIFY(theme.isDark());
+        theme.setMode(Mode::Light);
         QVERIFY(!theme.isDark());
     }
 
-private:
-    void emitScheme(const QString &group, const QString &key, uint value)
+    // Start-up waits for this read: a portal that is slow to answer costs the bound, not more,
+    // and the theme stays light.
+    void aSlowDesktopCostsOnlyTheBound()
     {
-        QDBusMessage signal = QDBusMessage::createSignal(portalPath, portalSettings, QStringLiteral("SettingChanged"));
-        signal << group << key << QVariant::fromValue(QDBusVariant(value));
-        QVERIFY(m_portalBus.send(signal));
+        Desktop desktop;
+        desktop.portal.scheme = FakeSettingsPortal::dark;
+        desktop.portal.delay = std::chrono::milliseconds(1500);
+        ThemeModeController theme(std::nullopt);
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(theme.readSystemAppearance());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(clock.elapsed() >= plugins::PortalSystemAppearance::defaultReadLimit.count() * 95 / 100);
+        QVERIFY(!theme.isDark());
     }
 
-    QTemporaryDir m_dir;
-    QProcess m_bus;
-    QDBusConnection m_portalBus { QString() };
-    FakeSettingsPortal m_portal;
+    void noPortalMeansLight()
+    {
+        PrivateBus bus; // a bus where nobody offers the portal
+        platform::PluginRegistry registry;
+        registry.registerPlugin<platform::SystemAppearance>(
+            std::make_shared<plugins::PortalSystemAppearance>(bus.connect(QStringLiteral("lonely"))));
+        Platform::setRegistry(&registry);
+        ThemeModeController theme(std::nullopt);
+        QCoro::waitFor(theme.readSystemAppearance());
+        QVERIFY(!theme.isDark());
+        Platform::setRegistry(nullptr);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSystemAppearance)

@@ -43,12 +43,15 @@ QCoro::Task<void> AuthApi::resetPassword(QString email, QString password, QStrin
     co_await m_client->post(ApiEndpoints::authResetPassword, body);
 }
 
-QCoro::Task<void> AuthApi::logout(std::optional<QString> deviceId)
+QCoro::Task<void> AuthApi::logout(std::optional<QString> deviceId, std::optional<QString> token)
 {
     ApiBody body;
     if (deviceId)
         body = QJsonValue(QJsonObject { { "device_id", *deviceId } });
-    co_await m_client->post(ApiEndpoints::authLogout, body);
+    ApiRequest request = ApiClient::makeRequest("POST", ApiEndpoints::authLogout, {}, std::move(body));
+    if (token)
+        request.setHeader("Authorization", "Bearer " + token->toUtf8());
+    co_await m_client->send(std::move(request));
 }
 
 QCoro::Task<User> AuthApi::getCurrentUser()

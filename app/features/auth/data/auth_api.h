@@ -24,7 +24,8 @@ public:
     QCoro::Task<void> forgotPassword(QString email);
     QCoro::Task<bool> validateResetToken(QString token, QString email);
     QCoro::Task<void> resetPassword(QString email, QString password, QString confirmation, QString token);
-    QCoro::Task<void> logout(std::optional<QString> deviceId);
+    // With `token`, the session of that access token is ended instead of the stored one.
+    QCoro::Task<void> logout(std::optional<QString> deviceId, std::optional<QString> token = std::nullopt);
     QCoro::Task<User> getCurrentUser();
 
     // The user of a current-user answer: {"user": {...}} with top-level "tenant" and

@@ -42,10 +42,12 @@ QJsonObject AuthRepository::buildUserJson(const LoginResponse &response)
 QCoro::Task<LoginResponse> AuthRepository::login(QString email, QString password, QString deviceName)
 {
     std::exception_ptr failure;
+    std::optional<QString> unstoredToken;
     try {
         LoginRequest request { email, password, deviceName };
         LoginResponse response = co_await m_api->login(request);
         if (response.isSuccess() && response.user && !response.requires2fa) {
+            unstoredToken = response.token;
             co_await m_storage->saveToken(*response.token);
             if (response.refreshToken)
                 co_await m_storage->saveRefreshToken(*response.refreshToken);
@@ -55,6 +57,10 @@ QCoro::Task<LoginResponse> AuthRepository::login(QString email, QString password
     } catch (...) {
         failure = std::current_exception();
     }
+    // The server opened a session that this device cannot keep: close it before the failure
+    // shows, so that no live session is left behind on the server.
+    if (unstoredToken)
+        co_await closeUnstoredSession(*unstoredToken);
     throw ErrorHandler::handle(failure);
 }
 
@@ -100,6 +106,20 @@ QCoro::Task<void> AuthRepository::logout()
         qCDebug(lcAuth).noquote() << "Logout API failed: " + failureText(std::current_exception());
     }
     co_await m_storage->clearAll();
+}
+
+QCoro::Task<void> AuthRepository::closeUnstoredSession(QString token)
+{
+    try {
+        co_await m_api->logout(std::nullopt, token);
+    } catch (...) {
+        qCDebug(lcAuth).noquote() << "Logout of the unstored session failed: " + failureText(std::current_exception());
+    }
+    try {
+        co_await m_storage->clearAll();
+    } catch (...) {
+        qCDebug(lcAuth).noquote() << "Clearing the half-stored session failed: " + failureText(std::current_exception());
+    }
 }
 
 QCoro::Task<std::optional<User>> AuthRepository::validateToken()

@@ -22,7 +22,8 @@ public:
     AuthRepository(std::shared_ptr<AuthApi> api, std::shared_ptr<SecureStorageService> storage);
 
     // Stores the session only for a complete sign-in: a token, a user and no second factor
-    // asked for (a half-finished sign-in must not leave a usable session behind).
+    // asked for (a half-finished sign-in must not leave a usable session behind). When the
+    // session cannot be stored, it is logged out on the server before the failure is raised.
     QCoro::Task<LoginResponse> login(QString email, QString password, QString deviceName);
     QCoro::Task<void> forgotPassword(QString email);
     // Any failure answers false.
@@ -39,6 +40,9 @@ public:
     static QJsonObject buildUserJson(const LoginResponse &response);
 
 private:
+    // Best effort: logs the server session out with its own token and drops what was stored.
+    QCoro::Task<void> closeUnstoredSession(QString token);
+
     std::shared_ptr<AuthApi> m_api;
     std::shared_ptr<SecureStorageService> m_storage;
 };

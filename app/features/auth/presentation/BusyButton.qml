@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import Olvex.Shared
 
 // The full-width, 56 high action button of the sign-in forms; while busy it is disabled
@@ -12,14 +11,12 @@ AppButton {
     height: 56
     enabled: !busy
 
-    BusyIndicator {
+    AppSpinner {
         objectName: "buttonSpinner"
         anchors.centerIn: parent
-        width: 24
-        height: 24
-        running: button.busy
+        size: 24
+        strokeWidth: 3
         visible: button.busy
-        Material.accent: AppTheme.colors.primary
     }
     contentItem.visible: !busy
 }

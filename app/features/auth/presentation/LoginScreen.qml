@@ -5,7 +5,7 @@ import Olvex.Auth
 import Olvex.Shared
 
 // Sign-in with e-mail address and password. The page follows the sign-in state: busy while
-// it loads, the error bar on a failure; the router takes a signed-in user away.
+// it loads, the controller's notice in the message bar; the router takes a signed-in user away.
 AuthScaffold {
     id: page
     property var route
@@ -22,10 +22,9 @@ AuthScaffold {
     Connections {
         target: AuthController
         function onStateChanged() {
-            if (AuthController.state.kind === AuthKind.Error) {
-                page.showError(AuthController.state.message)
-                AuthController.clearError()
-            }
+            if (AuthController.notice.length > 0)
+                page.showError(AuthController.notice)
+            AuthController.clearError()
         }
     }
 

@@ -67,10 +67,9 @@ AuthScaffold {
         visible: page.shown === "checking"
         width: parent.width
         spacing: 16
-        BusyIndicator {
-            running: parent.visible
+        AppSpinner {
+            objectName: "validatingSpinner"
             anchors.horizontalCenter: parent.horizontalCenter
-            Material.accent: AppTheme.colors.primary
         }
         Text {
             objectName: "validatingText"

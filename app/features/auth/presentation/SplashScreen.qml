@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import Olvex.Shared
 
 // Shown while the stored session is checked.
@@ -16,11 +15,9 @@ Rectangle {
             color: AppTheme.colors.primary
             anchors.horizontalCenter: parent.horizontalCenter
         }
-        BusyIndicator {
+        AppSpinner {
             objectName: "splashSpinner"
-            running: true
             anchors.horizontalCenter: parent.horizontalCenter
-            Material.accent: AppTheme.colors.primary
         }
     }
 }

@@ -127,6 +127,16 @@ QCoro::Task<void> AuthController::login(QString email, QString password)
         self->setState(next);
 }
 
+QString AuthController::notice() const
+{
+    if (state().is(AuthKind::Error))
+        return state().message;
+    // The sign-in ends here: without a word the user would be left waiting for nothing.
+    if (state().is(AuthKind::Requires2fa))
+        return secondFactorNotice;
+    return {};
+}
+
 void AuthController::clearError()
 {
     if (state().is(AuthKind::Error))

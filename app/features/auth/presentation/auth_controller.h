@@ -25,12 +25,18 @@ class AuthController : public QObject {
     QML_SINGLETON
     Q_PROPERTY(olvex::AuthState state READ state NOTIFY stateChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+    // What the sign-in page tells the user about the current state; empty when nothing.
+    Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
 public:
+    static inline const QString secondFactorNotice = QStringLiteral(
+        "This account needs two-factor sign-in, which this app does not offer.");
+
     explicit AuthController(std::shared_ptr<AuthRepository> repository, QObject *parent = nullptr);
     static AuthController *create(QQmlEngine *, QJSEngine *);
 
     const AuthState &state() const { return m_state.get(); }
     bool busy() const { return state().is(AuthKind::Loading); }
+    QString notice() const;
 
     // Never fails: failures become the error state.
     QCoro::Task<void> login(QString email, QString password);
