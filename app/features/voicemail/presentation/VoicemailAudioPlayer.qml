@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Olvex.Shared
@@ -82,6 +83,7 @@ Rectangle {
             ToolButton {
                 objectName: "speedButton"
                 text: player.speedText
+                font.capitalization: Font.MixedCase
                 ToolTip.visible: hovered
                 ToolTip.text: "Playback speed"
                 onClicked: speedMenu.open()

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Olvex.Shared
@@ -37,12 +38,10 @@ Page {
             TabButton { objectName: "callsTab"; text: "Calls" }
             TabButton { objectName: "voicemailTab"; text: "Voicemail" }
         }
-        SwipeView {
+        StackLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
             currentIndex: tabs.currentIndex
-            onCurrentIndexChanged: tabs.currentIndex = currentIndex
-            clip: true
 
             ColumnLayout {
                 spacing: 0

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Olvex.Shared
@@ -38,8 +39,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 Text {
                     objectName: "callName"
-                    Layout.fillWidth: !badge.visible
-                    Layout.maximumWidth: parent.width - (badge.visible ? badge.width + 6 : 0)
+                    Layout.fillWidth: true
                     text: row.displayName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -54,7 +54,6 @@ ItemDelegate {
                     color: AppTheme.colors.primaryContainer
                     Text { id: badgeText; anchors.centerIn: parent; text: "Contact"; textFormat: Text.PlainText; font.pixelSize: 10; color: AppTheme.colors.textOnSurface }
                 }
-                Item { Layout.fillWidth: badge.visible }
             }
             Text {
                 objectName: "callSubtitle"
