@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -44,6 +47,8 @@ struct ApiRequest {
     ApiQuery query;
     ApiBody body;
     QList<std::pair<QByteArray, QByteArray>> headers;
+    // When set, the request is aborted (a "cancel" failure) as soon as this object is gone.
+    std::optional<QPointer<QObject>> cancelWith {};
 
     void setHeader(const QByteArray &name, const QByteArray &value);
     void removeHeader(const QByteArray &name);

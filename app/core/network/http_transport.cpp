@@ -153,6 +153,12 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
 
     bool redirectRefused = false;
     QNetworkReply *r = reply.get();
+    if (request.cancelWith) {
+        if (!*request.cancelWith)
+            r->abort();
+        else
+            QObject::connect(request.cancelWith->data(), &QObject::destroyed, r, &QNetworkReply::abort);
+    }
     QObject::connect(r, &QNetworkReply::redirected, r, [&, r](const QUrl &next) {
         // A token must never reach another origin; a request without one may go on, but not
         // from HTTPS down to plain HTTP.

@@ -14,6 +14,8 @@ QUrl screen(const char *module, const char *file)
 
 QUrl authScreen(const char *file) { return screen("Auth/presentation", file); }
 QUrl shellScreen(const char *file) { return screen("AppShell/presentation", file); }
+QUrl historyScreen() { return screen("CallHistory", "CallHistoryScreen"); }
+QUrl voicemailScreen() { return screen("Voicemail/presentation", "VoicemailListScreen"); }
 
 // The screens of later sections stand in as a page showing the route's title.
 QUrl placeholder() { return shellScreen("PlaceholderPage"); }
@@ -64,8 +66,8 @@ RouteTable appRoutes()
     RouteDef shell { .title = "Olvex", .page = shellScreen("AppShell"), .shell = true };
     shell.routes = {
         { .path = "/phone", .title = "Phone", .page = placeholder(), .transition = none },
-        { .path = "/recents", .title = "Recents", .page = placeholder(), .transition = none,
-            .routes = { { .path = "call/:callId", .title = "Recents", .page = placeholder(), .transition = none } } },
+        { .path = "/recents", .title = "Recents", .page = historyScreen(), .transition = none,
+            .routes = { { .path = "call/:callId", .title = "Recents", .page = historyScreen(), .transition = none } } },
         { .path = "/messages", .title = "Messages", .page = placeholder(), .transition = none,
             .routes = {
                 { .path = "new", .title = "New Conversation", .page = placeholder(), .arguments = newConversation },
@@ -74,8 +76,8 @@ RouteTable appRoutes()
             } },
         { .path = "/contacts", .title = "Contacts", .page = placeholder(), .transition = none,
             .routes = { { .path = ":contactId", .title = "Contacts", .page = placeholder(), .transition = none } } },
-        { .path = "/voicemail", .title = "Voicemail", .page = placeholder(), .transition = none,
-            .routes = { { .path = ":voicemailId", .title = "Voicemail", .page = placeholder(), .transition = none } } },
+        { .path = "/voicemail", .title = "Voicemail", .page = voicemailScreen(), .transition = none,
+            .routes = { { .path = ":voicemailId", .title = "Voicemail", .page = voicemailScreen(), .transition = none } } },
         { .path = "/settings", .title = "Settings", .page = placeholder(), .transition = none,
             .routes = {
                 { .path = "audio", .title = "Audio Settings", .page = placeholder() },

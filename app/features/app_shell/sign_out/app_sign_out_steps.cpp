@@ -8,6 +8,7 @@
 #include "features/notifications/services/notification_service.h"
 #include "features/settings/presentation/providers/settings_controller.h"
 #include "features/sip/presentation/sip_controller.h"
+#include "features/voicemail/presentation/providers/voicemails_notifier.h"
 
 #include <olvex/platform/preferences.h>
 
@@ -30,7 +31,7 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
     steps.resets = {
         SignOutStep::reset(c, conversationsProvider),
         SignOutStep::reset(c, recentCallsProvider),
-        // reset: voicemailsProvider
+        SignOutStep::reset(c, voicemailsProvider),
         // reset: timelineProvider (the whole family)
         // reset: contactsListProvider (the whole family)
         // reset: quickAccessContactsProvider

@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Olvex.Shared
+import Olvex.CallHistory
+
+// One call in large form: who, the number, call back, and its contact.
+AppSheet {
+    id: sheet
+    property var detail: ({})
+    signal callBack(string number)
+
+    function show(d) { detail = d; open() }
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 12
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 90; implicitHeight: 90; radius: 45
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#9E9E9E" }
+                GradientStop { position: 1; color: "#616161" }
+            }
+            Text { objectName: "detailInitial"; anchors.centerIn: parent; text: sheet.detail.initial || "?"; textFormat: Text.PlainText; font.pixelSize: 36; font.weight: Font.Bold; color: "white" }
+        }
+        Text { objectName: "detailName"; Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: sheet.detail.displayName || ""; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 24; font.weight: Font.Bold; color: AppTheme.colors.textOnSurface }
+        Text { objectName: "detailNumber"; Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: sheet.detail.number || ""; textFormat: Text.PlainText; color: AppTheme.colors.textOnSurfaceVariant }
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 32
+            Repeater {
+                model: ListModel {
+                    ListElement { key: "Call"; icon: "phone"; tint: "#34C759" }
+                    ListElement { key: "Message"; icon: "message"; tint: "#007AFF" }
+                    ListElement { key: "Video"; icon: "videocam"; tint: "#5856D6" }
+                }
+                ColumnLayout {
+                    required property string key
+                    required property string icon
+                    required property string tint
+                    RoundButton {
+                        objectName: "detail" + key
+                        Layout.alignment: Qt.AlignHCenter
+                        implicitWidth: 54; implicitHeight: 54
+                        background: Rectangle { radius: 27; color: Qt.alpha(tint, 0.12); border.color: Qt.alpha(tint, 0.2) }
+                        contentItem: AppIcon { name: icon; color: tint }
+                        onClicked: {
+                            if (key === "Call") { sheet.close(); sheet.callBack(sheet.detail.effectiveNumber) }
+                            else if (key === "Message") sheet.close()
+                        }
+                    }
+                    Text { Layout.alignment: Qt.AlignHCenter; text: key; textFormat: Text.PlainText; font.pixelSize: 12; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
+                }
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            implicitHeight: rows.implicitHeight + 16
+            radius: 20
+            color: Qt.alpha(AppTheme.colors.textOnSurface, 0.05)
+            ColumnLayout {
+                id: rows
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
+                component DetailRow: RowLayout {
+                    property string icon
+                    property string text
+                    property color tint: AppTheme.colors.textOnSurfaceVariant
+                    Layout.fillWidth: true
+                    Layout.margins: 8
+                    spacing: 12
+                    AppIcon { name: parent.icon; color: parent.tint }
+                    Text { Layout.fillWidth: true; text: parent.text; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.colors.textOnSurface }
+                }
+                DetailRow {
+                    objectName: "detailDirection"
+                    icon: sheet.detail.kind === "inbound" || sheet.detail.kind === "missed" ? "call_received" : "call_made"
+                    text: sheet.detail.directionText || ""
+                    tint: sheet.detail.kind === "missed" ? "#FF3B30" : (sheet.detail.kind === "inbound" ? "#34C759" : "#007AFF")
+                }
+                AppDivider { Layout.fillWidth: true }
+                DetailRow { objectName: "detailTime"; icon: "schedule"; text: sheet.detail.timeText || "" }
+                AppDivider { Layout.fillWidth: true; visible: !!sheet.detail.durationText }
+                DetailRow { objectName: "detailDuration"; visible: !!sheet.detail.durationText; icon: "timer"; text: sheet.detail.durationText || "" }
+            }
+        }
+        AppButton {
+            objectName: "detailContactButton"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            text: sheet.detail.contactId !== undefined && sheet.detail.contactId !== null ? "View Contact" : "Create Contact"
+            onClicked: {
+                const d = sheet.detail
+                sheet.close()
+                if (d.contactId !== undefined && d.contactId !== null)
+                    ContactSheets.showContactDetail(d.contactId)
+                else
+                    ContactSheets.showCreateForm(d.contactName, d.effectiveNumber)
+            }
+        }
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "history_rules.h"
+
+#include "features/calls/presentation/providers/recent_calls_notifier.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+namespace olvex {
+
+// The recent calls as a history list shows them: the screen (four kinds, the selected line,
+// a trailing row that pages on) or the desktop panel (all or missed, no paging). Also the
+// call action of both and the texts of a call's detail.
+class CallHistoryModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool panel READ panel WRITE setPanel NOTIFY viewChanged)
+    Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY viewChanged)
+    Q_PROPERTY(QString view READ view NOTIFY viewChanged)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY viewChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY viewChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY viewChanged)
+    Q_PROPERTY(bool canLoadMore READ canLoadMore NOTIFY viewChanged)
+
+public:
+    enum Role {
+        CallIdRole = Qt::UserRole + 1,
+        DisplayNameRole,
+        SubtitleRole,
+        TimeTextRole,
+        KindRole,
+        NumberRole,
+        HasContactRole,
+        InitialRole,
+        IsTrailingRole,
+        TrailingStateRole,
+    };
+
+    explicit CallHistoryModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    bool panel() const { return m_panel; }
+    void setPanel(bool panel);
+    int filter() const;
+    void setFilter(int filter);
+    // "loading", "error", "empty" or "list".
+    QString view() const;
+    QString emptyTitle() const;
+    QString emptyText() const;
+    QString errorText() const { return state().errorText(); }
+    bool canEdit() const { return !state().calls.isEmpty(); }
+    // The filters left no row, but the server has more pages.
+    bool canLoadMore() const { return !m_panel && state().hasMore && !state().calls.isEmpty(); }
+
+    Q_INVOKABLE void load() { m_calls->load(); }
+    Q_INVOKABLE void refresh() { m_calls->refresh(); }
+    // The trailing row came into view: the next page, unless the last one failed.
+    Q_INVOKABLE void trailingShown();
+    Q_INVOKABLE void loadMore() { m_calls->loadMore(); }
+    // The texts of the call detail sheet and the options sheet.
+    Q_INVOKABLE QVariantMap detail(int row) const;
+    // Places a call to `number` from the selected line; reports through `message`.
+    Q_INVOKABLE void call(const QString &number);
+
+    // The clock of the time texts (tests set it).
+    static void setClock(std::function<QDateTime()> now);
+
+signals:
+    void viewChanged();
+    void message(const QString &text);
+
+private:
+    const RecentCallsState &state() const { return m_calls->state(); }
+    QString lineNumber() const;
+    void rebuild();
+    QCoro::Task<void> placeCall(QString number);
+
+    std::shared_ptr<RecentCallsNotifier> m_calls;
+    bool m_panel = false;
+    QList<CallRecord> m_rows;
+    bool m_trailing = false;
+};
+
+} // namespace olvex
