@@ -11,6 +11,7 @@
 #include <network_connectivity.h>
 #include <primary_screen_info.h>
 #include <qt_audio_player.h>
+#include <qt_pusher_channels.h>
 #include <qt_sqlite.h>
 #include <qt_window_manager.h>
 #include <settings_preferences.h>
@@ -54,6 +55,7 @@ std::shared_ptr<QtWindowManager> registerPlugins(PluginRegistry &registry)
     registry.registerPlugin<Clipboard>(std::make_shared<GuiClipboard>());
     registry.registerPlugin<AppDirectories>(std::make_shared<StandardAppDirectories>());
     registry.registerPlugin<CallPresentation>(std::make_shared<UnavailableCallPresentation>());
+    registry.registerPlugin<PusherChannels>(std::make_shared<QtPusherChannels>());
     return windowManager;
 }
 

@@ -7,6 +7,7 @@
 #include <olvex/platform/files.h>
 #include <olvex/platform/local_notifications.h>
 #include <olvex/platform/preferences.h>
+#include <olvex/platform/pusher_channels.h>
 #include <olvex/platform/secure_storage.h>
 #include <olvex/platform/services.h>
 #include <olvex/platform/webrtc_media.h>
@@ -55,6 +56,7 @@ private slots:
             Clipboard::pluginName,
             AppDirectories::pluginName,
             CallPresentation::pluginName,
+            PusherChannels::pluginName,
         };
         QCOMPARE(m_registry.names(), expected);
     }
