@@ -12,6 +12,7 @@
 #include <portal_system_appearance.h>
 #include <primary_screen_info.h>
 #include <qt_audio_player.h>
+#include <qt_pusher_channels.h>
 #include <qt_sqlite.h>
 #include <qt_window_manager.h>
 #include <settings_preferences.h>
@@ -56,6 +57,7 @@ std::shared_ptr<QtWindowManager> registerPlugins(PluginRegistry &registry)
     registry.registerPlugin<AppDirectories>(std::make_shared<StandardAppDirectories>());
     registry.registerPlugin<CallPresentation>(std::make_shared<UnavailableCallPresentation>());
     registry.registerPlugin<SystemAppearance>(std::make_shared<PortalSystemAppearance>());
+    registry.registerPlugin<PusherChannels>(std::make_shared<QtPusherChannels>());
     return windowManager;
 }
 

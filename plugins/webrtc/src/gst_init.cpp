@@ -16,7 +16,7 @@ namespace {
 const char *const requiredElements[]
     = { "webrtcbin", "nicesrc",   "dtlsdec",    "opusenc",     "opusdec",      "rtpopuspay",   "rtpopusdepay",
         "rtpdtmfsrc", "rtpdtmfmux", "rtpdtmfdepay", "capssetter", "valve",      "audiotestsrc", "audioconvert",
-        "audioresample", "volume", "pulsesrc",   "pulsesink",  "fakesink" };
+        "audioresample", "volume", "pulsesrc",   "pulsesink",  "fakesink", "interaudiosrc", "interaudiosink" };
 
 void checkElements()
 {

@@ -247,8 +247,19 @@ Deferred<T> GstPeerConnection::tracked(Deferred<T> deferred)
     return deferred;
 }
 
+QString GstPeerConnection::echoChannel() const
+{
+    // One per connection: the inter elements pair up by name process-wide.
+    return QStringLiteral("olvex-echo-%1").arg(quintptr(this), 0, 16);
+}
+
 GstElement *GstPeerConnection::buildCapture()
 {
+    if (m_options.echo) {
+        GstElement *echo = makeElement("interaudiosrc");
+        g_object_set(echo, "channel", echoChannel().toUtf8().constData(), nullptr);
+        return echo;
+    }
     if (m_options.testToneHz > 0) {
         GstElement *tone = makeElement("audiotestsrc");
         g_object_set(tone, "is-live", TRUE, "freq", m_options.testToneHz, "volume", 0.3, "samplesperbuffer", 960,
@@ -319,7 +330,7 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     gst_object_unref(transceiver);
 
     const auto context = [this] {
-        return new StreamingContext { m_poster, this, m_meter, { m_options.playoutToDevice, m_devices.output } };
+        return new StreamingContext { m_poster, this, m_meter, { m_options.playoutToDevice, m_devices.output, m_options.echo ? echoChannel() : QString() } };
     };
     g_signal_connect_data(m_webrtc, "pad-added", G_CALLBACK(onPadAdded), context(), freeContext, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "notify::ice-gathering-state", G_CALLBACK(onGatheringState), context(),

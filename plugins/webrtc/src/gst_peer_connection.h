@@ -67,6 +67,7 @@ private:
     void build(int opusPt, int dtmfPt);
     void configureIce();
     GstElement *buildCapture();
+    QString echoChannel() const;
     QCoro::Task<void> started(int opusPt, int dtmfPt);
     Deferred<Reply> promised(const std::function<void(GstPromise *)> &request);
     QCoro::Task<void> setDescription(const char *signal, GstWebRTCSDPType type, QString sdp);

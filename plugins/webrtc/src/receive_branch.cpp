@@ -43,7 +43,10 @@ GstElement *makeReceiveBranch(const QString &encoding, const Playout &playout, c
         const QByteArray description
             = QByteArray("queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
                          "capsfilter caps=\"audio/x-raw,format=S16LE,rate=48000,channels=1\" name=pcm ! ")
-            + (playout.toDevice ? "pulsesink name=playout" : "fakesink name=playout sync=true");
+            + (!playout.echoChannel.isEmpty()
+                    ? "queue min-threshold-time=500000000 max-size-time=2000000000 max-size-buffers=0 max-size-bytes=0 ! "
+                      "interaudiosink sync=false channel=" + playout.echoChannel.toUtf8()
+                    : QByteArray(playout.toDevice ? "pulsesink name=playout" : "fakesink name=playout sync=true"));
         GError *error = nullptr;
         GstElement *bin = gst_parse_bin_from_description(description.constData(), TRUE, &error);
         if (!bin) {

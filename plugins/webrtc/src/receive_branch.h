@@ -13,6 +13,7 @@ namespace olvex::webrtc {
 struct Playout {
     bool toDevice; // false: nothing is played
     QString outputDevice; // empty: the system default
+    QString echoChannel; // not empty: decoded audio goes to the capture of this name instead
 };
 
 using MeterRef = std::shared_ptr<PlayoutMeter>;

@@ -126,7 +126,7 @@ bool KamailioServer::writeConfig()
         return false;
     }
     QString users;
-    for (const KamailioUser &user : KamailioServer::users())
+    for (const KamailioUser &user : KamailioServer::users() + m_extraUsers)
         users += QStringLiteral("    $sht(users=>%1) = \"%2\";\n").arg(user.name, user.password);
     QString config = QString::fromUtf8(templateFile.readAll());
     config.replace(QStringLiteral("@PORT@"), QString::number(m_port))

@@ -1,7 +1,8 @@
 // Messaging: the user's own lines (also behind the active-number resource), the
 // conversations of each line, their messages with attachments, sending, and the contact
-// search for new conversations.
-#include "standin.h"
+// search for new conversations. Sent and received messages are announced on the real-time
+// channels of their line and conversation.
+#include "broadcasting.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -143,6 +144,13 @@ void seed(MessagingData &d)
     addConversation(d, 11, "+15550142201", "Jordan Blake", row(0), 400, { "Hello Sam", "Hi Jordan" }, 0);
 }
 
+void announce(Standin &s, qint64 lineId, qint64 conversationId, const QString &event, const QJsonObject &m)
+{
+    const QJsonObject data { { "message", m } };
+    broadcast(s, QStringLiteral("private-phone-number.%1").arg(lineId), event, data);
+    broadcast(s, QStringLiteral("private-conversation.%1").arg(conversationId), event, data);
+}
+
 QJsonArray *linesOf(Standin &s, const DemoUser &user) { return &s.data<MessagingData>().lines[user.id]; }
 
 bool ownsLine(Standin &s, const DemoUser &user, qint64 lineId)
@@ -230,10 +238,48 @@ Reply sendMessage(Standin &s, const Request &r, DemoUser &user)
         c.insert("last_message", previewOf(sent));
         c.insert("last_message_at", sent.value("created_at"));
     });
+    announce(s, *lineOfConversation(s, user, *conversationId), *conversationId, "message.sent", sent);
     return Reply::json(QJsonObject { { "data", sent } }, 201);
 }
 
 } // namespace
+
+bool ownsMessagingChannel(Standin &s, const DemoUser &user, const QString &channel)
+{
+    bool ok = false;
+    const qint64 id = channel.section('.', 1).toLongLong(&ok);
+    if (!ok)
+        return false;
+    if (channel.startsWith(QLatin1String("private-phone-number.")))
+        return ownsLine(s, user, id);
+    if (channel.startsWith(QLatin1String("private-conversation.")))
+        return lineOfConversation(s, user, id).has_value();
+    return false;
+}
+
+QJsonObject receiveMessage(Standin &s, qint64 conversationId, const QString &content)
+{
+    auto &d = s.data<MessagingData>();
+    for (auto it = d.conversations.cbegin(); it != d.conversations.cend(); ++it) {
+        for (const QJsonValue &c : it.value()) {
+            const QJsonObject conversation = c.toObject();
+            if (conversation.value("id").toInteger() != conversationId)
+                continue;
+            const QJsonObject them { { "id", 3000 + conversationId }, { "name", conversation.value("name") }, { "avatar", QJsonValue() } };
+            const QJsonObject received = message(d, conversationId, 0, true, content, {}, them, "delivered");
+            d.messages[conversationId].append(received);
+            const qint64 lineId = it.key();
+            updateConversation(s, lineId, conversationId, [&](QJsonObject &row) {
+                row.insert("last_message", previewOf(received));
+                row.insert("last_message_at", received.value("created_at"));
+                row.insert("unread_count", row.value("unread_count").toInteger() + 1);
+            });
+            announce(s, lineId, conversationId, "message.received", received);
+            return received;
+        }
+    }
+    return {};
+}
 
 static StandinRoutes messagingRoutes([](Standin &standin) {
     seed(standin.data<MessagingData>());

@@ -7,6 +7,7 @@
 #include <olvex/platform/files.h>
 #include <olvex/platform/local_notifications.h>
 #include <olvex/platform/preferences.h>
+#include <olvex/platform/pusher_channels.h>
 #include <olvex/platform/secure_storage.h>
 #include <olvex/platform/services.h>
 #include <olvex/platform/system_appearance.h>
@@ -57,6 +58,7 @@ private slots:
             AppDirectories::pluginName,
             CallPresentation::pluginName,
             SystemAppearance::pluginName,
+            PusherChannels::pluginName,
         };
         QCOMPARE(m_registry.names(), expected);
     }

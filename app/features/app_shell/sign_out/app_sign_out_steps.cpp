@@ -4,7 +4,9 @@
 #include "core/state/provider_container.h"
 #include "features/calls/data/calls_repository.h"
 #include "features/calls/presentation/providers/recent_calls_notifier.h"
+#include "features/messaging/data/messaging_websocket_service.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
+#include "features/messaging/presentation/providers/timeline_notifier.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/settings/presentation/providers/settings_controller.h"
 #include "features/sip/presentation/sip_controller.h"
@@ -20,8 +22,9 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
     // that its next reader gets a fresh state: SignOutStep::reset(c, conversationsProvider).
     SignOutSteps steps;
     steps.beforeServer = {
-        // messaging: messagingWebSocketProvider's disconnect(), not awaited (Wait::Detach),
-        //   "WebSocket disconnect on logout failed: "
+        // Not awaited; its disconnect is synchronous, so no channel of this user survives.
+        { QStringLiteral("WebSocket disconnect on logout failed: "),
+            [&c]() { return c.read(messagingWebSocketProvider).disconnect(); }, SignOutStep::Wait::Detach },
         { QStringLiteral("SIP disconnect on logout failed: "),
             [&c]() { return c.read(sipControllerProvider).disconnect(); } },
         { QStringLiteral("Push token unregister on logout failed: "),
@@ -32,7 +35,7 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
         SignOutStep::reset(c, conversationsProvider),
         SignOutStep::reset(c, recentCallsProvider),
         SignOutStep::reset(c, voicemailsProvider),
-        // reset: timelineProvider (the whole family)
+        SignOutStep::reset(c, timelineProvider),
         // reset: contactsListProvider (the whole family)
         // reset: quickAccessContactsProvider
         // reset: contactFormProvider

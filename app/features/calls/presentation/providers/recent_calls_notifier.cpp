@@ -1,6 +1,7 @@
 #include "recent_calls_notifier.h"
 
 #include "features/calls/data/calls_repository.h"
+#include "features/messaging/data/messaging_websocket_service.h"
 
 #include "core/error/error_handler.h"
 
@@ -9,7 +10,13 @@
 namespace olvex {
 
 const Provider<RecentCallsNotifier> recentCallsProvider { QStringLiteral("recentCallsProvider"),
-    [](ProviderContainer &c) { return makeProvided<RecentCallsNotifier>(c.readShared(callsRepositoryProvider)); } };
+    [](ProviderContainer &c) {
+        auto notifier = makeProvided<RecentCallsNotifier>(c.readShared(callsRepositoryProvider));
+        // The real-time channel says when a call has ended; the list then fetches again.
+        QObject::connect(&c.read(messagingWebSocketProvider), &MessagingWebSocketService::callEndedRelayed,
+            notifier.get(), &RecentCallsNotifier::startRefresh);
+        return notifier;
+    } };
 
 RecentCallsNotifier::RecentCallsNotifier(std::shared_ptr<CallsRepository> repository, QObject *parent)
     : QObject(parent)

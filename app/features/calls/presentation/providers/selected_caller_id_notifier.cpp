@@ -4,6 +4,7 @@
 
 #include "features/calls/domain/outbound_caller_number.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
+#include "features/messaging/presentation/providers/signed_in_user.h"
 
 #include "core/error/error_handler.h"
 #include "core/json/json_reader.h"
@@ -44,6 +45,12 @@ std::optional<std::optional<qint64>> activeLineOf(const QJsonValue &body)
 
 const Provider<SelectedCallerIdNotifier> selectedCallerIdProvider { QStringLiteral("selectedCallerIdProvider"),
     [](ProviderContainer &c) { return makeProvided<SelectedCallerIdNotifier>(c); } };
+
+// Texts go out from the line chosen for calls; messaging, below this feature, reads it here.
+static const bool outboundLineReaderInstalled = [] {
+    setOutboundLineReader([](ProviderContainer &c) { return c.read(selectedCallerIdProvider).state(); });
+    return true;
+}();
 
 std::optional<QString> resolveSelectedOutboundCallerNumber(ProviderContainer &container)
 {

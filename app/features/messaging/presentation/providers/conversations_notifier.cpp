@@ -1,10 +1,17 @@
 #include "conversations_notifier.h"
 
+#include "signed_in_user.h"
+
 #include "features/messaging/data/messaging_repository.h"
+#include "features/messaging/data/messaging_websocket_service.h"
+#include "features/messaging/messaging_log.h"
+#include "features/notifications/services/notification_service.h"
 
 #include "core/error/error_handler.h"
 
+#include <QCoro/QCoroSignal>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -23,21 +30,34 @@ void sortByActivity(QList<Conversation> &conversations)
     });
 }
 
+bool holdsLine(const QList<PhoneNumber> &lines, qint64 id)
+{
+    return std::any_of(lines.begin(), lines.end(), [id](const PhoneNumber &l) { return l.id == id; });
+}
+
 } // namespace
 
 const Provider<ConversationsNotifier> conversationsProvider { QStringLiteral("conversationsProvider"),
-    [](ProviderContainer &c) { return makeProvided<ConversationsNotifier>(c.readShared(messagingRepositoryProvider)); } };
+    [](ProviderContainer &c) {
+        return makeProvided<ConversationsNotifier>(c, c.readShared(messagingRepositoryProvider),
+            c.readShared(messagingWebSocketProvider));
+    } };
 
-ConversationsNotifier::ConversationsNotifier(std::shared_ptr<MessagingRepository> repository, QObject *parent)
+ConversationsNotifier::ConversationsNotifier(ProviderContainer &container, std::shared_ptr<MessagingRepository> repository,
+    std::shared_ptr<MessagingWebSocketService> webSocket, QObject *parent)
     : QObject(parent)
+    , m_container(container)
     , m_repository(std::move(repository))
+    , m_webSocket(std::move(webSocket))
 {
 }
 
 QCoro::Task<void> ConversationsNotifier::loadPhoneNumbers()
 {
-    if (state().isLoading)
+    if (state().isLoading) {
+        co_await qCoro(this, &ConversationsNotifier::phoneNumbersLoadFinished);
         co_return;
+    }
     ConversationsState loading = state();
     loading.isLoading = true;
     loading.error.reset();
@@ -61,21 +81,25 @@ QCoro::Task<void> ConversationsNotifier::loadPhoneNumbers()
     if (!lines) {
         next.error = failure;
         setState(std::move(next));
+        emit phoneNumbersLoadFinished();
         co_return;
     }
     next.phoneNumbers = *lines;
     setState(std::move(next));
 
-    if (!lines->isEmpty() && !state().selectedPhoneNumberId) {
+    const std::optional<qint64> selected = state().selectedPhoneNumberId;
+    if (!lines->isEmpty() && (!selected || !holdsLine(*lines, *selected))) {
         co_await selectPhoneNumber(lines->first().id);
         if (!alive)
             co_return;
     }
     startRealtimeSetup();
+    emit phoneNumbersLoadFinished();
 }
 
 QCoro::Task<void> ConversationsNotifier::selectPhoneNumber(qint64 phoneNumberId)
 {
+    const quint64 generation = ++m_conversationsGeneration;
     ConversationsState loading = state();
     loading.selectedPhoneNumberId = phoneNumberId;
     loading.isLoadingConversations = true;
@@ -91,8 +115,8 @@ QCoro::Task<void> ConversationsNotifier::selectPhoneNumber(qint64 phoneNumberId)
     } catch (...) {
         failure = failureText();
     }
-    // A list that arrives after another line was chosen belongs to no line on screen.
-    if (!alive || state().selectedPhoneNumberId != phoneNumberId)
+    // A later selection or refresh owns the list now.
+    if (!alive || m_conversationsGeneration != generation)
         co_return;
 
     ConversationsState next = state();
@@ -113,10 +137,126 @@ QCoro::Task<void> ConversationsNotifier::refresh()
         co_await selectPhoneNumber(*selected);
 }
 
-void ConversationsNotifier::startRealtimeSetup()
+QCoro::Task<std::optional<Conversation>> ConversationsNotifier::createConversation(QString externalNumber,
+    qint64 phoneNumberId)
 {
-    // The real-time channel client hooks in here: connect when not connected, subscribe
-    // each line's channel and the user's call channels, then listen to the message streams.
+    const QPointer<ConversationsNotifier> alive(this);
+    const std::shared_ptr<MessagingRepository> repository = m_repository;
+    std::optional<Conversation> created;
+    QString failure;
+    try {
+        created = co_await repository->createConversation(std::move(externalNumber), phoneNumberId);
+    } catch (...) {
+        failure = failureText();
+    }
+    if (!alive)
+        co_return created;
+    ConversationsState next = state();
+    next.error.reset();
+    if (!created) {
+        next.error = failure;
+    } else if (next.selectedPhoneNumberId == phoneNumberId) {
+        // The server answers an existing thread for a known number: never list it twice.
+        next.conversations.removeIf([id = created->id](const Conversation &c) { return c.id == id; });
+        next.conversations.prepend(*created);
+    }
+    setState(std::move(next));
+    co_return created;
+}
+
+void ConversationsNotifier::markConversationAsRead(qint64 conversationId)
+{
+    ConversationsState next = state();
+    for (Conversation &c : next.conversations) {
+        if (c.id == conversationId && c.unreadCount >= 1)
+            c.unreadCount = 0;
+    }
+    next.error.reset();
+    setState(std::move(next));
+}
+
+void ConversationsNotifier::updateConversationPreview(qint64 conversationId, const TimelineMessage &message)
+{
+    ConversationsState next = state();
+    const auto it = std::find_if(next.conversations.begin(), next.conversations.end(),
+        [conversationId](const Conversation &c) { return c.id == conversationId; });
+    if (it == next.conversations.end()) {
+        refresh();
+        return;
+    }
+    const bool inbound = message.direction == MessageDirection::inbound;
+    it->lastMessage = LastMessagePreview { message.id, message.content.value_or(QString()),
+        messageTypeName(message.messageType), message.createdAt, messageDirectionName(message.direction) };
+    it->lastMessageAt = message.createdAt;
+    if (inbound && !m_countedMessageIds.contains(message.id)) {
+        m_countedMessageIds.insert(message.id);
+        it->unreadCount += 1;
+    }
+    sortByActivity(next.conversations);
+    next.error.reset();
+    setState(std::move(next));
+}
+
+void ConversationsNotifier::startRealtimeSetup() { realtimeSetup(); }
+
+QCoro::Task<void> ConversationsNotifier::realtimeSetup()
+{
+    const QPointer<ConversationsNotifier> alive(this);
+    const std::shared_ptr<MessagingWebSocketService> webSocket = m_webSocket;
+    try {
+        if (webSocket->state() != MessagingWebSocketService::WebSocketState::connected)
+            co_await webSocket->connect();
+        if (!alive)
+            co_return;
+        for (const PhoneNumber &line : state().phoneNumbers)
+            webSocket->subscribeToPhoneNumber(line.id);
+        if (const std::optional<User> user = signedInUser(m_container)) {
+            const std::optional<qint64> tenant = user->tenant ? std::optional<qint64>(user->tenant->id) : user->tenantId;
+            if (tenant) {
+                // Each call-ended event refreshes the recent calls on its own, a moment later.
+                webSocket->subscribeToCallEvents([this, alive] {
+                    if (!alive)
+                        return;
+                    QTimer::singleShot(callEndedRefreshDelay, this, [this] { emit m_webSocket->callEndedRelayed(); });
+                }, *tenant, user->id);
+            }
+        }
+        QObject::disconnect(m_receivedSubscription);
+        QObject::disconnect(m_sentSubscription);
+        m_receivedSubscription = QObject::connect(webSocket.get(), &MessagingWebSocketService::messageReceived, this,
+            &ConversationsNotifier::handleNewMessage);
+        m_sentSubscription = QObject::connect(webSocket.get(), &MessagingWebSocketService::messageSent, this,
+            &ConversationsNotifier::handleNewMessage);
+    } catch (const std::exception &e) {
+        qCDebug(lcMessaging) << "WebSocket connection failed:" << e.what();
+    }
+}
+
+void ConversationsNotifier::handleNewMessage(const TimelineMessage &received)
+{
+    if (!received.conversationId) {
+        refresh();
+        return;
+    }
+    const TimelineMessage message = asSeenByUser(received, m_container);
+    updateConversationPreview(*message.conversationId, message);
+    if (message.direction != MessageDirection::inbound || m_notifiedMessageIds.contains(message.id))
+        return;
+    m_notifiedMessageIds.insert(message.id);
+
+    const auto &list = state().conversations;
+    const auto it = std::find_if(list.begin(), list.end(),
+        [id = *message.conversationId](const Conversation &c) { return c.id == id; });
+    const std::optional<Conversation> conversation = it != list.end() ? std::optional(*it) : std::nullopt;
+    const QString title = message.sender ? message.sender->name
+        : conversation                   ? conversation->name
+                                         : QStringLiteral("Unknown");
+    const QString body = message.hasContent() ? *message.content
+        : message.messageType == MessageType::mms ? QStringLiteral("Photo")
+                                                  : QStringLiteral("New message");
+    const QString number = conversation ? conversation->externalNumber : QString();
+    m_container.read(notificationServiceProvider)
+        .showIncomingMessageFromWebSocket(QString::number(*message.conversationId), body, title, number);
 }
 
 void ConversationsNotifier::setState(ConversationsState next)

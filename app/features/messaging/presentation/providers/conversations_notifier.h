@@ -6,18 +6,24 @@
 #include "core/state/state_cell.h"
 
 #include <QObject>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace olvex {
 
 class MessagingRepository;
+class MessagingWebSocketService;
+struct TimelineMessage;
 
 // The application-wide messaging state: the user's lines, the selected inbox line and its
-// conversations, newest activity first. Operations never throw: failures become `error`.
+// conversations, newest activity first, kept current by the real-time channel, with a desktop
+// notification per inbound message. Operations never throw: failures become `error`.
 class ConversationsNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -25,30 +31,54 @@ class ConversationsNotifier : public QObject {
     Q_PROPERTY(olvex::ConversationsState state READ state NOTIFY stateChanged)
 
 public:
-    explicit ConversationsNotifier(std::shared_ptr<MessagingRepository> repository, QObject *parent = nullptr);
+    ConversationsNotifier(ProviderContainer &container, std::shared_ptr<MessagingRepository> repository,
+        std::shared_ptr<MessagingWebSocketService> webSocket, QObject *parent = nullptr);
+
+    // How long a call-ended event waits before the recent calls are fetched again.
+    static constexpr std::chrono::milliseconds callEndedRefreshDelay { 2000 };
 
     const ConversationsState &state() const { return m_state.get(); }
 
     // Loads the lines; on the first load also selects the first line and loads its inbox.
+    // A second caller waits for the load under way.
     QCoro::Task<void> loadPhoneNumbers();
     QCoro::Task<void> selectPhoneNumber(qint64 phoneNumberId);
     // Reloads the selected line's conversations; nothing when no line is selected.
     QCoro::Task<void> refresh();
+    // The created conversation (at the head of the list when it is on the selected line),
+    // or none on failure, which `error` then tells.
+    QCoro::Task<std::optional<Conversation>> createConversation(QString externalNumber, qint64 phoneNumberId);
+    // Local only: the server is told when the timeline loads.
+    Q_INVOKABLE void markConversationAsRead(qint64 conversationId);
+    void updateConversationPreview(qint64 conversationId, const TimelineMessage &message);
 
     Q_INVOKABLE void startLoadPhoneNumbers() { loadPhoneNumbers(); }
     Q_INVOKABLE void startSelectPhoneNumber(qint64 phoneNumberId) { selectPhoneNumber(phoneNumberId); }
+    Q_INVOKABLE void startRefresh() { refresh(); }
 
 signals:
     void stateChanged();
+    void phoneNumbersLoadFinished();
 
 private:
     // Connects the real-time channel and subscribes the lines and call channels after every
     // successful load of the lines.
     void startRealtimeSetup();
+    QCoro::Task<void> realtimeSetup();
+    void handleNewMessage(const TimelineMessage &message);
     void setState(ConversationsState next);
 
+    ProviderContainer &m_container;
     std::shared_ptr<MessagingRepository> m_repository;
+    std::shared_ptr<MessagingWebSocketService> m_webSocket;
     StateCell<ConversationsState> m_state;
+    QMetaObject::Connection m_receivedSubscription;
+    QMetaObject::Connection m_sentSubscription;
+    // Bumped by every selection, so that an older line's list is never stored.
+    quint64 m_conversationsGeneration = 0;
+    // A message reaches us on several channels; each is counted and notified once.
+    QSet<qint64> m_countedMessageIds;
+    QSet<qint64> m_notifiedMessageIds;
 };
 
 extern const Provider<ConversationsNotifier> conversationsProvider;

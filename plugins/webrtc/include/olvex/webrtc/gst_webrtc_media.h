@@ -17,6 +17,9 @@ struct GstWebRtcMediaOptions {
     // False: decoded audio goes nowhere instead of the output device. For tests.
     bool playoutToDevice = true;
     std::chrono::milliseconds jitterBufferLatency { 50 };
+    // True: sends the far end's decoded audio back to it half a second later instead of capturing
+    // (an echo test). For the demo far end.
+    bool echo = false;
 };
 
 // The GStreamer webrtcbin implementation of the media interface. Creating it costs nothing:

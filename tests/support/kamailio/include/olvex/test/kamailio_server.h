@@ -39,6 +39,9 @@ public:
     // stalls while the transport stays up.
     void freeze(bool frozen);
 
+    // One more account besides users(), before start(): the demo stack's far-end extensions.
+    void addUser(KamailioUser user) { m_extraUsers.append(std::move(user)); }
+
     quint16 port() const { return m_port; }
     QUrl webSocketUrl() const; // ws://127.0.0.1:<port>
     QString errorString() const { return m_error; }
@@ -55,6 +58,7 @@ private:
     quint16 m_port = 0;
     QString m_error;
     QByteArray m_output;
+    QList<KamailioUser> m_extraUsers;
 };
 
 } // namespace olvex::test

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "features/messaging/domain/entities/timeline_message.h"
+
+#include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
+
+namespace olvex {
+
+// The timeline's messages for list views, oldest first. A view onto the notifier's list:
+// it holds no copy and is told of each change as it happens.
+class TimelineMessagesModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by a TimelineNotifier")
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        ContentRole,
+        HasContentRole,
+        IsOutboundRole,
+        StatusRole,
+        IsFailedRole,
+        AttachmentsRole,
+        HasMediaRole,
+        SenderNameRole,
+        CreatedAtRole,
+        MessageRole,
+    };
+
+    explicit TimelineMessagesModel(const QList<TimelineMessage> &messages, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Called by the notifier around each change of its list.
+    void beginReplace() { beginResetModel(); }
+    void endReplace() { endResetModel(); }
+    void beginInsert(int first, int count) { beginInsertRows({}, first, first + count - 1); }
+    void endInsert() { endInsertRows(); }
+    void rowChanged(int row) { emit dataChanged(index(row), index(row)); }
+
+private:
+    const QList<TimelineMessage> &m_messages;
+};
+
+} // namespace olvex

@@ -1,0 +1,268 @@
+#include "timeline_notifier.h"
+
+#include "conversations_notifier.h"
+#include "signed_in_user.h"
+
+#include "features/messaging/data/messaging_repository.h"
+#include "features/messaging/data/messaging_websocket_service.h"
+#include "features/messaging/messaging_log.h"
+#include "features/notifications/services/notification_service.h"
+
+#include "core/error/error_handler.h"
+
+#include <QPointer>
+
+namespace olvex {
+
+namespace {
+QString failureText() { return ErrorHandler::handle(std::current_exception()).toString(); }
+} // namespace
+
+const ProviderFamily<TimelineNotifier, qint64> timelineProvider { QStringLiteral("timelineProvider"),
+    [](ProviderContainer &c, const qint64 &conversationId) {
+        return makeProvided<TimelineNotifier>(c, conversationId, c.readShared(messagingRepositoryProvider),
+            c.readShared(messagingWebSocketProvider));
+    } };
+
+TimelineNotifier::TimelineNotifier(ProviderContainer &container, qint64 conversationId,
+    std::shared_ptr<MessagingRepository> repository, std::shared_ptr<MessagingWebSocketService> webSocket, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+    , m_conversationId(conversationId)
+    , m_repository(std::move(repository))
+    , m_webSocket(std::move(webSocket))
+{
+}
+
+// Every change clears the error unless it sets one, and is announced once.
+template <class Change>
+void TimelineNotifier::change(Change &&apply)
+{
+    m_state.error.reset();
+    apply(m_state);
+    emit stateChanged();
+}
+
+void TimelineNotifier::replaceMessages(QList<TimelineMessage> messages)
+{
+    m_model.beginReplace();
+    m_state.messages = std::move(messages);
+    m_ids.clear();
+    for (const TimelineMessage &m : std::as_const(m_state.messages))
+        m_ids.insert(m.id);
+    m_model.endReplace();
+}
+
+void TimelineNotifier::append(const TimelineMessage &message)
+{
+    m_model.beginInsert(int(m_state.messages.size()), 1);
+    m_state.messages.append(message);
+    m_ids.insert(message.id);
+    m_model.endInsert();
+}
+
+QCoro::Task<void> TimelineNotifier::load()
+{
+    const quint64 generation = ++m_generation;
+    change([](TimelineState &s) { s.isLoading = true; });
+    const QPointer<TimelineNotifier> alive(this);
+    const std::shared_ptr<MessagingRepository> repository = m_repository;
+    const qint64 id = m_conversationId;
+    try {
+        MessagesResponse page = co_await repository->fetchMessages(id);
+        if (!alive || generation != m_generation)
+            co_return;
+        replaceMessages(std::move(page.messages));
+        change([&](TimelineState &s) {
+            s.isLoading = false;
+            s.hasMore = page.hasMore;
+            s.nextCursor = page.nextCursor;
+        });
+    } catch (...) {
+        if (alive && generation == m_generation)
+            change([f = failureText()](TimelineState &s) {
+                s.isLoading = false;
+                s.error = f;
+            });
+        co_return;
+    }
+    // Live updates follow even when the read mark fails: the page is shown either way.
+    subscribeToRealtime();
+    try {
+        co_await repository->markAsRead(id);
+    } catch (...) {
+        if (alive && generation == m_generation)
+            change([f = failureText()](TimelineState &s) { s.error = f; });
+    }
+}
+
+QCoro::Task<void> TimelineNotifier::loadMore()
+{
+    if (m_state.isLoadingMore || !m_state.hasMore || !m_state.nextCursor)
+        co_return;
+    bool ok = false;
+    const qint64 beforeId = m_state.nextCursor->toLongLong(&ok);
+    if (!ok) {
+        // Asking without a cursor would fetch the newest page again, not an older one.
+        qCWarning(lcMessaging) << "Stopped paging at a cursor that is no message id:" << *m_state.nextCursor;
+        change([](TimelineState &s) {
+            s.hasMore = false;
+            s.nextCursor.reset();
+        });
+        co_return;
+    }
+    const quint64 generation = m_generation;
+    change([](TimelineState &s) { s.isLoadingMore = true; });
+    const QPointer<TimelineNotifier> alive(this);
+    const std::shared_ptr<MessagingRepository> repository = m_repository;
+    try {
+        MessagesResponse page = co_await repository->fetchMessages(m_conversationId, beforeId);
+        if (!alive)
+            co_return;
+        if (generation != m_generation) {
+            change([](TimelineState &s) { s.isLoadingMore = false; });
+            co_return;
+        }
+        QList<TimelineMessage> older;
+        for (TimelineMessage &m : page.messages) {
+            if (!m_ids.contains(m.id))
+                older.append(std::move(m));
+        }
+        if (!older.isEmpty()) {
+            m_model.beginInsert(0, int(older.size()));
+            for (const TimelineMessage &m : std::as_const(older))
+                m_ids.insert(m.id);
+            m_state.messages = older + m_state.messages;
+            m_model.endInsert();
+        }
+        change([&](TimelineState &s) {
+            s.isLoadingMore = false;
+            s.hasMore = page.hasMore;
+            s.nextCursor = page.nextCursor;
+        });
+    } catch (...) {
+        if (alive)
+            change([f = failureText()](TimelineState &s) {
+                s.isLoadingMore = false;
+                s.error = f;
+            });
+    }
+}
+
+QCoro::Task<bool> TimelineNotifier::sendMessage(QString content)
+{
+    const QList<AppFile> attachments = m_state.pendingAttachments;
+    change([](TimelineState &s) {
+        s.isSending = true;
+        s.restoredDraft.clear();
+    });
+    const std::optional<qint64> line = selectedOutboundLine(m_container);
+    const QPointer<TimelineNotifier> alive(this);
+    const std::shared_ptr<MessagingRepository> repository = m_repository;
+    bool sent = false;
+    try {
+        const TimelineMessage message = co_await repository->sendMessage(m_conversationId, content, attachments, line,
+            attachments.isEmpty() ? QStringLiteral("sms") : QStringLiteral("mms"));
+        if (!alive)
+            co_return true;
+        // The channel may have brought it already.
+        if (!m_ids.contains(message.id))
+            append(message);
+        change([n = attachments.size()](TimelineState &s) {
+            s.isSending = false;
+            // Only what went out: files added while sending wait for the next message.
+            s.pendingAttachments.remove(0, std::min(n, s.pendingAttachments.size()));
+        });
+        m_container.read(conversationsProvider).updateConversationPreview(m_conversationId, message);
+        sent = true;
+    } catch (...) {
+        if (!alive)
+            co_return false;
+        change([f = failureText(), &content](TimelineState &s) {
+            s.isSending = false;
+            s.error = f;
+            s.restoredDraft = content;
+        });
+    }
+    emit sendFinished(sent);
+    co_return sent;
+}
+
+bool TimelineNotifier::addAttachment(const AppFile &file)
+{
+    if (m_state.pendingAttachments.size() >= maxPendingAttachments)
+        return false;
+    change([&](TimelineState &s) { s.pendingAttachments.append(file); });
+    return true;
+}
+
+void TimelineNotifier::removeAttachment(int index)
+{
+    if (index < 0 || index >= m_state.pendingAttachments.size())
+        return;
+    change([index](TimelineState &s) { s.pendingAttachments.removeAt(index); });
+}
+
+void TimelineNotifier::setShownOnScreen(bool shown)
+{
+    NotificationService &notifications = m_container.read(notificationServiceProvider);
+    const QString id = QString::number(m_conversationId);
+    if (shown)
+        notifications.setActiveConversation(id);
+    else if (notifications.activeConversationId() == id)
+        notifications.setActiveConversation(std::nullopt);
+}
+
+bool TimelineNotifier::isActiveConversation() const
+{
+    return m_container.read(notificationServiceProvider).activeConversationId() == QString::number(m_conversationId);
+}
+
+void TimelineNotifier::subscribeToRealtime()
+{
+    m_webSocket->subscribeToConversation(m_conversationId);
+    QObject::disconnect(m_received);
+    QObject::disconnect(m_sent);
+    QObject::disconnect(m_status);
+    MessagingWebSocketService *ws = m_webSocket.get();
+    m_received = QObject::connect(ws, &MessagingWebSocketService::messageReceived, this, &TimelineNotifier::handleNewMessage);
+    m_sent = QObject::connect(ws, &MessagingWebSocketService::messageSent, this, &TimelineNotifier::handleNewMessage);
+    m_status = QObject::connect(ws, &MessagingWebSocketService::messageStatusUpdated, this, &TimelineNotifier::handleStatus);
+}
+
+void TimelineNotifier::handleNewMessage(const TimelineMessage &received)
+{
+    if (received.conversationId && *received.conversationId != m_conversationId)
+        return;
+    const TimelineMessage message = asSeenByUser(received, m_container);
+    if (m_ids.contains(message.id))
+        return;
+    append(message);
+    emit stateChanged();
+    if (isActiveConversation())
+        markReadInBackground();
+    m_container.read(conversationsProvider).updateConversationPreview(m_conversationId, message);
+}
+
+static QCoro::Task<void> markReadIgnoringFailure(std::shared_ptr<MessagingRepository> repository, qint64 id)
+{
+    try {
+        co_await repository->markAsRead(id);
+    } catch (...) {
+    }
+}
+
+void TimelineNotifier::markReadInBackground() { markReadIgnoringFailure(m_repository, m_conversationId); }
+
+void TimelineNotifier::handleStatus(const MessageStatusUpdate &update)
+{
+    for (qsizetype i = 0; i < m_state.messages.size(); ++i) {
+        if (m_state.messages.at(i).id != update.messageId || m_state.messages.at(i).status == update.status)
+            continue;
+        m_state.messages[i].status = update.status;
+        m_model.rowChanged(int(i));
+        emit stateChanged();
+    }
+}
+
+} // namespace olvex

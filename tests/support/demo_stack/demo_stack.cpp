@@ -1,0 +1,99 @@
+#include "demo_stack.h"
+
+#include "broadcasting.h"
+#include "telephony_data.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+
+namespace olvex::demo {
+
+namespace {
+
+constexpr auto farEndPassword = "demo-far-end-pw";
+// The conversation of each demo user that the far end writes into.
+constexpr qint64 conversationOf[] = { 0, 900, 0 };
+
+// The SIP account the stand-in's telephony configuration gives a demo user.
+QString sipUserOf(int userId)
+{
+    const auto &accounts = test::KamailioServer::users();
+    return accounts[(userId - 1) % accounts.size()].name;
+}
+
+} // namespace
+
+bool DemoStack::fail(const QString &service, const QString &reason)
+{
+    m_error = service + QStringLiteral(": ") + reason.trimmed().section(QLatin1Char('\n'), -1);
+    return false;
+}
+
+bool DemoStack::start(const Report &report)
+{
+    QString coturnError;
+    if (!m_coturn.start(&coturnError))
+        return fail(QStringLiteral("STUN server (coturn)"), coturnError);
+    report(QStringLiteral("STUN server (coturn)   %1").arg(m_coturn.stunUrl()));
+
+    for (const Extension &e : extensions)
+        m_kamailio.addUser({ QString::fromLatin1(e.number), QString::fromLatin1(farEndPassword) });
+    if (!m_kamailio.start())
+        return fail(QStringLiteral("SIP server (Kamailio)"), m_kamailio.errorString());
+    report(QStringLiteral("SIP server (Kamailio)  %1").arg(m_kamailio.webSocketUrl().toString()));
+
+    if (!m_pusher.start())
+        return fail(QStringLiteral("real-time server"), QStringLiteral("cannot listen on 127.0.0.1"));
+    report(QStringLiteral("real-time server       ws://127.0.0.1:%1").arg(m_pusher.port()));
+
+    auto &telephony = m_standin.data<standin::TelephonyData>();
+    telephony.webSocketUrl = m_kamailio.webSocketUrl().toString();
+    telephony.iceUrls = { m_coturn.stunUrl() };
+    auto &broadcasting = standin::broadcasting(m_standin);
+    broadcasting.port = m_pusher.port();
+    broadcasting.publish = [this](const QString &channel, const QString &event, const QJsonObject &data) {
+        m_pusher.publish(channel, event, data);
+    };
+    if (!m_standin.start())
+        return fail(QStringLiteral("REST stand-in"), QStringLiteral("cannot listen on 127.0.0.1"));
+    report(QStringLiteral("REST stand-in          %1").arg(m_standin.baseUrl()));
+
+    const QList<IceServerEntry> ice { { .urls = { m_coturn.stunUrl() }, .username = std::nullopt, .credential = std::nullopt } };
+    for (const Extension &e : extensions) {
+        m_farEnds.push_back(std::make_unique<FarEnd>(QString::fromLatin1(e.number), e.role, ice));
+        m_farEnds.back()->registerWith(m_kamailio.webSocketUrl(), QString::fromLatin1(farEndPassword),
+            test::KamailioServer::domain);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    const auto allRegistered = [this] {
+        return std::all_of(m_farEnds.begin(), m_farEnds.end(), [](const auto &f) { return f->isRegistered(); });
+    };
+    while (!allRegistered() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!allRegistered())
+        return fail(QStringLiteral("demo far end"), QStringLiteral("its extensions did not register in 10 s"));
+    for (const Extension &e : extensions)
+        report(QStringLiteral("demo far end %1       %2").arg(QLatin1String(e.number), QLatin1String(e.what)));
+    return true;
+}
+
+QString DemoStack::callUser(int userId)
+{
+    FarEnd &caller = *m_farEnds[1];
+    if (!caller.call(sipUserOf(userId)))
+        return QStringLiteral("the far end is still in a call");
+    return QStringLiteral("calling demo user %1 from extension %2").arg(userId).arg(caller.extension());
+}
+
+QString DemoStack::sendMessage(int userId)
+{
+    if (userId < 1 || userId >= int(std::size(conversationOf)) || conversationOf[userId] == 0)
+        return QStringLiteral("demo user %1 has no conversation to write into").arg(userId);
+    standin::receiveMessage(m_standin, conversationOf[userId],
+        QStringLiteral("Hello from the demo far end, %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+    return QStringLiteral("sent an SMS to demo user %1").arg(userId);
+}
+
+} // namespace olvex::demo

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "far_end.h"
+#include "standin.h"
+
+#include "coturn_server.h"
+#include "olvex/test/kamailio_server.h"
+#include "olvex/test/pusher_test_server.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace olvex::demo {
+
+// The far end's extensions, dialled from the app's dial card.
+struct Extension {
+    const char *number;
+    FarEnd::Role role;
+    const char *what;
+};
+inline constexpr Extension extensions[] = {
+    { "600", FarEnd::Role::Echo, "echo test: answers and plays your voice back half a second later" },
+    { "601", FarEnd::Role::Tone, "answers with a steady tone" },
+    { "602", FarEnd::Role::Busy, "always busy" },
+};
+
+// Every service of the local stack on 127.0.0.1 and free ports. Stopped by the destructor.
+class DemoStack {
+public:
+    using Report = std::function<void(const QString &line)>;
+
+    // Starts the services in turn, reporting one line per service; on a failure returns false with
+    // error() naming the service and the reason (what was started is stopped by the destructor).
+    bool start(const Report &report);
+    QString error() const { return m_error; }
+    QString apiBaseUrl() const { return m_standin.baseUrl(); }
+
+    // Demo actions from the terminal.
+    QString callUser(int userId);
+    QString sendMessage(int userId);
+
+private:
+    bool fail(const QString &service, const QString &reason);
+
+    standin::Standin m_standin;
+    test::KamailioServer m_kamailio;
+    testing::PusherTestServer m_pusher;
+    test::CoturnServer m_coturn;
+    std::vector<std::unique_ptr<FarEnd>> m_farEnds;
+    QString m_error;
+};
+
+} // namespace olvex::demo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "features/sip/data/sip_service.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace olvex::demo {
+
+// One extension of the demo far end, registered on the stack's Kamailio.
+class FarEnd {
+public:
+    enum class Role {
+        Echo, // answers and sends the caller's audio back
+        Tone, // answers with a steady tone
+        Busy, // refuses every call with 486
+    };
+
+    FarEnd(QString extension, Role role, QList<IceServerEntry> ice);
+    ~FarEnd();
+
+    void registerWith(const QUrl &server, const QString &password, const QString &domain);
+    bool isRegistered() const;
+    // Rings a user of the stack (the signed-in user's SIP account); false while a call is up.
+    bool call(const QString &user);
+
+    QString extension() const { return m_extension; }
+
+private:
+    void incoming(const CallSession &session);
+
+    QString m_extension;
+    Role m_role;
+    QList<IceServerEntry> m_ice;
+    std::shared_ptr<platform::WebRtcMedia> m_media;
+    std::unique_ptr<SipService> m_service;
+};
+
+} // namespace olvex::demo
