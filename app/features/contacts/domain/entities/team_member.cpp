@@ -8,13 +8,13 @@ namespace olvex {
 
 namespace {
 
-// Only a JSON integer: 42.0 is refused, unlike the contacts' "any number" ids.
+// Only a JSON integer, unlike the contacts' "any number" ids. Qt's parser reads 42.0 as
+// the integer 42, so what it refuses is a fraction.
 std::optional<qint64> optionalJsonInteger(const QJsonObject &json, const QString &key)
 {
     if (json::isAbsent(json, key))
         return std::nullopt;
     const QJsonValue v = json.value(key);
-    // The parser keeps integers written without a fraction apart from doubles.
     if (!v.isDouble() || v.toVariant().typeId() != QMetaType::LongLong)
         json::fail(QStringLiteral("'%1' must be an integer").arg(key));
     return v.toInteger();
