@@ -217,6 +217,7 @@ private slots:
         auto other = f.container.read(contactByIdProvider).watch(firstOfAlex + 1);
         auto team = f.container.read(teamPresenceProvider).watch({});
         QVERIFY(settled(list) && settled(search) && settled(quick) && settled(one) && settled(other) && settled(team));
+        QVERIFY(!quick->value().hasError() && !one->value().hasError() && !team->value().hasError());
         f.server.clearLog();
 
         auto &form = f.container.read(contactFormProvider);

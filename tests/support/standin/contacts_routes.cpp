@@ -171,6 +171,13 @@ static StandinRoutes contactsRoutes([](Standin &s) {
             { "total", found.size() } });
     });
 
+    // Later routes match first: the fixed path goes after the one with an id.
+    s.userRoute("GET", "/api/v1/mobile/contacts/{id}", [](Standin &s, const Request &r, DemoUser &user) {
+        const QJsonArray &book = bookOf(s, user.id);
+        const qsizetype i = indexOf(book, r.args.value("id"));
+        return i < 0 ? Reply::error(404, "Contact not found.") : Reply::json(QJsonObject { { "data", book[i] } });
+    });
+
     s.userRoute("GET", "/api/v1/mobile/contacts/quick-access", [](Standin &s, const Request &, DemoUser &user) {
         const QJsonArray &book = bookOf(s, user.id);
         QJsonArray favorites;
@@ -180,12 +187,6 @@ static StandinRoutes contactsRoutes([](Standin &s) {
         const QList<qint64> &recent = s.data<ContactsData>().recent[user.id];
         return Reply::json(QJsonObject { { "favorites", favorites }, { "recent", contactsWith(book, recent) },
             { "frequent", contactsWith(book, recent.mid(0, 2)) } });
-    });
-
-    s.userRoute("GET", "/api/v1/mobile/contacts/{id}", [](Standin &s, const Request &r, DemoUser &user) {
-        const QJsonArray &book = bookOf(s, user.id);
-        const qsizetype i = indexOf(book, r.args.value("id"));
-        return i < 0 ? Reply::error(404, "Contact not found.") : Reply::json(QJsonObject { { "data", book[i] } });
     });
 
     s.userRoute("POST", "/api/v1/mobile/contacts", [](Standin &s, const Request &r, DemoUser &user) {

@@ -17,6 +17,8 @@ Page {
 
     function open(file, properties) {
         const component = Qt.createComponent("../sheets/" + file + ".qml")
+        if (component.status === Component.Error)
+            console.warn(component.errorString())
         const sheet = component.createObject(screen, Object.assign({ context: screen }, properties))
         sheet.open()
         return sheet

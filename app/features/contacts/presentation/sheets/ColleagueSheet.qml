@@ -56,9 +56,9 @@ AppSheet {
         Row {
             Layout.alignment: Qt.AlignHCenter
             spacing: 20
-            QuickActionCircle { objectName: "colleagueCall"; icon: "phone"; label: "Call"; tint: "#34C759"; onClicked: sheet.call() }
+            QuickActionCircle { objectName: "colleagueCall"; iconName: "phone"; label: "Call"; tint: "#34C759"; onClicked: sheet.call() }
             QuickActionCircle {
-                objectName: "colleagueMessage"; icon: "message"; label: "Message"; tint: "#007AFF"
+                objectName: "colleagueMessage"; iconName: "message"; label: "Message"; tint: "#007AFF"
                 onClicked: { sheet.close(); ContactActions.startMessage(sheet.member.extension, sheet.context) }
             }
         }
@@ -72,9 +72,9 @@ AppSheet {
             Column {
                 id: infoRows
                 width: parent.width
-                ContactInfoTile { label: "extension"; value: sheet.member.extension || ""; icon: "dialpad"; onTapped: sheet.call() }
+                ContactInfoTile { label: "extension"; value: sheet.member.extension || ""; iconName: "dialpad"; onTapped: sheet.call() }
                 AppDivider { visible: !!sheet.member.email; width: parent.width }
-                ContactInfoTile { visible: !!sheet.member.email; label: "email"; value: sheet.member.email || ""; icon: "mail"; tappable: false }
+                ContactInfoTile { visible: !!sheet.member.email; label: "email"; value: sheet.member.email || ""; iconName: "mail"; tappable: false }
             }
         }
     }

@@ -94,18 +94,18 @@ AppSheet {
                 visible: !sheet.readOnly
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 20
-                QuickActionCircle { objectName: "detailCall"; icon: "phone"; label: "Call"; tint: "#34C759"; onClicked: sheet.call(details.phone) }
+                QuickActionCircle { objectName: "detailCall"; iconName: "phone"; label: "Call"; tint: "#34C759"; onClicked: sheet.call(details.phone) }
                 QuickActionCircle {
-                    objectName: "detailMessage"; icon: "message"; label: "Message"; tint: "#007AFF"
+                    objectName: "detailMessage"; iconName: "message"; label: "Message"; tint: "#007AFF"
                     onClicked: { sheet.close(); ContactActions.startMessage(details.phone, sheet.context) }
                 }
                 QuickActionCircle {
                     visible: details.hasEmail
-                    objectName: "detailMail"; icon: "mail"; label: "Mail"; tint: "#FF9500"
+                    objectName: "detailMail"; iconName: "mail"; label: "Mail"; tint: "#FF9500"
                     onClicked: ContactActions.sendEmail(details.email, sheet.context)
                 }
                 QuickActionCircle {
-                    objectName: "detailFavorite"; icon: details.isFavorite ? "star" : "star_border"; label: "Favorite"; tint: "#FFC107"
+                    objectName: "detailFavorite"; iconName: details.isFavorite ? "star" : "star_border"; label: "Favorite"; tint: "#FFC107"
                     button.enabled: !sheet.busy
                     onClicked: ContactActions.toggleFavorite(details.contactId)
                 }
@@ -123,35 +123,35 @@ AppSheet {
                     width: parent.width
                     ContactInfoTile {
                         objectName: "detailPhone"
-                        label: sheet.readOnly ? "Phone" : "phone"; value: details.phone; icon: "phone"
+                        label: sheet.readOnly ? "Phone" : "phone"; value: details.phone; iconName: "phone"
                         tappable: !sheet.readOnly
                         onTapped: sheet.call(details.phone)
                         onLongPressed: ContactActions.copyToClipboard(details.phone, "Phone", sheet.context)
                     }
                     ContactInfoTile {
                         visible: details.hasMobile
-                        label: sheet.readOnly ? "Mobile" : "mobile"; value: details.mobile; icon: "smartphone"
+                        label: sheet.readOnly ? "Mobile" : "mobile"; value: details.mobile; iconName: "smartphone"
                         tappable: !sheet.readOnly
                         onTapped: sheet.call(details.mobile)
                         onLongPressed: ContactActions.copyToClipboard(details.mobile, "Mobile", sheet.context)
                     }
                     ContactInfoTile {
                         visible: details.hasEmail
-                        label: sheet.readOnly ? "Email" : "email"; value: details.email; icon: "mail"
+                        label: sheet.readOnly ? "Email" : "email"; value: details.email; iconName: "mail"
                         tappable: !sheet.readOnly
                         onTapped: ContactActions.sendEmail(details.email, sheet.context)
                         onLongPressed: ContactActions.copyToClipboard(details.email, "Email", sheet.context)
                     }
                     ContactInfoTile {
                         visible: details.hasAddress
-                        label: sheet.readOnly ? "Address" : "address"; value: details.address; icon: "location_on"
+                        label: sheet.readOnly ? "Address" : "address"; value: details.address; iconName: "location_on"
                         tappable: !sheet.readOnly
                         onTapped: ContactActions.openMaps(details.address, sheet.context)
                         onLongPressed: ContactActions.copyToClipboard(details.address, "Address", sheet.context)
                     }
                     ContactInfoTile {
                         visible: details.hasNotes
-                        label: sheet.readOnly ? "Notes" : "notes"; value: details.notes; icon: "notes"
+                        label: sheet.readOnly ? "Notes" : "notes"; value: details.notes; iconName: "notes"
                         tappable: false
                         onLongPressed: ContactActions.copyToClipboard(details.notes, "Notes", sheet.context)
                     }

@@ -10,6 +10,7 @@ AppSheet {
     objectName: "searchSheet"
 
     property string initialText
+    property Item context
     signal searched(string text)
 
     onClosed: destroy()

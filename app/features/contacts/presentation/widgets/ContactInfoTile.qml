@@ -8,7 +8,7 @@ ItemDelegate {
     id: tile
     property string label
     property string value
-    property string icon
+    property string iconName
     property bool tappable: true
     signal longPressed()
     signal tapped()
@@ -19,7 +19,7 @@ ItemDelegate {
     background: Rectangle { color: tile.down && tile.tappable ? AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.06) : "transparent"; radius: 12 }
     contentItem: RowLayout {
         spacing: 16
-        AppIcon { name: tile.icon; size: 24; color: AppTheme.colors.primary }
+        AppIcon { name: tile.iconName; size: 24; color: AppTheme.colors.primary }
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true

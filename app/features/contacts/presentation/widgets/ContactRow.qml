@@ -61,7 +61,7 @@ ItemDelegate {
                 Layout.fillWidth: true
             }
         }
-        ActionButton { objectName: "contactRowCall"; icon: "phone"; tint: "#34C759"; onClicked: row.callClicked() }
-        ActionButton { objectName: "contactRowMessage"; icon: "message"; tint: "#007AFF"; onClicked: row.messageClicked() }
+        ActionButton { objectName: "contactRowCall"; iconName: "phone"; tint: "#34C759"; onClicked: row.callClicked() }
+        ActionButton { objectName: "contactRowMessage"; iconName: "message"; tint: "#007AFF"; onClicked: row.messageClicked() }
     }
 }

@@ -5,7 +5,7 @@ import Olvex.Shared
 // A 54 wide ring with an icon and a label below it.
 Column {
     id: action
-    property string icon
+    property string iconName
     property string label
     property color tint
     property alias button: circle
@@ -25,7 +25,7 @@ Column {
             border.width: 1
             border.color: AppTheme.withAlpha(action.tint, circle.enabled ? 0.5 : 0.2)
         }
-        contentItem: AppIcon { name: action.icon; size: 24; color: action.tint; opacity: circle.enabled ? 1 : 0.4 }
+        contentItem: AppIcon { name: action.iconName; size: 24; color: action.tint; opacity: circle.enabled ? 1 : 0.4 }
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter

@@ -70,7 +70,7 @@ ItemDelegate {
                 }
             }
         }
-        ActionButton { visible: row.hasExtension; objectName: "teamRowCall"; icon: "phone"; tint: "#34C759"; onClicked: row.callClicked() }
-        ActionButton { visible: row.hasExtension; objectName: "teamRowMessage"; icon: "message"; tint: "#007AFF"; onClicked: row.messageClicked() }
+        ActionButton { visible: row.hasExtension; objectName: "teamRowCall"; iconName: "phone"; tint: "#34C759"; onClicked: row.callClicked() }
+        ActionButton { visible: row.hasExtension; objectName: "teamRowMessage"; iconName: "message"; tint: "#007AFF"; onClicked: row.messageClicked() }
     }
 }
