@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Olvex.Shared
 import Olvex.Contacts
@@ -72,6 +73,9 @@ Page {
             objectName: "contactsTabs"
             Layout.fillWidth: true
             background: null
+            // Readable in both themes: the window's Material theme does not follow ours.
+            Material.accent: AppTheme.colors.primary
+            Material.foreground: AppTheme.colors.textOnSurfaceVariant
             TabButton { objectName: "tabAll"; text: "All"; width: implicitWidth }
             TabButton { objectName: "tabExtensions"; text: "Extensions"; width: implicitWidth }
             TabButton { objectName: "tabFavorites"; text: "Favorites"; width: implicitWidth }
