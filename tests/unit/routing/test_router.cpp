@@ -128,7 +128,7 @@ private slots:
         QTest::newRow("new conversation without extra") << "/messages/new" << "shell | /messages /messages/new"
                                                         << "PlaceholderPage" << true
                                                         << QVariantMap { { "phoneNumberId", 0 } };
-        QTest::newRow("contact") << "/contacts/5" << "shell | /contacts /contacts/5" << "PlaceholderPage" << false << none;
+        QTest::newRow("contact") << "/contacts/5" << "shell | /contacts /contacts/5" << "ContactsScreen" << false << none;
         QTest::newRow("voicemail") << "/voicemail/9" << "shell | /voicemail /voicemail/9" << "PlaceholderPage" << false
                                    << none;
         QTest::newRow("settings profile") << "/settings/profile" << "shell | /settings /settings/profile"

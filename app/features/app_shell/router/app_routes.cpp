@@ -16,6 +16,7 @@ QUrl authScreen(const char *file) { return screen("Auth/presentation", file); }
 QUrl shellScreen(const char *file) { return screen("AppShell/presentation", file); }
 QUrl historyScreen() { return screen("CallHistory", "CallHistoryScreen"); }
 QUrl voicemailScreen() { return screen("Voicemail/presentation", "VoicemailListScreen"); }
+QUrl contactsScreen() { return screen("Contacts/presentation/screens", "ContactsScreen"); }
 
 // The screens of later sections stand in as a page showing the route's title.
 QUrl placeholder() { return shellScreen("PlaceholderPage"); }
@@ -74,8 +75,8 @@ RouteTable appRoutes()
                 { .path = "timeline/:conversationId", .title = "Conversation", .page = placeholder(),
                     .arguments = timeline },
             } },
-        { .path = "/contacts", .title = "Contacts", .page = placeholder(), .transition = none,
-            .routes = { { .path = ":contactId", .title = "Contacts", .page = placeholder(), .transition = none } } },
+        { .path = "/contacts", .title = "Contacts", .page = contactsScreen(), .transition = none,
+            .routes = { { .path = ":contactId", .title = "Contacts", .page = contactsScreen(), .transition = none } } },
         { .path = "/voicemail", .title = "Voicemail", .page = voicemailScreen(), .transition = none,
             .routes = { { .path = ":voicemailId", .title = "Voicemail", .page = voicemailScreen(), .transition = none } } },
         { .path = "/settings", .title = "Settings", .page = placeholder(), .transition = none,

@@ -4,6 +4,8 @@
 #include "core/state/provider_container.h"
 #include "features/calls/data/calls_repository.h"
 #include "features/calls/presentation/providers/recent_calls_notifier.h"
+#include "features/contacts/presentation/providers/contact_form_notifier.h"
+#include "features/contacts/presentation/providers/contacts_providers.h"
 #include "features/messaging/data/messaging_websocket_service.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/messaging/presentation/providers/timeline_notifier.h"
@@ -36,9 +38,9 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
         SignOutStep::reset(c, recentCallsProvider),
         SignOutStep::reset(c, voicemailsProvider),
         SignOutStep::reset(c, timelineProvider),
-        // reset: contactsListProvider (the whole family)
-        // reset: quickAccessContactsProvider
-        // reset: contactFormProvider
+        SignOutStep::reset(c, contactsListProvider),
+        SignOutStep::reset(c, quickAccessContactsProvider),
+        SignOutStep::reset(c, contactFormProvider),
         SignOutStep::reset(c, settingsProvider),
         SignOutStep::reset(c, sipControllerProvider),
         { QStringLiteral("Removing the last called number from the preferences on logout failed: "),

@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvex.Shared
+import Olvex.Contacts
+
+// The contact form: the contacts screen's create and edit form, or (`quick`) the short
+// create-only form other screens open, prefilled with a name and a number.
+AppSheet {
+    id: sheet
+    objectName: "contactFormSheet"
+
+    property bool quick: false
+    property var contact
+    property string prefillName
+    property string prefillPhone
+    property Item context
+    readonly property var formState: ContactActions.form.state
+    signal created()
+
+    onClosed: destroy()
+    Component.onCompleted: {
+        ContactActions.form.clearError()
+        if (contact !== undefined && contact !== null)
+            form.edit(contact)
+        else
+            form.prefill(prefillName, prefillPhone)
+    }
+
+    ContactFormModel {
+        id: form
+        quick: sheet.quick
+        onSaved: function(message) {
+            sheet.close()
+            ContactActions.showMessageOn(sheet.context, message)
+            if (!isEditing)
+                sheet.created()
+        }
+    }
+
+    component FormField: AppTextField {
+        Layout.fillWidth: true
+    }
+
+    ColumnLayout {
+        width: parent.width - 48
+        x: 24
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                objectName: "formTitle"
+                text: form.title
+                textFormat: Text.PlainText
+                font.pixelSize: 22
+                font.weight: Font.Bold
+                color: AppTheme.colors.textOnSurface
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "formClose"
+                contentItem: AppIcon { name: "close" }
+                onClicked: sheet.close()
+            }
+        }
+
+        RowLayout {
+            spacing: 8
+            AppChip {
+                objectName: "formPersonal"
+                text: "Personal"
+                checked: !form.isShared
+                onClicked: form.isShared = false
+            }
+            AppChip {
+                objectName: "formShared"
+                text: "Shared"
+                checked: form.isShared
+                onClicked: form.isShared = true
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            FormField {
+                objectName: "formFirstName"
+                label: "First Name *"
+                text: form.firstName
+                onTextEdited: form.firstName = text
+                errorText: form.firstNameError
+                Layout.alignment: Qt.AlignTop
+            }
+            FormField {
+                objectName: "formLastName"
+                label: "Last Name"
+                text: form.lastName
+                onTextEdited: form.lastName = text
+                Layout.alignment: Qt.AlignTop
+            }
+        }
+        FormField {
+            objectName: "formPhone"
+            label: "Phone Number *"
+            inputMethodHints: Qt.ImhDialableCharactersOnly
+            text: form.phone
+            onTextEdited: form.phone = text
+            errorText: form.phoneError
+        }
+        FormField {
+            objectName: "formMobile"
+            label: "Mobile Number"
+            inputMethodHints: Qt.ImhDialableCharactersOnly
+            text: form.mobile
+            onTextEdited: form.mobile = text
+        }
+        FormField {
+            objectName: "formEmail"
+            label: "Email"
+            inputMethodHints: Qt.ImhEmailCharactersOnly
+            text: form.email
+            onTextEdited: form.email = text
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            FormField {
+                objectName: "formCompany"
+                label: "Company"
+                text: form.company
+                onTextEdited: form.company = text
+            }
+            FormField {
+                visible: !sheet.quick
+                objectName: "formJobTitle"
+                label: "Job Title"
+                text: form.jobTitle
+                onTextEdited: form.jobTitle = text
+            }
+        }
+        FormField {
+            visible: !sheet.quick
+            objectName: "formAddress"
+            label: "Address"
+            text: form.address
+            onTextEdited: form.address = text
+        }
+        FormField {
+            visible: !sheet.quick
+            objectName: "formNotes"
+            label: "Notes"
+            text: form.notes
+            onTextEdited: form.notes = text
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            AppIcon { name: form.isFavorite ? "star" : "star_border"; color: form.isFavorite ? "#FFC107" : AppTheme.colors.textOnSurfaceVariant }
+            ColumnLayout {
+                spacing: 0
+                Layout.fillWidth: true
+                Text { text: "Add to Favorites"; textFormat: Text.PlainText; font.pixelSize: 15; color: AppTheme.colors.textOnSurface }
+                Text { visible: !sheet.quick; text: "Quick access from favorites list"; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.colors.textOnSurfaceVariant }
+            }
+            Switch {
+                objectName: "formFavorite"
+                checked: form.isFavorite
+                onToggled: form.isFavorite = checked
+            }
+        }
+
+        Text {
+            objectName: "formError"
+            visible: sheet.formState.hasError
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: sheet.formState.error
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: AppTheme.colors.error
+        }
+
+        AppButton {
+            objectName: "formSubmit"
+            Layout.fillWidth: true
+            text: sheet.formState.isLoading ? "" : form.submitText
+            enabled: !sheet.formState.isLoading
+            onClicked: form.save()
+            BusyIndicator {
+                objectName: "formSpinner"
+                anchors.centerIn: parent
+                width: 20
+                height: 20
+                visible: sheet.formState.isLoading
+                running: visible
+            }
+        }
+        AppTextButton {
+            visible: !sheet.quick
+            objectName: "formCancel"
+            Layout.fillWidth: true
+            text: "Cancel"
+            onClicked: sheet.close()
+        }
+    }
+}

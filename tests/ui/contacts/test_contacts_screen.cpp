@@ -1,0 +1,219 @@
+#include "auth_fixture.h"
+
+#include "features/app_shell/router/app_router.h"
+#include "features/contacts/presentation/providers/contact_form_notifier.h"
+#include "features/sip/presentation/sip_controller.h"
+#include "core/network/api_endpoints.h"
+#include "core/routing/router.h"
+#include "features/contacts/presentation/contact_action_sheet.h"
+#include "features/contacts/presentation/providers/contacts_providers.h"
+#include "shared/theme/theme_mode_controller.h"
+
+#include "olvex/test/kamailio_server.h"
+#include "telephony_data.h"
+
+#include <olvex/test/quick_window.h>
+#include <olvex/webrtc/gst_webrtc_media.h>
+#include <qt_audio_player.h>
+
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexContactsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
+
+using namespace olvex;
+using namespace olvex::testing;
+
+namespace {
+
+// The signed-in application on "/contacts", with the real engine registered on Kamailio.
+struct ContactsWindow : QuickWindow {
+    AuthFixture &fixture;
+
+    ContactsWindow(AuthFixture &f, QSize size = QSize(900, 900))
+        : QuickWindow(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Olvex.AppShell
+            ApplicationWindow {
+                visible: true
+                RoutedContent { anchors.fill: parent }
+            })", size)
+        , fixture(f)
+    {
+        // OLVEX_DARK=1 shows every screen in the dark theme (for looking at it).
+        if (qEnvironmentVariableIsSet("OLVEX_DARK"))
+            f.container->read(themeModeProvider).setSystemDark(true);
+    }
+    Router &router() { return *fixture.container->read(routerProvider).router(); }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (QQuickItem *item : findAll("contactRowName"))
+            names.append(item->property("text").toString());
+        return names;
+    }
+    void shot(const QString &name) { saveShot(name + (qEnvironmentVariableIsSet("OLVEX_DARK") ? "-dark" : "-light")); }
+};
+
+} // namespace
+
+class TestContactsScreen : public QObject {
+    Q_OBJECT
+
+    test::KamailioServer m_kamailio;
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        QVERIFY(m_kamailio.start());
+    }
+
+    void searchOpenCallAndCreate()
+    {
+        AuthFixture f;
+        f.registry.registerPlugin<platform::WebRtcMedia>(
+            webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 440, .playoutToDevice = false }));
+        f.registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
+        f.server.data<standin::TelephonyData>().webSocketUrl = m_kamailio.webSocketUrl().toString();
+        f.storeSession();
+        ContactsWindow w(f);
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
+        auto &sip = f.container->read(sipControllerProvider);
+        if (sip.state().status != SipConnectionStatus::Registered)
+            sip.startInitialize();
+        QTRY_COMPARE_WITH_TIMEOUT(sip.state().status, SipConnectionStatus::Registered, 10000);
+
+        w.router().go("/contacts");
+        QVERIFY(w.waitFor("contactRowName"));
+        QCOMPARE(f.server.requests("GET", ApiEndpoints::contacts).first().rawQuery, QString("per_page=50"));
+        QCOMPARE(w.rowNames().first(), QString("Ann Abbott"));
+        w.shot("contacts-all");
+
+        // Search: Enter keeps the blanks, "Search" trims them.
+        QVERIFY(w.click("contactsSearchButton"));
+        QVERIFY(w.waitFor("searchField"));
+        QVERIFY(w.type("searchField", " Rosa "));
+        QVERIFY(w.click("searchGo"));
+        QVERIFY(w.waitUntilGone("searchField"));
+        QTRY_VERIFY(w.rowNames().size() > 0 && w.rowNames().first().startsWith("Rosa"));
+        QCOMPARE(f.server.requests("GET", ApiEndpoints::contacts).last().rawQuery, QString("search=Rosa&per_page=50"));
+
+        // Open the first row; call it from the sheet: the engine places the call.
+        QVERIFY(w.clickItem(w.findAll("contactRowName").first()));
+        QVERIFY(w.waitFor("detailName"));
+        const QString name = w.text("detailName");
+        QVERIFY(name.startsWith("Rosa"));
+        QTest::qWait(300);
+        w.shot("contacts-detail");
+        const QString number = w.text("detailPhoneValue");
+        QVERIFY(w.click("detailCallButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/call"), 10000);
+        QVERIFY(sip.state().currentSession);
+        QCOMPARE(sip.state().currentSession->remoteNumber, number);
+        sip.hangup("test");
+        QTRY_VERIFY_WITH_TIMEOUT(!sip.state().currentSession, 10000);
+
+        // Create from the form: blanks are refused, then the contact is stored and listed.
+        w.router().go("/contacts");
+        QVERIFY(w.waitFor("contactsAddButton"));
+        QTest::qWait(500); // the shell starts again after the call page
+        QVERIFY(w.click("contactsAddButton"));
+        QVERIFY(w.waitFor("formSubmit"));
+        QCOMPARE(w.text("formTitle"), QString("New Contact"));
+        QVERIFY(w.type("formFirstName", "   "));
+        QVERIFY(w.click("formSubmit"));
+        QTRY_COMPARE(w.property("formFirstName", "errorText").toString(), QString("Required"));
+        QCOMPARE(w.property("formPhone", "errorText").toString(), QString("Required"));
+        QTest::qWait(300);
+        w.shot("contacts-form");
+        QCOMPARE(f.server.requests("POST", ApiEndpoints::contacts).size(), 0);
+        QVERIFY(w.type("formFirstName", "Aaron"));
+        QVERIFY(w.type("formPhone", "+15550142"));
+        const auto listed = f.server.requests("GET", ApiEndpoints::contacts).size();
+        QVERIFY(w.click("formSubmit"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("Contact created"), 5000);
+        const QJsonObject body = f.server.requests("POST", ApiEndpoints::contacts).first().json();
+        QCOMPARE(body.value("first_name").toString(), QString("Aaron"));
+        QVERIFY(body.value("last_name").isNull());
+        // The list on screen (still searching "Rosa") fetches again.
+        QTRY_VERIFY_WITH_TIMEOUT(f.server.requests("GET", ApiEndpoints::contacts).size() > listed, 5000);
+    }
+
+    void tabsShowTeamFavoritesAndRecent()
+    {
+        AuthFixture f;
+        f.storeSession();
+        ContactsWindow w(f);
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
+        w.router().go("/contacts");
+        QVERIFY(w.waitFor("contactRowName"));
+
+        QVERIFY(w.click("tabExtensions"));
+        QVERIFY(w.waitFor("teamRowName"));
+        QCOMPARE(w.text("teamHeader"), QString("6 of 8 online"));
+        QStringList names;
+        for (QQuickItem *item : w.findAll("teamRowName"))
+            names.append(item->property("text").toString());
+        QCOMPARE(names, QStringList({ "Front Desk", "Jordan Kim", "Morgan Blake", "Riley Fox", "Sam Lee", "dana whitfield",
+                            "Casey Ortiz", "Unknown" }));
+        QTest::qWait(300);
+        w.shot("contacts-extensions");
+        QVERIFY(w.clickItem(w.findAll("teamRowName").at(2)));
+        QVERIFY(w.waitFor("colleagueName"));
+        QCOMPARE(w.text("colleagueStatus"), QString("On a Call"));
+        QTest::qWait(300);
+        w.shot("contacts-colleague");
+        w.key(Qt::Key_Escape);
+        QVERIFY(w.waitUntilGone("colleagueName"));
+
+        QVERIFY(w.click("tabFavorites"));
+        QTRY_VERIFY(w.rowNames().size() > 0);
+        w.shot("contacts-favorites");
+        QVERIFY(w.click("tabRecent"));
+        QTRY_COMPARE(w.rowNames().size(), 3);
+        w.shot("contacts-recent");
+
+        // A failed load shows the error and "Retry" loads again.
+        f.server.injectFault({ .method = "GET", .path = ApiEndpoints::presenceTeam, .status = 500, .times = -1 });
+        f.container->read(teamPresenceProvider).invalidateAll();
+        QVERIFY(w.click("tabExtensions"));
+        QVERIFY(w.waitFor("errorStateText"));
+        f.server.clearFaults();
+        QVERIFY(w.click("retryButton"));
+        QVERIFY(w.waitFor("teamRowName"));
+
+        // The sheet other screens open: a contact by id, read-only.
+        QVERIFY(w.click("tabAll"));
+        QVERIFY(w.waitFor("contactRowName"));
+        ContactActionSheet::contactDetail(w.find("contactsTabs"), 1001);
+        QVERIFY(w.waitFor("detailClose"));
+        QCOMPARE(w.text("detailName"), QString("Ann Abbott"));
+        QVERIFY(w.click("detailClose"));
+        QVERIFY(w.waitUntilGone("detailClose"));
+    }
+
+    void minimumWindow()
+    {
+        AuthFixture f;
+        f.storeSession();
+        ContactsWindow w(f, QSize(400, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
+        w.router().go("/contacts");
+        QVERIFY(w.waitFor("contactRowName"));
+        QTest::qWait(300);
+        w.shot("contacts-minimum");
+        QVERIFY(w.click("contactsAddButton"));
+        QVERIFY(w.waitFor("formSubmit"));
+        QTest::qWait(300);
+        w.shot("contacts-form-minimum");
+    }
+};
+
+QTEST_MAIN(TestContactsScreen)
+#include "test_contacts_screen.moc"
