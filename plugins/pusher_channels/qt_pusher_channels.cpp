@@ -290,7 +290,11 @@ platform::PusherChannel *QtPusherConnection::subscribe(const QString &channelNam
     QtPusherChannel *&channel = m_channels[channelName];
     if (!channel)
         channel = new QtPusherChannel(channelName, this);
-    sendSubscribe(channel);
+    // Later, so that the caller can connect to the channel's signals first.
+    QMetaObject::invokeMethod(this, [this, target = QPointer<QtPusherChannel>(channel)] {
+        if (target && !m_socketId.isEmpty())
+            sendSubscribe(target);
+    }, Qt::QueuedConnection);
     return channel;
 }
 
