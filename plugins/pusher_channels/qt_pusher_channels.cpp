@@ -285,7 +285,9 @@ void QtPusherConnection::send(const QString &event, const QJsonObject &data)
 
 platform::PusherChannel *QtPusherConnection::subscribe(const QString &channelName)
 {
-    if (m_socketId.isEmpty())
+    // While a connection is on its way the channel waits for it: every channel is
+    // subscribed once the server confirms.
+    if (!m_wanted)
         throw platform::PluginError("Cannot subscribe to channel: not connected to server");
     QtPusherChannel *&channel = m_channels[channelName];
     if (!channel)

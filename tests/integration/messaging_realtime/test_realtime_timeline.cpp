@@ -3,6 +3,8 @@
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/messaging/presentation/providers/timeline_notifier.h"
 
+#include "features/app_shell/sign_out/app_sign_out_steps.h"
+
 #include "core/network/api_endpoints.h"
 
 using namespace olvex;
@@ -190,10 +192,14 @@ private slots:
         Opened o;
         QVERIFY(o.open(jordan));
         AuthController &auth = o.f.container.read(authControllerProvider);
+        auth.setSignOutSteps(appSignOutSteps(o.f.container));
         QVERIFY(failureOf(auth.logout()).isNull());
         QTRY_COMPARE_WITH_TIMEOUT(o.f.pusher.connectionCount(), 0, 5000);
         QVERIFY(o.f.webSocket().channelNames().isEmpty());
         QCOMPARE(o.f.webSocket().state(), MessagingWebSocketService::WebSocketState::disconnected);
+        // The next reader gets a fresh timeline with nothing of the previous user.
+        QCOMPARE(o.f.container.read(timelineProvider, jordan).state(), TimelineState {});
+        QCOMPARE(o.f.container.read(conversationsProvider).state(), ConversationsState {});
     }
 };
 
