@@ -285,12 +285,18 @@ void QtPusherConnection::send(const QString &event, const QJsonObject &data)
 
 platform::PusherChannel *QtPusherConnection::subscribe(const QString &channelName)
 {
-    if (m_socketId.isEmpty())
+    // While a connection is on its way the channel waits for it: every channel is
+    // subscribed once the server confirms.
+    if (!m_wanted)
         throw platform::PluginError("Cannot subscribe to channel: not connected to server");
     QtPusherChannel *&channel = m_channels[channelName];
     if (!channel)
         channel = new QtPusherChannel(channelName, this);
-    sendSubscribe(channel);
+    // Later, so that the caller can connect to the channel's signals first.
+    QMetaObject::invokeMethod(this, [this, target = QPointer<QtPusherChannel>(channel)] {
+        if (target && !m_socketId.isEmpty())
+            sendSubscribe(target);
+    }, Qt::QueuedConnection);
     return channel;
 }
 

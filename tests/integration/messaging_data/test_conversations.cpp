@@ -66,7 +66,8 @@ private slots:
         f.answer("GET", linesPath, R"({"data": [{"id": 8, "number": "+15550108000", "formatted_number": "(555) 010-8000"}]})");
         QCoro::waitFor(notifier.loadPhoneNumbers());
         QCOMPARE(notifier.state().phoneNumbers.size(), 1);
-        QCOMPARE(notifier.state().selectedPhoneNumberId, 9); // even when no longer listed
+        QCOMPARE(notifier.state().selectedPhoneNumberId, 8); // a line no longer listed gives way to the first
+        QCOMPARE(f.count("GET", conversationsPath(8)), 1);
     }
 
     void emptyOrMissingLineList_data()
@@ -118,7 +119,7 @@ private slots:
         QVERIFY(!notifier.state().isLoading);
     }
 
-    void loadWhileLoadingReturnsAtOnce()
+    void loadWhileLoadingWaitsForTheLoadUnderWay()
     {
         DataFixture f;
         f.signIn();
@@ -126,7 +127,9 @@ private slots:
         auto first = notifier.loadPhoneNumbers();
         QVERIFY(notifier.state().isLoading);
         QCoro::waitFor(notifier.loadPhoneNumbers());
-        QCOMPARE(notifier.state().selectedPhoneNumberId, std::nullopt);
+        // A contact action that waited can rely on a selected line.
+        QCOMPARE(notifier.state().selectedPhoneNumberId, 7);
+        QVERIFY(!notifier.state().isLoading);
         QCoro::waitFor(std::move(first));
         QCOMPARE(f.count("GET", linesPath), 1);
     }

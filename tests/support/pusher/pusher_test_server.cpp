@@ -114,7 +114,8 @@ void PusherTestServer::onNewConnection()
 
 void PusherTestServer::onText(Client *client, const QString &text)
 {
-    m_frames.append({ true, client->socketId, text });
+    if (m_recording)
+        m_frames.append({ true, client->socketId, text });
     emit frameFromClient(client->socketId, text);
     const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
     const QString event = frame.value(QLatin1String("event")).toString();
@@ -147,7 +148,8 @@ void PusherTestServer::onText(Client *client, const QString &text)
 
 void PusherTestServer::sendTo(Client *client, const QString &text)
 {
-    m_frames.append({ false, client->socketId, text });
+    if (m_recording)
+        m_frames.append({ false, client->socketId, text });
     client->socket->sendTextMessage(text);
 }
 

@@ -62,7 +62,8 @@ public:
     // Opens the socket; reconnects by itself until disconnect() or a close code that forbids it.
     virtual void connect() = 0;
     virtual void disconnect() = 0;
-    // Throws PluginError when no connection is open. The same name gives the same channel.
+    // Throws PluginError unless connected or connecting (then the channel is subscribed once
+    // the server confirms). The same name gives the same channel.
     virtual PusherChannel *subscribe(const QString &channelName) = 0;
     virtual void unsubscribe(const QString &channelName) = 0;
 signals:

@@ -24,7 +24,8 @@ QString failureText() { return ErrorHandler::handle(std::current_exception()).to
 // Newest activity first; a conversation without a time sorts as the start of 1970.
 void sortByActivity(QList<Conversation> &conversations)
 {
-    static const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0));
+    // In UTC once: comparing with a local time looks up the time zone on every call.
+    static const QDateTime epoch = QDateTime(QDate(1970, 1, 1), QTime(0, 0)).toUTC();
     std::stable_sort(conversations.begin(), conversations.end(), [](const Conversation &a, const Conversation &b) {
         return a.lastMessageAt.value_or(epoch) > b.lastMessageAt.value_or(epoch);
     });

@@ -8,6 +8,9 @@ namespace olvex {
 
 std::optional<User> signedInUser(ProviderContainer &container)
 {
+    // Never built from here: building it would start a session check as a side effect.
+    if (!container.exists(authControllerProvider))
+        return std::nullopt;
     const AuthState &auth = container.read(authControllerProvider).state();
     if (!auth.is(AuthKind::Authenticated) || !auth.user)
         return std::nullopt;

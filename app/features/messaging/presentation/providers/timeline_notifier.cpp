@@ -244,15 +244,31 @@ void TimelineNotifier::handleNewMessage(const TimelineMessage &received)
     m_container.read(conversationsProvider).updateConversationPreview(m_conversationId, message);
 }
 
-static QCoro::Task<void> markReadIgnoringFailure(std::shared_ptr<MessagingRepository> repository, qint64 id)
+// One read mark at a time: a burst of messages costs one more request, not one each.
+QCoro::Task<void> TimelineNotifier::markReadCoalesced()
 {
-    try {
-        co_await repository->markAsRead(id);
-    } catch (...) {
+    if (m_markingRead) {
+        m_markReadAgain = true;
+        co_return;
     }
+    m_markingRead = true;
+    const QPointer<TimelineNotifier> alive(this);
+    const std::shared_ptr<MessagingRepository> repository = m_repository;
+    const qint64 id = m_conversationId;
+    do {
+        if (alive)
+            m_markReadAgain = false;
+        try {
+            co_await repository->markAsRead(id);
+        } catch (...) {
+            // A failed read mark after a new message changes nothing on screen.
+        }
+    } while (alive && m_markReadAgain);
+    if (alive)
+        m_markingRead = false;
 }
 
-void TimelineNotifier::markReadInBackground() { markReadIgnoringFailure(m_repository, m_conversationId); }
+void TimelineNotifier::markReadInBackground() { markReadCoalesced(); }
 
 void TimelineNotifier::handleStatus(const MessageStatusUpdate &update)
 {

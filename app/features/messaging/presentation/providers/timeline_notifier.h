@@ -65,6 +65,7 @@ private:
     void handleStatus(const MessageStatusUpdate &update);
     bool isActiveConversation() const;
     void markReadInBackground();
+    QCoro::Task<void> markReadCoalesced();
     void append(const TimelineMessage &message);
     void replaceMessages(QList<TimelineMessage> messages);
     template <class Change>
@@ -81,6 +82,8 @@ private:
     QMetaObject::Connection m_received;
     QMetaObject::Connection m_sent;
     QMetaObject::Connection m_status;
+    bool m_markingRead = false;
+    bool m_markReadAgain = false;
     // Bumped by every load, so that an older page or answer is dropped.
     quint64 m_generation = 0;
 };

@@ -49,6 +49,8 @@ public:
     void setWithholdHandshake(bool withhold) { m_withholdHandshake = withhold; }
     void setAnswerPings(bool answer) { m_answerPings = answer; }
     void setActivityTimeoutSeconds(int seconds) { m_activityTimeout = seconds; }
+    // Off: frames are not recorded (long runs, memory measurements).
+    void setRecording(bool record) { m_recording = record; }
     void refuseChannel(const QString &channel) { m_refused.insert(channel); }
     void allowChannel(const QString &channel) { m_refused.remove(channel); }
 
@@ -96,6 +98,7 @@ private:
     QSet<QString> m_refused;
     bool m_withholdHandshake = false;
     bool m_answerPings = true;
+    bool m_recording = true;
     int m_activityTimeout = 120;
     int m_nextSocket = 1;
 };
