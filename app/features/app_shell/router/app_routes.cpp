@@ -14,6 +14,7 @@ QUrl screen(const char *module, const char *file)
 
 QUrl authScreen(const char *file) { return screen("Auth/presentation", file); }
 QUrl shellScreen(const char *file) { return screen("AppShell/presentation", file); }
+QUrl settingsScreen(const char *file) { return screen("Settings/presentation/screens", file); }
 
 // The screens of later sections stand in as a page showing the route's title.
 QUrl placeholder() { return shellScreen("PlaceholderPage"); }
@@ -76,11 +77,11 @@ RouteTable appRoutes()
             .routes = { { .path = ":contactId", .title = "Contacts", .page = placeholder(), .transition = none } } },
         { .path = "/voicemail", .title = "Voicemail", .page = placeholder(), .transition = none,
             .routes = { { .path = ":voicemailId", .title = "Voicemail", .page = placeholder(), .transition = none } } },
-        { .path = "/settings", .title = "Settings", .page = placeholder(), .transition = none,
+        { .path = "/settings", .title = "Settings", .page = settingsScreen("SettingsScreen"), .transition = none,
             .routes = {
-                { .path = "audio", .title = "Audio Settings", .page = placeholder() },
-                { .path = "profile", .title = "Profile", .page = placeholder() },
-                { .path = "sessions", .title = "Sessions", .page = placeholder() },
+                { .path = "audio", .title = "Audio Settings", .page = settingsScreen("AudioSettingsScreen") },
+                { .path = "profile", .title = "Profile", .page = settingsScreen("ProfileScreen") },
+                { .path = "sessions", .title = "Sessions", .page = settingsScreen("SessionsScreen") },
             } },
     };
 
