@@ -5,6 +5,7 @@ import Olvex.Shared
 // The raised (filled) button: primary fill, white label, flat.
 Button {
     id: control
+    property color fillColor: AppTheme.colors.primary
 
     leftPadding: AppTheme.button.paddingHorizontal
     rightPadding: AppTheme.button.paddingHorizontal
@@ -31,8 +32,8 @@ Button {
         implicitHeight: 48
         radius: AppTheme.button.radius
         color: !control.enabled ? AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.12)
-             : control.down ? Qt.darker(AppTheme.colors.primary, 1.15)
-             : control.hovered ? Qt.darker(AppTheme.colors.primary, 1.07)
-             : AppTheme.colors.primary
+             : control.down ? Qt.darker(control.fillColor, 1.15)
+             : control.hovered ? Qt.darker(control.fillColor, 1.07)
+             : control.fillColor
     }
 }

@@ -5,6 +5,7 @@ import Olvex.Shared
 // The text button: primary label, no fill until hovered or pressed.
 Button {
     id: control
+    property color textColor: AppTheme.colors.primary
 
     leftPadding: AppTheme.textButton.paddingHorizontal
     rightPadding: AppTheme.textButton.paddingHorizontal
@@ -21,7 +22,7 @@ Button {
         text: control.text
         font: control.font
         textFormat: Text.PlainText
-        color: AppTheme.colors.primary
+        color: control.textColor
         opacity: control.enabled ? 1 : 0.38
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -31,7 +32,7 @@ Button {
     background: Rectangle {
         implicitHeight: 40
         radius: AppTheme.textButton.radius
-        color: AppTheme.withAlpha(AppTheme.colors.primary,
+        color: AppTheme.withAlpha(control.textColor,
                                      control.down ? 0.12 : control.hovered ? 0.08 : 0)
     }
 }

@@ -5,7 +5,9 @@
 #include "features/settings/presentation/providers/dnd_notifier.h"
 #include "features/settings/presentation/providers/settings_controller.h"
 
+#include <QBuffer>
 #include <QCoroTask>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -203,31 +205,42 @@ private slots:
         QVERIFY(!settings().state().isLoading);
     }
 
-    void avatarUploadSendsOneFilePart()
+    void avatarUploadSendsOnePictureWithItsType()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("me.png"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\x89PNG fake image bytes");
-        file.close();
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
 
         auto &api = m_env->container->read(settingsApiProvider);
-        const QJsonObject answer = QCoro::waitFor(api.uploadProfileAvatar(path));
-        QVERIFY(answer.value("data").toObject().value("avatar_url").toString().endsWith("me.png"));
+        const QJsonObject answer = QCoro::waitFor(api.uploadProfileAvatar(QStringLiteral("my \"best\".png"), png));
+        QVERIFY(answer.value("data").toObject().value("avatar_url").toString().startsWith("/storage/avatars/"));
         const auto posts = log("POST", "/api/v1/mobile/me/profile/avatar");
         QCOMPARE(posts.size(), 1);
         const auto parts = posts.first().formParts();
         QCOMPARE(parts.size(), 1);
         QCOMPARE(parts.first().name, QStringLiteral("avatar"));
-        QCOMPARE(parts.first().fileName, QStringLiteral("me.png"));
-        QCOMPARE(parts.first().data, QByteArray("\x89PNG fake image bytes"));
+        QCOMPARE(parts.first().fileName, QStringLiteral("my %22best%22.png")); // quotes cannot break out of the header
+        QCOMPARE(parts.first().contentType, QByteArray("image/png"));
+        QCOMPARE(parts.first().data, png);
     }
 
-    void avatarFromUnreadableFileSendsNothing()
+    void avatarThatIsNoPictureSendsNothing_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("text") << QByteArray("just some notes\n") << "The file is not a picture";
+        QTest::newRow("png header only") << QByteArray("\x89PNG fake image bytes") << "The file is not a picture";
+        QTest::newRow("over 5 MB") << QByteArray(SettingsApi::avatarMaxBytes + 1, 'x') << "The picture is larger than 5 MB";
+    }
+    void avatarThatIsNoPictureSendsNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, failure);
         auto &api = m_env->container->read(settingsApiProvider);
-        QVERIFY(failureOf(api.uploadProfileAvatar("/nonexistent/me.png")).startsWith("Cannot read /nonexistent/me.png"));
+        const QString text = failureOf(api.uploadProfileAvatar(QStringLiteral("me.png"), bytes));
+        QVERIFY2(text.endsWith(failure), qPrintable(text));
         QVERIFY(m_env->standin.requests().isEmpty());
     }
 

@@ -1,5 +1,6 @@
 // The signed-in user's own account: preferences, presence and Do Not Disturb, signed-in
-// sessions, password, profile and photo; and the push unregistration of a device.
+// sessions, password, profile and photo (served back under /storage/avatars/); the public legal
+// texts; and the push unregistration of a device.
 #include "standin.h"
 
 #include <QJsonArray>
@@ -15,7 +16,20 @@ struct AccountData {
     QHash<qint64, QJsonArray> sessions;
     QStringList unregisteredDevices;
     int avatarUploads = 0;
+    QHash<QString, std::pair<QByteArray, QByteArray>> avatars; // path -> (content type, bytes)
 };
+
+QJsonObject legalText(const char *title)
+{
+    return { { "title", title }, { "updated_at", "2024-05-01" },
+        { "sections",
+            QJsonArray {
+                QJsonObject { { "title", "1. Scope" },
+                    { "content", "These terms apply to the Olvex desktop phone and the hosted service behind it." } },
+                QJsonObject { { "title", "2. Your account" },
+                    { "content", "Keep your password to yourself; sign out of devices you no longer use." } },
+            } } };
+}
 
 QJsonObject defaultPreferences()
 {
@@ -143,12 +157,26 @@ static StandinRoutes settingsRoutes([](Standin &standin) {
     standin.userRoute("POST", "/api/v1/mobile/me/profile/avatar", [](Standin &s, const Request &r, DemoUser &user) {
         for (const FormPart &part : r.formParts()) {
             if (part.name == QLatin1String("avatar") && !part.fileName.isEmpty() && !part.data.isEmpty()) {
-                const int n = ++s.data<AccountData>().avatarUploads;
-                user.profile.insert("avatar_url", QStringLiteral("/storage/avatars/%1-%2-%3").arg(user.id).arg(n).arg(part.fileName));
+                AccountData &account = s.data<AccountData>();
+                const int n = ++account.avatarUploads;
+                const QString path = QStringLiteral("/storage/avatars/%1-%2.img").arg(user.id).arg(n);
+                account.avatars.insert(path, { part.contentType, part.data });
+                user.profile.insert("avatar_url", path);
                 return Reply::json(QJsonObject { { "message", "Avatar updated" }, { "data", user.profile } });
             }
         }
         return Reply::validation("avatar", "The avatar field is required.");
+    });
+
+    standin.route("GET", "/storage/avatars/{file}", [](Standin &s, const Request &r) {
+        const auto avatar = s.data<AccountData>().avatars.value(r.path);
+        return avatar.second.isEmpty() ? Reply::notFound() : Reply::bytes(avatar.second, avatar.first);
+    });
+    standin.route("GET", "/api/public/legal/terms", [](Standin &, const Request &) {
+        return Reply::json(legalText("Terms of Service"));
+    });
+    standin.route("GET", "/api/public/legal/privacy", [](Standin &, const Request &) {
+        return Reply::json(legalText("Privacy Policy"));
     });
 
     standin.userRoute("POST", "/api/v1/mobile/devices/unregister", [](Standin &s, const Request &r, DemoUser &) {

@@ -17,6 +17,7 @@ QUrl shellScreen(const char *file) { return screen("AppShell/presentation", file
 QUrl historyScreen() { return screen("CallHistory", "CallHistoryScreen"); }
 QUrl voicemailScreen() { return screen("Voicemail/presentation", "VoicemailListScreen"); }
 QUrl contactsScreen() { return screen("Contacts/presentation/screens", "ContactsScreen"); }
+QUrl settingsScreen(const char *file) { return screen("Settings/presentation/screens", file); }
 
 // The screens of later sections stand in as a page showing the route's title.
 QUrl placeholder() { return shellScreen("PlaceholderPage"); }
@@ -79,11 +80,11 @@ RouteTable appRoutes()
             .routes = { { .path = ":contactId", .title = "Contacts", .page = contactsScreen(), .transition = none } } },
         { .path = "/voicemail", .title = "Voicemail", .page = voicemailScreen(), .transition = none,
             .routes = { { .path = ":voicemailId", .title = "Voicemail", .page = voicemailScreen(), .transition = none } } },
-        { .path = "/settings", .title = "Settings", .page = placeholder(), .transition = none,
+        { .path = "/settings", .title = "Settings", .page = settingsScreen("SettingsScreen"), .transition = none,
             .routes = {
-                { .path = "audio", .title = "Audio Settings", .page = placeholder() },
-                { .path = "profile", .title = "Profile", .page = placeholder() },
-                { .path = "sessions", .title = "Sessions", .page = placeholder() },
+                { .path = "audio", .title = "Audio Settings", .page = settingsScreen("AudioSettingsScreen") },
+                { .path = "profile", .title = "Profile", .page = settingsScreen("ProfileScreen") },
+                { .path = "sessions", .title = "Sessions", .page = settingsScreen("SessionsScreen") },
             } },
     };
 

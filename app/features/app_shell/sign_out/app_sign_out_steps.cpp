@@ -10,6 +10,8 @@
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/messaging/presentation/providers/timeline_notifier.h"
 #include "features/notifications/services/notification_service.h"
+#include "features/settings/presentation/providers/audio_devices_notifier.h"
+#include "features/settings/presentation/providers/dnd_notifier.h"
 #include "features/settings/presentation/providers/settings_controller.h"
 #include "features/sip/presentation/sip_controller.h"
 #include "features/voicemail/presentation/providers/voicemails_notifier.h"
@@ -42,6 +44,9 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
         SignOutStep::reset(c, quickAccessContactsProvider),
         SignOutStep::reset(c, contactFormProvider),
         SignOutStep::reset(c, settingsProvider),
+        // The next user starts without this one's Do Not Disturb flag or device checks.
+        SignOutStep::reset(c, dndStateProvider),
+        SignOutStep::reset(c, audioDevicesProvider),
         SignOutStep::reset(c, sipControllerProvider),
         { QStringLiteral("Removing the last called number from the preferences on logout failed: "),
             []() -> QCoro::Task<void> {

@@ -149,6 +149,18 @@ void AuthController::updateUser(User user)
         setState(AuthState::authenticated(std::move(user), state().token));
 }
 
+QCoro::Task<void> AuthController::refreshUser()
+{
+    QPointer self(this);
+    std::shared_ptr<AuthRepository> repository = m_repository;
+    try {
+        if (std::optional<User> user = co_await repository->validateToken(); user && self)
+            self->updateUser(std::move(*user));
+    } catch (...) {
+        qCDebug(lcAuth).noquote() << "Reading the signed-in user failed: " + failureText(std::current_exception());
+    }
+}
+
 QCoro::Task<void> AuthController::logout()
 {
     QPointer self(this);

@@ -44,6 +44,8 @@ public:
     QCoro::Task<void> logout();
     Q_INVOKABLE void clearError();
     void updateUser(User user);
+    // Reads the signed-in user from the server again; a failure keeps the one there is.
+    QCoro::Task<void> refreshUser();
 
     // For views, which do not wait.
     Q_INVOKABLE void signIn(const QString &email, const QString &password);

@@ -1,10 +1,13 @@
 #include "settings_api.h"
 
 #include "core/network/api_client.h"
+#include "core/error/app_exception.h"
 #include "core/network/api_endpoints.h"
 
+#include <QBuffer>
 #include <QCoroFuture>
 #include <QFile>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QtConcurrent>
 
@@ -17,27 +20,22 @@ namespace {
 // Any body but a JSON object fails the call.
 QJsonObject objectOf(const ApiResponse &response) { return response.object(); }
 
-QCoro::Task<QByteArray> readFileOffThread(QString path)
+// The picture type of a photo, checked on a worker thread so that decoding a large file never
+// stalls the UI; empty when the bytes are no picture we send.
+QCoro::Task<QString> pictureTypeOffThread(QByteArray bytes)
 {
-    // Read on a worker thread so that a slow disk never stalls the UI; the failure is
-    // raised back here, since exceptions do not cross QtConcurrent cleanly.
-    struct Read {
-        bool ok = false;
-        QByteArray bytes;
-        QString error;
-    };
     // Named, not temporaries of the co_await: g++ 12 destroys such temporaries twice.
-    auto readFile = [path]() {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return Read { false, {}, file.errorString() };
-        return Read { true, file.readAll(), {} };
+    auto detect = [bytes]() -> QString {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer);
+        static const QHash<QByteArray, QString> types { { "png", "image/png" }, { "jpeg", "image/jpeg" },
+            { "jpg", "image/jpeg" }, { "gif", "image/gif" }, { "bmp", "image/bmp" }, { "webp", "image/webp" } };
+        const QString type = types.value(reader.format().toLower());
+        return type.isEmpty() || reader.read().isNull() ? QString() : type;
     };
-    QFuture<Read> reading = QtConcurrent::run(readFile);
-    const Read read = co_await reading;
-    if (!read.ok)
-        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, read.error).toStdString());
-    co_return read.bytes;
+    QFuture<QString> detecting = QtConcurrent::run(detect);
+    co_return co_await detecting;
 }
 
 } // namespace
@@ -99,11 +97,15 @@ QCoro::Task<QJsonObject> SettingsApi::updateProfile(QString firstName, QString l
     co_return objectOf(co_await m_client->put(ApiEndpoints::meProfile, QJsonValue(body)));
 }
 
-QCoro::Task<QJsonObject> SettingsApi::uploadProfileAvatar(QString filePath)
+QCoro::Task<QJsonObject> SettingsApi::uploadProfileAvatar(QString fileName, QByteArray bytes)
 {
-    const QByteArray bytes = co_await readFileOffThread(filePath);
+    if (bytes.size() > avatarMaxBytes)
+        throw AppException(QStringLiteral("The picture is larger than 5 MB"));
+    const QString type = co_await pictureTypeOffThread(bytes);
+    if (type.isEmpty())
+        throw AppException(QStringLiteral("The file is not a picture"));
     MultipartBody form;
-    form.fields.append(MultipartField::file(QStringLiteral("avatar"), avatarFileName(filePath), bytes));
+    form.fields.append(MultipartField::file(QStringLiteral("avatar"), avatarFileName(fileName), bytes, type));
     co_return objectOf(co_await m_client->post(ApiEndpoints::meProfileAvatar, form));
 }
 

@@ -27,8 +27,10 @@ public:
     QCoro::Task<void> revokeSession(qint64 sessionId);
     QCoro::Task<void> updatePassword(QString currentPassword, QString password, QString passwordConfirmation);
     QCoro::Task<QJsonObject> updateProfile(QString firstName, QString lastName, QString phone, QString email);
-    // Fails before sending when the file cannot be read.
-    QCoro::Task<QJsonObject> uploadProfileAvatar(QString filePath);
+    static constexpr qint64 avatarMaxBytes = 5 * 1024 * 1024;
+    // Fails before sending when the photo is larger than avatarMaxBytes or is not a picture;
+    // the part carries the detected picture type.
+    QCoro::Task<QJsonObject> uploadProfileAvatar(QString fileName, QByteArray bytes);
 
     // The part's file name: the last piece after any "/" or "\".
     static QString avatarFileName(const QString &filePath);

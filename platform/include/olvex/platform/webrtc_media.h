@@ -113,6 +113,8 @@ class MediaStream {
 public:
     virtual ~MediaStream() = default;
     virtual QString id() const = 0;
+    // The loudest sample of the audio captured lately, 0 (silence) to 1 (full scale).
+    virtual double level() const = 0;
     virtual void stop() = 0;
 };
 

@@ -1,0 +1,131 @@
+#include "auth_fixture.h"
+
+#include "features/app_shell/router/app_router.h"
+#include "shared/theme/theme_mode_controller.h"
+
+#include <olvex/test/quick_window.h>
+
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSettingsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
+
+using namespace olvex;
+using namespace olvex::testing;
+
+namespace {
+
+const QString dndPath = QStringLiteral("/api/v1/mobile/me/presence/dnd");
+const QString passwordPath = QStringLiteral("/api/v1/mobile/me/profile/password");
+
+// The routed application, signed in as the first demo user, in a window of its own.
+struct SignedInScreens : QuickWindow {
+    AuthFixture &fixture;
+    explicit SignedInScreens(AuthFixture &f, QSize size = QSize(1000, 1500))
+        : QuickWindow(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Olvex.AppShell
+            ApplicationWindow {
+                width: 1000; height: 1500; visible: true
+                RoutedContent { anchors.fill: parent }
+            })", size)
+        , fixture(f)
+    {
+    }
+    Router &router() { return *fixture.container->read(routerProvider).router(); }
+    bool open(const QString &location, const QString &item)
+    {
+        if (!QTest::qWaitFor([&] { return router().location() == QLatin1String("/phone"); }, 5000))
+            return false;
+        router().go(location);
+        return waitFor(item);
+    }
+};
+
+} // namespace
+
+class TestSettingsScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+
+    void settingsPageActsOnTheServerAndOpensEveryPage()
+    {
+        AuthFixture f;
+        f.storeSession();
+        SignedInScreens s(f);
+        QVERIFY(s.open("/settings", "dndSwitch"));
+        QCOMPARE(s.text("accountName"), QString("Alex Morgan"));
+        QCOMPARE(s.text("extensionBadge"), QString("Ext. 101"));
+        QCOMPARE(s.text("ringtoneText"), QString("Default"));
+        QTRY_VERIFY(s.find("reconnectButton")); // the telephone is not registered here
+        s.saveShot("settings");
+
+        // Do Not Disturb reaches the server; the switch follows the server's answer.
+        QTRY_VERIFY(!s.property("dndSwitch", "checked").toBool());
+        QVERIFY(s.click("dndSwitch"));
+        QTRY_COMPARE(f.server.requests("POST", dndPath).size(), 1);
+        QTRY_VERIFY(s.property("dndSwitch", "checked").toBool());
+
+        // The theme picker switches the whole application.
+        QVERIFY(s.click("appearanceRow"));
+        QVERIFY(s.waitFor("themeOptionDark"));
+        QVERIFY(s.click("themeOptionDark"));
+        QTRY_COMPARE(f.container->read(themeModeProvider).mode(), ThemeModeController::Mode::Dark);
+        QTRY_COMPARE(s.text("themeName"), QString("Dark"));
+        QVERIFY(s.waitUntilGone("themeOptionDark"));
+        s.saveShot("settings-dark");
+
+        // Each page opens, and back returns here.
+        const QList<std::pair<QString, QString>> pages { { "audioDevicesRow", "microphoneSelector" },
+            { "sessionsRow", "sessionTile" }, { "accountCard", "profileName" } };
+        for (const auto &[row, item] : pages) {
+            QVERIFY2(s.click(row), qPrintable(row));
+            QVERIFY2(s.waitFor(item), qPrintable(item));
+            s.saveShot(item);
+            QVERIFY(s.click("pageBackButton"));
+            QVERIFY(s.waitUntilGone(item));
+            QVERIFY(s.waitFor("dndSwitch"));
+        }
+        QVERIFY(s.click("termsRow"));
+        QTRY_VERIFY(s.find("legalSectionTitle"));
+        const auto sections = s.findAll("legalSectionTitle");
+        QCOMPARE(sections.size(), 2);
+        QCOMPARE(sections.first()->property("text").toString(), QString("1. Scope"));
+        s.saveShot("legal");
+        QVERIFY(s.click("pageBackButton"));
+        QVERIFY(s.waitFor("dndSwitch"));
+    }
+
+    void passwordChangeSendsOneRequestAndForgetsTheFields()
+    {
+        AuthFixture f;
+        f.storeSession();
+        f.server.injectFault({ .method = "PUT", .path = passwordPath, .status = {}, .delay = std::chrono::milliseconds(400) });
+        SignedInScreens s(f);
+        QVERIFY(s.open("/settings", "changePasswordRow"));
+        QVERIFY(s.click("changePasswordRow"));
+        QVERIFY(s.waitFor("currentPasswordField"));
+        QVERIFY(s.type("currentPasswordField", alexPassword));
+        QVERIFY(s.type("newPasswordField", "harbor-demo-9"));
+        QVERIFY(s.type("confirmPasswordField", "harbor-demo-9"));
+        s.saveShot("password-dialog");
+        QVERIFY(s.click("updatePasswordButton"));
+        QVERIFY(s.click("updatePasswordButton")); // a double click
+        QTRY_COMPARE_WITH_TIMEOUT(s.messageBarText(), QString("Password updated successfully"), 5000);
+        QCOMPARE(f.server.requests("PUT", passwordPath).size(), 1);
+        QVERIFY(s.waitUntilGone("currentPasswordField"));
+        QVERIFY(s.click("changePasswordRow"));
+        QVERIFY(s.waitFor("currentPasswordField"));
+        QCOMPARE(s.text("currentPasswordField"), QString());
+    }
+};
+
+QTEST_MAIN(TestSettingsScreens)
+#include "test_settings_screens.moc"
