@@ -17,7 +17,7 @@ QUrl shellScreen(const char *file) { return screen("AppShell/presentation", file
 QUrl historyScreen() { return screen("CallHistory", "CallHistoryScreen"); }
 QUrl voicemailScreen() { return screen("Voicemail/presentation", "VoicemailListScreen"); }
 QUrl contactsScreen() { return screen("Contacts/presentation/screens", "ContactsScreen"); }
-QUrl settingsScreen(const char *file) { return screen("Settings/presentation/screens", file); }
+QUrl settingsScreen(const char *file) { return screen("SettingsScreens", file); }
 
 // The screens of later sections stand in as a page showing the route's title.
 QUrl placeholder() { return shellScreen("PlaceholderPage"); }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.Shared
 import Olvex.Settings
+import Olvex.SettingsScreens
 
 // Microphones and speakers, with a microphone level check and a speaker check. Both checks
 // end when the page is left.

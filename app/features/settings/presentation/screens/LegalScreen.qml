@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.Shared
 import Olvex.Settings
+import Olvex.SettingsScreens
 
 // One legal text of the service, fetched without authorisation, with a way to the web copy.
 Page {

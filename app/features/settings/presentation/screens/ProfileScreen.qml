@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.Shared
 import Olvex.Settings
+import Olvex.SettingsScreens
 
 // The signed-in user's own record: photo, names, contact details, organisation and extension.
 Page {

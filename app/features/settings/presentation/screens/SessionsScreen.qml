@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.Shared
 import Olvex.Settings
+import Olvex.SettingsScreens
 
 // The devices signed in to the account; any but this one can be revoked.
 Page {

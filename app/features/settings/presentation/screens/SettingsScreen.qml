@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Olvex.Shared
 import Olvex.Settings
+import Olvex.SettingsScreens
 
 // The general settings page: account, connection, calls, appearance, notifications,
 // security, about and sign-out. Legal texts open on top of it, inside the page.
