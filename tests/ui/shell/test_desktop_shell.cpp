@@ -23,6 +23,8 @@ Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
 Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexPhonePlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
@@ -120,17 +122,59 @@ private slots:
         QVERIFY(d.click("backspaceButton"));
         QCOMPARE(d.text("dialerNumber"), QString("(555) 123-456"));
         d.dial("7");
+
+        // The far end with that number answers; the user hangs up on the call page.
+        Phone far(test::KamailioServer::dialableUser().name, 440, { IceServerEntry { { m_turn.stunUrl() }, std::nullopt, std::nullopt } });
+        far.registerWith(m_kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password, test::KamailioServer::domain);
+        QTRY_VERIFY_WITH_TIMEOUT(far.service->status() == SipConnectionStatus::Registered, 10000);
         QVERIFY(d.click("callButton"));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
         QVERIFY(!d.find("dialerCard"));
+        QTRY_VERIFY_WITH_TIMEOUT(!far.incoming.isEmpty(), 10000);
+        far.service->answer(far.incoming.last().id);
+        QTRY_VERIFY_WITH_TIMEOUT(f.sip().state().currentSession
+                && f.sip().state().currentSession->status == CallStatus::Active, 10000);
+        QVERIFY(d.waitFor("hangupButton"));
+        QVERIFY(d.click("hangupButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(far.lastIs(CallStatus::Ended), 10000);
 
-        // The call ends (nobody has that number); back on "/phone" a new shell starts again.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.sip().state().currentSession
-                || f.sip().state().currentSession->status == CallStatus::Ended, 10000);
-        d.router().go("/phone");
+        // Back on "/phone" by itself, in a new shell with an empty dial card.
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 10000);
         QVERIFY(d.waitFor("dialerCard"));
         QCOMPARE(d.text("dialerNumber"), QString());
         QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("GET", telephonyConfig).size(), 2, 5000);
+    }
+
+    // The routed phone page on its own: keys from the keyboard, the banner and the disabled
+    // call button until registered, and Enter handing the number to the call start.
+    void phonePageTakesTheKeyboard()
+    {
+        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        QuickWindow page(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Olvex.Phone
+            ApplicationWindow { visible: true; PhoneScreen { anchors.fill: parent } })",
+            QSize(1200, 800));
+        QVERIFY(page.waitFor("phoneNumber"));
+        QVERIFY(page.find("phoneStatusBanner"));
+        QVERIFY(!page.find("callButton")->isEnabled());
+        QCOMPARE(page.find("phoneNumber")->property("placeholderText").toString(), QString("Enter number"));
+
+        for (const char c : QByteArray("2125551234"))
+            QTest::keyClick(page.window, c);
+        QCOMPARE(page.text("phoneNumber"), QString("(212) 555-1234"));
+        page.key(Qt::Key_Backspace);
+        QCOMPARE(page.text("phoneNumber"), QString("(212) 555-123"));
+        QTest::keyClick(page.window, 'x');
+        QCOMPARE(page.text("phoneNumber"), QString("(212) 555-123"));
+        page.key(Qt::Key_Return);
+        QTRY_COMPARE(page.messageBarText(), QString("SIP not connected"));
+
+        // Registered: the banner goes and the call button can be pressed.
+        auto start = f.sip().initialize();
+        QTRY_VERIFY_WITH_TIMEOUT(page.find("callButton")->isEnabled(), 15000);
+        QTRY_VERIFY(!page.find("phoneStatusBanner"));
     }
 
     void emptyNumberAndSignOutFromTheUserMenu()

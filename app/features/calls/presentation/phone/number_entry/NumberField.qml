@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Olvex.Calls
+import Olvex.Phone
 import Olvex.Shared
 
 // The read-only number of a dialler: it changes only through its NumberEntry, and its text
