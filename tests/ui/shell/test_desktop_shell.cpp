@@ -4,6 +4,7 @@
 #include "features/app_shell/router/app_router.h"
 #include "features/sip/presentation/sip_controller.h"
 #include "shared/layout/compact_view_notifier.h"
+#include "shared/theme/theme_mode_controller.h"
 
 #include "olvex/test/kamailio_server.h"
 #include <coturn_server.h>
@@ -245,6 +246,63 @@ private slots:
         QVERIFY(d.click("callButton"));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
         QVERIFY(!d.find("quickDialContent"));
+    }
+
+    // Pictures of every screen of the shell for a person to look at; only with
+    // OLVEX_SCREENSHOT_DIR set (and a real renderer, see the platform notes).
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light-1200") << false << QSize(1200, 800);
+        QTest::newRow("dark-1200") << true << QSize(1200, 800);
+        QTest::newRow("light-400") << false << QSize(400, 300);
+        QTest::newRow("dark-400") << true << QSize(400, 300);
+    }
+    void screenshots()
+    {
+        if (qEnvironmentVariableIsEmpty("OLVEX_SCREENSHOT_DIR"))
+            QSKIP("OLVEX_SCREENSHOT_DIR is not set");
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        f.container->read(themeModeProvider).setMode(dark ? ThemeModeController::Mode::Dark : ThemeModeController::Mode::Light);
+        Desktop d(f, size);
+        QVERIFY(d.waitFor("dialerCard"));
+        d.saveShot(tag + "-phone-not-registered");
+        QVERIFY(d.registered());
+        QTest::qWait(300);
+        d.saveShot(tag + "-phone");
+        for (const char *section : { "/recents", "/messages", "/contacts", "/voicemail", "/settings" }) {
+            d.router().go(QString::fromLatin1(section));
+            QTest::qWait(300);
+            d.saveShot(tag + "-" + QString::fromLatin1(section + 1));
+        }
+        QVERIFY(d.click("quickDialButton"));
+        QVERIFY(d.waitFor("quickDialContent"));
+        QTest::qWait(300);
+        d.saveShot(tag + "-quick-dial");
+        QVERIFY(d.click("quickDialClose"));
+        QVERIFY(d.waitUntilGone("quickDialContent"));
+        QVERIFY(d.click("userMenuButton"));
+        QVERIFY(d.waitFor("userMenuSignOut"));
+        QTest::qWait(300);
+        d.saveShot(tag + "-user-menu");
+        d.clickItem(d.find("topBarTitle")); // outside the menu
+        QVERIFY(d.waitUntilGone("userMenuSignOut"));
+        f.container->read(compactViewProvider).toggle();
+        QVERIFY(d.waitFor("compactDialer"));
+        d.saveShot(tag + "-compact");
+        f.container->read(compactViewProvider).setCompact(false);
+        QuickWindow page(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Olvex.Phone
+            ApplicationWindow { visible: true; PhoneScreen { anchors.fill: parent } })", size);
+        QVERIFY(page.waitFor("phoneNumber"));
+        QTest::qWait(300);
+        page.saveShot(tag + "-phone-page");
     }
 
     void compactViewIsKeptAcrossARestart()

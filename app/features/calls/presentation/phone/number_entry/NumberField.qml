@@ -18,6 +18,8 @@ TextField {
     font.pixelSize: pixelSize
     font.weight: Font.Bold
     color: AppTheme.colors.textOnSurface
+    // The style's own hint colour is unreadable on the dark dialler backgrounds.
+    placeholderTextColor: AppTheme.colors.textOnSurfaceVariant
     background: Item {}
     onTextChanged: cursorPosition = text.length
 }
