@@ -9,7 +9,7 @@
 namespace olvex {
 
 const Provider<CompactViewNotifier> compactViewProvider { QStringLiteral("compactViewProvider"),
-    [](ProviderContainer &) { return makeProvided<CompactViewNotifier>(); } };
+    [](ProviderContainer &) { return makeProvided<CompactViewNotifier>(nullptr); } };
 
 CompactViewNotifier::CompactViewNotifier(QObject *parent)
     : QObject(parent)

@@ -19,7 +19,9 @@ class CompactViewNotifier : public QObject {
 public:
     static constexpr const char *preferenceKey = "desktop_compact_view";
 
-    explicit CompactViewNotifier(QObject *parent = nullptr);
+    // No default constructor on purpose: Qt 6.4 would then build a QML singleton of its own
+    // instead of calling create(), and QML would toggle a flag that the shell never reads.
+    explicit CompactViewNotifier(QObject *parent);
     static CompactViewNotifier *create(QQmlEngine *, QJSEngine *);
 
     const AsyncValue<bool> &state() const { return m_state; }

@@ -4,6 +4,7 @@
 #include "features/app_shell/router/app_router.h"
 #include "features/sip/presentation/sip_controller.h"
 #include "shared/layout/compact_view_notifier.h"
+#include "shared/theme/theme_mode_controller.h"
 
 #include "olvex/test/kamailio_server.h"
 #include <coturn_server.h>
@@ -23,6 +24,8 @@ Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
 Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexPhonePlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
@@ -120,17 +123,59 @@ private slots:
         QVERIFY(d.click("backspaceButton"));
         QCOMPARE(d.text("dialerNumber"), QString("(555) 123-456"));
         d.dial("7");
+
+        // The far end with that number answers; the user hangs up on the call page.
+        Phone far(test::KamailioServer::dialableUser().name, 440, { IceServerEntry { { m_turn.stunUrl() }, std::nullopt, std::nullopt } });
+        far.registerWith(m_kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password, test::KamailioServer::domain);
+        QTRY_VERIFY_WITH_TIMEOUT(far.service->status() == SipConnectionStatus::Registered, 10000);
         QVERIFY(d.click("callButton"));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
         QVERIFY(!d.find("dialerCard"));
+        QTRY_VERIFY_WITH_TIMEOUT(!far.incoming.isEmpty(), 10000);
+        far.service->answer(far.incoming.last().id);
+        QTRY_VERIFY_WITH_TIMEOUT(f.sip().state().currentSession
+                && f.sip().state().currentSession->status == CallStatus::Active, 10000);
+        QVERIFY(d.waitFor("hangupButton"));
+        QVERIFY(d.click("hangupButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(far.lastIs(CallStatus::Ended), 10000);
 
-        // The call ends (nobody has that number); back on "/phone" a new shell starts again.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.sip().state().currentSession
-                || f.sip().state().currentSession->status == CallStatus::Ended, 10000);
-        d.router().go("/phone");
+        // Back on "/phone" by itself, in a new shell with an empty dial card.
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 10000);
         QVERIFY(d.waitFor("dialerCard"));
         QCOMPARE(d.text("dialerNumber"), QString());
         QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("GET", telephonyConfig).size(), 2, 5000);
+    }
+
+    // The routed phone page on its own: keys from the keyboard, the banner and the disabled
+    // call button until registered, and Enter handing the number to the call start.
+    void phonePageTakesTheKeyboard()
+    {
+        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        QuickWindow page(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Olvex.Phone
+            ApplicationWindow { visible: true; PhoneScreen { anchors.fill: parent } })",
+            QSize(1200, 800));
+        QVERIFY(page.waitFor("phoneNumber"));
+        QVERIFY(page.find("phoneStatusBanner"));
+        QVERIFY(!page.find("callButton")->isEnabled());
+        QCOMPARE(page.find("phoneNumber")->property("placeholderText").toString(), QString("Enter number"));
+
+        for (const char c : QByteArray("2125551234"))
+            QTest::keyClick(page.window, c);
+        QCOMPARE(page.text("phoneNumber"), QString("(212) 555-1234"));
+        page.key(Qt::Key_Backspace);
+        QCOMPARE(page.text("phoneNumber"), QString("(212) 555-123"));
+        QTest::keyClick(page.window, 'x');
+        QCOMPARE(page.text("phoneNumber"), QString("(212) 555-123"));
+        page.key(Qt::Key_Return);
+        QTRY_COMPARE(page.messageBarText(), QString("SIP not connected"));
+
+        // Registered: the banner goes and the call button can be pressed.
+        auto start = f.sip().initialize();
+        QTRY_VERIFY_WITH_TIMEOUT(page.find("callButton")->isEnabled(), 15000);
+        QTRY_VERIFY(!page.find("phoneStatusBanner"));
     }
 
     void emptyNumberAndSignOutFromTheUserMenu()
@@ -201,6 +246,63 @@ private slots:
         QVERIFY(d.click("callButton"));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
         QVERIFY(!d.find("quickDialContent"));
+    }
+
+    // Pictures of every screen of the shell for a person to look at; only with
+    // OLVEX_SCREENSHOT_DIR set (and a real renderer, see the platform notes).
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light-1200") << false << QSize(1200, 800);
+        QTest::newRow("dark-1200") << true << QSize(1200, 800);
+        QTest::newRow("light-400") << false << QSize(400, 300);
+        QTest::newRow("dark-400") << true << QSize(400, 300);
+    }
+    void screenshots()
+    {
+        if (qEnvironmentVariableIsEmpty("OLVEX_SCREENSHOT_DIR"))
+            QSKIP("OLVEX_SCREENSHOT_DIR is not set");
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        f.container->read(themeModeProvider).setMode(dark ? ThemeModeController::Mode::Dark : ThemeModeController::Mode::Light);
+        Desktop d(f, size);
+        QVERIFY(d.waitFor("dialerCard"));
+        d.saveShot(tag + "-phone-not-registered");
+        QVERIFY(d.registered());
+        QTest::qWait(300);
+        d.saveShot(tag + "-phone");
+        for (const char *section : { "/recents", "/messages", "/contacts", "/voicemail", "/settings" }) {
+            d.router().go(QString::fromLatin1(section));
+            QTest::qWait(300);
+            d.saveShot(tag + "-" + QString::fromLatin1(section + 1));
+        }
+        QVERIFY(d.click("quickDialButton"));
+        QVERIFY(d.waitFor("quickDialContent"));
+        QTest::qWait(300);
+        d.saveShot(tag + "-quick-dial");
+        QVERIFY(d.click("quickDialClose"));
+        QVERIFY(d.waitUntilGone("quickDialContent"));
+        QVERIFY(d.click("userMenuButton"));
+        QVERIFY(d.waitFor("userMenuSignOut"));
+        QTest::qWait(300);
+        d.saveShot(tag + "-user-menu");
+        d.clickItem(d.find("topBarTitle")); // outside the menu
+        QVERIFY(d.waitUntilGone("userMenuSignOut"));
+        f.container->read(compactViewProvider).toggle();
+        QVERIFY(d.waitFor("compactDialer"));
+        d.saveShot(tag + "-compact");
+        f.container->read(compactViewProvider).setCompact(false);
+        QuickWindow page(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Olvex.Phone
+            ApplicationWindow { visible: true; PhoneScreen { anchors.fill: parent } })", size);
+        QVERIFY(page.waitFor("phoneNumber"));
+        QTest::qWait(300);
+        page.saveShot(tag + "-phone-page");
     }
 
     void compactViewIsKeptAcrossARestart()

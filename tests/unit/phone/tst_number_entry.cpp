@@ -1,4 +1,4 @@
-#include "features/calls/presentation/number_entry/number_entry.h"
+#include "features/calls/presentation/phone/number_entry/number_entry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

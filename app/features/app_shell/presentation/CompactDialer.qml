@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.AppShell
 import Olvex.Calls
+import Olvex.Phone
 import Olvex.Shared
 
 // The whole window as one dialer while the compact view is on; "Expand" brings the desktop

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.AppShell
 import Olvex.Calls
+import Olvex.Phone
 import Olvex.Sip
 import Olvex.Shared
 

@@ -67,7 +67,7 @@ RouteTable appRoutes()
 
     RouteDef shell { .title = "Olvex", .page = shellScreen("AppShell"), .shell = true };
     shell.routes = {
-        { .path = "/phone", .title = "Phone", .page = placeholder(), .transition = none },
+        { .path = "/phone", .title = "Phone", .page = screen("Phone", "PhoneScreen"), .transition = none },
         { .path = "/recents", .title = "Recents", .page = historyScreen(), .transition = none,
             .routes = { { .path = "call/:callId", .title = "Recents", .page = historyScreen(), .transition = none } } },
         { .path = "/messages", .title = "Messages", .page = placeholder(), .transition = none,

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.AppShell
 import Olvex.Calls
+import Olvex.Phone
 import Olvex.Shared
 
 // The phone section's detail: a centred dial card with the caller-ID bar, the number, the

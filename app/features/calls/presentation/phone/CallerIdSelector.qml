@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvex.Calls
+import Olvex.Phone
 import Olvex.Core
 import Olvex.Shared
 

@@ -23,6 +23,8 @@ public:
     static inline const QString domain = QStringLiteral("olvex.test");
     static const QList<KamailioUser> &users(); // alice, bob, carol
     static KamailioUser user(const QString &name);
+    // "5551234567", an account apart from users(): a far end that a digits-only dial pad reaches.
+    static const KamailioUser &dialableUser();
 
     KamailioServer();
     ~KamailioServer(); // stops it; aborts the test when Kamailio processes remain

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Olvex.Calls
+import Olvex.Phone
 import Olvex.Shared
 
 // Paste, call and backspace under a dial pad. The call button is a round one (`wide`
@@ -14,6 +14,7 @@ RowLayout {
     property bool wide: false
     property int callHeight: 80
     property string callLabel
+    property color callColor: "#10B981"
     signal callRequested()
 
     spacing: 16
@@ -51,7 +52,7 @@ RowLayout {
         }
         background: Rectangle {
             radius: actions.wide ? 16 : height / 2
-            color: call.enabled ? (call.down ? "#0E9F70" : "#10B981") : (AppTheme.isDark ? "#374151" : "#D1D5DB")
+            color: call.enabled ? (call.down ? Qt.darker(actions.callColor, 1.15) : actions.callColor) : (AppTheme.isDark ? "#374151" : "#D1D5DB")
         }
     }
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Olvex.Calls
+import Olvex.Phone
 import Olvex.Shared
 
 // The read-only number of a dialler: it changes only through its NumberEntry, and its text
@@ -18,6 +18,8 @@ TextField {
     font.pixelSize: pixelSize
     font.weight: Font.Bold
     color: AppTheme.colors.textOnSurface
+    // The style's own hint colour is unreadable on the dark dialler backgrounds.
+    placeholderTextColor: AppTheme.colors.textOnSurfaceVariant
     background: Item {}
     onTextChanged: cursorPosition = text.length
 }
