@@ -10,6 +10,8 @@
 #include "core/network/api_client.h"
 #include "core/network/api_endpoints.h"
 
+#include <olvex/sipua/log_mask.h>
+
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -17,7 +19,11 @@
 namespace olvex {
 
 namespace {
+#ifdef NDEBUG
+Q_LOGGING_CATEGORY(lcCallerId, "olvex.callerid", QtInfoMsg)
+#else
 Q_LOGGING_CATEGORY(lcCallerId, "olvex.callerid")
+#endif
 
 QString failureText() { return ErrorHandler::handle(std::current_exception()).toString(); }
 
@@ -78,7 +84,7 @@ QCoro::Task<void> SelectedCallerIdNotifier::loadActiveNumber()
         setState(*line);
         co_return;
     }
-    qCWarning(lcCallerId).noquote() << QStringLiteral("Failed to load active number: ") + failure;
+    qCWarning(lcCallerId).noquote() << sipua::maskNumbers(QStringLiteral("Failed to load active number: ") + failure);
     const QList<PhoneNumber> &lines = m_container.read(conversationsProvider).state().phoneNumbers;
     if (!lines.isEmpty())
         setState(lines.first().id);
@@ -106,7 +112,7 @@ QCoro::Task<void> SelectedCallerIdNotifier::select(std::optional<qint64> id)
     if (!alive)
         co_return;
     if (!synced) {
-        qCWarning(lcCallerId).noquote() << QStringLiteral("Failed to sync active number to backend: ") + failure;
+        qCWarning(lcCallerId).noquote() << sipua::maskNumbers(QStringLiteral("Failed to sync active number to backend: ") + failure);
         co_return;
     }
     qCDebug(lcCallerId).noquote() << QStringLiteral("Active number updated to phone_number_id=%1").arg(*id);
