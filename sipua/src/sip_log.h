@@ -1,5 +1,7 @@
 #pragma once
 
+#include "olvex/sipua/log_mask.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
@@ -11,8 +13,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcSip)
 
 // The message text for the debug log: LF line ends, the values of Authorization and Proxy-Authorization replaced.
 QByteArray redactForLog(const QByteArray &message);
-// Text for a line that release builds print: every run of three or more digits (a phone number, an extension)
-// masked.
-QString maskNumbers(const QString &text);
 
 } // namespace olvex::sipua

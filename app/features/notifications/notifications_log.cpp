@@ -2,7 +2,11 @@
 
 #include "core/error/error_handler.h"
 
+#ifdef NDEBUG
+Q_LOGGING_CATEGORY(lcNotifications, "olvex.notifications", QtInfoMsg)
+#else
 Q_LOGGING_CATEGORY(lcNotifications, "olvex.notifications")
+#endif
 
 namespace olvex {
 

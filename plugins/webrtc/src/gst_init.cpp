@@ -1,5 +1,6 @@
 #include "gst_ptr.h"
 #include "media_log.h"
+#include "negotiation_warm_up.h"
 
 #include <olvex/platform/plugin_registry.h>
 
@@ -39,11 +40,11 @@ void ensureGstInitialised()
     });
 }
 
-void prepareGstInBackground()
+void prepareGstInBackground(bool loopbackOnly)
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        QThreadPool::globalInstance()->start([] {
+    std::call_once(once, [loopbackOnly] {
+        QThreadPool::globalInstance()->start([loopbackOnly] {
             try {
                 ensureGstInitialised();
             } catch (const std::exception &e) {
@@ -56,6 +57,7 @@ void prepareGstInBackground()
                 if (GstElement *element = gst_element_factory_make(name, nullptr))
                     gst_object_unref(gst_object_ref_sink(element));
             }
+            warmUpNegotiation(loopbackOnly);
         });
     });
 }

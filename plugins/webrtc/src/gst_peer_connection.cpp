@@ -2,6 +2,7 @@
 
 #include "dtmf_tones.h"
 #include "gst_structure_map.h"
+#include "ice_agent.h"
 #include "ice_urls.h"
 #include "media_log.h"
 #include "receive_branch.h"
@@ -358,23 +359,7 @@ void GstPeerConnection::configureIce()
                 qCWarning(lcMedia) << "TURN server not accepted"; // the URL holds credentials: not logged
         }
     }
-    GstObject *agent = nullptr;
-    g_object_get(m_webrtc, "ice-agent", &agent, nullptr);
-    GstObjectPtr<GstObject> ice(agent);
-    // Media goes over UDP; TCP candidates only lengthen gathering and checks.
-    g_object_set(agent, "ice-tcp", FALSE, nullptr);
-    // libnice asks the LAN for a UPnP router on every gathering (multicast, and 200 ms of
-    // waiting); a phone behind NAT has STUN and TURN for that.
-    GObject *niceAgent = nullptr;
-    g_object_get(agent, "agent", &niceAgent, nullptr);
-    if (niceAgent) {
-        g_object_set(niceAgent, "upnp", FALSE, nullptr);
-        g_object_unref(niceAgent);
-    }
-    if (m_options.loopbackOnly) {
-        gboolean added = FALSE;
-        g_signal_emit_by_name(agent, "add-local-ip-address", "127.0.0.1", &added);
-    }
+    configureIceAgent(m_webrtc, m_options.loopbackOnly);
 }
 
 QCoro::Task<void> GstPeerConnection::started(int opusPt, int dtmfPt)

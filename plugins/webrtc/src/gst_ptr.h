@@ -24,7 +24,8 @@ using GstCapsPtr = std::unique_ptr<GstCaps, GstCapsUnref>;
 
 // GStreamer is initialised once per process, on first use.
 void ensureGstInitialised();
-// Initialises GStreamer and warms up the elements of a call on the thread pool, once.
-void prepareGstInBackground();
+// Initialises GStreamer and warms up the elements and the first negotiation of a call on the thread
+// pool, once.
+void prepareGstInBackground(bool loopbackOnly);
 
 } // namespace olvex::webrtc

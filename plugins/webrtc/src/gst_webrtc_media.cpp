@@ -36,7 +36,7 @@ class GstWebRtcMedia final : public QObject, public platform::WebRtcMedia {
 public:
     explicit GstWebRtcMedia(GstWebRtcMediaOptions options) : m_options(options) { }
 
-    void prepare() override { prepareGstInBackground(); }
+    void prepare() override { prepareGstInBackground(m_options.loopbackOnly); }
 
     std::shared_ptr<platform::PeerConnection> createPeerConnection(const platform::PeerConnectionConfig &config) override
     {

@@ -6,6 +6,7 @@
 #include "olvex/test/kamailio_server.h"
 
 #include <QElapsedTimer>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -31,6 +32,14 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
+// A loopback UDP port nobody answers: the STUN server of this case is dead.
+quint16 deadUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
 } // namespace
 
 class BenchSipCalls : public QObject {
@@ -53,6 +62,8 @@ private slots:
                 && bob.service->status() == SipConnectionStatus::Registered,
             10000);
 
+        // A user dials a few seconds after sign-in at the earliest; the media stack prepares meanwhile.
+        QTest::qWait(2000);
         constexpr int calls = 10;
         QList<double> toAnswer, toMedia, toRinging;
         for (int i = 0; i < calls; ++i) {
@@ -94,6 +105,44 @@ private slots:
         qInfo().noquote() << QStringLiteral("INVITE -> media flowing: median %1 ms over %2 calls")
                                  .arg(median(toMedia), 0, 'f', 1)
                                  .arg(calls);
+    }
+
+    // What a dead STUN server costs a call: gathering may not wait for its time-out.
+    void callSetUpWithAnUnreachableStunServer()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("olvex.*.debug=false"));
+        KamailioServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const QList<IceServerEntry> ice { { { QStringLiteral("stun:127.0.0.1:%1").arg(deadUdpPort()) }, std::nullopt,
+            std::nullopt } };
+        Phone alice("alice", 440, ice), bob("bob", 660, ice);
+        for (Phone *p : { &alice, &bob })
+            p->registerWith(server.webSocketUrl(), KamailioServer::user(p->user).password, KamailioServer::domain);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.service->status() == SipConnectionStatus::Registered
+                && bob.service->status() == SipConnectionStatus::Registered,
+            10000);
+        QTest::qWait(2000);
+
+        QList<double> toRinging, toMedia;
+        for (int i = 0; i < 5; ++i) {
+            alice.updates.clear();
+            QElapsedTimer clock;
+            clock.start();
+            const auto before = bob.incoming.size();
+            auto call = alice.service->makeCall("bob", std::nullopt);
+            QTRY_VERIFY_WITH_TIMEOUT(bob.incoming.size() > before, 10000);
+            toRinging.append(double(clock.nsecsElapsed()) / 1e6);
+            bob.service->answer(bob.incoming.last().id);
+            QTRY_VERIFY_WITH_TIMEOUT(alice.packetsReceived() > 0, 10000);
+            toMedia.append(double(clock.nsecsElapsed()) / 1e6);
+            alice.service->hangupCurrentCall(486);
+            QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended) && bob.lastIs(CallStatus::Ended), 10000);
+        }
+        qInfo().noquote() << QStringLiteral("unreachable STUN: call -> INVITE at the far end median %1 ms, "
+                                            "call -> media flowing median %2 ms over %3 calls")
+                                 .arg(median(toRinging), 0, 'f', 1)
+                                 .arg(median(toMedia), 0, 'f', 1)
+                                 .arg(toRinging.size());
     }
 };
 

@@ -128,12 +128,20 @@ private slots:
         QVERIFY(waitRegistered({ alice.get(), bob.get() }));
         QVERIFY(establish(*alice, *bob));
         QTRY_VERIFY_WITH_TIMEOUT(alice->hears(660) && bob->hears(440), 8000);
+        const CallSession aliceUp = *alice->last(), bobUp = *bob->last();
+        QVERIFY(aliceUp.connectedTime && bobUp.connectedTime);
+        // A status change is the same call: when it started and connected stays.
+        const auto keptTimes = [&] {
+            return alice->last()->startTime == aliceUp.startTime && alice->last()->connectedTime == aliceUp.connectedTime
+                && bob->last()->startTime == bobUp.startTime && bob->last()->connectedTime == bobUp.connectedTime;
+        };
 
         for (Phone *holder : { alice.get(), bob.get() }) {
             Phone *other = holder == alice.get() ? bob.get() : alice.get();
             holder->service->toggleHold();
             QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Held) && other->lastIs(CallStatus::Held), 5000);
             QVERIFY(other->last()->isOnHold);
+            QVERIFY(keptTimes());
             // The held side stops sending: nothing of it reaches the holder.
             QTest::qWait(200);
             const qint64 before = holder->packetsReceived();
@@ -144,6 +152,7 @@ private slots:
             holder->service->toggleHold();
             QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Active) && other->lastIs(CallStatus::Active), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(holder->hears(other->toneHz) && other->hears(holder->toneHz), 5000);
+            QVERIFY(keptTimes());
         }
     }
 
@@ -239,11 +248,13 @@ private slots:
         // Held by the far end, alice may not send media: the tones go by SIP INFO.
         bob->service->toggleHold();
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Held), 5000);
-        SipLogCapture wire;
+        QList<std::pair<QString, QByteArray>> infos;
+        QObject::connect(bob->service->currentCall(), &sipua::Call::infoReceived,
+            [&](const QString &type, const QByteArray &body) { infos.append({ type, body }); });
         auto info = alice->service->sendDtmf("5");
-        QTRY_VERIFY_WITH_TIMEOUT(wire.text().contains("application/dtmf-relay")
-                && wire.text().contains("Signal=5\nDuration=100"),
-            5000);
+        QTRY_COMPARE_WITH_TIMEOUT(infos.size(), 1, 5000);
+        QCOMPARE(infos.first().first, QStringLiteral("application/dtmf-relay"));
+        QCOMPARE(infos.first().second, QByteArray("Signal=5\r\nDuration=100"));
     }
 
     void callerIdHeaderReachesTheCallee()

@@ -38,6 +38,25 @@ inline std::shared_ptr<platform::WebRtcMedia> testMedia(double toneHz)
     return webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = toneHz, .playoutToDevice = false });
 }
 
+// The stand-in's telephony configuration for `user` on the test Kamailio.
+inline void serveTelephonyConfig(standin::Standin &server, const test::KamailioServer &kamailio, const QString &user,
+    const QList<IceServerEntry> &ice)
+{
+    QJsonArray servers;
+    for (const IceServerEntry &e : ice)
+        servers.append(e.toJson());
+    const QJsonObject body { { "message", "Telephony configuration retrieved." },
+        { "sip_config",
+            QJsonObject { { "sip",
+                              QJsonObject { { "username", user },
+                                  { "password", test::KamailioServer::user(user).password },
+                                  { "domain", test::KamailioServer::domain }, { "transport", "wss" } } },
+                { "websocket", QJsonObject { { "url", kamailio.webSocketUrl().toString() } } },
+                { "ice", QJsonObject { { "servers", servers } } } } } };
+    server.userRoute("GET", ApiEndpoints::telephonyConfig,
+        [body](standin::Standin &, const standin::Request &, standin::DemoUser &) { return standin::Reply::json(body); });
+}
+
 // The other end of a call: a bare engine registered on the test Kamailio.
 struct FarEnd {
     std::shared_ptr<platform::WebRtcMedia> media = testMedia(440);
@@ -77,7 +96,7 @@ struct ControllerFixture : DataFixture {
         signIn();
         if (withDeviceId)
             keychain->items.insert(QStringLiteral("device_id"), deviceId);
-        serveTelephonyConfig(kamailio, QStringLiteral("bob"), std::move(ice));
+        serveTelephonyConfig(server, kamailio, QStringLiteral("bob"), std::move(ice));
 
         monitor = std::make_shared<CallQualityMonitor>(container.readShared(callControlApiProvider), intervals);
         SipControllerServices services;
@@ -94,23 +113,6 @@ struct ControllerFixture : DataFixture {
     {
         controller.reset();
         auto stop = service->disconnect();
-    }
-
-    void serveTelephonyConfig(const test::KamailioServer &kamailio, const QString &user, QList<IceServerEntry> ice)
-    {
-        QJsonArray servers;
-        for (const IceServerEntry &e : ice)
-            servers.append(e.toJson());
-        const QJsonObject body { { "message", "Telephony configuration retrieved." },
-            { "sip_config",
-                QJsonObject { { "sip",
-                                  QJsonObject { { "username", user },
-                                      { "password", test::KamailioServer::user(user).password },
-                                      { "domain", test::KamailioServer::domain }, { "transport", "wss" } } },
-                    { "websocket", QJsonObject { { "url", kamailio.webSocketUrl().toString() } } },
-                    { "ice", QJsonObject { { "servers", servers } } } } } };
-        server.userRoute("GET", ApiEndpoints::telephonyConfig,
-            [body](standin::Standin &, const standin::Request &, standin::DemoUser &) { return standin::Reply::json(body); });
     }
 
     RingtoneService &ringtone() { return container.read(ringtoneServiceProvider); }

@@ -1,6 +1,8 @@
 // The dial-pad call start, the telephony providers and the controller's own timers, over the
-// stand-in, a real number field and an engine with no server (its reports are raised directly).
-#include "data_fixture.h"
+// stand-in, a real number field and an engine with no server (its reports are raised directly);
+// the call start's success path with the real engine and media on Kamailio.
+#include "controller_fixture.h"
+#include "coturn_server.h"
 
 #include "features/calls/data/call_control_api.h"
 #include "features/calls/data/calls_repository.h"
@@ -12,6 +14,9 @@
 #include "features/sip/data/sip_service.h"
 #include "features/sip/presentation/dialpad_call_notifier.h"
 #include "features/sip/presentation/sip_controller.h"
+
+#include "features/messaging/presentation/providers/conversations_notifier.h"
+#include "features/calls/presentation/providers/selected_caller_id_notifier.h"
 
 #include "olvex/test/settle.h"
 
@@ -51,6 +56,37 @@ struct OfflineController {
             c.readShared(secureStorageServiceProvider) };
         controller = std::make_unique<SipController>(c, std::move(services), timings);
     }
+};
+
+// Every line the process prints while it lives, with its level and category.
+class ConsoleCapture {
+public:
+    struct Line {
+        QtMsgType type;
+        QString category;
+        QString text;
+    };
+    ConsoleCapture()
+    {
+        s_instance = this;
+        m_previous = qInstallMessageHandler(&ConsoleCapture::handle);
+    }
+    ~ConsoleCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_instance = nullptr;
+    }
+    QList<Line> lines;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        s_instance->lines.append({ type, QString::fromLatin1(context.category), text });
+        if (s_instance->m_previous)
+            s_instance->m_previous(type, context, text);
+    }
+    static inline ConsoleCapture *s_instance = nullptr;
+    QtMessageHandler m_previous = nullptr;
 };
 
 CallSession ringingInbound(const QString &id)
@@ -145,6 +181,60 @@ private slots:
             QCOMPARE(field->property("text").toString(), fieldAfter);
             QCOMPARE(field->property("cursorPosition").toInt(), fieldAfter.size());
         }
+    }
+
+    // A registered phone and a typed number: the INVITE reaches that number with the selected line as caller ID,
+    // and what the call start prints holds neither number (nor, in release builds, any trace line).
+    void typedNumberIsCalledWithTheSelectedLine()
+    {
+        test::KamailioServer kamailio;
+        QVERIFY2(kamailio.start(), qPrintable(kamailio.errorString()));
+        test::CoturnServer stun;
+        QString error;
+        QVERIFY2(stun.start(&error), qPrintable(error));
+        const QList<IceServerEntry> ice { IceServerEntry { { stun.stunUrl() }, std::nullopt, std::nullopt } };
+        FarEnd desk(kamailio, QStringLiteral("2125550147"), ice);
+
+        DataFixture f;
+        f.registry.registerPlugin<platform::WebRtcMedia>(testMedia(660));
+        f.signIn();
+        serveTelephonyConfig(f.server, kamailio, QStringLiteral("bob"), ice);
+        auto &selected = f.container.read(selectedCallerIdProvider);
+        QTRY_COMPARE_WITH_TIMEOUT(selected.state(), std::optional<qint64>(8), 5000);
+        QCoro::waitFor(f.container.read(conversationsProvider).loadPhoneNumbers());
+        SipController &controller = f.container.read(sipControllerProvider);
+        settle(controller.initialize());
+        QTRY_VERIFY_WITH_TIMEOUT(controller.state().status == SipConnectionStatus::Registered
+                && desk.service->status() == SipConnectionStatus::Registered,
+            10000);
+
+        auto view = screen();
+        ConsoleCapture console;
+        const auto outcome = settle(f.container.read(dialpadCallProvider).makeCall(QStringLiteral(" (212) 555-0147 "), view.get()));
+        QVERIFY(!outcome.failure);
+        QCOMPARE(*outcome.value, MakeCallResult::Success);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.incoming.size(), 1, 10000);
+        QCOMPARE(desk.incoming.first().remoteNumber, QStringLiteral("bob"));
+        sipua::Call *invite = desk.service->currentCall();
+        QVERIFY(invite);
+        QVERIFY2(invite->inviteHeader(QStringLiteral("To")).contains(QStringLiteral("sip:2125550147@")),
+            qPrintable(invite->inviteHeader(QStringLiteral("To"))));
+        QCOMPARE(invite->inviteHeader(QStringLiteral("X-Outbound-CallerID")), QStringLiteral("+15550108000"));
+        QCOMPARE(view->property("messageCount").toInt(), 0);
+        QCOMPARE(f.preferences->values.value(CallsRepository::lastCalledNumberKey).toString(), QStringLiteral("2125550147"));
+
+        QStringList printed;
+        for (const ConsoleCapture::Line &line : console.lines) {
+            QVERIFY2(!line.text.contains(QStringLiteral("5550147")) && !line.text.contains(QStringLiteral("5550108000")),
+                qPrintable(line.text));
+#ifdef NDEBUG
+            QVERIFY2(line.type != QtDebugMsg || !line.category.startsWith(QStringLiteral("olvex")), qPrintable(line.text));
+#endif
+            printed.append(line.text);
+        }
+        QVERIFY2(printed.contains(QStringLiteral("CALLER_ID_DEBUG: outboundCallerId=+*** (X-Outbound-CallerID on INVITE)")),
+            qPrintable(printed.join(u'\n')));
+        settle(f.container.read(sipServiceProvider).disconnect());
     }
 
     void resultTexts()

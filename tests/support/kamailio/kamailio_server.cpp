@@ -71,7 +71,8 @@ const QList<KamailioUser> &KamailioServer::users()
 {
     static const QList<KamailioUser> all{{QStringLiteral("alice"), QStringLiteral("alice-test-pw")},
                                          {QStringLiteral("bob"), QStringLiteral("bob-test-pw")},
-                                         {QStringLiteral("carol"), QStringLiteral("carol-test-pw")}};
+                                         {QStringLiteral("carol"), QStringLiteral("carol-test-pw")},
+                                         {QStringLiteral("2125550147"), QStringLiteral("desk-test-pw")}};
     return all;
 }
 

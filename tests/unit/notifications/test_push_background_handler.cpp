@@ -181,6 +181,27 @@ private slots:
         run({ { "type", "new_message" }, { "conversation_id", "5" } }, env);
     }
 
+    // The lines are printed in release builds too: the numbers in them are masked.
+    void printedLinesMaskNumbers_data()
+    {
+        QTest::addColumn<QVariantMap>("data");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("missed call") << QVariantMap { { "type", "missed_call" }, { "caller_name", "Ann" },
+            { "caller_number", "+15550100" } } << "Background: Missed call notification shown for Ann (+***)";
+        QTest::newRow("incoming call") << QVariantMap { { "type", "incoming_call" }, { "call_uuid", "2125550100" },
+            { "caller_number", "+15550100" } } << "Background: Incoming call shown: ***";
+        QTest::newRow("short numbers kept") << QVariantMap { { "type", "new_message" }, { "conversation_id", "41" },
+            { "sender_number", "+15550100" } } << "Background: SMS notification shown for conversation 41";
+    }
+    void printedLinesMaskNumbers()
+    {
+        QFETCH(QVariantMap, data);
+        QFETCH(QString, line);
+        FakeEnvironment env;
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(line));
+        run(data, env);
+    }
+
     void callEndedEndsTheNamedCall()
     {
         FakeEnvironment env;

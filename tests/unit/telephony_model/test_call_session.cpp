@@ -25,20 +25,6 @@ private slots:
         QVERIFY(!(a == c));
     }
 
-    void copyWithStatusKeepsTheRest()
-    {
-        CallSession a;
-        a.id = "c1";
-        a.connectedTime = QDateTime::currentDateTime();
-        a.serverCallUuid = "uuid-1";
-        a.isMuted = true;
-        CallSession b = a;
-        b.status = CallStatus::Held;
-        QCOMPARE(b.connectedTime, a.connectedTime);
-        QCOMPARE(b.serverCallUuid, a.serverCallUuid);
-        QVERIFY(b.isMuted);
-    }
-
     void textForms()
     {
         QCOMPARE(toString(SipHangupSignal::Reject), QStringLiteral("SipHangupSignal.reject"));

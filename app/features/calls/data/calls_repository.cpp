@@ -12,7 +12,12 @@
 namespace olvex {
 
 namespace {
+// The last-number store's step messages: debug builds only.
+#ifdef NDEBUG
+Q_LOGGING_CATEGORY(lcCalls, "olvex.calls", QtInfoMsg)
+#else
 Q_LOGGING_CATEGORY(lcCalls, "olvex.calls")
+#endif
 
 QString preferenceKey() { return QString::fromLatin1(CallsRepository::lastCalledNumberKey); }
 } // namespace

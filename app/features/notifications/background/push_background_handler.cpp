@@ -5,6 +5,8 @@
 #include "features/notifications/data/notification_payload.h"
 #include "features/notifications/notifications_log.h"
 
+#include <olvex/sipua/log_mask.h>
+
 #include <QDateTime>
 #include <QUuid>
 #include <QtDebug>
@@ -13,8 +15,8 @@ namespace olvex {
 
 namespace {
 
-// Console lines of this handler are printed in every build.
-void print(const QString &line) { qInfo().noquote() << line; }
+// Console lines of this handler are printed in every build, so numbers in them are masked.
+void print(const QString &line) { qInfo().noquote() << sipua::maskNumbers(line); }
 
 std::optional<QString> text(const QVariantMap &data, const QString &key)
 {

@@ -8,6 +8,8 @@
 #include "features/notifications/notifications_log.h"
 #include "features/settings/presentation/providers/settings_controller.h"
 
+#include <olvex/sipua/log_mask.h>
+
 #include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,7 +99,7 @@ QCoro::Task<void> NotificationService::unregister()
         co_await api->unregisterToken(deviceId);
         qCDebug(lcNotifications).noquote() << "Push token unregistered (deviceId: " + deviceId + ")";
     } catch (...) {
-        qCCritical(lcNotifications).noquote() << "Failed to unregister push token: " + notificationFailureText(std::current_exception());
+        qCCritical(lcNotifications).noquote() << sipua::maskNumbers("Failed to unregister push token: " + notificationFailureText(std::current_exception()));
     }
 }
 
@@ -110,7 +112,7 @@ void NotificationService::handleLocalNotificationTap(const QString &payload)
     if (!document.isObject()) {
         const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
                                                                       : QStringLiteral("not a JSON object");
-        qCCritical(lcNotifications).noquote() << "Failed to parse notification payload: " + reason;
+        qCCritical(lcNotifications).noquote() << sipua::maskNumbers("Failed to parse notification payload: " + reason);
         return;
     }
     const QJsonObject data = document.object();
@@ -129,7 +131,7 @@ QCoro::Task<void> NotificationService::navigateWhenReady(QString route, int retr
     auto navigation = m_navigation;
     while (!navigation->isReady()) {
         if (retriesLeft < 1) {
-            qCWarning(lcNotifications).noquote() << "Failed to navigate after all retries: " + route;
+            qCWarning(lcNotifications).noquote() << sipua::maskNumbers("Failed to navigate after all retries: " + route);
             co_return;
         }
         qCDebug(lcNotifications).noquote()
@@ -143,7 +145,7 @@ QCoro::Task<void> NotificationService::navigateWhenReady(QString route, int retr
         navigation->go(route);
         qCDebug(lcNotifications).noquote() << "Navigated to: " + route;
     } catch (...) {
-        qCCritical(lcNotifications).noquote() << "Navigation error for " + route + ": " + notificationFailureText(std::current_exception());
+        qCCritical(lcNotifications).noquote() << sipua::maskNumbers("Navigation error for " + route + ": " + notificationFailureText(std::current_exception()));
     }
 }
 

@@ -78,6 +78,7 @@ public:
     std::optional<CallSession> currentSession() const;
     std::optional<CallSession> consultSession() const;
     platform::PeerConnection *currentPeerConnection() const;
+    sipua::Call *currentCall() const; // its SIP side: what arrived in the dialog
     bool isSipConfirmed(const QString &id) const { return m_sipConfirmedCallIds.contains(id); }
     const MediaRenderer &localRenderer() const { return m_localRenderer; }
     const MediaRenderer &remoteRenderer() const { return m_remoteRenderer; }
@@ -122,7 +123,6 @@ private:
     void detachAgent();
     void clearRegistry(bool reportEnded);
 
-    sipua::Call *currentCall() const;
     sipua::Call *callById(const QString &id) const;
     void store(const CallSession &session);
     void updateSessionStatus(const QString &id, CallStatus status);

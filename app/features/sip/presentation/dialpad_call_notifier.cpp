@@ -7,6 +7,8 @@
 #include "features/calls/domain/dialpad_utils.h"
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
 
+#include <olvex/sipua/log_mask.h>
+
 #include <QVariant>
 
 namespace olvex {
@@ -25,19 +27,6 @@ void showMessage(const QPointer<QObject> &context, const QString &text)
 {
     if (isShown(context))
         QMetaObject::invokeMethod(context, "showMessageBar", Q_ARG(QVariant, text));
-}
-
-// A console line may show only the end of a number.
-QString masked(const std::optional<QString> &number)
-{
-    if (!number)
-        return QStringLiteral("null");
-    QString text = *number;
-    for (qsizetype i = 0; i + 4 < text.size(); ++i) {
-        if (text[i] >= u'0' && text[i] <= u'9')
-            text[i] = u'*';
-    }
-    return text;
 }
 
 } // namespace
@@ -91,7 +80,8 @@ QCoro::Task<MakeCallResult> DialpadCallNotifier::makeCall(QString input, QPointe
     }
     co_await repository->saveLastCalledNumber(number);
     const std::optional<QString> callerNumber = resolveSelectedOutboundCallerNumber(m_container);
-    qInfo().noquote() << "CALLER_ID_DEBUG: outboundCallerId=" + masked(callerNumber) + " (X-Outbound-CallerID on INVITE)";
+    qInfo().noquote() << sipua::maskNumbers("CALLER_ID_DEBUG: outboundCallerId=" + callerNumber.value_or(QStringLiteral("null"))
+        + " (X-Outbound-CallerID on INVITE)");
     try {
         co_await controller->makeCall(number, callerNumber);
         co_return MakeCallResult::Success;

@@ -11,6 +11,8 @@
 #include "core/network/api_client.h"
 #include "core/network/api_endpoints.h"
 
+#include <olvex/sipua/log_mask.h>
+
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -18,7 +20,11 @@
 namespace olvex {
 
 namespace {
+#ifdef NDEBUG
+Q_LOGGING_CATEGORY(lcCallerId, "olvex.callerid", QtInfoMsg)
+#else
 Q_LOGGING_CATEGORY(lcCallerId, "olvex.callerid")
+#endif
 
 QString failureText() { return ErrorHandler::handle(std::current_exception()).toString(); }
 
@@ -85,7 +91,7 @@ QCoro::Task<void> SelectedCallerIdNotifier::loadActiveNumber()
         setState(*line);
         co_return;
     }
-    qCWarning(lcCallerId).noquote() << QStringLiteral("Failed to load active number: ") + failure;
+    qCWarning(lcCallerId).noquote() << sipua::maskNumbers(QStringLiteral("Failed to load active number: ") + failure);
     const QList<PhoneNumber> &lines = m_container.read(conversationsProvider).state().phoneNumbers;
     if (!lines.isEmpty())
         setState(lines.first().id);
@@ -113,7 +119,7 @@ QCoro::Task<void> SelectedCallerIdNotifier::select(std::optional<qint64> id)
     if (!alive)
         co_return;
     if (!synced) {
-        qCWarning(lcCallerId).noquote() << QStringLiteral("Failed to sync active number to backend: ") + failure;
+        qCWarning(lcCallerId).noquote() << sipua::maskNumbers(QStringLiteral("Failed to sync active number to backend: ") + failure);
         co_return;
     }
     qCDebug(lcCallerId).noquote() << QStringLiteral("Active number updated to phone_number_id=%1").arg(*id);
