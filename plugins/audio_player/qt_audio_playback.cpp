@@ -1,12 +1,14 @@
 #include "qt_audio_playback.h"
 
 #include <QAudioDevice>
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMimeDatabase>
+#include <QPointer>
+#include <QTimer>
 
 namespace olvex::plugins {
 
@@ -58,6 +60,7 @@ QCoro::Task<void> QtAudioPlayback::setBytes(QByteArray data, QString mimeType)
 QCoro::Task<void> QtAudioPlayback::waitUntilLoaded()
 {
     const QDeadlineTimer deadline(m_loadTimeout);
+    QPointer<QtAudioPlayback> self(this);
     for (;;) {
         switch (m_player.mediaStatus()) {
         case QMediaPlayer::LoadedMedia:
@@ -74,11 +77,18 @@ QCoro::Task<void> QtAudioPlayback::waitUntilLoaded()
         default:
             break;
         }
-        const auto remaining = deadline.remainingTimeAsDuration();
-        if (remaining.count() <= 0
-            || !co_await qCoro(&m_player, &QMediaPlayer::mediaStatusChanged,
-                std::chrono::duration_cast<std::chrono::milliseconds>(remaining)))
+        if (deadline.hasExpired())
             throw failure(QStringLiteral("the source did not load in time"));
+        // Wakes at the next status or at the deadline. A status the backend posts from its
+        // thread may arrive late; a timer of this frame drops it with the frame, where a
+        // signal awaiter would be called after it is gone.
+        QTimer wake;
+        wake.setSingleShot(true);
+        connect(&m_player, &QMediaPlayer::mediaStatusChanged, &wake, [&wake] { wake.start(0); });
+        wake.start(std::max<qint64>(1, deadline.remainingTime()));
+        co_await wake;
+        if (!self)
+            co_return;
     }
 }
 

@@ -585,7 +585,8 @@ void GstPeerConnection::insertDtmf(const QString &tones, int durationMs, int gap
     m_toneDurationMs = std::clamp(durationMs, 40, 6000);
     m_toneGapMs = std::max(gapMs, 30);
     const bool idle = m_tones.isEmpty() && !m_toneTimer.isActive();
-    m_tones = tones;
+    // Keys pressed while a tone plays queue after it: replacing the rest would drop digits.
+    m_tones += tones;
     if (idle)
         playNextTone();
 }

@@ -1,6 +1,10 @@
 #include "controller_fixture.h"
 
 #include "coturn_server.h"
+#include "sip_log_capture.h"
+#include "ua_recorder.h"
+
+#include "features/sip/data/webrtc_media_session.h"
 
 #include "core/routing/navigator_key.h"
 #include "core/routing/router.h"
@@ -21,10 +25,13 @@ Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexPhonePlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;
 using olvex::test::KamailioServer;
+namespace sipua = olvex::sipua;
 
 namespace {
 
@@ -153,18 +160,22 @@ private slots:
     void inboundCallIsAnsweredOrDeclined_data()
     {
         QTest::addColumn<bool>("answer");
-        QTest::newRow("answer") << true;
-        QTest::newRow("decline") << false;
+        QTest::addColumn<bool>("farEndHangsUp");
+        QTest::newRow("answer, hang up here") << true << false;
+        QTest::newRow("answer, far end hangs up") << true << true;
+        QTest::newRow("decline") << false << false;
     }
     void inboundCallIsAnsweredOrDeclined()
     {
         QFETCH(bool, answer);
+        QFETCH(bool, farEndHangsUp);
         auto f = fixture();
         f->signIn();
         FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
         CallScreens s(*f);
         QVERIFY(ready(s, alice));
 
+        SipLogCapture wire;
         auto call = alice.service->makeCall(QStringLiteral("bob"), std::nullopt);
         QVERIFY(s.shows(CallStatus::Ringing));
         s.router().go(QStringLiteral("/incoming-call"));
@@ -177,12 +188,107 @@ private slots:
             QVERIFY(s.at(QStringLiteral("/call")));
             QVERIFY(s.shows(CallStatus::Active));
             QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active), 5000);
-            QVERIFY(s.click("hangupButtonDisc"));
+            if (farEndHangsUp)
+                QVERIFY(alice.service->hangupCurrentCall(486).has_value());
+            else
+                QVERIFY(s.waitFor("hangupButtonDisc") && s.click("hangupButtonDisc"));
         } else {
             s.doubleClick("declineButtonDisc");
             QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(wire.countOf(QStringLiteral("SIP/2.0 603 Decline")) > 0, true, 5000);
         }
         QVERIFY(s.at(QStringLiteral("/phone")));
+    }
+
+    void waitingCallIsAnsweredAndEndedFromTheBar()
+    {
+        auto f = fixture();
+        f->signIn();
+        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd carol(m_kamailio, QStringLiteral("carol"), m_ice);
+        CallScreens s(*f);
+        QVERIFY(ready(s, alice));
+        QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
+
+        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
+        s.router().go(QStringLiteral("/call"));
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
+        alice.service->answer(alice.incoming.last().id);
+        QVERIFY(s.shows(CallStatus::Active));
+        QVERIFY(s.waitFor("callStatus"));
+        QVERIFY(!s.find("secondCallBar"));
+
+        auto waiting = carol.service->makeCall(QStringLiteral("bob"), std::nullopt);
+        QVERIFY(s.waitFor("secondCallAnswer", 10000));
+        QCOMPARE(s.text("secondCallTitle"), QString("carol"));
+        QCOMPARE(s.text("secondCallStatus"), QString("Connecting..."));
+        s.saveShot(QStringLiteral("call-waiting"));
+
+        // Answered once, however often clicked; the bar then holds the first call.
+        s.doubleClick("secondCallAnswer");
+        QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Active), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("callTitle"), QString("carol"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("secondCallTitle"), QString("alice"), 5000);
+        QVERIFY(!s.find("secondCallAnswer"));
+        s.saveShot(QStringLiteral("call-second-answered"));
+
+        QVERIFY(s.click("secondCallHangupDisc"));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended), 5000);
+        QVERIFY(s.waitUntilGone("secondCallBar"));
+        QCOMPARE(s.router().location(), QString("/call"));
+        QVERIFY(carol.lastIs(CallStatus::Active));
+
+        QVERIFY(s.click("hangupButtonDisc"));
+        QVERIFY(s.at(QStringLiteral("/phone")));
+        QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Ended), 5000);
+    }
+
+    void blindTransferHandsTheCallOver()
+    {
+        auto f = fixture();
+        f->signIn();
+        FarEnd carol(m_kamailio, QStringLiteral("carol"), m_ice);
+        // The transferee is a plain user agent that follows the REFER.
+        auto media = testMedia(440);
+        sipua::UserAgent alice(std::make_shared<WebRtcMediaSessionFactory>(*media));
+        UaRecorder recorder;
+        recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
+        alice.addListener(&recorder);
+        sipua::UaSettings settings;
+        settings.webSocketUrl = m_kamailio.webSocketUrl();
+        settings.address = { "alice", KamailioServer::domain };
+        settings.authorizationUser = "alice";
+        settings.password = KamailioServer::user("alice").password;
+        settings.iceServers = { { { m_turn.stunUrl() }, {}, {} } };
+        alice.start(settings);
+        const auto stop = qScopeGuard([&] { alice.stop(); });
+        CallScreens s(*f);
+        QVERIFY(ready(s, carol));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.isRegistered(), 10000);
+
+        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
+        s.router().go(QStringLiteral("/call"));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.newestCall() && recorder.newestCall()->isIncoming(), 10000);
+        recorder.newestCall()->answer();
+        QVERIFY(s.shows(CallStatus::Active));
+
+        QVERIFY(s.waitFor("transferControlDisc"));
+        QVERIFY(s.click("transferControlDisc"));
+        QVERIFY(s.waitFor("blindTransferButton"));
+        s.saveShot(QStringLiteral("transfer-sheet"));
+        QVERIFY(s.type("transferDestination", "   "));
+        QVERIFY(s.click("blindTransferButton"));
+        QCOMPARE(s.property("transferDestination", "errorText").toString(), QString("Please enter a destination"));
+        QVERIFY(s.type("transferDestination", "carol "));
+        s.doubleClick("blindTransferButton");
+        QVERIFY(s.waitUntilGone("blindTransferButton", 10000)); // the sheet has closed
+        QTRY_VERIFY_WITH_TIMEOUT(!carol.incoming.isEmpty(), 10000);
+        QCOMPARE(carol.incoming.last().remoteNumber, QString("alice"));
+        carol.service->answer(carol.incoming.last().id);
+        QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Active), 10000);
+        // The transferred call ends here and the screen goes back to the phone page.
+        QVERIFY(s.at(QStringLiteral("/phone")));
+        QCOMPARE(carol.incoming.size(), 1);
     }
 
     void joinFailureKeepsTheConferenceSheetOpen()
@@ -192,21 +298,28 @@ private slots:
         FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
         CallScreens s(*f);
         QVERIFY(ready(s, alice));
-        auto call = alice.service->makeCall(QStringLiteral("bob"), std::nullopt);
-        QVERIFY(s.shows(CallStatus::Ringing));
+        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
         s.router().go(QStringLiteral("/call"));
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
+        alice.service->answer(alice.incoming.last().id);
+        QVERIFY(s.shows(CallStatus::Active));
+        QVERIFY(s.waitFor("conferenceControlDisc"));
         QVERIFY(s.click("conferenceControlDisc"));
         QVERIFY(s.waitFor("joinConferenceButton"));
+        s.saveShot(QStringLiteral("conference-sheet"));
         // Blank input is refused without a call to the controller.
         QVERIFY(s.click("joinConferenceButton"));
         QCOMPARE(s.text("conferenceError"), QString("Please enter a conference extension"));
-        // The engine loses its connection: dialling fails and the sheet says so.
-        settle(f->service->disconnect());
+        // The server refuses the room (nobody is registered there): the join failed and the
+        // sheet says so, with the call still up.
         QVERIFY(s.type("conferenceExtension", "800"));
         QVERIFY(s.click("joinConferenceButton"));
         QTRY_COMPARE_WITH_TIMEOUT(s.text("conferenceError"), QString("Failed to join conference. Please try again."), 5000);
-        QVERIFY(s.find("conferenceSheet"));
+        QVERIFY(s.find("joinConferenceButton")); // the sheet is still open
         QVERIFY(!s.find("conferenceRoomBox"));
+        QVERIFY(!s.controller().state().conferenceRoom);
+        QCOMPARE(s.shown(), std::optional(CallStatus::Active));
+        s.saveShot(QStringLiteral("conference-failed"));
     }
 };
 

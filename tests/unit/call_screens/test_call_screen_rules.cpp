@@ -136,6 +136,9 @@ private slots:
         CallSession s = call(CallStatus::Active);
         QCOMPARE(callerTitle(s), QString("201"));
         QCOMPARE(callerSubtitle(s), QString());
+        s.remoteName = QStringLiteral("201");
+        QCOMPARE(callerTitle(s), QString("201"));
+        QCOMPARE(callerSubtitle(s), QString());
         s.remoteName = QStringLiteral("Dana Reyes");
         QCOMPARE(callerTitle(s), QString("Dana Reyes"));
         QCOMPARE(callerSubtitle(s), QString("201"));

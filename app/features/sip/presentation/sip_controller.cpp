@@ -18,6 +18,7 @@
 #include <olvex/platform/webrtc_media.h>
 
 #include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -234,6 +235,35 @@ void SipController::hangup(const QString &source, int incomingRejectStatusCode)
     m_services.ringtoneService->stop();
 }
 
+void SipController::answerCall(const QString &id)
+{
+    const auto &shown = state().currentSession;
+    const auto &second = state().consultSession;
+    if (shown && shown->id == id) {
+        answer();
+    } else if (second && second->id == id && second->direction == CallDirection::Inbound
+        && second->status == CallStatus::Ringing) {
+        qCDebug(lcSipController).noquote() << "SIP: Answering second call" << id;
+        m_services.sipService->answer(id);
+    }
+    // The engine now acts on the answered call and keeps the other one as the second call.
+    const auto current = m_services.sipService->currentSession();
+    if (!current || current->id != id)
+        return;
+    const auto other = m_services.sipService->consultSession();
+    change({ .currentSession = current, .consultSession = other, .clearConsultSession = !other });
+}
+
+void SipController::hangupCall(const QString &id, const QString &source)
+{
+    if (!m_services.sipService->hangupCurrentCall(486, id)) {
+        qCDebug(lcSipController).noquote() << "SIP: Hangup requested from " + source + " but call " + id + " was not found";
+        return;
+    }
+    qCDebug(lcSipController).noquote() << "SIP: Hangup requested from " + source + " for session " + id;
+    m_services.ringtoneService->stop();
+}
+
 void SipController::toggleHold() { m_services.sipService->toggleHold(); }
 
 void SipController::toggleMute() { m_services.sipService->toggleMute(); }
@@ -341,15 +371,58 @@ QCoro::Task<bool> SipController::dialConference(QString extension)
 {
     QPointer<SipController> self(this);
     const auto service = m_services.sipService;
+    // Unregistered, the dialled call could only fail after the join was reported.
+    if (service->status() != SipConnectionStatus::Registered)
+        co_return false;
     try {
         co_await service->dialConference(extension);
     } catch (const std::exception &e) {
         qCDebug(lcSipController).noquote() << "Dial conference error:" << e.what();
         co_return false;
     }
-    if (self)
-        change({ .conferenceRoom = extension });
+    if (!self)
+        co_return false;
+    // A refused or unanswered room is a failed join, not a room.
+    const bool answered = co_await dialledCallAnswered(extension);
+    if (!self || !answered) {
+        qCDebug(lcSipController).noquote() << "Dial conference failed: the room did not answer";
+        co_return false;
+    }
+    change({ .conferenceRoom = extension });
     co_return true;
+}
+
+QCoro::Task<bool> SipController::dialledCallAnswered(QString number)
+{
+    QPointer<SipController> self(this);
+    const auto dialled = [self, number]() -> std::optional<CallSession> {
+        for (const auto &s : { self->state().currentSession, self->state().consultSession }) {
+            if (s && s->direction == CallDirection::Outbound && s->remoteNumber == number)
+                return s;
+        }
+        return std::nullopt;
+    };
+    QDeadlineTimer deadline(m_timings.conferenceAnswerWait);
+    bool seen = false;
+    while (!deadline.hasExpired()) {
+        const auto call = dialled();
+        if (call && call->status == CallStatus::Active)
+            co_return true;
+        if (call && call->status == CallStatus::Ended)
+            co_return false;
+        if (seen && !call)
+            co_return false; // ended and cleared
+        seen = seen || call.has_value();
+        // Wakes at the next change of state or at the deadline.
+        QTimer wake;
+        wake.setSingleShot(true);
+        connect(this, &SipController::stateChanged, &wake, [&wake] { wake.start(0); });
+        wake.start(std::max<qint64>(1, deadline.remainingTime()));
+        co_await wake;
+        if (!self)
+            co_return false;
+    }
+    co_return false;
 }
 
 void SipController::setConferenceExtension(const QString &extension)

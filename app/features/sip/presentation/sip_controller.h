@@ -45,6 +45,7 @@ struct SipControllerTimings {
     std::chrono::milliseconds serverCallUuidRetryWait { 1000 };
     std::chrono::milliseconds recentCallsRefreshDelay { 3000 };
     std::chrono::milliseconds failedTransferTextDelay { 3000 };
+    std::chrono::milliseconds conferenceAnswerWait { 30000 };
 };
 
 // The one state holder through which every screen sees and drives the telephone: it starts
@@ -74,7 +75,7 @@ public:
     QCoro::Task<void> toggleSpeaker();
     QCoro::Task<bool> blindTransfer(QString target);
     QCoro::Task<bool> initiateAttendedTransfer(QString target);
-    // True once the conference was dialled (and became the room).
+    // True once the dialled conference answered (and became the room).
     QCoro::Task<bool> dialConference(QString extension);
     QCoro::Task<bool> transferToConference(QString extension);
     QCoro::Task<bool> mergeCallsToConference();
@@ -83,6 +84,9 @@ public:
     Q_INVOKABLE void answer();
     // `source` names the control that asked, for the log.
     Q_INVOKABLE void hangup(const QString &source, int incomingRejectStatusCode = 486);
+    // A given call beside the one shown (a waiting or consultation call), by its id.
+    Q_INVOKABLE void answerCall(const QString &id);
+    Q_INVOKABLE void hangupCall(const QString &id, const QString &source);
     Q_INVOKABLE void toggleHold();
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void sendDtmf(const QString &digit);
@@ -126,6 +130,8 @@ private:
     QCoro::Task<void> reportCallAnswered(CallSession session);
     void startQualityMonitoring(const CallSession &session);
     QCoro::Task<void> wait(std::chrono::milliseconds delay);
+    // Whether the call just dialled to `number` is answered before it ends or the wait runs out.
+    QCoro::Task<bool> dialledCallAnswered(QString number);
     void finish(const QString &operation, QCoro::Task<bool> task);
 
     ProviderContainer &m_container;

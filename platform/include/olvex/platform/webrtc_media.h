@@ -90,7 +90,7 @@ public:
     // RFC 4733 tones ("0"-"9", "*", "#", "A"-"D"; "," pauses 2 s). Throws MediaError with
     // "InvalidStateError" when the connection cannot carry tones now (not connected, not
     // sending, or the far end did not accept telephone-event), "InvalidCharacterError"
-    // for an unknown tone.
+    // for an unknown tone. Tones given while others play are sent after them, in order.
     virtual void insertDtmf(const QString &tones, int durationMs = 100, int gapMs = 70) = 0;
 
     // W3C-shaped reports: each map has "type", "id", "timestamp" and the camelCase fields

@@ -228,15 +228,19 @@ Page {
     function openTransfer() { sheetLoader.open(transferSheet) }
     function openConference() { sheetLoader.open(conferenceSheet) }
 
-    // One sheet at a time, made when opened and dropped when closed.
+    // One sheet at a time, made when opened and dropped when closed; a sheet closes itself
+    // when its call is gone.
     Loader {
         id: sheetLoader
-        function open(component) { sourceComponent = component }
-        active: sourceComponent !== null && vm.view === ActiveCallViewModel.Call
+        function open(component) {
+            sourceComponent = component
+            active = true
+        }
+        active: false
         onLoaded: item.open()
         Connections {
             target: sheetLoader.item
-            function onClosed() { sheetLoader.sourceComponent = null }
+            function onClosed() { sheetLoader.active = false }
             function onMessage(text, tone) { messageBar.tone = tone; messageBar.show(text) }
         }
     }

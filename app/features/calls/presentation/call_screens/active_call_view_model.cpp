@@ -93,18 +93,10 @@ QString ActiveCallViewModel::secondStatus() const
 {
     return second() ? call_screens::statusLine(*second(), QStringLiteral("Active")) : QString();
 }
-// The controller's answer and hang-up act on the call it shows; a waiting call is that call
-// until the first call reports again, so only then can the bar act on it.
-bool ActiveCallViewModel::secondReachable() const
-{
-    const CallSession *s = second();
-    return s && state().currentSession && state().currentSession->id == s->id;
-}
-
 bool ActiveCallViewModel::secondAnswerable() const
 {
     const CallSession *s = second();
-    return secondReachable() && s->direction == CallDirection::Inbound && s->status == CallStatus::Ringing;
+    return s && s->direction == CallDirection::Inbound && s->status == CallStatus::Ringing && s->id != m_answeredId;
 }
 
 void ActiveCallViewModel::toggleMute() { controller().toggleMute(); }
@@ -133,20 +125,22 @@ void ActiveCallViewModel::hangupOnce(const QString &id, const QString &source)
     if (id.isEmpty() || id == m_hungUpId)
         return;
     m_hungUpId = id;
-    controller().hangup(source);
+    controller().hangupCall(id, source);
 }
 
 void ActiveCallViewModel::hangup() { hangupOnce(session().id, QStringLiteral("active_call_button")); }
 
 void ActiveCallViewModel::answerSecond()
 {
-    if (secondAnswerable())
-        controller().answer();
+    if (!secondAnswerable())
+        return;
+    m_answeredId = second()->id;
+    controller().answerCall(m_answeredId);
 }
 
 void ActiveCallViewModel::hangupSecond()
 {
-    if (const CallSession *s = second(); s && secondReachable())
+    if (const CallSession *s = second())
         hangupOnce(s->id, QStringLiteral("attended_transfer_bar"));
 }
 

@@ -38,7 +38,7 @@ class ActiveCallViewModel : public CallScreenBase {
     Q_PROPERTY(QString secondTitle READ secondTitle NOTIFY changed)
     Q_PROPERTY(QString secondStatus READ secondStatus NOTIFY changed)
     Q_PROPERTY(bool secondAnswerable READ secondAnswerable NOTIFY changed)
-    Q_PROPERTY(bool secondEndable READ secondReachable NOTIFY changed)
+    Q_PROPERTY(bool secondEndable READ hasSecondCall NOTIFY changed)
 public:
     enum class View { Connecting, Call, Leaving };
     Q_ENUM(View)
@@ -72,7 +72,6 @@ public:
     QString secondTitle() const;
     QString secondStatus() const;
     bool secondAnswerable() const;
-    bool secondReachable() const;
 
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void toggleSpeaker();
@@ -95,7 +94,9 @@ private:
     QString m_elapsed = QStringLiteral("00:00");
     bool m_showKeypad = false;
     QString m_dtmfDigits;
-    QString m_hungUpId; // a double click hangs up once
+    // A double click answers or hangs up once.
+    QString m_hungUpId;
+    QString m_answeredId;
 };
 
 } // namespace olvex

@@ -8,7 +8,11 @@ namespace {
 
 QString twoDigits(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
-bool hasName(const CallSession &s) { return s.remoteName && !s.remoteName->isEmpty(); }
+// A display name that only repeats the number is no name: the number would show twice.
+bool hasName(const CallSession &s)
+{
+    return s.remoteName && !s.remoteName->isEmpty() && *s.remoteName != s.remoteNumber;
+}
 
 } // namespace
 
