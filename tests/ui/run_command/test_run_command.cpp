@@ -3,6 +3,7 @@
 #include "session_members.h"
 
 #include "core/state/provider_container.h"
+#include "features/sip/data/sip_service.h"
 #include "features/sip/presentation/sip_controller.h"
 #include "main_window.h"
 #include "register_plugins.h"
@@ -178,7 +179,7 @@ private slots:
         QVERIFY(dial("600"));
         clock.restart();
         QVERIFY(s.waitFor(QStringLiteral("activeCallScreen"), 10000));
-        SipService &sip = ProviderContainer::current()->read(sipServiceProvider);
+        SipService &sip = ProviderContainer::current().read(sipServiceProvider);
         const auto heard = [&] {
             platform::PeerConnection *pc = sip.currentPeerConnection();
             return pc ? webrtc::playoutReport(*pc, micToneHz) : webrtc::PlayoutReport {};
