@@ -58,6 +58,12 @@ qint64 pssKb()
     return pss.match(QString::fromLatin1(rollup.readAll())).captured(1).toLongLong();
 }
 
+// The field formats what is typed as a phone number; the digits are what is dialled.
+QString digitsOf(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("[^0-9*#]")));
+}
+
 bool pactl(const QStringList &arguments, QString *out = nullptr)
 {
     QProcess p;
@@ -174,9 +180,10 @@ private slots:
             for (const char *key = number; *key; ++key)
                 if (!s.click(QStringLiteral("dialpadKey_%1").arg(QLatin1Char(*key))))
                     return false;
-            return s.text(QStringLiteral("dialerNumber")) == QLatin1String(number) && s.click(QStringLiteral("callButton"));
+            return QTest::qWaitFor([&] { return digitsOf(s.text(QStringLiteral("dialerNumber"))) == QLatin1String(number); }, 2000)
+                && s.click(QStringLiteral("callButton"));
         };
-        QVERIFY(dial("600"));
+        QVERIFY2(dial("600"), qPrintable(s.text(QStringLiteral("dialerNumber"))));
         clock.restart();
         QVERIFY(s.waitFor(QStringLiteral("activeCallScreen"), 10000));
         SipService &sip = ProviderContainer::current().read(sipServiceProvider);
