@@ -58,7 +58,7 @@ private slots:
     void cleanup()
     {
         for (qint64 session : std::exchange(m_sessions, {}))
-            ::kill(-pid_t(session), SIGKILL);
+            olvex::demo::killSession(session);
     }
 
     void stopsEverythingItStarted_data()

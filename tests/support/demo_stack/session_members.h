@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QList>
 
+#include <csignal>
+
 namespace olvex::demo {
 
 // Every live process of a session (the stack runs in one of its own, as scripts/run starts it).
@@ -21,6 +23,14 @@ inline QList<qint64> sessionMembers(qint64 session)
             members.append(entry.toLongLong());
     }
     return members;
+}
+
+// Kills what is left of a stack after a failed check. By session, not process group: Kamailio
+// puts itself in a group of its own.
+inline void killSession(qint64 session)
+{
+    for (qint64 pid : sessionMembers(session))
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 } // namespace olvex::demo

@@ -84,6 +84,7 @@ class TestRunCommand : public QObject {
     QProcess m_stack;
     QString m_sineModule;
     QString m_previousSource;
+    qint64 m_session = 0;
 
     void stackSays(const QString &line) { m_stack.write(line.toUtf8() + '\n'); }
 
@@ -102,8 +103,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_stack.state() != QProcess::NotRunning)
-            ::kill(-pid_t(m_stack.processId()), SIGKILL);
+        if (m_session)
+            demo::killSession(m_session);
         if (!m_previousSource.isEmpty())
             pactl({ QStringLiteral("set-default-source"), m_previousSource });
         if (!m_sineModule.isEmpty())
@@ -118,7 +119,7 @@ private slots:
         m_stack.setChildProcessModifier([] { ::setsid(); });
         m_stack.start(QStringLiteral(DEMO_STACK_PROGRAM), { QStringLiteral("--env"), envPath });
         QVERIFY(m_stack.waitForStarted(5000));
-        const qint64 session = m_stack.processId();
+        const qint64 session = m_session = m_stack.processId();
         QString output;
         QVERIFY2(QTest::qWaitFor([&] {
             m_stack.waitForReadyRead(100);
