@@ -705,6 +705,14 @@ void GstPeerConnection::mediaFailed(const QString &message)
 
 void GstPeerConnection::dtmfArrived(const QString &tone)
 {
+    // Queued behind a digit still being played back, so quick presses are all answered.
+    if (m_options.readBackDtmf) {
+        try {
+            insertDtmf(m_tones + tone, 120, 60);
+        } catch (const MediaError &e) {
+            qCWarning(lcMedia) << "cannot play back a digit:" << e.what();
+        }
+    }
     if (m_events.dtmfReceived)
         m_events.dtmfReceived(tone);
 }

@@ -1,5 +1,6 @@
 // The local stack behind scripts/run: it comes up on loopback, answers, and leaves no process or port behind.
-#include <QDir>
+#include "session_members.h"
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,24 +13,9 @@
 #include <csignal>
 #include <unistd.h>
 
-namespace {
+using olvex::demo::sessionMembers;
 
-// Every live process of a session (the stack runs in one of its own, as scripts/run starts it).
-QList<qint64> sessionMembers(qint64 session)
-{
-    QList<qint64> members;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (entry.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (comm) state ppid pgrp session ...; comm may hold blanks, so split after its ')'.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 3 && fields[0] != "Z" && fields[3].toLongLong() == session)
-            members.append(entry.toLongLong());
-    }
-    return members;
-}
+namespace {
 
 bool portOpen(quint16 port)
 {
@@ -72,7 +58,7 @@ private slots:
     void cleanup()
     {
         for (qint64 session : std::exchange(m_sessions, {}))
-            ::kill(-pid_t(session), SIGKILL);
+            olvex::demo::killSession(session);
     }
 
     void stopsEverythingItStarted_data()

@@ -59,9 +59,8 @@ bool DemoStack::start(const Report &report)
         return fail(QStringLiteral("REST stand-in"), QStringLiteral("cannot listen on 127.0.0.1"));
     report(QStringLiteral("REST stand-in          %1").arg(m_standin.baseUrl()));
 
-    const QList<IceServerEntry> ice { { .urls = { m_coturn.stunUrl() }, .username = std::nullopt, .credential = std::nullopt } };
     for (const Extension &e : extensions) {
-        m_farEnds.push_back(std::make_unique<FarEnd>(QString::fromLatin1(e.number), e.role, ice));
+        m_farEnds.push_back(std::make_unique<FarEnd>(QString::fromLatin1(e.number), e.role, iceServers()));
         m_farEnds.back()->registerWith(m_kamailio.webSocketUrl(), QString::fromLatin1(farEndPassword),
             test::KamailioServer::domain);
     }
@@ -77,6 +76,11 @@ bool DemoStack::start(const Report &report)
     for (const Extension &e : extensions)
         report(QStringLiteral("demo far end %1       %2").arg(QLatin1String(e.number), QLatin1String(e.what)));
     return true;
+}
+
+QList<IceServerEntry> DemoStack::iceServers() const
+{
+    return { { .urls = { m_coturn.stunUrl() }, .username = std::nullopt, .credential = std::nullopt } };
 }
 
 QString DemoStack::callUser(int userId)

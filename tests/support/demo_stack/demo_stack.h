@@ -23,7 +23,7 @@ struct Extension {
 };
 inline constexpr Extension extensions[] = {
     { "600", FarEnd::Role::Echo, "echo test: answers and plays your voice back half a second later" },
-    { "601", FarEnd::Role::Tone, "answers with a steady tone" },
+    { "601", FarEnd::Role::Tone, "answers with a steady tone and plays back each digit you press" },
     { "602", FarEnd::Role::Busy, "always busy" },
 };
 
@@ -37,6 +37,8 @@ public:
     bool start(const Report &report);
     QString error() const { return m_error; }
     QString apiBaseUrl() const { return m_standin.baseUrl(); }
+    QUrl sipServerUrl() const { return m_kamailio.webSocketUrl(); }
+    QList<IceServerEntry> iceServers() const;
 
     // Demo actions from the terminal.
     QString callUser(int userId);

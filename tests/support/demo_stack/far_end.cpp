@@ -19,7 +19,7 @@ SipServiceOptions options()
 webrtc::GstWebRtcMediaOptions mediaOptions(FarEnd::Role role)
 {
     return { .loopbackOnly = true, .testToneHz = role == FarEnd::Role::Tone ? toneHz : 0, .playoutToDevice = false,
-        .echo = role == FarEnd::Role::Echo };
+        .echo = role == FarEnd::Role::Echo, .readBackDtmf = role == FarEnd::Role::Tone };
 }
 
 } // namespace

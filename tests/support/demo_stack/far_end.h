@@ -14,7 +14,7 @@ class FarEnd {
 public:
     enum class Role {
         Echo, // answers and sends the caller's audio back
-        Tone, // answers with a steady tone
+        Tone, // answers with a steady tone and sends each received digit back
         Busy, // refuses every call with 486
     };
 

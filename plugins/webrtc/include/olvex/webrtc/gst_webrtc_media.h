@@ -20,6 +20,8 @@ struct GstWebRtcMediaOptions {
     // True: sends the far end's decoded audio back to it half a second later instead of capturing
     // (an echo test). For the demo far end.
     bool echo = false;
+    // True: answers each received RFC 4733 digit with the same digit sent back. For the demo far end.
+    bool readBackDtmf = false;
 };
 
 // The GStreamer webrtcbin implementation of the media interface. Creating it costs nothing:

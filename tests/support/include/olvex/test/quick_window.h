@@ -29,6 +29,12 @@ public:
             qFatal("the window did not show");
     }
 
+    // A window that something else created and shows (the application's own main window).
+    explicit QuickWindow(QQuickWindow *shown)
+        : window(shown)
+    {
+    }
+
     QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
 

@@ -1,0 +1,252 @@
+// The run command end to end: the local stack started as scripts/run starts it, the application
+// built on the .env that the stack wrote, and a user who only clicks and types in the window.
+#include "session_members.h"
+
+#include "core/state/provider_container.h"
+#include "features/sip/data/sip_service.h"
+#include "features/sip/presentation/sip_controller.h"
+#include "main_window.h"
+#include "register_plugins.h"
+#include "start.h"
+
+#include <olvex/test/quick_window.h>
+#include <olvex/webrtc/gst_webrtc_media.h>
+#include <qt_window_manager.h>
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QRegularExpression>
+#include <QResource>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace olvex;
+
+// The packaged .env's resource; this test packages the stack's .env in its place, as scripts/run does.
+int qCleanupResources_olvex_env();
+
+namespace {
+
+constexpr double micToneHz = 440;
+
+// Milliseconds since this process started (the user's double click).
+qint64 sinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat")), uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const qint64 startTicks = line.mid(line.lastIndexOf(')') + 2).split(' ').value(19).toLongLong();
+    const double up = uptime.readAll().split(' ').value(0).toDouble();
+    return qint64(up * 1000) - startTicks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+qint64 pssKb()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+    return pss.match(QString::fromLatin1(rollup.readAll())).captured(1).toLongLong();
+}
+
+// The field formats what is typed as a phone number; the digits are what is dialled.
+QString digitsOf(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("[^0-9*#]")));
+}
+
+bool pactl(const QStringList &arguments, QString *out = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("pactl"), arguments);
+    if (!p.waitForFinished(5000) || p.exitCode() != 0)
+        return false;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+} // namespace
+
+class TestRunCommand : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QProcess m_stack;
+    QString m_sineModule;
+    QString m_previousSource;
+    qint64 m_session = 0;
+
+    void stackSays(const QString &line) { m_stack.write(line.toUtf8() + '\n'); }
+
+private slots:
+    void initTestCase()
+    {
+        runner::configureApplication();
+        QVERIFY(m_dir.isValid());
+        // The user speaks: the session's sound server gets a microphone that hums a steady tone.
+        QVERIFY(pactl({ QStringLiteral("get-default-source") }, &m_previousSource));
+        QVERIFY(pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+                          QStringLiteral("source_name=olvex_e2e_mic"), QStringLiteral("frequency=%1").arg(micToneHz) },
+            &m_sineModule));
+        QVERIFY(pactl({ QStringLiteral("set-default-source"), QStringLiteral("olvex_e2e_mic") }));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_session)
+            demo::killSession(m_session);
+        if (!m_previousSource.isEmpty())
+            pactl({ QStringLiteral("set-default-source"), m_previousSource });
+        if (!m_sineModule.isEmpty())
+            pactl({ QStringLiteral("unload-module"), m_sineModule });
+    }
+
+    void aUserCallsTheFarEndAndGetsAMessage()
+    {
+        // The stack in a session of its own, as scripts/run starts it.
+        const QString envPath = m_dir.filePath(QStringLiteral(".env"));
+        m_stack.setProcessChannelMode(QProcess::MergedChannels);
+        m_stack.setChildProcessModifier([] { ::setsid(); });
+        m_stack.start(QStringLiteral(DEMO_STACK_PROGRAM), { QStringLiteral("--env"), envPath });
+        QVERIFY(m_stack.waitForStarted(5000));
+        const qint64 session = m_session = m_stack.processId();
+        QString output;
+        QVERIFY2(QTest::qWaitFor([&] {
+            m_stack.waitForReadyRead(100);
+            output += QString::fromUtf8(m_stack.readAll());
+            return output.contains(QLatin1String("olvex-demo-stack ready"));
+        }, 60000), qPrintable(output));
+        static const QRegularExpression credentials(QStringLiteral("sign in as (\\S+) / (\\S+)"));
+        const auto signIn = credentials.match(output);
+        QVERIFY(signIn.hasMatch());
+
+        // The application packaged with that .env, as scripts/run builds it.
+        const QString qrc = m_dir.filePath(QStringLiteral("env.qrc"));
+        QFile qrcFile(qrc);
+        QVERIFY(qrcFile.open(QIODevice::WriteOnly));
+        qrcFile.write("<RCC><qresource prefix=\"/assets\"><file alias=\".env\">" + envPath.toUtf8() + "</file></qresource></RCC>");
+        qrcFile.close();
+        const QString rcc = m_dir.filePath(QStringLiteral("env.rcc"));
+        QProcess compiler;
+        compiler.start(QStringLiteral(RCC_PROGRAM), { QStringLiteral("--binary"), qrc, QStringLiteral("-o"), rcc });
+        QVERIFY(compiler.waitForFinished(10000) && compiler.exitCode() == 0);
+        qCleanupResources_olvex_env();
+        QVERIFY(QResource::registerResource(rcc));
+
+        QQmlApplicationEngine engine;
+        platform::PluginRegistry registry;
+        auto windowManager = runner::registerPlugins(registry);
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [&](QObject *object, const QUrl &) {
+            if (auto *w = qobject_cast<QQuickWindow *>(object)) {
+                runner::placeMainWindow(*w);
+                windowManager->setWindow(w);
+            }
+        });
+        QCoro::waitFor(runner::start(engine, registry, std::nullopt));
+        QVERIFY(!engine.rootObjects().isEmpty());
+        testing::QuickWindow s(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
+        QVERIFY(s.window);
+        QTRY_VERIFY_WITH_TIMEOUT(s.window->isExposed(), 10000);
+
+        QElapsedTimer clock;
+        // Process start → sign-in page shown.
+        QVERIFY(s.waitFor(QStringLiteral("emailField"), 15000));
+        const qint64 signInPageShown = sinceProcessStart();
+        s.saveShot(QStringLiteral("e2e-sign-in"));
+
+        // Sign-in click → registered (the call button can be used).
+        QVERIFY(s.type(QStringLiteral("emailField"), signIn.captured(1)));
+        QVERIFY(s.type(QStringLiteral("passwordField"), signIn.captured(2)));
+        QVERIFY(s.click(QStringLiteral("signInButton")));
+        clock.start();
+        QVERIFY(s.waitFor(QStringLiteral("dialerCard"), 15000));
+        QTRY_VERIFY_WITH_TIMEOUT(s.property(QStringLiteral("callButton"), "enabled").toBool(), 15000);
+        const qint64 registered = clock.elapsed();
+        QTest::qWait(1000);
+        const qint64 pssIdle = pssKb();
+        s.saveShot(QStringLiteral("e2e-registered"));
+
+        // Call click → first audio received, on the echo extension.
+        const auto dial = [&](const char *number) {
+            for (const char *key = number; *key; ++key)
+                if (!s.click(QStringLiteral("dialpadKey_%1").arg(QLatin1Char(*key))))
+                    return false;
+            return QTest::qWaitFor([&] { return digitsOf(s.text(QStringLiteral("dialerNumber"))) == QLatin1String(number); }, 2000)
+                && s.click(QStringLiteral("callButton"));
+        };
+        QVERIFY2(dial("600"), qPrintable(s.text(QStringLiteral("dialerNumber"))));
+        clock.restart();
+        QVERIFY(s.waitFor(QStringLiteral("activeCallScreen"), 10000));
+        SipService &sip = ProviderContainer::current().read(sipServiceProvider);
+        const auto heard = [&] {
+            platform::PeerConnection *pc = sip.currentPeerConnection();
+            return pc ? webrtc::playoutReport(*pc, micToneHz) : webrtc::PlayoutReport {};
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heard().rtpPackets > 0, 10000);
+        const qint64 firstAudio = clock.elapsed();
+        // Both ways: the far end plays our own tone back, so it comes back loud at its frequency.
+        QTRY_VERIFY_WITH_TIMEOUT(heard().toneLevel > 0.05, 5000);
+        const qint64 pssInCall = pssKb();
+        s.saveShot(QStringLiteral("e2e-echo-call"));
+        QVERIFY(s.click(QStringLiteral("hangupButton")));
+        QVERIFY(s.waitUntilGone(QStringLiteral("activeCallScreen"), 10000));
+
+        // Digits to the tone extension, from the call screen's keypad.
+        QVERIFY(s.waitFor(QStringLiteral("dialerCard"), 10000));
+        for (int i = 0; i < 8 && !s.text(QStringLiteral("dialerNumber")).isEmpty(); ++i)
+            QVERIFY(s.click(QStringLiteral("backspaceButton")));
+        QVERIFY(dial("601"));
+        QVERIFY(s.waitFor(QStringLiteral("activeCallScreen"), 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(heard().rtpPackets > 0, 10000);
+        QVERIFY(s.click(QStringLiteral("keypadControl")));
+        for (const char *key : { "1", "5", "9" }) {
+            QVERIFY(s.waitFor(QStringLiteral("dtmfKey_%1").arg(QLatin1String(key))));
+            QVERIFY(s.click(QStringLiteral("dtmfKey_%1").arg(QLatin1String(key))));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(s.text(QStringLiteral("dtmfEcho")), QStringLiteral("159"), 5000);
+        s.saveShot(QStringLiteral("e2e-dtmf"));
+
+        // Hang-up → the recents section shown.
+        QVERIFY(s.click(QStringLiteral("hangupButton")));
+        clock.restart();
+        QVERIFY(s.waitUntilGone(QStringLiteral("activeCallScreen"), 10000));
+        QVERIFY(s.click(QStringLiteral("railItem_Recents")));
+        QVERIFY(s.waitFor(QStringLiteral("historyList"), 10000));
+        const qint64 historyUpdated = clock.elapsed();
+        s.saveShot(QStringLiteral("e2e-recents"));
+
+        // An SMS from the far end reaches the messages section in real time.
+        stackSays(QStringLiteral("m"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.find(QStringLiteral("railBadge_Messages")), 10000);
+        s.saveShot(QStringLiteral("e2e-message"));
+
+        // Sign out, quit, and nothing of the stack is left.
+        QVERIFY(s.click(QStringLiteral("userMenuButton")));
+        QVERIFY(s.waitFor(QStringLiteral("userMenuSignOut")));
+        QVERIFY(s.click(QStringLiteral("userMenuSignOut")));
+        QVERIFY(s.waitFor(QStringLiteral("emailField"), 10000));
+        s.window->close();
+        stackSays(QStringLiteral("q"));
+        QVERIFY(m_stack.waitForFinished(20000));
+        QCOMPARE(m_stack.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(demo::sessionMembers(session), QList<qint64>(), 10000);
+
+        std::printf("run command: process start -> sign-in page %lld ms, sign-in click -> registered %lld ms, "
+                    "call click -> first audio %lld ms, hang-up -> recents shown %lld ms; PSS idle registered %lld kB, "
+                    "in a call %lld kB\n",
+            signInPageShown, registered, firstAudio, historyUpdated, pssIdle, pssInCall);
+    }
+};
+
+QTEST_MAIN(TestRunCommand)
+#include "test_run_command.moc"
