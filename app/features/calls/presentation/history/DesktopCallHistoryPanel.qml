@@ -35,11 +35,10 @@ Rectangle {
             currentIndex: tabs.currentIndex
             ColumnLayout {
                 spacing: 0
-                Row {
+                FilterChips {
                     Layout.margins: 8
-                    spacing: 8
-                    AppChip { objectName: "panelFilterAll"; text: "All"; checked: calls.filter === 0; onClicked: { checked = Qt.binding(() => calls.filter === 0); calls.filter = 0 } }
-                    AppChip { objectName: "panelFilterMissed"; text: "Missed"; checked: calls.filter === 1; onClicked: { checked = Qt.binding(() => calls.filter === 1); calls.filter = 1 } }
+                    model: calls
+                    namePrefix: "panelFilter"
                 }
                 AppDivider { Layout.fillWidth: true }
                 HistoryList {

@@ -53,6 +53,7 @@ void CallHistoryModel::setPanel(bool panel)
     if (panel == m_panel)
         return;
     m_panel = panel;
+    m_filters.setCount(panel ? 2 : 4);
     rebuild();
 }
 
@@ -60,7 +61,7 @@ int CallHistoryModel::filter() const { return int(filterSetting(m_panel).value()
 
 void CallHistoryModel::setFilter(int filter)
 {
-    if (filter < 0 || filter > (m_panel ? 1 : 3))
+    if (filter < 0 || filter >= m_filters.rowCount())
         return;
     filterSetting(m_panel).set(CallKindFilter(filter));
 }
@@ -82,6 +83,7 @@ QString CallHistoryModel::lineNumber() const
 void CallHistoryModel::rebuild()
 {
     const CallKindFilter kind = filterSetting(m_panel).value();
+    m_filters.setSelected(int(kind));
     const QString line = lineNumber();
     QList<CallRecord> next;
     for (const CallRecord &call : state().calls)
