@@ -92,7 +92,9 @@ private:
     std::shared_ptr<RecentCallsNotifier> m_calls;
     bool m_panel = false;
     CallFilterListModel m_filters;
-    QList<CallRecord> m_rows;
+    const CallRecord &rowCall(int row) const { return m_source.at(m_rows.at(row)); }
+    QList<CallRecord> m_source;
+    QList<qsizetype> m_rows;
     bool m_trailing = false;
 };
 
