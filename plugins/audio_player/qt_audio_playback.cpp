@@ -10,6 +10,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace olvex::plugins {
 
 namespace {
@@ -20,6 +26,27 @@ platform::PluginError failure(const QString &why)
 {
     return platform::PluginError(("audio_player: " + why).toStdString());
 }
+
+#ifdef Q_OS_LINUX
+// An anonymous file in RAM holding `data`, sealed against change; -1 when none can be made.
+int memoryFileOf(const QByteArray &data)
+{
+    const int fd = memfd_create("olvex-audio", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        written += n;
+    }
+    fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    return fd;
+}
+#endif
 
 } // namespace
 
@@ -35,24 +62,53 @@ QtAudioPlayback::QtAudioPlayback(std::chrono::milliseconds loadTimeout)
         [this](QMediaPlayer::Error, const QString &message) { emit errorOccurred(message); });
 }
 
+QtAudioPlayback::~QtAudioPlayback()
+{
+    m_player.setSource({});
+    releaseMemory();
+}
+
+void QtAudioPlayback::releaseMemory()
+{
+    m_buffer.reset();
+#ifdef Q_OS_LINUX
+    if (m_memoryFile >= 0)
+        ::close(m_memoryFile);
+#endif
+    m_memoryFile = -1;
+}
+
 QCoro::Task<void> QtAudioPlayback::setAsset(QString assetPath)
 {
     const QString resource = QStringLiteral(":/") + assetPath;
     if (!QFile::exists(resource))
         throw failure(QStringLiteral("no such asset: ") + assetPath);
     m_player.setSource(QUrl(QStringLiteral("qrc") + resource));
-    m_buffer.reset();
+    releaseMemory();
     co_await waitUntilLoaded();
 }
 
 QCoro::Task<void> QtAudioPlayback::setBytes(QByteArray data, QString mimeType)
 {
+#ifdef Q_OS_LINUX
+    // The backend's stream source blocks the calling thread for a second on every seek (an
+    // Ogg message freezes under a dragged slider): a file in RAM is read and sought natively
+    // and still never reaches the disk.
+    if (const int fd = memoryFileOf(data); fd >= 0) {
+        m_player.setSource(QUrl::fromLocalFile(QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd)));
+        releaseMemory();
+        m_memoryFile = fd;
+        co_await waitUntilLoaded();
+        co_return;
+    }
+#endif
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(data);
     buffer->open(QIODevice::ReadOnly);
     // The name only hints the container to the backend.
     const QString suffix = QMimeDatabase().mimeTypeForName(mimeType).preferredSuffix();
     m_player.setSourceDevice(buffer.get(), QUrl(QStringLiteral("audio.") + suffix));
+    releaseMemory();
     m_buffer = std::move(buffer);
     co_await waitUntilLoaded();
 }

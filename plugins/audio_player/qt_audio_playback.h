@@ -12,11 +12,12 @@
 namespace olvex::plugins {
 
 // One player over Qt Multimedia. Assets are the application's resources (":/" + path);
-// in-memory audio plays from a buffer, since the player cannot send request headers.
+// in-memory audio plays from memory, since the player cannot send request headers.
 class QtAudioPlayback : public platform::AudioPlayback {
     Q_OBJECT
 public:
     explicit QtAudioPlayback(std::chrono::milliseconds loadTimeout = std::chrono::seconds(10));
+    ~QtAudioPlayback() override;
 
     // Both complete once the source is loaded; they throw PluginError for a missing asset,
     // unplayable data or a load that does not finish within the time-out.
@@ -38,11 +39,13 @@ public:
 private:
     QCoro::Task<void> waitUntilLoaded();
     void updateState();
+    void releaseMemory();
 
     std::chrono::milliseconds m_loadTimeout;
     QAudioOutput m_output;
     QMediaPlayer m_player;
     std::unique_ptr<QBuffer> m_buffer;
+    int m_memoryFile = -1;
     State m_state = State::Idle;
 };
 

@@ -7,6 +7,7 @@
 #include <qt_audio_player.h>
 
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QTest>
 
@@ -79,18 +80,16 @@ private slots:
     {
         QTest::addColumn<qint64>("id");
         QTest::addColumn<QString>("duration");
-        QTest::addColumn<bool>("seeks");
-        // Seeking an Ogg stream played from memory stalls the Qt 6.4 GStreamer backend.
-        QTest::newRow("opus") << opusId << "00:03" << false;
-        // A bare MP3 stream tells no duration: the slider stays at 0 and the time reads 00:00.
-        QTest::newRow("mp3, unknown duration") << mp3Id << "00:00" << true;
-        QTest::newRow("wav") << wavId << "00:02" << true;
+        QTest::newRow("opus") << opusId << "00:03";
+        // A bare MP3 stream tells no duration before it plays: the slider stays at 0 and the
+        // time reads 00:00.
+        QTest::newRow("mp3, unknown duration") << mp3Id << "00:00";
+        QTest::newRow("wav") << wavId << "00:02";
     }
     void playsPausesSeeksAndRestarts()
     {
         QFETCH(qint64, id);
         QFETCH(QString, duration);
-        QFETCH(bool, seeks);
         PlayerFixture f;
         VoicemailPlayer player;
         QCOMPARE(player.speedText(), QString("1.0x"));
@@ -110,10 +109,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player.sliderValue() > 0 || duration == u"00:00", 3000);
         player.togglePlay();
         QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 2000);
-        if (seeks) {
-            player.seekTo(0.5);
-            QCOMPARE(player.sliderValue(), duration == u"00:00" ? 0.0 : 0.5);
-        }
+        player.seekTo(0.5);
+        QCOMPARE(player.sliderValue(), duration == u"00:00" ? 0.0 : 0.5);
 
         player.chooseSpeed(5);
         QCOMPARE(player.speedText(), QString("2.0x"));
@@ -123,6 +120,36 @@ private slots:
         player.togglePlay(); // after the end: from the start
         QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 2000);
         QCOMPARE(player.positionText(), QString("00:00"));
+    }
+
+    // A dragged slider seeks many times a second: the UI thread must not stall on a seek, and
+    // playback goes on from where the drag ended.
+    void draggingTheSliderKeepsPlaying_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("opus") << opusId;
+        QTest::newRow("wav") << wavId;
+    }
+    void draggingTheSliderKeepsPlaying()
+    {
+        QFETCH(qint64, id);
+        PlayerFixture f;
+        VoicemailPlayer player;
+        player.setVoicemailId(id);
+        QVERIFY(f.settled(player));
+        QTRY_VERIFY_WITH_TIMEOUT(player.durationText() != u"00:00", 3000);
+        player.togglePlay();
+        QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 3000);
+
+        QElapsedTimer drag;
+        drag.start();
+        for (int step = 1; step <= 8; ++step) {
+            player.seekTo(0.05 * step);
+            QTest::qWait(15);
+        }
+        QVERIFY2(drag.elapsed() < 1000, qPrintable(QString("the drag took %1 ms").arg(drag.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(player.sliderValue() > 0.45, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 4000); // played out
     }
 
     void failuresEndInTheErrorRow_data()

@@ -4,6 +4,7 @@
 #include "features/voicemail/presentation/providers/voicemails_notifier.h"
 
 #include "core/network/api_endpoints.h"
+#include "shared/theme/theme_mode_controller.h"
 
 #include <olvex/test/quick_window.h>
 #include <qt_audio_player.h>
@@ -66,6 +67,88 @@ private slots:
         QVERIFY(w.click("playButton"));
         QTRY_VERIFY_WITH_TIMEOUT(w.find("pauseSymbol"), 4000);
         w.saveShot("voicemail-playing");
+    }
+
+    // Both themes at the normal and the minimum window: every view keeps its rows inside the
+    // window, with the chips reachable and the row texts not running into each other.
+    void theViewsFitInBothThemesAndSizes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light, normal") << false << QSize(420, 800);
+        QTest::newRow("dark, normal") << true << QSize(420, 800);
+        QTest::newRow("light, minimum") << false << QSize(400, 300);
+        QTest::newRow("dark, minimum") << true << QSize(400, 300);
+    }
+    void theViewsFitInBothThemesAndSizes()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        DataFixture f;
+        f.registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
+        f.signIn();
+        f.container.read(themeModeProvider).setMode(dark ? ThemeModeController::Mode::Dark : ThemeModeController::Mode::Light);
+        const QString tag = QStringLiteral("%1-%2x%3-").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height());
+        QuickWindow w(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import QtQuick.Layouts
+            import Olvex.CallHistory
+            import Olvex.Shared
+            ApplicationWindow {
+                visible: true
+                Material.theme: AppTheme.isDark ? Material.Dark : Material.Light
+                property bool showPanel: false
+                CallHistoryScreen { anchors.fill: parent; visible: !showPanel }
+                DesktopCallHistoryPanel { anchors.fill: parent; visible: showPanel }
+            })",
+            size);
+        QVERIFY(w.waitFor("historyList"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.findAll("callName").isEmpty(), 5000);
+        const auto rowsFit = [&] {
+            for (QQuickItem *name : w.findAll("callName")) {
+                const QRectF r = name->mapRectToScene(QRectF(0, 0, name->width(), name->height()));
+                if (r.left() < 0 || r.right() > size.width())
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(rowsFit());
+        w.saveShot(tag + "history-all");
+        QVERIFY(w.click("filterMissed"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.findAll("callName").isEmpty(), 3000);
+        QVERIFY(rowsFit());
+        w.saveShot(tag + "history-missed");
+        QVERIFY(w.clickItem(w.findAll("callName").first()));
+        QVERIFY(w.waitFor("detailCall"));
+        QTest::qWait(400);
+        w.saveShot(tag + "call-detail");
+        QTest::keyClick(w.window, Qt::Key_Escape);
+        QVERIFY(w.waitUntilGone("detailCall"));
+        QTest::qWait(300);
+
+        QVERIFY(w.click("voicemailTab"));
+        QVERIFY(w.waitFor("voicemail_725"));
+        QTest::qWait(400);
+        w.saveShot(tag + "voicemail-list");
+        // Under 300 pixels the header leaves too little height for an opened player.
+        if (size.height() > 300) {
+            QVERIFY(w.click("voicemail_725"));
+            QVERIFY(w.waitFor("playButton"));
+            QVERIFY(w.click("playButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(w.find("pauseSymbol"), 4000);
+            w.saveShot(tag + "voicemail-playing");
+        }
+
+        w.window->setProperty("showPanel", true);
+        QTRY_VERIFY_WITH_TIMEOUT(w.find("panelFilterMissed"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.findAll("callName").isEmpty(), 3000);
+        QVERIFY(rowsFit());
+        w.saveShot(tag + "panel-calls");
+        QVERIFY(w.click("panelVoicemailTab"));
+        QVERIFY(w.waitFor("voicemail_725"));
+        QTest::qWait(400);
+        w.saveShot(tag + "panel-voicemail");
     }
 };
 

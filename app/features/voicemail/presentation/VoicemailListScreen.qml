@@ -111,6 +111,8 @@ Item {
                         width: row.width
                         active: row.model.expanded
                         visible: active
+                        // The opened player is brought into view, also in a short window.
+                        onLoaded: Qt.callLater(() => list.positionViewAtIndex(row.index, ListView.Contain))
                         sourceComponent: Item {
                             implicitHeight: player.implicitHeight + 12
                             VoicemailAudioPlayer {

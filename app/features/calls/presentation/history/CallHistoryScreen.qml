@@ -50,21 +50,10 @@ Page {
                     implicitHeight: chips.implicitHeight + 8
                     contentWidth: chips.implicitWidth + 32
                     clip: true
-                    Row {
+                    FilterChips {
                         id: chips
                         x: 16
-                        spacing: 8
-                        Repeater {
-                            model: ["All", "Missed", "Incoming", "Outgoing"]
-                            AppChip {
-                                required property int index
-                                required property string modelData
-                                objectName: "filter" + modelData
-                                text: modelData
-                                checked: calls.filter === index
-                                onClicked: { checked = Qt.binding(() => calls.filter === index); calls.filter = index }
-                            }
-                        }
+                        model: calls
                     }
                 }
                 HistoryList {

@@ -35,11 +35,10 @@ Rectangle {
             currentIndex: tabs.currentIndex
             ColumnLayout {
                 spacing: 0
-                Row {
+                FilterChips {
                     Layout.margins: 8
-                    spacing: 8
-                    AppChip { objectName: "panelFilterAll"; text: "All"; checked: calls.filter === 0; onClicked: { checked = Qt.binding(() => calls.filter === 0); calls.filter = 0 } }
-                    AppChip { objectName: "panelFilterMissed"; text: "Missed"; checked: calls.filter === 1; onClicked: { checked = Qt.binding(() => calls.filter === 1); calls.filter = 1 } }
+                    model: calls
+                    namePrefix: "panelFilter"
                 }
                 AppDivider { Layout.fillWidth: true }
                 HistoryList {
@@ -76,21 +75,21 @@ Rectangle {
             }
             AppDivider { Layout.fillWidth: true }
             component Option: ItemDelegate {
-                property string icon
+                property string symbol
                 Layout.fillWidth: true
                 contentItem: RowLayout {
                     spacing: 16
-                    AppIcon { name: parent.parent.icon; color: AppTheme.colors.textOnSurfaceVariant }
+                    AppIcon { name: parent.parent.symbol; color: AppTheme.colors.textOnSurfaceVariant }
                     Text { Layout.fillWidth: true; text: parent.parent.text; textFormat: Text.PlainText; color: AppTheme.colors.textOnSurface }
                 }
             }
-            Option { objectName: "optionCall"; icon: "phone"; text: "Call"; onClicked: { options.close(); panel.callSelected(options.detail.effectiveNumber) } }
-            Option { objectName: "optionMessage"; icon: "message"; text: "Send message"; onClicked: options.close() }
-            Option { objectName: "optionViewContact"; visible: !!options.detail.hasContact; icon: "person"; text: "View contact"; onClicked: options.close() }
+            Option { objectName: "optionCall"; symbol: "phone"; text: "Call"; onClicked: { options.close(); panel.callSelected(options.detail.effectiveNumber) } }
+            Option { objectName: "optionMessage"; symbol: "message"; text: "Send message"; onClicked: options.close() }
+            Option { objectName: "optionViewContact"; visible: !!options.detail.hasContact; symbol: "person"; text: "View contact"; onClicked: options.close() }
             Option {
                 objectName: "optionAddContact"
                 visible: !options.detail.hasContact
-                icon: "person_add"
+                symbol: "person_add"
                 text: "Add to Contacts"
                 onClicked: { options.close(); ContactSheets.showCreateForm(options.detail.contactName, options.detail.effectiveNumber) }
             }

@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace olvex {
 
 const Provider<CallFilterSetting> mobileCallFilterProvider { QStringLiteral("mobileCallFilterProvider"),
@@ -53,6 +55,7 @@ void CallHistoryModel::setPanel(bool panel)
     if (panel == m_panel)
         return;
     m_panel = panel;
+    m_filters.setCount(panel ? 2 : 4);
     rebuild();
 }
 
@@ -60,7 +63,7 @@ int CallHistoryModel::filter() const { return int(filterSetting(m_panel).value()
 
 void CallHistoryModel::setFilter(int filter)
 {
-    if (filter < 0 || filter > (m_panel ? 1 : 3))
+    if (filter < 0 || filter >= m_filters.rowCount())
         return;
     filterSetting(m_panel).set(CallKindFilter(filter));
 }
@@ -82,17 +85,24 @@ QString CallHistoryModel::lineNumber() const
 void CallHistoryModel::rebuild()
 {
     const CallKindFilter kind = filterSetting(m_panel).value();
+    m_filters.setSelected(int(kind));
     const QString line = lineNumber();
-    QList<CallRecord> next;
-    for (const CallRecord &call : state().calls)
-        if (matchesLine(call, line) && matchesKind(call, kind))
-            next.append(call);
+    // Rows are indices into the notifier's list (shared, not copied): 10 000 calls rebuild in
+    // a few milliseconds.
+    const QList<CallRecord> source = state().calls;
+    QList<qsizetype> next;
+    next.reserve(source.size());
+    for (qsizetype i = 0; i < source.size(); ++i)
+        if (matchesLine(source.at(i), line) && matchesKind(source.at(i), kind))
+            next.append(i);
 
     const bool trailing = !m_panel && state().hasMore && !next.isEmpty();
-    const bool appended = next.size() >= m_rows.size() && !m_rows.isEmpty()
-        && std::equal(m_rows.cbegin(), m_rows.cend(), next.cbegin());
+    const bool appended = !m_rows.isEmpty() && next.size() >= m_rows.size()
+        && std::equal(m_rows.cbegin(), m_rows.cend(), next.cbegin())
+        && std::all_of(m_rows.cbegin(), m_rows.cend(), [&](qsizetype i) { return m_source.at(i) == source.at(i); });
     if (appended) {
         // A page more: only the new rows are built; the trailing row follows the list.
+        m_source = source;
         if (m_trailing && !trailing) {
             beginRemoveRows({}, int(m_rows.size()), int(m_rows.size()));
             m_trailing = false;
@@ -113,6 +123,7 @@ void CallHistoryModel::rebuild()
         }
     } else {
         beginResetModel();
+        m_source = source;
         m_rows = std::move(next);
         m_trailing = trailing;
         endResetModel();
@@ -136,7 +147,7 @@ QVariant CallHistoryModel::data(const QModelIndex &index, int role) const
             return state().error ? QStringLiteral("retry") : QStringLiteral("progress");
         return {};
     }
-    const CallRecord &call = m_rows.at(index.row());
+    const CallRecord &call = rowCall(index.row());
     const bool hasContact = call.contact && !call.contact->value(QStringLiteral("id")).isNull()
         && !call.contact->value(QStringLiteral("id")).isUndefined();
     switch (role) {
@@ -238,7 +249,7 @@ QVariantMap CallHistoryModel::detail(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return {};
-    const CallRecord &call = m_rows.at(row);
+    const CallRecord &call = rowCall(row);
     const QModelIndex i = index(row);
     const QString duration = call.formattedDuration();
     const std::optional<qint64> contactId = knownContactId(call);

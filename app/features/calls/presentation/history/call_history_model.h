@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call_filter_list_model.h"
 #include "history_rules.h"
 
 #include "features/calls/presentation/providers/recent_calls_notifier.h"
@@ -22,6 +23,7 @@ class CallHistoryModel : public QAbstractListModel {
     QML_ELEMENT
     Q_PROPERTY(bool panel READ panel WRITE setPanel NOTIFY viewChanged)
     Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY viewChanged)
+    Q_PROPERTY(QAbstractListModel *filters READ filters CONSTANT)
     Q_PROPERTY(QString view READ view NOTIFY viewChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY viewChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY viewChanged)
@@ -53,6 +55,8 @@ public:
     void setPanel(bool panel);
     int filter() const;
     void setFilter(int filter);
+    // The filter chips, the selected one following `filter`.
+    QAbstractListModel *filters() { return &m_filters; }
     // "loading", "error", "empty" or "list".
     QString view() const;
     QString emptyTitle() const;
@@ -60,7 +64,7 @@ public:
     QString errorText() const { return state().errorText(); }
     bool canEdit() const { return !state().calls.isEmpty(); }
     // The filters left no row, but the server has more pages.
-    bool canLoadMore() const { return !m_panel && state().hasMore && !state().calls.isEmpty(); }
+    bool canLoadMore() const { return !m_panel && state().hasMore && !state().calls.isEmpty() && m_rows.isEmpty(); }
 
     Q_INVOKABLE void load() { m_calls->load(); }
     Q_INVOKABLE void refresh() { m_calls->refresh(); }
@@ -87,7 +91,10 @@ private:
 
     std::shared_ptr<RecentCallsNotifier> m_calls;
     bool m_panel = false;
-    QList<CallRecord> m_rows;
+    CallFilterListModel m_filters;
+    const CallRecord &rowCall(int row) const { return m_source.at(m_rows.at(row)); }
+    QList<CallRecord> m_source;
+    QList<qsizetype> m_rows;
     bool m_trailing = false;
 };
 
