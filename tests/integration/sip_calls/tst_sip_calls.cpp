@@ -201,6 +201,8 @@ private slots:
         quick.registerExpires = 2s;  // refreshed after 1.5 s
         quick.t1 = 25ms;             // a request unanswered for 1.6 s times out
         quick.retrySchedule = { 100ms, 100ms, 100ms, 100ms, 100ms };
+        // Declared before the phones: alice still reports Disconnected while she is destroyed.
+        QList<SipConnectionStatus> statuses;
         auto alice = phone("alice", 440, quick), bob = phone("bob", 660);
         QVERIFY(waitRegistered({ alice.get(), bob.get() }));
         QVERIFY(establish(*alice, *bob));
@@ -208,7 +210,6 @@ private slots:
         const QString id = alice->service->currentSession()->id;
 
         // The server stalls with the connection open: the refresh times out (408).
-        QList<SipConnectionStatus> statuses;
         alice->service->onStatusChanged = [&](SipConnectionStatus s, std::optional<QString>) { statuses.append(s); };
         m_server.freeze(true);
         const bool failed = QTest::qWaitFor([&] { return statuses.contains(SipConnectionStatus::Error); }, 6000);
