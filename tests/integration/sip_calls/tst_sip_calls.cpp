@@ -315,8 +315,8 @@ private slots:
             carol->service->hangupCurrentCall(486);
         QTRY_COMPARE_WITH_TIMEOUT(alice->transfer.size(), 3, 8000);
         QTEST(alice->transfer, "reports");
-        // A failed transfer gives the call back; a completed one is left for the user to end.
-        QVERIFY(alice->lastIs(targetAnswers ? CallStatus::Transferring : CallStatus::Active));
+        // A failed transfer gives the call back; a completed one ends it: the far end now talks to the target.
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(targetAnswers ? CallStatus::Ended : CallStatus::Active), 5000);
         bob.stop();
     }
 
