@@ -20,6 +20,7 @@ Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;
