@@ -17,11 +17,12 @@ namespace {
 const char *const requiredElements[]
     = { "webrtcbin", "nicesrc",   "dtlsdec",    "opusenc",     "opusdec",      "rtpopuspay",   "rtpopusdepay",
         "rtpdtmfsrc", "rtpdtmfmux", "rtpdtmfdepay", "capssetter", "valve",      "audiotestsrc", "audioconvert",
-        "audioresample", "volume", "pulsesrc",   "pulsesink",  "fakesink", "interaudiosrc", "interaudiosink" };
+        "audioresample", "volume", "pulsesrc",   "pulsesink",  "fakesink" };
 
-void checkElements()
+template <std::size_t N>
+void checkElements(const char *const (&names)[N])
 {
-    for (const char *name : requiredElements) {
+    for (const char *name : names) {
         GstObjectPtr<GstElementFactory> factory(gst_element_factory_find(name));
         if (!factory)
             throw platform::PluginError(std::string("webrtc_media: GStreamer element ") + name + " is missing");
@@ -36,8 +37,16 @@ void ensureGstInitialised()
     // A second caller waits here until the first has finished.
     std::call_once(once, [] {
         gst_init(nullptr, nullptr);
-        checkElements();
+        checkElements(requiredElements);
     });
+}
+
+void ensureEchoElements()
+{
+    // Only the echo far end needs them: a plain phone works without the plug-in that has them.
+    static const char *const echoElements[] = { "interaudiosrc", "interaudiosink" };
+    ensureGstInitialised();
+    checkElements(echoElements);
 }
 
 void prepareGstInBackground(bool loopbackOnly)

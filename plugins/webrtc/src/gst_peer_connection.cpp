@@ -276,6 +276,8 @@ GstElement *GstPeerConnection::buildCapture()
 void GstPeerConnection::build(int opusPt, int dtmfPt)
 {
     ensureGstInitialised();
+    if (m_options.echo)
+        ensureEchoElements();
     m_pipeline = gst_pipeline_new(nullptr);
     trackPipeline(m_pipeline);
     // Tones are timed by the pipeline clock and audio follows it. A capture device would offer

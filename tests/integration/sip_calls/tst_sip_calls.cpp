@@ -210,6 +210,8 @@ private slots:
         quick.registerExpires = 2s;  // refreshed after 1.5 s
         quick.t1 = 25ms;             // a request unanswered for 1.6 s times out
         quick.retrySchedule = { 100ms, 100ms, 100ms, 100ms, 100ms };
+        // Declared before the phones: alice still reports Disconnected while she is destroyed.
+        QList<SipConnectionStatus> statuses;
         auto alice = phone("alice", 440, quick), bob = phone("bob", 660);
         QVERIFY(waitRegistered({ alice.get(), bob.get() }));
         QVERIFY(establish(*alice, *bob));
@@ -217,7 +219,6 @@ private slots:
         const QString id = alice->service->currentSession()->id;
 
         // The server stalls with the connection open: the refresh times out (408).
-        QList<SipConnectionStatus> statuses;
         alice->service->onStatusChanged = [&](SipConnectionStatus s, std::optional<QString>) { statuses.append(s); };
         m_server.freeze(true);
         const bool failed = QTest::qWaitFor([&] { return statuses.contains(SipConnectionStatus::Error); }, 6000);
@@ -325,8 +326,8 @@ private slots:
             carol->service->hangupCurrentCall(486);
         QTRY_COMPARE_WITH_TIMEOUT(alice->transfer.size(), 3, 8000);
         QTEST(alice->transfer, "reports");
-        // A failed transfer gives the call back; a completed one is left for the user to end.
-        QVERIFY(alice->lastIs(targetAnswers ? CallStatus::Transferring : CallStatus::Active));
+        // A failed transfer gives the call back; a completed one ends it: the far end now talks to the target.
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(targetAnswers ? CallStatus::Ended : CallStatus::Active), 5000);
         bob.stop();
     }
 

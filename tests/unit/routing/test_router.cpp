@@ -112,11 +112,11 @@ private slots:
                                              << QVariantMap { { "token", "t 1" }, { "email", "a+b@c.io" } };
         QTest::newRow("reset link without query") << "/reset-password" << "/reset-password" << "ResetPasswordScreen"
                                                   << true << QVariantMap { { "token", "" }, { "email", "" } };
-        QTest::newRow("call outside the shell") << "/call" << "/call" << "PlaceholderPage" << true << none;
+        QTest::newRow("call outside the shell") << "/call" << "/call" << "ActiveCallScreen" << true << none;
         QTest::newRow("phone") << "/phone" << "shell | /phone" << "PlaceholderPage" << false << none;
         QTest::newRow("trailing slash") << "/phone/" << "shell | /phone" << "PlaceholderPage" << false << none;
-        QTest::newRow("recents") << "/recents" << "shell | /recents" << "PlaceholderPage" << false << none;
-        QTest::newRow("recents call") << "/recents/call/7" << "shell | /recents /recents/call/7" << "PlaceholderPage"
+        QTest::newRow("recents") << "/recents" << "shell | /recents" << "CallHistoryScreen" << false << none;
+        QTest::newRow("recents call") << "/recents/call/7" << "shell | /recents /recents/call/7" << "CallHistoryScreen"
                                       << false << none;
         QTest::newRow("timeline") << "/messages/timeline/12" << "shell | /messages /messages/timeline/12"
                                   << "PlaceholderPage" << true
@@ -129,7 +129,7 @@ private slots:
                                                         << "PlaceholderPage" << true
                                                         << QVariantMap { { "phoneNumberId", 0 } };
         QTest::newRow("contact") << "/contacts/5" << "shell | /contacts /contacts/5" << "ContactsScreen" << false << none;
-        QTest::newRow("voicemail") << "/voicemail/9" << "shell | /voicemail /voicemail/9" << "PlaceholderPage" << false
+        QTest::newRow("voicemail") << "/voicemail/9" << "shell | /voicemail /voicemail/9" << "VoicemailListScreen" << false
                                    << none;
         QTest::newRow("settings profile") << "/settings/profile" << "shell | /settings /settings/profile"
                                           << "PlaceholderPage" << true << none;
