@@ -19,14 +19,22 @@ namespace olvex::testing {
 struct MessagingWindow : QuickWindow {
     RealtimeFixture &fixture;
 
-    explicit MessagingWindow(RealtimeFixture &f, QSize size = QSize(900, 900))
+    explicit MessagingWindow(RealtimeFixture &f, QSize size = QSize(1400, 900))
         : QuickWindow(R"(
             import QtQuick
             import QtQuick.Controls.Material
+            import QtQuick.Layouts
             import Olvex.AppShell
+            import Olvex.MessagingScreens
             ApplicationWindow {
                 visible: true
-                RoutedContent { anchors.fill: parent }
+                // The conversation list beside the application, as the messages section places them.
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 0
+                    ConversationsScreen { Layout.preferredWidth: 400; Layout.fillHeight: true }
+                    RoutedContent { Layout.fillWidth: true; Layout.fillHeight: true }
+                }
             })", size)
         , fixture(f)
     {
@@ -43,12 +51,12 @@ struct MessagingWindow : QuickWindow {
             out.append(item->property("text").toString());
         return out;
     }
-    // Drags the files over the window's centre and drops them, as a file manager does.
-    void dropFiles(const QList<QUrl> &urls, bool release = true)
+    // Drags the files over the item's centre and drops them, as a file manager does.
+    void dropFiles(QQuickItem *target, const QList<QUrl> &urls, bool release = true)
     {
         QMimeData mime;
         mime.setUrls(urls);
-        const QPoint at(window->width() / 2, window->height() / 2);
+        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(window, &enter);
         QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, {});

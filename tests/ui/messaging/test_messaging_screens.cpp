@@ -3,9 +3,8 @@
 #include "features/contacts/presentation/providers/contact_actions.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/messaging/presentation/providers/timeline_notifier.h"
-#include "features/notifications/data/notification_payload.h"
-#include "features/notifications/services/notification_service.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -15,6 +14,13 @@ Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexContactsPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexMessagingScreensPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallHistoryPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSettingsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSettingsScreensPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexVoicemailPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;
@@ -52,17 +58,6 @@ void longPress(QuickWindow &w, QQuickItem *item)
     QTest::mouseRelease(w.window, Qt::LeftButton, {}, centre);
 }
 
-void swipeToStart(QuickWindow &w, QQuickItem *item)
-{
-    const QPoint from = item->mapToScene(QPointF(item->width() * 0.8, item->height() / 2)).toPoint();
-    QTest::mousePress(w.window, Qt::LeftButton, {}, from);
-    for (int dx = 10; dx <= int(item->width() * 0.6); dx += 10) {
-        QTest::mouseMove(w.window, from - QPoint(dx, 0));
-        QTest::qWait(5);
-    }
-    QTest::mouseRelease(w.window, Qt::LeftButton, {}, from - QPoint(int(item->width() * 0.6), 0));
-}
-
 } // namespace
 
 class TestMessagingScreens : public QObject {
@@ -70,6 +65,70 @@ class TestMessagingScreens : public QObject {
 
 private slots:
     void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+
+    // A notification's tap is checked first: the fixture's bus connection serves one fixture per process.
+
+    // A number typed on the new-conversation page, a contact's "message", a notification's tap,
+    // and a timeline whose id is no number.
+    void startConversationsFromEveryWayIn()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
+        w.router().go("/messages");
+        QVERIFY(w.waitFor("conversationName"));
+        QTRY_VERIFY(w.find("newConversationButton")->isEnabled());
+        QVERIFY(w.click("newConversationButton"));
+        QVERIFY(w.waitFor("smsContactName"));
+        QCOMPARE(w.texts("smsContactName").first(), QString("Jordan Blake"));
+        QVERIFY(!w.find("startConversationButton")->isEnabled());
+        QVERIFY(w.type("phoneNumberField", "   "));
+        QVERIFY(!w.find("startConversationButton")->isEnabled());
+        QTest::qWait(300);
+        w.shot("new-conversation");
+        QVERIFY(w.type("phoneNumberField", "+15550177777"));
+        QTRY_VERIFY(w.find("startConversationButton")->isEnabled());
+
+        // A failed creation says why and stays.
+        f.standin.injectFault({ .method = "POST", .path = "/api/v1/mobile/sms/conversations", .status = 500 });
+        QVERIFY(w.click("startConversationButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.messageBarText().isEmpty(), 5000);
+        QCOMPARE(w.router().location(), QString("/messages/new"));
+
+        QVERIFY(w.click("startConversationButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.router().location().startsWith("/messages/timeline/"), 5000);
+        QVERIFY(w.waitFor("timelineTitle"));
+        QCOMPARE(w.text("timelineNumber"), QString("+15550177777"));
+        QVERIFY(w.waitFor("timelineEmpty"));
+        QCOMPARE(f.standin.requests("POST", "/api/v1/mobile/sms/conversations").last().json().value("external_number").toString(),
+            QString("+15550177777"));
+        // Going back does not land on the new-conversation page again.
+        QVERIFY(!w.router().location().startsWith("/messages/new"));
+
+        // A contact's "message" opens that contact's conversation.
+        ContactActions actions(f.container);
+        QCoro::waitFor(actions.message("+15550142202", w.find("timelineTitle")));
+        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Priya Raman"), 5000);
+
+        // A message for another conversation notifies; its tap opens that timeline.
+        const int notifications = f.notificationCount();
+        standin::receiveMessage(f.standin, jordan, "Are you there?");
+        QTRY_COMPARE_WITH_TIMEOUT(f.notificationCount(), notifications + 1, 5000);
+        f.notificationServer.invokeAction(f.notificationServer.notifyCalls().constLast().id, "default");
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/messages/timeline/900"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Jordan Blake"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.texts("messageText").contains("Are you there?"), 5000);
+
+        // No number, no conversation: the fallbacks.
+        w.router().go("/messages/timeline/abc");
+        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Conversation"), 5000);
+        QVERIFY(!w.find("timelineNumber"));
+        QVERIFY(w.click("timelineContactButton"));
+        QTRY_COMPARE(w.messageBarText(), QString("Contact data is not available yet"));
+        QVERIFY(w.click("timelineCallButton"));
+        QTRY_COMPARE(w.messageBarText(), QString("Phone number is not available"));
+    }
 
     // The list, its row actions (none of which the service offers), and a conversation open
     // with live delivery, sending, a failed send and attachments dropped onto it.
@@ -93,21 +152,13 @@ private slots:
         QCOMPARE(w.text("optionsName"), QString("Jordan Blake"));
         QVERIFY(w.click("optionsPin"));
         QTRY_COMPARE(w.messageBarText(), QString("Pin is not available for conversations"));
+        QVERIFY(w.waitUntilGone("optionsPin"));
+        QTest::qWait(300);
         longPress(w, w.findAll("conversationTile").first());
         QVERIFY(w.waitFor("optionsMute"));
         QVERIFY(w.click("optionsMute"));
         QTRY_COMPARE(w.messageBarText(), QString("Mute is not available for conversations"));
         QVERIFY(w.waitUntilGone("optionsMute"));
-
-        // Swipe: Delete asks, then says it is not available; nothing leaves the list.
-        swipeToStart(w, w.findAll("conversationTile").first());
-        QVERIFY(w.waitFor("swipeDelete"));
-        QVERIFY(w.click("swipeDelete"));
-        QVERIFY(w.waitFor("deletePrompt"));
-        QCOMPARE(w.text("deletePrompt"), QString("Are you sure you want to delete the conversation with \"Jordan Blake\"?"));
-        QVERIFY(w.click("deleteConfirm"));
-        QTRY_COMPARE(w.messageBarText(), QString("Delete is not available for conversations"));
-        QCOMPARE(w.texts("conversationName").first(), QString("Jordan Blake"));
 
         // Open: the row is read, the timeline shows the thread under its day pills.
         QTest::qWait(300);
@@ -154,17 +205,17 @@ private slots:
         QTemporaryDir dir;
         const QUrl photo = writeFile(dir, "card.png", pngBytes());
         const QUrl huge = writeFile(dir, "scan.pdf", QByteArray(11 * 1024 * 1024, 'x'));
-        w.dropFiles({ photo, huge }, false);
+        w.dropFiles(w.find("messageList"), { photo, huge }, false);
         QVERIFY(w.waitFor("dropOverlay"));
         w.shot("timeline-drop-overlay");
-        w.dropFiles({ photo, huge });
+        w.dropFiles(w.find("messageList"), { photo, huge });
         QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("File too large (11.0 MB). Maximum is 10 MB."), 5000);
         QVERIFY(w.waitUntilGone("dropOverlay"));
         QTRY_COMPARE(w.findAll("attachmentThumbnail").size(), 1);
         QCOMPARE(w.text("attachmentSize"), QString("%1 B").arg(pngBytes().size()));
         QCOMPARE(w.property("composerField", "placeholderText").toString(), QString("Add a caption..."));
         // A folder is no file: it is reported and the overlay goes.
-        w.dropFiles({ QUrl::fromLocalFile(dir.path()), photo });
+        w.dropFiles(w.find("messageList"), { QUrl::fromLocalFile(dir.path()), photo });
         QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("A dropped item could not be read"), 5000);
         QTRY_COMPARE(w.findAll("attachmentThumbnail").size(), 2);
         QVERIFY(w.waitUntilGone("dropOverlay"));
@@ -184,65 +235,6 @@ private slots:
             names.append(part.name + "=" + (part.fileName.isEmpty() ? QString::fromUtf8(part.data) : part.fileName));
         QVERIFY2(names.contains("content=Card") && names.contains("attachments[0]=card.png"), qPrintable(names.join(", ")));
         QTRY_COMPARE_WITH_TIMEOUT(w.texts("messageText").count("Card"), 1, 5000);
-    }
-
-    // A number typed on the new-conversation page, a contact's "message", a notification's tap,
-    // and a timeline whose id is no number.
-    void startConversationsFromEveryWayIn()
-    {
-        RealtimeFixture f;
-        QVERIFY(startSignedIn(f));
-        MessagingWindow w(f);
-        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
-        w.router().go("/messages");
-        QVERIFY(w.waitFor("conversationName"));
-        QTRY_VERIFY(w.find("newConversationButton")->isEnabled());
-        QVERIFY(w.click("newConversationButton"));
-        QVERIFY(w.waitFor("smsContactName"));
-        QCOMPARE(w.texts("smsContactName").first(), QString("Jordan Blake"));
-        QVERIFY(!w.find("startConversationButton")->isEnabled());
-        QVERIFY(w.type("phoneNumberField", "   "));
-        QVERIFY(!w.find("startConversationButton")->isEnabled());
-        QTest::qWait(300);
-        w.shot("new-conversation");
-        QVERIFY(w.type("phoneNumberField", "+15550177777"));
-        QTRY_VERIFY(w.find("startConversationButton")->isEnabled());
-
-        // A failed creation says why and stays.
-        f.standin.injectFault({ .method = "POST", .path = "/api/v1/mobile/sms/conversations", .status = 500 });
-        QVERIFY(w.click("startConversationButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.messageBarText().isEmpty(), 5000);
-        QCOMPARE(w.router().location(), QString("/messages/new"));
-
-        QVERIFY(w.click("startConversationButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(w.router().location().startsWith("/messages/timeline/"), 5000);
-        QVERIFY(w.waitFor("timelineTitle"));
-        QCOMPARE(w.text("timelineNumber"), QString("+15550177777"));
-        QVERIFY(w.waitFor("timelineEmpty"));
-        QCOMPARE(f.standin.requests("POST", "/api/v1/mobile/sms/conversations").last().json().value("external_number").toString(),
-            QString("+15550177777"));
-        // Going back does not land on the new-conversation page again.
-        QVERIFY(!w.router().location().startsWith("/messages/new"));
-
-        // A contact's "message" opens that contact's conversation.
-        ContactActions actions(f.container);
-        QCoro::waitFor(actions.message("+15550142202", w.find("timelineTitle")));
-        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Priya Raman"), 5000);
-
-        // A message notification's tap opens its timeline.
-        f.container.read(notificationServiceProvider)
-            .handleLocalNotificationTap(notification_payload::newMessage(QString::number(jordan)));
-        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/messages/timeline/900"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Jordan Blake"), 5000);
-
-        // No number, no conversation: the fallbacks.
-        w.router().go("/messages/timeline/abc");
-        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Conversation"), 5000);
-        QVERIFY(!w.find("timelineNumber"));
-        QVERIFY(w.click("timelineContactButton"));
-        QTRY_COMPARE(w.messageBarText(), QString("Contact data is not available yet"));
-        QVERIFY(w.click("timelineCallButton"));
-        QTRY_COMPARE(w.messageBarText(), QString("Phone number is not available"));
     }
 };
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Olvex.Core
 import Olvex.Shared
 import Olvex.Contacts
 import Olvex.MessagingScreens
@@ -9,7 +10,8 @@ import Olvex.MessagingScreens
 Page {
     id: page
     property var route
-    readonly property var router: route ? route.router : null
+    // On its own (outside a routed stack) the page navigates with the root router.
+    readonly property var router: route ? route.router : RootNavigatorKey.currentRouter
 
     function showMessageBar(text) { bar.show(text) }
 
@@ -109,7 +111,7 @@ Page {
                         id: row
                         onClicked: screen.open(index, page.router)
                         onPressAndHold: options.openFor(index)
-                        onArchive: page.showMessageBar(ConversationsScreenModel.unavailableText(ConversationsScreenModel.Archive))
+                        onArchive: page.showMessageBar(screen.unavailableText(ConversationsScreenModel.Archive))
                         onRemove: deleteDialog.openFor(index)
                         opacity: 0
                         Component.onCompleted: entrance.start()
@@ -170,7 +172,7 @@ Page {
                 leading: Component { AppIcon { name: "push_pin"; opacity: options.info.isPinned ? 1 : 0.6 } }
                 onClicked: {
                     options.close()
-                    page.showMessageBar(ConversationsScreenModel.unavailableText(options.info.isPinned ? ConversationsScreenModel.Unpin : ConversationsScreenModel.Pin))
+                    page.showMessageBar(screen.unavailableText(options.info.isPinned ? ConversationsScreenModel.Unpin : ConversationsScreenModel.Pin))
                 }
             }
             AppListTile {
@@ -180,7 +182,7 @@ Page {
                 leading: Component { AppIcon { name: options.info.isMuted ? "notifications_off" : "notifications" } }
                 onClicked: {
                     options.close()
-                    page.showMessageBar(ConversationsScreenModel.unavailableText(options.info.isMuted ? ConversationsScreenModel.Unmute : ConversationsScreenModel.Mute))
+                    page.showMessageBar(screen.unavailableText(options.info.isMuted ? ConversationsScreenModel.Unmute : ConversationsScreenModel.Mute))
                 }
             }
             Item { Layout.preferredHeight: 12 }
@@ -211,7 +213,7 @@ Page {
                 textColor: "#EF4444"
                 onClicked: {
                     deleteDialog.close()
-                    page.showMessageBar(ConversationsScreenModel.unavailableText(ConversationsScreenModel.Delete))
+                    page.showMessageBar(screen.unavailableText(ConversationsScreenModel.Delete))
                 }
             }
         }

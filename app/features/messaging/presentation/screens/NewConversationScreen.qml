@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Olvex.Core
 import Olvex.Shared
 import Olvex.MessagingScreens
 
@@ -9,7 +10,8 @@ import Olvex.MessagingScreens
 Page {
     id: page
     property var route
-    readonly property var router: route ? route.router : null
+    // On its own (outside a routed stack) the page navigates with the root router.
+    readonly property var router: route ? route.router : RootNavigatorKey.currentRouter
 
     function showMessageBar(text) { bar.show(text) }
 

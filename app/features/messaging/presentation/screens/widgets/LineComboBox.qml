@@ -16,7 +16,6 @@ ComboBox {
     onActivated: function(index) { lines.choose(index) }
     font.pixelSize: 14
     Material.background: AppTheme.withAlpha(AppTheme.colors.primary, AppTheme.isDark ? 0.16 : 0.06)
-    Material.roundedScale: Material.SmallScale
     Material.elevation: 0
 
     contentItem: Text {
