@@ -32,7 +32,7 @@ Page {
         color: AppTheme.colors.textOnSurface
         background: Rectangle {
             radius: 14
-            color: AppTheme.withAlpha("#FFFFFF", AppTheme.isDark ? 0.08 : 0.7)
+            color: Qt.rgba(1, 1, 1, AppTheme.isDark ? 0.08 : 0.7)
             border.width: parent.activeFocus ? 2 : 1
             border.color: parent.activeFocus ? AppTheme.colors.primary : AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.12)
             AppIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; name: parent.parent.icon; size: 20 }

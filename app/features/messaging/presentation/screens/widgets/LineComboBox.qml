@@ -15,7 +15,7 @@ ComboBox {
     currentIndex: lines ? lines.currentIndex : -1
     onActivated: function(index) { lines.choose(index) }
     font.pixelSize: 14
-    Material.background: AppTheme.withAlpha(AppTheme.colors.primary, AppTheme.isDark ? 0.16 : 0.06)
+    Material.background: AppTheme.colors.surface
     Material.elevation: 0
 
     contentItem: Text {

@@ -59,9 +59,9 @@ Item {
                 width: Math.min(row.maxBubbleWidth, Math.max(body.implicitWidth, meta.implicitWidth, row.showsMedia ? 220 : 0) + 28)
                 height: inner.implicitHeight + 20
                 radius: 20
-                color: row.isOutbound ? "#0066FF" : (AppTheme.isDark ? AppTheme.withAlpha("#FFFFFF", 0.08) : "#FFFFFF")
+                color: row.isOutbound ? "#0066FF" : (AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.08) : "#FFFFFF")
                 border.width: row.isOutbound ? 0 : 1
-                border.color: AppTheme.withAlpha("#000000", AppTheme.isDark ? 0 : 0.05)
+                border.color: Qt.rgba(0, 0, 0, AppTheme.isDark ? 0 : 0.05)
                 // The corner on the sender's side stays nearly square.
                 Rectangle {
                     width: 20; height: 20
@@ -127,14 +127,14 @@ Item {
                             text: row.timeText
                             textFormat: Text.PlainText
                             font.pixelSize: 11
-                            color: row.isOutbound ? AppTheme.withAlpha("#FFFFFF", 0.75) : AppTheme.colors.textOnSurfaceVariant
+                            color: row.isOutbound ? Qt.rgba(1, 1, 1, 0.75) : AppTheme.colors.textOnSurfaceVariant
                         }
                         AppIcon {
                             objectName: "messageStatus"
                             visible: row.isOutbound
                             size: 14
                             name: row.statusMark === "failed" ? "error" : row.statusMark === "single" ? "done" : "done_all"
-                            color: row.statusMark === "failed" ? "#FCA5A5" : row.statusMark === "read" ? "#4ADE80" : AppTheme.withAlpha("#FFFFFF", 0.7)
+                            color: row.statusMark === "failed" ? "#FCA5A5" : row.statusMark === "read" ? "#4ADE80" : Qt.rgba(1, 1, 1, 0.7)
                         }
                     }
                 }
