@@ -18,6 +18,7 @@ QUrl historyScreen() { return screen("CallHistory", "CallHistoryScreen"); }
 QUrl voicemailScreen() { return screen("Voicemail/presentation", "VoicemailListScreen"); }
 QUrl contactsScreen() { return screen("Contacts/presentation/screens", "ContactsScreen"); }
 QUrl settingsScreen(const char *file) { return screen("SettingsScreens", file); }
+QUrl messagingScreen(const char *file) { return screen("MessagingScreens", file); }
 
 // The screens of later sections stand in as a page showing the route's title.
 QUrl placeholder() { return shellScreen("PlaceholderPage"); }
@@ -70,10 +71,10 @@ RouteTable appRoutes()
         { .path = "/phone", .title = "Phone", .page = screen("Phone", "PhoneScreen"), .transition = none },
         { .path = "/recents", .title = "Recents", .page = historyScreen(), .transition = none,
             .routes = { { .path = "call/:callId", .title = "Recents", .page = historyScreen(), .transition = none } } },
-        { .path = "/messages", .title = "Messages", .page = placeholder(), .transition = none,
+        { .path = "/messages", .title = "Messages", .page = messagingScreen("ConversationsScreen"), .transition = none,
             .routes = {
-                { .path = "new", .title = "New Conversation", .page = placeholder(), .arguments = newConversation },
-                { .path = "timeline/:conversationId", .title = "Conversation", .page = placeholder(),
+                { .path = "new", .title = "New Conversation", .page = messagingScreen("NewConversationScreen"), .arguments = newConversation },
+                { .path = "timeline/:conversationId", .title = "Conversation", .page = messagingScreen("TimelineScreen"),
                     .arguments = timeline },
             } },
         { .path = "/contacts", .title = "Contacts", .page = contactsScreen(), .transition = none,

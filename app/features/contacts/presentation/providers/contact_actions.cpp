@@ -126,11 +126,8 @@ QCoro::Task<void> ContactActions::message(QString number, QPointer<QObject> cont
 
 QCoro::Task<std::optional<Conversation>> ContactActions::createConversation(QString number, qint64 lineId)
 {
-    // Waits for ConversationsNotifier::createConversation, which the messaging state gains
-    // next; until then no conversation is started from a contact.
-    Q_UNUSED(number);
-    Q_UNUSED(lineId);
-    co_return std::nullopt;
+    auto conversations = m_container.readShared(conversationsProvider);
+    co_return co_await conversations->createConversation(std::move(number), lineId);
 }
 
 std::optional<QUrl> ContactActions::mailUrl(const QString &address)

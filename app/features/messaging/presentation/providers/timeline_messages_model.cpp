@@ -1,5 +1,7 @@
 #include "timeline_messages_model.h"
 
+#include "features/messaging/presentation/messaging_texts.h"
+
 namespace olvex {
 
 TimelineMessagesModel::TimelineMessagesModel(const QList<TimelineMessage> &messages, QObject *parent)
@@ -30,8 +32,34 @@ QVariant TimelineMessagesModel::data(const QModelIndex &index, int role) const
     case SenderNameRole: return m.sender ? m.sender->name : QString();
     case CreatedAtRole: return m.createdAt;
     case MessageRole: return QVariant::fromValue(m);
+    case SeparatorRole: return separator(index.row());
+    case TimeTextRole: return messaging_texts::bubbleTime(m.createdAt);
+    case StatusMarkRole:
+        if (m.direction != MessageDirection::outbound)
+            return QString();
+        if (m.isFailed() || m.isRead())
+            return *m.status;
+        return m.isSent() || m.isDelivered() ? QStringLiteral("double") : QStringLiteral("single");
+    case ShowsMediaRole: return m.messageType == MessageType::mms && m.hasMedia();
     default: return {};
     }
+}
+
+void TimelineMessagesModel::endInsert()
+{
+    endInsertRows();
+    // The row after the new ones may gain or lose its day pill.
+    const int next = m_insertedFirst + m_insertedCount;
+    if (next < rowCount())
+        emit dataChanged(index(next), index(next), { SeparatorRole });
+}
+
+QString TimelineMessagesModel::separator(int row) const
+{
+    const QDateTime &at = m_messages.at(row).createdAt;
+    if (row > 0 && !messaging_texts::differentLocalDay(m_messages.at(row - 1).createdAt, at))
+        return {};
+    return messaging_texts::daySeparator(at, QDateTime::currentDateTime());
 }
 
 QHash<int, QByteArray> TimelineMessagesModel::roleNames() const
@@ -39,7 +67,9 @@ QHash<int, QByteArray> TimelineMessagesModel::roleNames() const
     return { { IdRole, "messageId" }, { ContentRole, "content" }, { HasContentRole, "hasContent" },
         { IsOutboundRole, "isOutbound" }, { StatusRole, "status" }, { IsFailedRole, "isFailed" },
         { AttachmentsRole, "attachments" }, { HasMediaRole, "hasMedia" }, { SenderNameRole, "senderName" },
-        { CreatedAtRole, "createdAt" }, { MessageRole, "message" } };
+        { CreatedAtRole, "createdAt" }, { MessageRole, "message" },
+        { SeparatorRole, "separator" }, { TimeTextRole, "timeText" }, { StatusMarkRole, "statusMark" },
+        { ShowsMediaRole, "showsMedia" } };
 }
 
 } // namespace olvex

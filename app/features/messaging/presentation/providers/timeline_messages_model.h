@@ -26,6 +26,13 @@ public:
         SenderNameRole,
         CreatedAtRole,
         MessageRole,
+        // The day pill above the row ("TODAY", ...), empty when the day goes on.
+        SeparatorRole,
+        TimeTextRole,
+        // "failed", "read", "double" (sent or delivered), "single" (any other), empty for inbound.
+        StatusMarkRole,
+        // Only MMS show their attachments.
+        ShowsMediaRole,
     };
 
     explicit TimelineMessagesModel(const QList<TimelineMessage> &messages, QObject *parent = nullptr);
@@ -37,12 +44,21 @@ public:
     // Called by the notifier around each change of its list.
     void beginReplace() { beginResetModel(); }
     void endReplace() { endResetModel(); }
-    void beginInsert(int first, int count) { beginInsertRows({}, first, first + count - 1); }
-    void endInsert() { endInsertRows(); }
+    void beginInsert(int first, int count)
+    {
+        m_insertedFirst = first;
+        m_insertedCount = count;
+        beginInsertRows({}, first, first + count - 1);
+    }
+    void endInsert();
     void rowChanged(int row) { emit dataChanged(index(row), index(row)); }
 
 private:
+    QString separator(int row) const;
+
     const QList<TimelineMessage> &m_messages;
+    int m_insertedFirst = 0;
+    int m_insertedCount = 0;
 };
 
 } // namespace olvex

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "features/messaging/domain/entities/conversation.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace olvex {
+
+// The conversation rows as the list shows them: names, preview, time and unread marks.
+class ConversationListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by ConversationsScreenModel")
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        DisplayNameRole,
+        InitialsRole,
+        AvatarUrlRole,
+        AvatarColorRole,
+        PreviewRole,
+        TimeTextRole,
+        IsUnreadRole,
+        BadgeRole,
+    };
+
+    using Clock = std::function<QDateTime()>;
+    explicit ConversationListModel(QObject *parent = nullptr);
+
+    // Rows keep their identity where the id stays at the same place, so only changed rows redraw.
+    void setConversations(const QList<Conversation> &conversations);
+    const QList<Conversation> &conversations() const { return m_conversations; }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    QList<Conversation> m_conversations;
+    Clock m_clock;
+};
+
+} // namespace olvex

@@ -1,0 +1,242 @@
+#include "messaging_window.h"
+
+#include "features/contacts/presentation/providers/contact_actions.h"
+#include "features/messaging/presentation/providers/conversations_notifier.h"
+#include "features/messaging/presentation/providers/timeline_notifier.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexContactsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexMessagingScreensPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallHistoryPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSettingsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSettingsScreensPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexVoicemailPlugin)
+
+using namespace olvex;
+using namespace olvex::testing;
+
+namespace {
+
+// Demo user 1's line 7 lists "Jordan Blake" first (conversation 900, 2 unread, ends with a photo).
+constexpr qint64 jordan = 900;
+const QString jordanMessages = QStringLiteral("/api/v1/mobile/sms/conversations/900/messages");
+
+QUrl writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("could not write the test file");
+    return QUrl::fromLocalFile(f.fileName());
+}
+
+QByteArray pngBytes()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor("#3B82F6"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void longPress(QuickWindow &w, QQuickItem *item)
+{
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(w.window, Qt::LeftButton, {}, centre);
+    QTest::qWait(1000);
+    QTest::mouseRelease(w.window, Qt::LeftButton, {}, centre);
+}
+
+} // namespace
+
+class TestMessagingScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+
+    // A notification's tap is checked first: the fixture's bus connection serves one fixture per process.
+
+    // A number typed on the new-conversation page, a contact's "message", a notification's tap,
+    // and a timeline whose id is no number.
+    void startConversationsFromEveryWayIn()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
+        w.router().go("/messages");
+        QVERIFY(w.waitFor("conversationName"));
+        QTRY_VERIFY(w.find("newConversationButton")->isEnabled());
+        QVERIFY(w.click("newConversationButton"));
+        QVERIFY(w.waitFor("smsContactName"));
+        QCOMPARE(w.texts("smsContactName").first(), QString("Jordan Blake"));
+        QVERIFY(!w.find("startConversationButton")->isEnabled());
+        QVERIFY(w.type("phoneNumberField", "   "));
+        QVERIFY(!w.find("startConversationButton")->isEnabled());
+        QTest::qWait(300);
+        w.shot("new-conversation");
+        QVERIFY(w.type("phoneNumberField", "+15550177777"));
+        QTRY_VERIFY(w.find("startConversationButton")->isEnabled());
+
+        // A failed creation says why and stays.
+        f.standin.injectFault({ .method = "POST", .path = "/api/v1/mobile/sms/conversations", .status = 500 });
+        QVERIFY(w.click("startConversationButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.messageBarText().isEmpty(), 5000);
+        QCOMPARE(w.router().location(), QString("/messages/new"));
+
+        QVERIFY(w.click("startConversationButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.router().location().startsWith("/messages/timeline/"), 5000);
+        QVERIFY(w.waitFor("timelineTitle"));
+        QCOMPARE(w.text("timelineNumber"), QString("+15550177777"));
+        QVERIFY(w.waitFor("timelineEmpty"));
+        QCOMPARE(f.standin.requests("POST", "/api/v1/mobile/sms/conversations").last().json().value("external_number").toString(),
+            QString("+15550177777"));
+        // Going back does not land on the new-conversation page again.
+        QVERIFY(!w.router().location().startsWith("/messages/new"));
+
+        // A contact's "message" opens that contact's conversation.
+        ContactActions actions(f.container);
+        QCoro::waitFor(actions.message("+15550142202", w.find("timelineTitle")));
+        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Priya Raman"), 5000);
+
+        // A message for another conversation notifies; its tap opens that timeline.
+        const int notifications = f.notificationCount();
+        standin::receiveMessage(f.standin, jordan, "Are you there?");
+        QTRY_COMPARE_WITH_TIMEOUT(f.notificationCount(), notifications + 1, 5000);
+        f.notificationServer.invokeAction(f.notificationServer.notifyCalls().constLast().id, "default");
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/messages/timeline/900"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Jordan Blake"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.texts("messageText").contains("Are you there?"), 5000);
+
+        // No number, no conversation: the fallbacks.
+        w.router().go("/messages/timeline/abc");
+        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Conversation"), 5000);
+        QVERIFY(!w.find("timelineNumber"));
+        QVERIFY(w.click("timelineContactButton"));
+        QTRY_COMPARE(w.messageBarText(), QString("Contact data is not available yet"));
+        QVERIFY(w.click("timelineCallButton"));
+        QTRY_COMPARE(w.messageBarText(), QString("Phone number is not available"));
+    }
+
+    // The list, its row actions (none of which the service offers), and a conversation open
+    // with live delivery, sending, a failed send and attachments dropped onto it.
+    void readSendAndReceiveInAConversation()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
+        w.router().go("/messages");
+        QVERIFY(w.waitFor("conversationName"));
+        QTRY_COMPARE(w.texts("conversationName").first(), QString("Jordan Blake"));
+        QCOMPARE(w.texts("conversationBadge").first(), QString("2"));
+        QVERIFY(w.find("newConversationButton")->isEnabled());
+        QTest::qWait(500);
+        w.shot("conversations");
+
+        // Long press: the options; Pin and Mute say they are not available.
+        longPress(w, w.findAll("conversationTile").first());
+        QVERIFY(w.waitFor("optionsPin"));
+        QCOMPARE(w.text("optionsName"), QString("Jordan Blake"));
+        QVERIFY(w.click("optionsPin"));
+        QTRY_COMPARE(w.messageBarText(), QString("Pin is not available for conversations"));
+        QVERIFY(w.waitUntilGone("optionsPin"));
+        QTest::qWait(300);
+        longPress(w, w.findAll("conversationTile").first());
+        QVERIFY(w.waitFor("optionsMute"));
+        QVERIFY(w.click("optionsMute"));
+        QTRY_COMPARE(w.messageBarText(), QString("Mute is not available for conversations"));
+        QVERIFY(w.waitUntilGone("optionsMute"));
+
+        // Open: the row is read, the timeline shows the thread under its day pills.
+        QTest::qWait(300);
+        QVERIFY(w.clickItem(w.findAll("conversationTile").first()));
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/messages/timeline/900"), 5000);
+        QVERIFY(w.waitFor("messageText"));
+        QCOMPARE(w.text("timelineTitle"), QString("Jordan Blake"));
+        QCOMPARE(w.text("timelineNumber"), QString("+15550142201"));
+        QTRY_VERIFY(w.texts("messageText").contains("Thanks! Here is my insurance card."));
+        QVERIFY(!w.findAll("daySeparator").isEmpty());
+        auto &conversations = f.container.read(conversationsProvider);
+        QCOMPARE(conversations.state().conversations.first().unreadCount, 0);
+        QVERIFY(f.subscribed("private-conversation.900"));
+        QTest::qWait(300);
+        w.shot("timeline");
+
+        // A message on the channel shows once, and no notification while the conversation is open.
+        const int notifications = f.notificationCount();
+        const QString text = QStringLiteral("<img src=x> on my way");
+        standin::receiveMessage(f.standin, jordan, text);
+        QTRY_COMPARE_WITH_TIMEOUT(w.texts("messageText").count(text), 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(w.texts("messageText").count(text), 1);
+        QCOMPARE(f.notificationCount(), notifications);
+
+        // Send a text: it goes out and shows once, though the channel echoes it.
+        QVERIFY(w.type("composerField", "See you at ten"));
+        QVERIFY(w.click("sendButton"));
+        QTRY_COMPARE(w.text("composerField"), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(w.texts("messageText").count("See you at ten"), 1, 5000);
+        QCOMPARE(f.standin.requests("POST", jordanMessages).last().json().value("content").toString(), QString("See you at ten"));
+        QTest::qWait(300);
+        QCOMPARE(w.texts("messageText").count("See you at ten"), 1);
+
+        // A failed send gives the text back.
+        f.standin.injectFault({ .method = "POST", .path = jordanMessages, .status = 500 });
+        QVERIFY(w.type("composerField", "Lost?"));
+        QVERIFY(w.click("sendButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.text("composerField"), QString("Lost?"), 5000);
+        QCOMPARE(w.texts("messageText").count("Lost?"), 0);
+        w.find("composerField")->setProperty("text", QString());
+
+        // Drop a picture and a file over the size cap: the picture waits, the other is refused.
+        QTemporaryDir dir;
+        const QUrl photo = writeFile(dir, "card.png", pngBytes());
+        const QUrl huge = writeFile(dir, "scan.pdf", QByteArray(11 * 1024 * 1024, 'x'));
+        w.dropFiles(w.find("messageList"), { photo, huge }, false);
+        QVERIFY(w.waitFor("dropOverlay"));
+        w.shot("timeline-drop-overlay");
+        w.dropFiles(w.find("messageList"), { photo, huge });
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("File too large (11.0 MB). Maximum is 10 MB."), 5000);
+        QVERIFY(w.waitUntilGone("dropOverlay"));
+        QTRY_COMPARE(w.findAll("attachmentThumbnail").size(), 1);
+        QCOMPARE(w.text("attachmentSize"), QString("%1 B").arg(pngBytes().size()));
+        QCOMPARE(w.property("composerField", "placeholderText").toString(), QString("Add a caption..."));
+        // A folder is no file: it is reported and the overlay goes.
+        w.dropFiles(w.find("messageList"), { QUrl::fromLocalFile(dir.path()), photo });
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("A dropped item could not be read"), 5000);
+        QTRY_COMPARE(w.findAll("attachmentThumbnail").size(), 2);
+        QVERIFY(w.waitUntilGone("dropOverlay"));
+        QTest::qWait(300);
+        w.shot("timeline-attachments");
+        QVERIFY(w.clickItem(w.findAll("attachmentRemove").at(1)));
+        QTRY_COMPARE(w.findAll("attachmentThumbnail").size(), 1);
+
+        // Send it: a multipart request with the file reaches the service.
+        QVERIFY(w.type("composerField", "Card"));
+        QVERIFY(w.click("sendButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.findAll("attachmentThumbnail").size(), 0, 5000);
+        const standin::Request sent = f.standin.requests("POST", jordanMessages).last();
+        QVERIFY(sent.isMultipart());
+        QStringList names;
+        for (const standin::FormPart &part : sent.formParts())
+            names.append(part.name + "=" + (part.fileName.isEmpty() ? QString::fromUtf8(part.data) : part.fileName));
+        QVERIFY2(names.contains("content=Card") && names.contains("attachments[0]=card.png"), qPrintable(names.join(", ")));
+        QTRY_COMPARE_WITH_TIMEOUT(w.texts("messageText").count("Card"), 1, 5000);
+    }
+};
+
+QTEST_MAIN(TestMessagingScreens)
+#include "test_messaging_screens.moc"
