@@ -29,7 +29,6 @@ Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;
