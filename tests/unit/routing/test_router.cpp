@@ -113,26 +113,26 @@ private slots:
         QTest::newRow("reset link without query") << "/reset-password" << "/reset-password" << "ResetPasswordScreen"
                                                   << true << QVariantMap { { "token", "" }, { "email", "" } };
         QTest::newRow("call outside the shell") << "/call" << "/call" << "ActiveCallScreen" << true << none;
-        QTest::newRow("phone") << "/phone" << "shell | /phone" << "PlaceholderPage" << false << none;
-        QTest::newRow("trailing slash") << "/phone/" << "shell | /phone" << "PlaceholderPage" << false << none;
+        QTest::newRow("phone") << "/phone" << "shell | /phone" << "PhoneScreen" << false << none;
+        QTest::newRow("trailing slash") << "/phone/" << "shell | /phone" << "PhoneScreen" << false << none;
         QTest::newRow("recents") << "/recents" << "shell | /recents" << "CallHistoryScreen" << false << none;
         QTest::newRow("recents call") << "/recents/call/7" << "shell | /recents /recents/call/7" << "CallHistoryScreen"
                                       << false << none;
         QTest::newRow("timeline") << "/messages/timeline/12" << "shell | /messages /messages/timeline/12"
-                                  << "PlaceholderPage" << true
+                                  << "TimelineScreen" << true
                                   << QVariantMap { { "conversationId", 12 }, { "conversation", QVariant() } };
         QTest::newRow("timeline, id not a number") << "/messages/timeline/12abc"
-                                                   << "shell | /messages /messages/timeline/12abc" << "PlaceholderPage"
+                                                   << "shell | /messages /messages/timeline/12abc" << "TimelineScreen"
                                                    << true
                                                    << QVariantMap { { "conversationId", 0 }, { "conversation", QVariant() } };
         QTest::newRow("new conversation without extra") << "/messages/new" << "shell | /messages /messages/new"
-                                                        << "PlaceholderPage" << true
+                                                        << "NewConversationScreen" << true
                                                         << QVariantMap { { "phoneNumberId", 0 } };
         QTest::newRow("contact") << "/contacts/5" << "shell | /contacts /contacts/5" << "ContactsScreen" << false << none;
         QTest::newRow("voicemail") << "/voicemail/9" << "shell | /voicemail /voicemail/9" << "VoicemailListScreen" << false
                                    << none;
         QTest::newRow("settings profile") << "/settings/profile" << "shell | /settings /settings/profile"
-                                          << "PlaceholderPage" << true << none;
+                                          << "ProfileScreen" << true << none;
         QTest::newRow("unknown") << "/nowhere?x=1" << "error" << "RouteErrorPage" << true
                                  << QVariantMap { { "message", "Page not found: /nowhere?x=1" } };
         QTest::newRow("unknown child") << "/settings/nothing" << "error" << "RouteErrorPage" << true

@@ -20,8 +20,6 @@ QUrl contactsScreen() { return screen("Contacts/presentation/screens", "Contacts
 QUrl settingsScreen(const char *file) { return screen("SettingsScreens", file); }
 QUrl messagingScreen(const char *file) { return screen("MessagingScreens", file); }
 
-// The screens of later sections stand in as a page showing the route's title.
-QUrl placeholder() { return shellScreen("PlaceholderPage"); }
 
 constexpr RouteTransition none = RouteTransition::None;
 
