@@ -12,7 +12,7 @@ ItemDelegate {
     property bool selected
     property bool gradientAvatar
     property string initials
-    property string icon
+    property string iconName
     property color iconColor: "#0066FF"
     property int titleWeight: Font.DemiBold
     property color titleColor: AppTheme.colors.textOnSurface
@@ -42,7 +42,7 @@ ItemDelegate {
                 GradientStop { position: 1; color: "#00B8D4" }
             }
             Label {
-                visible: row.icon.length === 0
+                visible: row.iconName.length === 0
                 anchors.centerIn: parent
                 text: row.initials
                 textFormat: Text.PlainText
@@ -51,9 +51,9 @@ ItemDelegate {
                 color: row.selected ? "white" : AppTheme.colors.primary
             }
             AppIcon {
-                visible: row.icon.length > 0
+                visible: row.iconName.length > 0
                 anchors.centerIn: parent
-                name: row.icon
+                name: row.iconName
                 size: 20
                 color: row.selected ? "white" : row.iconColor
             }

@@ -33,7 +33,7 @@ ListPane {
         title: model.name
         subtitle: model.timeAgo
         selected: model.selected
-        icon: missed ? "call_missed" : model.kind === "inbound" ? "call_received" : "call_made"
+        iconName: missed ? "call_missed" : model.kind === "inbound" ? "call_received" : "call_made"
         iconColor: missed ? "#EF4444" : model.kind === "inbound" ? "#10B981" : "#0066FF"
         titleWeight: missed ? Font.ExtraBold : Font.DemiBold
         titleColor: missed ? "#EF4444" : AppTheme.colors.textOnSurface

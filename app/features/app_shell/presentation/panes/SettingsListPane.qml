@@ -18,7 +18,7 @@ ListPane {
         objectName: "settingsEntry_" + model.label
         height: 56
         title: model.label
-        icon: model.icon
+        iconName: model.icon
         selected: model.selected
         onClicked: entries.open(index)
     }

@@ -24,7 +24,7 @@ ListPane {
         title: model.name
         subtitle: model.timeAgo
         selected: model.selected
-        icon: model.isRead ? "voicemail" : "markunread_mailbox"
+        iconName: model.isRead ? "voicemail" : "markunread_mailbox"
         iconColor: model.isRead ? "#BDBDBD" : "#0066FF"
         titleWeight: model.isRead ? Font.Medium : Font.Bold
         onClicked: voicemails.open(index)

@@ -106,6 +106,9 @@ QHash<int, QByteArray> ContactsPaneModel::roleNames() const
 
 void ContactCardModel::setContactId(qint64 id)
 {
+    // 0 while the pane is being torn down after the location changed: nothing to fetch.
+    if (id == m_id || id <= 0)
+        return;
     m_id = id;
     m_contact.reset();
     m_error.clear();

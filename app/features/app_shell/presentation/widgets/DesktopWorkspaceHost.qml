@@ -102,9 +102,9 @@ Item {
                            : ({ contacts: contactDetail, recents: callDetail, voicemail: voicemailDetail })[workspace.section]
         }
     }
-    Component { id: contactDetail; ContactDetailPane { contactId: workspace.selectedId } }
-    Component { id: callDetail; CallDetailPane { callId: workspace.selectedId } }
-    Component { id: voicemailDetail; VoicemailDetailPane { voicemailId: workspace.selectedId } }
+    Component { id: contactDetail; ContactDetailPane { contactId: workspace.selectedId ?? 0 } }
+    Component { id: callDetail; CallDetailPane { callId: workspace.selectedId ?? 0 } }
+    Component { id: voicemailDetail; VoicemailDetailPane { voicemailId: workspace.selectedId ?? 0 } }
     Component {
         id: noSelection
         DesktopEmptyState {

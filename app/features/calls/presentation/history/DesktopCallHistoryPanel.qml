@@ -76,21 +76,22 @@ Rectangle {
             }
             AppDivider { Layout.fillWidth: true }
             component Option: ItemDelegate {
-                property string icon
+                // Not "icon": the button's own icon property is final.
+                property string iconName
                 Layout.fillWidth: true
                 contentItem: RowLayout {
                     spacing: 16
-                    AppIcon { name: parent.parent.icon; color: AppTheme.colors.textOnSurfaceVariant }
+                    AppIcon { name: parent.parent.iconName; color: AppTheme.colors.textOnSurfaceVariant }
                     Text { Layout.fillWidth: true; text: parent.parent.text; textFormat: Text.PlainText; color: AppTheme.colors.textOnSurface }
                 }
             }
-            Option { objectName: "optionCall"; icon: "phone"; text: "Call"; onClicked: { options.close(); panel.callSelected(options.detail.effectiveNumber) } }
-            Option { objectName: "optionMessage"; icon: "message"; text: "Send message"; onClicked: options.close() }
-            Option { objectName: "optionViewContact"; visible: !!options.detail.hasContact; icon: "person"; text: "View contact"; onClicked: options.close() }
+            Option { objectName: "optionCall"; iconName: "phone"; text: "Call"; onClicked: { options.close(); panel.callSelected(options.detail.effectiveNumber) } }
+            Option { objectName: "optionMessage"; iconName: "message"; text: "Send message"; onClicked: options.close() }
+            Option { objectName: "optionViewContact"; visible: !!options.detail.hasContact; iconName: "person"; text: "View contact"; onClicked: options.close() }
             Option {
                 objectName: "optionAddContact"
                 visible: !options.detail.hasContact
-                icon: "person_add"
+                iconName: "person_add"
                 text: "Add to Contacts"
                 onClicked: { options.close(); ContactSheets.showCreateForm(options.detail.contactName, options.detail.effectiveNumber) }
             }
