@@ -186,7 +186,7 @@ private slots:
         QTRY_COMPARE(d.text("paneSubtitle"), QString("0 calls"));
         for (int i = 0; i < 4; ++i)
             d.key(Qt::Key_Backspace);
-        QTRY_COMPARE(d.find("paneList")->property("count").toInt(), calls);
+        QTRY_VERIFY(d.find("paneList") && d.find("paneList")->property("count").toInt() == calls);
         d.shoot("recents");
 
         // Voicemail: loads on first show; an unread one plays and keeps its dot.
@@ -234,7 +234,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(d.text("listEmptyTitle"), QString("No results"), 5000);
         for (int i = 0; i < 4; ++i)
             d.key(Qt::Key_Backspace);
-        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList")->property("count").toInt() > 15, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 15, 5000);
         const QList<QQuickItem *> rows = d.findAll(QStringLiteral("contactRow_1001"));
         QVERIFY(!rows.isEmpty());
         QVERIFY(d.clickItem(rows.first()));

@@ -19,43 +19,37 @@ Item {
     signal retry()
 
     ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 16
-        anchors.bottomMargin: 0
-        spacing: 12
-
-        ColumnLayout {
-            id: headerSlot
-            Layout.fillWidth: true
+        id: headerSlot
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+    }
+    // Anchored, not laid out: the list takes whatever the header leaves.
+    Item {
+        anchors { left: parent.left; right: parent.right; top: headerSlot.bottom; bottom: parent.bottom
+                  leftMargin: 16; rightMargin: 16; topMargin: 12 }
+        AppSpinner { anchors.centerIn: parent; visible: pane.view === "loading" }
+        PaneError {
+            anchors.centerIn: parent
+            width: parent.width
+            visible: pane.view === "error"
+            text: pane.errorText
+            onRetry: pane.retry()
         }
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            AppSpinner { anchors.centerIn: parent; visible: pane.view === "loading" }
-            PaneError {
-                anchors.centerIn: parent
-                width: parent.width
-                visible: pane.view === "error"
-                text: pane.errorText
-                onRetry: pane.retry()
-            }
-            DesktopEmptyState {
-                anchors.fill: parent
-                visible: pane.view === "empty"
-                namePrefix: "listEmpty"
-                icon: pane.emptyIcon
-                title: pane.emptyTitle
-                message: pane.emptyMessage
-            }
-            ListView {
-                id: list
-                objectName: "paneList"
-                anchors.fill: parent
-                visible: pane.view === "list"
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-            }
+        DesktopEmptyState {
+            anchors.fill: parent
+            visible: pane.view === "empty"
+            namePrefix: "listEmpty"
+            icon: pane.emptyIcon
+            title: pane.emptyTitle
+            message: pane.emptyMessage
+        }
+        ListView {
+            id: list
+            objectName: "paneList"
+            anchors.fill: parent
+            visible: pane.view === "list"
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
         }
     }
 }
