@@ -29,6 +29,10 @@ Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
+// The workspace panes use these.
+Q_IMPORT_QML_PLUGIN(OlvexCallHistoryPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexVoicemailPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexContactsPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;
@@ -110,7 +114,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
         QVERIFY(d.waitFor("dialerCard"));
         QCOMPARE(d.text("topBarTitle"), QString("Harbor Dental"));
-        QVERIFY(d.find("callHistoryPanelPlaceholder"));
+        QVERIFY(d.find("panelCallsTab"));
         QVERIFY(d.find("railItem_Phone"));
 
         // Until registered the banner explains and the call button cannot be pressed.

@@ -9,6 +9,8 @@ Item {
     property string icon
     property string title
     property string message
+    // Names the texts for tests; a list pane's empty state is told apart from the detail's.
+    property string namePrefix: "emptyState"
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -22,7 +24,7 @@ Item {
             AppIcon { anchors.centerIn: parent; name: empty.icon; size: 36; color: "#0066FF" }
         }
         Label {
-            objectName: "emptyStateTitle"
+            objectName: empty.namePrefix + "Title"
             Layout.alignment: Qt.AlignHCenter
             text: empty.title
             textFormat: Text.PlainText
@@ -31,7 +33,7 @@ Item {
             color: AppTheme.colors.textOnSurface
         }
         Label {
-            objectName: "emptyStateMessage"
+            objectName: empty.namePrefix + "Message"
             Layout.fillWidth: true
             text: empty.message === "" ? " " : empty.message
             textFormat: Text.PlainText

@@ -60,23 +60,24 @@ Item {
 
     Component {
         id: historyPanel
-        // Holds the place of the call-history panel until it is built; a pick will call
-        // workspace.seedPhoneDialer(number).
-        PanePlaceholder {
-            objectName: "callHistoryPanelPlaceholder"
-            title: "Calls"
-            message: "Call history and voicemail will appear here."
+        PhoneHistoryPane {
+            width: workspace.listWidth
+            onCallSelected: (number) => workspace.seedPhoneDialer(number)
         }
     }
 
     Component {
         id: listPlaceholder
-        PanePlaceholder {
-            objectName: "sectionListPlaceholder"
-            title: workspace.section.charAt(0).toUpperCase() + workspace.section.slice(1)
-            message: "This list is not available yet."
+        Loader {
+            sourceComponent: ({ messages: messagesList, contacts: contactsList, recents: recentsList,
+                                voicemail: voicemailList, settings: settingsList })[workspace.section]
         }
     }
+    Component { id: messagesList; MessagesListPane { selectedId: workspace.selectedId } }
+    Component { id: contactsList; ContactsListPane { selectedId: workspace.selectedId } }
+    Component { id: recentsList; RecentsListPane { selectedId: workspace.selectedId } }
+    Component { id: voicemailList; VoicemailListPane { selectedId: workspace.selectedId } }
+    Component { id: settingsList; SettingsListPane { path: host.location } }
 
     Component {
         id: phoneDetail
@@ -96,6 +97,16 @@ Item {
 
     Component {
         id: emptyDetail
+        Loader {
+            sourceComponent: workspace.selectedId === undefined ? noSelection
+                           : ({ contacts: contactDetail, recents: callDetail, voicemail: voicemailDetail })[workspace.section]
+        }
+    }
+    Component { id: contactDetail; ContactDetailPane { contactId: workspace.selectedId ?? 0 } }
+    Component { id: callDetail; CallDetailPane { callId: workspace.selectedId ?? 0 } }
+    Component { id: voicemailDetail; VoicemailDetailPane { voicemailId: workspace.selectedId ?? 0 } }
+    Component {
+        id: noSelection
         DesktopEmptyState {
             icon: workspace.emptyIcon
             title: workspace.emptyTitle

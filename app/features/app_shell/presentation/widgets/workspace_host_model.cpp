@@ -10,8 +10,10 @@ struct EmptyDetail {
     const char *message;
 };
 
-EmptyDetail emptyDetailOf(DesktopSection section)
+EmptyDetail emptyDetailOf(DesktopSection section, bool malformedId)
 {
+    if (malformedId)
+        return { "error_outline", "Not found", "" };
     switch (section) {
     case DesktopSection::Messages:
         return { "chat_bubble_outline", "Select a conversation", "Pick a thread from the list to view your messages." };
@@ -62,6 +64,7 @@ void WorkspaceHostModel::update()
     const int before = listWidth();
     m_section = resolveSection(m_path);
     m_ids = workspaceIds(m_path, m_pathParameters);
+    m_malformedId = hasMalformedId(m_section, m_path);
     emit routeChanged();
     if (listWidth() != before)
         emit listWidthChanged();
@@ -90,9 +93,9 @@ QVariant WorkspaceHostModel::selectedId() const
     return id ? QVariant(*id) : QVariant();
 }
 
-QString WorkspaceHostModel::emptyIcon() const { return QString::fromLatin1(emptyDetailOf(m_section).icon); }
-QString WorkspaceHostModel::emptyTitle() const { return QString::fromLatin1(emptyDetailOf(m_section).title); }
-QString WorkspaceHostModel::emptyMessage() const { return QString::fromLatin1(emptyDetailOf(m_section).message); }
+QString WorkspaceHostModel::emptyIcon() const { return QString::fromLatin1(emptyDetailOf(m_section, m_malformedId).icon); }
+QString WorkspaceHostModel::emptyTitle() const { return QString::fromLatin1(emptyDetailOf(m_section, m_malformedId).title); }
+QString WorkspaceHostModel::emptyMessage() const { return QString::fromLatin1(emptyDetailOf(m_section, m_malformedId).message); }
 
 void WorkspaceHostModel::seedPhoneDialer(const QString &number)
 {

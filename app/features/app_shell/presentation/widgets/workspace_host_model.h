@@ -45,7 +45,7 @@ public:
     QString section() const { return sectionName(m_section); }
     int listWidth() const { return olvex::listWidth(m_section, m_availableWidth); }
     QString detailKey() const { return olvex::detailKey(m_section, m_ids); }
-    bool showsRoutedChild() const { return olvex::showsRoutedChild(m_section, m_path); }
+    bool showsRoutedChild() const { return !m_malformedId && olvex::showsRoutedChild(m_section, m_path); }
     QVariant selectedId() const;
     QString emptyIcon() const;
     QString emptyTitle() const;
@@ -70,6 +70,7 @@ private:
     double m_availableWidth = 0;
     DesktopSection m_section = DesktopSection::Phone;
     WorkspaceIds m_ids;
+    bool m_malformedId = false;
     QString m_phoneSeed;
     int m_phoneSeedSequence = 0;
 };

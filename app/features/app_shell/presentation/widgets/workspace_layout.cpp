@@ -104,6 +104,17 @@ QString detailKey(DesktopSection section, const WorkspaceIds &ids)
         + (first ? QString::number(*first) : QStringLiteral("root"));
 }
 
+bool hasMalformedId(DesktopSection section, const QString &path)
+{
+    const QString segment = section == DesktopSection::Messages ? QStringLiteral("timeline")
+        : section == DesktopSection::Recents                    ? QStringLiteral("call")
+                                                                : QString();
+    if (segment.isEmpty())
+        return false;
+    const QRegularExpressionMatch match = QRegularExpression(u'/' + segment + QStringLiteral("/([^/]+)")).match(path);
+    return match.hasMatch() && !integer(match.captured(1));
+}
+
 bool showsRoutedChild(DesktopSection section, const QString &path)
 {
     if (section == DesktopSection::Settings)

@@ -34,6 +34,9 @@ int listWidth(DesktopSection section, double availableWidth);
 // The identity of the detail pane: another key builds the detail afresh.
 QString detailKey(DesktopSection section, const WorkspaceIds &ids);
 
+// A conversation or call segment whose id is not a number: its detail is "Not found".
+bool hasMalformedId(DesktopSection section, const QString &path);
+
 // Whether the detail pane shows the routed page of the shell navigator.
 bool showsRoutedChild(DesktopSection section, const QString &path);
 

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Olvex.Shared
+import Olvex.AppShell
+
+// The recents section's list: the outbound line's calls with a text search.
+ListPane {
+    id: pane
+    property var selectedId
+
+    RecentsPaneModel { id: recents; selectedId: pane.selectedId }
+    Component.onCompleted: Qt.callLater(recents.start)
+
+    model: recents
+    view: recents.view
+    errorText: recents.errorText
+    onRetry: recents.retry()
+
+    header: PaneHeader {
+        title: "Recents"
+        subtitle: recents.subtitle
+        PaneSearchField {
+            Layout.fillWidth: true
+            hint: "Search calls..."
+            onEdited: (text) => recents.query = text
+        }
+    }
+
+    delegate: PaneRow {
+        objectName: "callRow_" + model.callId
+        readonly property bool missed: model.kind === "missed"
+        title: model.name
+        subtitle: model.timeAgo
+        selected: model.selected
+        iconName: missed ? "call_missed" : model.kind === "inbound" ? "call_received" : "call_made"
+        iconColor: missed ? "#EF4444" : model.kind === "inbound" ? "#10B981" : "#0066FF"
+        titleWeight: missed ? Font.ExtraBold : Font.DemiBold
+        titleColor: missed ? "#EF4444" : AppTheme.colors.textOnSurface
+        onClicked: recents.open(index)
+        trailing: Column {
+            Label { anchors.right: parent.right; text: model.duration; textFormat: Text.PlainText; font.pixelSize: 12; color: "#94A3B8" }
+            AppIcon { anchors.right: parent.right; visible: model.hasRecording; name: "mic"; size: 14; color: "#94A3B8" }
+        }
+    }
+}

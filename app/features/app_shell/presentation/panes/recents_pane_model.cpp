@@ -1,0 +1,153 @@
+#include "recents_pane_model.h"
+
+#include "pane_navigation.h"
+#include "pane_rules.h"
+
+#include "features/calls/presentation/history/history_rules.h"
+#include "features/calls/presentation/providers/selected_caller_id_notifier.h"
+#include "features/messaging/presentation/providers/conversations_notifier.h"
+
+namespace olvex {
+
+RecentsPaneModel::RecentsPaneModel(QObject *parent)
+    : QAbstractListModel(parent)
+    , m_calls(ProviderContainer::current().readShared(recentCallsProvider))
+    , m_conversations(ProviderContainer::current().readShared(conversationsProvider))
+    , m_callerId(ProviderContainer::current().readShared(selectedCallerIdProvider))
+{
+    connect(m_calls.get(), &RecentCallsNotifier::stateChanged, this, &RecentsPaneModel::rebuild);
+    connect(m_callerId.get(), &SelectedCallerIdNotifier::stateChanged, this, &RecentsPaneModel::rebuild);
+    connect(m_conversations.get(), &ConversationsNotifier::stateChanged, this, [this] {
+        if (m_conversations->state().phoneNumbers != m_lines) {
+            m_lines = m_conversations->state().phoneNumbers;
+            rebuild();
+        }
+    });
+    m_lines = m_conversations->state().phoneNumbers;
+    rebuild();
+}
+
+void RecentsPaneModel::start()
+{
+    const RecentCallsState &s = state();
+    if (s.calls.isEmpty() && !s.isLoading && s.hasMore && !s.error)
+        m_calls->load();
+}
+
+void RecentsPaneModel::setSelectedId(const QVariant &id)
+{
+    if (id == m_selectedId)
+        return;
+    m_selectedId = id;
+    emit selectedIdChanged();
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), { SelectedRole });
+}
+
+void RecentsPaneModel::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    emit queryChanged();
+    rebuild();
+}
+
+QString RecentsPaneModel::lineNumber() const
+{
+    const std::optional<qint64> &line = m_callerId->state();
+    if (!line)
+        return {};
+    for (const PhoneNumber &p : m_lines)
+        if (p.id == *line)
+            return p.number;
+    return {};
+}
+
+void RecentsPaneModel::rebuild()
+{
+    QList<CallRecord> rows;
+    for (const CallRecord &call : panes::callsOfLine(state().calls, lineNumber()))
+        if (panes::callMatches(call, m_query))
+            rows.append(call);
+    if (rows != m_rows) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    emit changed();
+}
+
+QString RecentsPaneModel::subtitle() const { return panes::callCountText(m_rows.size()); }
+
+QString RecentsPaneModel::view() const
+{
+    return state().error && state().calls.isEmpty() ? QStringLiteral("error") : QStringLiteral("list");
+}
+
+void RecentsPaneModel::open(int row)
+{
+    if (row >= 0 && row < m_rows.size())
+        panes::go(QStringLiteral("/recents/call/") + QString::number(m_rows[row].id));
+}
+
+int RecentsPaneModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant RecentsPaneModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const CallRecord &c = m_rows[index.row()];
+    switch (role) {
+    case CallIdRole:
+        return c.id;
+    case NameRole:
+        return c.displayName();
+    case TimeAgoRole:
+        return c.timeAgo();
+    case KindRole:
+        return callKind(c);
+    case DurationRole:
+        return c.formattedDuration();
+    case RecordingRole:
+        return c.hasRecording;
+    case SelectedRole:
+        return m_selectedId.isValid() && m_selectedId.toLongLong() == c.id;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RecentsPaneModel::roleNames() const
+{
+    return { { CallIdRole, "callId" }, { NameRole, "name" }, { TimeAgoRole, "timeAgo" }, { KindRole, "kind" },
+        { DurationRole, "duration" }, { RecordingRole, "hasRecording" }, { SelectedRole, "selected" } };
+}
+
+CallCardModel::CallCardModel(QObject *parent)
+    : QObject(parent)
+    , m_calls(ProviderContainer::current().readShared(recentCallsProvider))
+{
+    connect(m_calls.get(), &RecentCallsNotifier::stateChanged, this, &CallCardModel::update);
+}
+
+void CallCardModel::setCallId(qint64 id)
+{
+    m_id = id;
+    update();
+}
+
+void CallCardModel::update()
+{
+    m_call.reset();
+    for (const CallRecord &call : m_calls->state().calls)
+        if (call.id == m_id) {
+            m_call = call;
+            break;
+        }
+    emit changed();
+}
+
+QString CallCardModel::time() const { return m_call ? callDetailTimeText(callTime(*m_call)) : QString(); }
+
+} // namespace olvex

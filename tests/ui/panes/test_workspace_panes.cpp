@@ -1,0 +1,269 @@
+#include "auth_fixture.h"
+
+#include "features/app_shell/router/app_router.h"
+#include "features/calls/presentation/history/contact_sheet_requests.h"
+#include "features/calls/presentation/providers/selected_caller_id_notifier.h"
+#include "features/messaging/presentation/providers/conversations_notifier.h"
+#include "features/sip/presentation/sip_controller.h"
+#include "features/voicemail/presentation/providers/voicemails_notifier.h"
+#include "shared/theme/theme_mode_controller.h"
+
+#include "olvex/test/kamailio_server.h"
+#include <broadcasting.h>
+#include <coturn_server.h>
+#include <olvex/test/pusher_test_server.h>
+#include <olvex/test/quick_window.h>
+#include <olvex/webrtc/gst_webrtc_media.h>
+#include <qt_audio_player.h>
+#include <qt_pusher_channels.h>
+#include <telephony_data.h>
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallHistoryPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexVoicemailPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexContactsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSettingsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSettingsScreensPlugin)
+
+using namespace olvex;
+using namespace olvex::testing;
+
+namespace {
+
+// Alex signed in, with the real engine on the test Kamailio and the real-time channel on our
+// own server.
+struct PanesFixture : AuthFixture {
+    PusherTestServer pusher;
+
+    PanesFixture(const test::KamailioServer &kamailio, const QString &stunUrl)
+    {
+        if (!pusher.start())
+            qFatal("real-time test server did not start");
+        standin::Broadcasting &b = standin::broadcasting(server);
+        b.key = pusher.key();
+        b.secret = pusher.secret();
+        b.port = pusher.port();
+        b.publish = [this](const QString &channel, const QString &event, const QJsonObject &data) {
+            pusher.publish(channel, event, data);
+        };
+        registry.registerPlugin<platform::PusherChannels>(std::make_shared<plugins::QtPusherChannels>());
+        registry.registerPlugin<platform::WebRtcMedia>(
+            webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false }));
+        registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
+        auto &telephony = server.data<standin::TelephonyData>();
+        telephony.webSocketUrl = kamailio.webSocketUrl().toString();
+        telephony.iceUrls = { stunUrl };
+        storeSession();
+    }
+    ~PanesFixture()
+    {
+        auto stop = container->read(sipControllerProvider).disconnect();
+        QTest::qWait(50);
+    }
+    SipController &sip() { return container->read(sipControllerProvider); }
+};
+
+struct Desktop : QuickWindow {
+    PanesFixture &fixture;
+    explicit Desktop(PanesFixture &f, QSize size = QSize(1200, 800))
+        : QuickWindow(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Olvex.AppShell
+            ApplicationWindow {
+                visible: true
+                RoutedContent { anchors.fill: parent }
+            })", size)
+        , fixture(f)
+    {
+    }
+    Router &router() { return *fixture.container->read(routerProvider).router(); }
+    void go(const QString &path) { router().go(path); }
+    // Each section in the light and the dark theme (written only when screenshots are asked for).
+    void shoot(const QString &name)
+    {
+        if (qEnvironmentVariableIsEmpty("OLVEX_SCREENSHOT_DIR"))
+            return;
+        auto &theme = fixture.container->read(themeModeProvider);
+        for (const auto mode : { ThemeModeController::Mode::Light, ThemeModeController::Mode::Dark }) {
+            theme.setMode(mode);
+            QTest::qWait(150);
+            saveShot(name + (mode == ThemeModeController::Mode::Dark ? "-dark" : "-light"));
+        }
+        theme.setMode(ThemeModeController::Mode::Light);
+    }
+};
+
+} // namespace
+
+class TestWorkspacePanes : public QObject {
+    Q_OBJECT
+
+    test::KamailioServer m_kamailio;
+    test::CoturnServer m_turn;
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        if (QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("No sound server: run under scripts/test (a private PulseAudio with a null sink)");
+        QVERIFY2(m_kamailio.start(), qPrintable(m_kamailio.errorString()));
+        QString error;
+        QVERIFY2(m_turn.start(&error), qPrintable(error));
+    }
+
+    void everySectionShowsItsPanes()
+    {
+        PanesFixture f(m_kamailio, m_turn.stunUrl());
+        Desktop d(f, QSize(1280, 800));
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+
+        // Phone: the history panel beside the dial card; a pick seeds the dial card.
+        QVERIFY(d.waitFor("panelCallsTab"));
+        QVERIFY(!d.find("callHistoryPanelPlaceholder"));
+        // The history asks through the singleton its views see.
+        auto *sheets = qmlEngine(d.find("panelCallsTab"))->singletonInstance<ContactSheetRequests *>(
+            qmlTypeId("Olvex.CallHistory", 1, 0, "ContactSheets"));
+        QVERIFY(sheets);
+        sheets->showCreateForm(QStringLiteral("Pat Doe"), QStringLiteral("+15550100999"));
+        QVERIFY(d.waitFor("formTitle"));
+        QVERIFY(d.click("formClose"));
+        QVERIFY(d.waitUntilGone("formTitle"));
+        d.shoot("phone");
+
+        // Messages: the start check loads the lines; a message from the other party arrives.
+        QVERIFY(d.click("railItem_Messages"));
+        auto &conversations = f.container->read(conversationsProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(!conversations.state().conversations.isEmpty(), 5000);
+        QVERIFY(d.find("inboxLineSelector")->isVisible());
+        const qint64 conversationId = conversations.state().conversations.last().id;
+        const QString rowName = QStringLiteral("conversationRow_") + QString::number(conversationId);
+        QVERIFY(d.waitFor(rowName));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.pusher.subscribers(QStringLiteral("private-conversation.") + QString::number(conversationId)).isEmpty()
+                || !f.pusher.subscribers(QStringLiteral("private-phone-number.")
+                    + QString::number(*conversations.state().selectedPhoneNumberId)).isEmpty(), 8000);
+        standin::receiveMessage(f.server, conversationId, QStringLiteral("Running ten minutes late"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.property(rowName, "subtitle").toString(), QString("Running ten minutes late"), 5000);
+        QVERIFY(d.clickItem(d.find(rowName)));
+        QTRY_COMPARE(d.router().location(), QStringLiteral("/messages/timeline/") + QString::number(conversationId));
+        QVERIFY(d.find(rowName)->property("selected").toBool());
+        QVERIFY(d.find("newMessageButton")->isEnabled());
+        d.shoot("messages");
+        QVERIFY(d.click("newMessageButton"));
+        QTRY_COMPARE(d.router().location(), QString("/messages/new"));
+        QVERIFY(d.waitFor("workspaceRoutedChild"));
+
+        // Recents: the stand-in's calls name their line only in "caller_id"/"destination", which the
+        // line filter does not read; with no outbound line every loaded call is listed.
+        auto clear = f.container->read(selectedCallerIdProvider).select(std::nullopt);
+        d.go("/recents");
+        QVERIFY(d.waitFor("paneList"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.text("paneSubtitle").endsWith(" calls") && d.text("paneSubtitle") != "0 calls", 8000);
+
+        d.go("/recents/call/913000");
+        QTRY_COMPARE(d.text("emptyStateTitle"), QString("Call not found"));
+        QCOMPARE(d.text("emptyStateMessage"), QString(" "));
+        d.go("/recents/call/abc");
+        QTRY_COMPARE(d.text("emptyStateTitle"), QString("Not found"));
+        d.go("/recents");
+        QVERIFY(d.waitFor("paneSearchField"));
+        QTRY_VERIFY(d.find("paneList")->property("count").toInt() > 0);
+        const int calls = d.find("paneList")->property("count").toInt();
+        QVERIFY(d.type(QStringLiteral("paneSearchField"), QStringLiteral("zzqx")));
+        QTRY_COMPARE(d.text("paneSubtitle"), QString("0 calls"));
+        for (int i = 0; i < 4; ++i)
+            d.key(Qt::Key_Backspace);
+        QTRY_VERIFY(d.find("paneList") && d.find("paneList")->property("count").toInt() == calls);
+        d.shoot("recents");
+
+        // Voicemail: loads on first show; an unread one plays and keeps its dot.
+        d.go("/voicemail");
+        auto &voicemails = f.container->read(voicemailsProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(!voicemails.state().voicemails.isEmpty(), 5000);
+        std::optional<qint64> unread;
+        int unreadRow = 0;
+        for (const Voicemail &v : voicemails.state().voicemails)
+            if (!v.isRead && !unread)
+                unread = v.id;
+            else if (!unread)
+                ++unreadRow;
+        QVERIFY(unread);
+        const QString vmRow = QStringLiteral("voicemailRow_") + QString::number(*unread);
+        QTRY_VERIFY(d.find("paneList") && d.find("paneList")->property("count").toInt() > unreadRow);
+        d.find("paneList")->setProperty("contentY", std::max(0, unreadRow * 64 - 128));
+        QTRY_VERIFY(d.find(vmRow) && d.find(vmRow)->mapToScene(QPointF(0, d.find(vmRow)->height())).y() < 800);
+        QVERIFY(d.clickItem(d.find(vmRow)));
+        QTRY_COMPARE(d.router().location(), QStringLiteral("/voicemail/") + QString::number(*unread));
+        QVERIFY(d.waitFor("playButton", 8000));
+        QVERIFY(d.click("playButton"));
+        QVERIFY(d.waitFor("pauseSymbol", 8000));
+        QTest::qWait(300);
+        QCOMPARE(d.find(vmRow)->findChild<QQuickItem *>("unreadDot")->isVisible(), true);
+        d.shoot("voicemail");
+        QVERIFY(d.click("playButton"));
+
+        // Settings: the menu selects the page's entry; the sessions page selects none.
+        d.go("/settings/audio");
+        QVERIFY(d.waitFor("settingsEntry_Audio"));
+        QTRY_VERIFY(d.find("settingsEntry_Audio")->property("selected").toBool());
+        QVERIFY(!d.find("settingsEntry_General")->property("selected").toBool());
+        d.shoot("settings");
+        d.go("/settings/sessions");
+        QTRY_VERIFY(!d.find("settingsEntry_Audio")->property("selected").toBool());
+        QVERIFY(d.click("settingsEntry_Profile"));
+        QTRY_COMPARE(d.router().location(), QString("/settings/profile"));
+
+        // Contacts: a search, then a contact's card and a real call to its number.
+        d.go("/contacts");
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 15, 5000);
+        QVERIFY(d.find("paneList")->property("count").toInt() <= 200);
+        QVERIFY(d.type(QStringLiteral("paneSearchField"), QStringLiteral("zzqx")));
+        QTRY_COMPARE_WITH_TIMEOUT(d.text("listEmptyTitle"), QString("No results"), 5000);
+        for (int i = 0; i < 4; ++i)
+            d.key(Qt::Key_Backspace);
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 15, 5000);
+        const QList<QQuickItem *> rows = d.findAll(QStringLiteral("contactRow_1001"));
+        QVERIFY(!rows.isEmpty());
+        QVERIFY(d.clickItem(rows.first()));
+        QTRY_COMPARE(d.router().location(), QString("/contacts/1001"));
+        QVERIFY(d.waitFor("contactCallButton"));
+        QVERIFY(!d.text("infoValue_Phone").isEmpty());
+        QVERIFY(d.find("contactRow_1001")->property("selected").toBool());
+        d.shoot("contacts");
+        QTRY_VERIFY_WITH_TIMEOUT(f.sip().state().status == SipConnectionStatus::Registered, 15000);
+        QVERIFY(d.click("contactCallButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.sip().state().currentSession
+                || f.sip().state().currentSession->status == CallStatus::Ended, 10000);
+    }
+
+    void minimumWindowShowsEverySection()
+    {
+        if (qEnvironmentVariableIsEmpty("OLVEX_SCREENSHOT_DIR"))
+            QSKIP("only for looking at the panes");
+        PanesFixture f(m_kamailio, m_turn.stunUrl());
+        Desktop d(f, QSize(400, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        for (const char *path : { "/messages", "/contacts/1001", "/recents", "/voicemail", "/settings" }) {
+            d.go(path);
+            QTest::qWait(1500);
+            d.shoot(QStringLiteral("min") + QString::fromLatin1(path).replace('/', '-'));
+        }
+    }
+};
+
+QTEST_MAIN(TestWorkspacePanes)
+#include "test_workspace_panes.moc"
