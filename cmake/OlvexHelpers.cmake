@@ -71,3 +71,13 @@ function(olvex_add_qml_library target)
   set_property(GLOBAL APPEND PROPERTY OLVEX_QML_LIBRARIES ${target} ${target}plugin)
   set_property(GLOBAL APPEND PROPERTY OLVEX_QML_PLUGIN_CLASSES ${class}Plugin)
 endfunction()
+
+# olvex_link_app_qml(<target>)
+# Links every QML module of the application into a test and imports their plug-ins, as the
+# application library does, so that every page the router can show loads in the test's window.
+# Call it from a folder processed after app/ (the tests are).
+function(olvex_link_app_qml target)
+  get_property(qml_libraries GLOBAL PROPERTY OLVEX_QML_LIBRARIES)
+  target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/app/qml_plugins.cpp)
+  target_link_libraries(${target} PRIVATE ${qml_libraries})
+endfunction()

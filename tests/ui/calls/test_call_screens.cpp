@@ -18,15 +18,6 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexPhonePlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;

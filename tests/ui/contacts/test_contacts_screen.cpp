@@ -19,11 +19,6 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexContactsPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;

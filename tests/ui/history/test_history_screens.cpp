@@ -12,10 +12,6 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexVoicemailPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexCallHistoryPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;

@@ -8,19 +8,6 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexContactsPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexMessagingScreensPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexCallHistoryPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSettingsPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSettingsScreensPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexVoicemailPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;

@@ -24,18 +24,6 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexCallHistoryPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexVoicemailPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexContactsPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSettingsPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSettingsScreensPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;

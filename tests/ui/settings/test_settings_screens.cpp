@@ -9,12 +9,6 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSettingsPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSettingsScreensPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;

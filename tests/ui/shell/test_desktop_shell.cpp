@@ -20,19 +20,7 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexPhonePlugin)
-Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
 // The workspace panes use these.
-Q_IMPORT_QML_PLUGIN(OlvexCallHistoryPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexVoicemailPlugin)
-Q_IMPORT_QML_PLUGIN(OlvexContactsPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;

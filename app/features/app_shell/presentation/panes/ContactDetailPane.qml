@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.Shared
+import Olvex.Phone
 import Olvex.AppShell
 
 // One contact's card: call, and the phone and e-mail to copy.
