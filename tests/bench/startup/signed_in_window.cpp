@@ -1,0 +1,54 @@
+// The signed-in desktop at "/phone", registered on a test Kamailio, in a window of the display
+// it is given, then left alone until its standard input closes: the start-up benchmark measures
+// what the idle window costs. Prints "signed in and registered" once it is.
+#include "shell_fixture.h"
+
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QSocketNotifier>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(OlvexCorePlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSharedPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAuthPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexAppShellPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexPhonePlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
+
+using namespace olvex;
+using namespace olvex::testing;
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    test::KamailioServer kamailio;
+    test::CoturnServer turn;
+    QString error;
+    if (!kamailio.start() || !turn.start(&error)) {
+        std::fprintf(stderr, "test peers did not start: %s%s\n", qPrintable(kamailio.errorString()), qPrintable(error));
+        return 1;
+    }
+    ShellFixture fixture(kamailio, turn.stunUrl());
+    Desktop desktop(fixture);
+    if (!desktop.waitFor(QStringLiteral("dialerCard"), 15000) || !desktop.registered()) {
+        std::fprintf(stderr, "not signed in and registered\n");
+        return 1;
+    }
+    std::printf("signed in and registered\n");
+    std::fflush(stdout);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &application, [&] {
+        char byte;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0)
+            application.quit();
+    });
+    return application.exec();
+}
