@@ -21,6 +21,8 @@ Q_IMPORT_QML_PLUGIN(OlvexCallScreensPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexCallsPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexSipPlugin)
 Q_IMPORT_QML_PLUGIN(OlvexMessagingPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSettingsPlugin)
+Q_IMPORT_QML_PLUGIN(OlvexSettingsScreensPlugin)
 
 using namespace olvex;
 using namespace olvex::testing;
@@ -280,7 +282,7 @@ private slots:
         QVERIFY(d.waitFor("userMenuSignOut"));
         QTest::qWait(300);
         d.saveShot(tag + "-user-menu");
-        d.clickItem(d.find("topBarTitle")); // outside the menu
+        QTest::mouseClick(d.window, Qt::LeftButton, {}, QPoint(4, size.height() - 4)); // outside the menu
         QVERIFY(d.waitUntilGone("userMenuSignOut"));
         f.container->read(compactViewProvider).toggle();
         QVERIFY(d.waitFor("compactDialer"));

@@ -3,6 +3,7 @@
 #include "features/app_shell/presentation/navigation_rail_model.h"
 #include "features/app_shell/presentation/shell_navigation.h"
 #include "features/app_shell/presentation/top_bar_layout.h"
+#include "features/app_shell/presentation/widgets/dial_card_layout.h"
 #include "features/app_shell/presentation/widgets/workspace_host_model.h"
 #include "features/app_shell/presentation/widgets/workspace_layout.h"
 #include "features/messaging/domain/entities/phone_number.h"
@@ -370,6 +371,30 @@ private slots:
         if (widths.title > 0)
             QVERIFY(TopBarLayout::leftPadding + widths.title + 2 * TopBarLayout::spacing + widths.search + 182
                     + TopBarLayout::rightPadding <= bar);
+    }
+
+    // The pads' natural widths: 264 normal, 186 compact, 156 ultra-compact.
+    void dialCardFitsItsPad_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("ultraCompact");
+        QTest::addColumn<int>("numberSize");
+        QTest::newRow("wide card") << 448.0 << false << false << 32;
+        QTest::newRow("normal pad just fits") << 264.0 << false << false << 32;
+        QTest::newRow("one short: compact") << 263.0 << true << false << 24;
+        QTest::newRow("compact just fits") << 186.0 << true << false << 24;
+        QTest::newRow("minimum window: ultra-compact") << 182.0 << false << true << 24;
+        QTest::newRow("width unknown") << std::numeric_limits<double>::quiet_NaN() << false << false << 32;
+    }
+
+    void dialCardFitsItsPad()
+    {
+        QFETCH(double, width);
+        const DialCardSizes sizes = dialCardSizes(width);
+        QTEST(sizes.compact, "compact");
+        QTEST(sizes.ultraCompact, "ultraCompact");
+        QTEST(sizes.numberPixelSize, "numberSize");
     }
 
     void idsFromThePath()
