@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import Olvex.AppShell
 import Olvex.Calls
 import Olvex.Phone
-import Olvex.Sip
 import Olvex.Shared
 
 // The quick-dial popup of the top bar: built anew at each opening, so it starts empty; a
@@ -52,7 +51,7 @@ Popup {
             NumberEntry { id: entry }
             TelephoneDialer {
                 id: dialer
-                onCallFinished: (result) => { if (result === MakeCallResult.Success) popup.close() }
+                onCallPlaced: popup.close()
             }
             MessageBar { id: messageBar }
 
