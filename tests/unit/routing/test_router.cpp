@@ -113,8 +113,8 @@ private slots:
         QTest::newRow("reset link without query") << "/reset-password" << "/reset-password" << "ResetPasswordScreen"
                                                   << true << QVariantMap { { "token", "" }, { "email", "" } };
         QTest::newRow("call outside the shell") << "/call" << "/call" << "PlaceholderPage" << true << none;
-        QTest::newRow("phone") << "/phone" << "shell | /phone" << "PlaceholderPage" << false << none;
-        QTest::newRow("trailing slash") << "/phone/" << "shell | /phone" << "PlaceholderPage" << false << none;
+        QTest::newRow("phone") << "/phone" << "shell | /phone" << "PhoneScreen" << false << none;
+        QTest::newRow("trailing slash") << "/phone/" << "shell | /phone" << "PhoneScreen" << false << none;
         QTest::newRow("recents") << "/recents" << "shell | /recents" << "PlaceholderPage" << false << none;
         QTest::newRow("recents call") << "/recents/call/7" << "shell | /recents /recents/call/7" << "PlaceholderPage"
                                       << false << none;
