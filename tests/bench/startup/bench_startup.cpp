@@ -1,8 +1,8 @@
 // Start-up benchmark: the runner as its own process in a real X window (an Xvfb this program
 // starts and stops), timed from just before the process starts to its first frame and to the
 // sign-in page's first complete frame, with PSS then; fresh user state (new configuration and
-// caches each run) and warm (kept from earlier runs), interleaved. Then the idle cost of the
-// sign-in page over 60 s. The times come from the runner's "olvex.startup" trace, taken on the
+// caches each run) and warm (kept from earlier runs), interleaved. Then the idle cost over 60 s
+// of the sign-in page and of the signed-in phone (its desktop registered on a test Kamailio). The times come from the runner's "olvex.startup" trace, taken on the
 // same monotonic clock. Prints the figures; a slow machine never fails it.
 #include <QCoreApplication>
 #include <QDir>
@@ -152,6 +152,40 @@ std::optional<Sample> runOnce(const QString &runner, const QString &display, con
     return sample;
 }
 
+// The CPU share of the signed-in window over a minute once it is registered; none when it did
+// not get there.
+std::optional<double> signedInIdlePercent(const QString &display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(OLVEX_SIGNED_IN_WINDOW_PATH), {});
+    const double start = monotonicMs();
+    QByteArray output;
+    while (!output.contains("signed in and registered\n") && monotonicMs() - start < 60000
+        && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(200);
+        output += child.readAllStandardOutput();
+    }
+    std::optional<double> percent;
+    if (output.contains("signed in and registered\n")) {
+        QThread::sleep(2); // whatever signing in left to do
+        const double before = cpuSeconds(child.processId());
+        QThread::sleep(idleSeconds);
+        percent = (cpuSeconds(child.processId()) - before) * 100.0 / idleSeconds;
+    } else {
+        std::fprintf(stderr, "the signed-in window did not register: %s\n", child.readAllStandardError().constData());
+    }
+    child.closeWriteChannel(); // asks it to stop its peers and quit
+    if (!child.waitForFinished(15000)) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    return percent;
+}
+
 void printSummary(const char *state, const QList<Sample> &samples)
 {
     QList<double> first, signIn, pss;
@@ -201,6 +235,11 @@ int main(int argc, char *argv[])
         return 1;
     std::printf("idle sign-in page over %d s: %.3f %% of a core (target < 0.05 %%)\n", idleSeconds,
         idle->idleCorePercent);
-    std::printf("signed-in phone screen: not measurable yet (the screen is not built)\n");
+    std::fflush(stdout);
+    const auto signedIn = signedInIdlePercent(x.display());
+    if (!signedIn)
+        return 1;
+    std::printf("idle signed-in phone (registered) over %d s: %.3f %% of a core (target < 0.05 %%)\n", idleSeconds,
+        *signedIn);
     return 0;
 }

@@ -1,18 +1,10 @@
-#include "auth_fixture.h"
-#include "phone.h"
+#include "shell_fixture.h"
 
 #include "features/app_shell/router/app_router.h"
-#include "features/sip/presentation/sip_controller.h"
 #include "shared/layout/compact_view_notifier.h"
 #include "shared/theme/theme_mode_controller.h"
 
-#include "olvex/test/kamailio_server.h"
-#include <coturn_server.h>
-#include <olvex/test/quick_window.h>
-#include <olvex/webrtc/gst_webrtc_media.h>
-#include <qt_audio_player.h>
 #include <settings_preferences.h>
-#include <telephony_data.h>
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -28,53 +20,6 @@ using namespace olvex::testing;
 namespace {
 
 const QString telephonyConfig = QStringLiteral("/api/v1/mobile/telephony/config");
-
-// Alex (Kamailio's "alice") signed in, with the real engine and media on the test's Kamailio.
-struct ShellFixture : AuthFixture {
-    explicit ShellFixture(const test::KamailioServer &kamailio, const QString &stunUrl)
-    {
-        registry.registerPlugin<platform::WebRtcMedia>(
-            webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false }));
-        registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
-        auto &telephony = server.data<standin::TelephonyData>();
-        telephony.webSocketUrl = kamailio.webSocketUrl().toString();
-        telephony.iceUrls = { stunUrl };
-        storeSession();
-    }
-    ~ShellFixture()
-    {
-        auto stop = container->read(sipControllerProvider).disconnect();
-        QTest::qWait(50);
-    }
-    SipController &sip() { return container->read(sipControllerProvider); }
-};
-
-// The routed application in a window of its own.
-struct Desktop : QuickWindow {
-    ShellFixture &fixture;
-    explicit Desktop(ShellFixture &f, QSize size = QSize(1200, 800))
-        : QuickWindow(R"(
-            import QtQuick
-            import QtQuick.Controls.Material
-            import Olvex.AppShell
-            ApplicationWindow {
-                visible: true
-                RoutedContent { anchors.fill: parent }
-            })", size)
-        , fixture(f)
-    {
-    }
-    Router &router() { return *fixture.container->read(routerProvider).router(); }
-    bool registered() const
-    {
-        return QTest::qWaitFor([&] { return find("callButton") && find("callButton")->isEnabled(); }, 15000);
-    }
-    void dial(const QString &digits)
-    {
-        for (const QChar c : digits)
-            clickItem(find(QStringLiteral("dialpadKey_") + c));
-    }
-};
 
 } // namespace
 
@@ -143,12 +88,7 @@ private slots:
     void phonePageTakesTheKeyboard()
     {
         ShellFixture f(m_kamailio, m_turn.stunUrl());
-        QuickWindow page(R"(
-            import QtQuick
-            import QtQuick.Controls.Material
-            import Olvex.Phone
-            ApplicationWindow { visible: true; PhoneScreen { anchors.fill: parent } })",
-            QSize(1200, 800));
+        QuickWindow page(phonePage(), QSize(1200, 800));
         QVERIFY(page.waitFor("phoneNumber"));
         QVERIFY(page.find("phoneStatusBanner"));
         QVERIFY(!page.find("callButton")->isEnabled());
@@ -240,6 +180,57 @@ private slots:
         QVERIFY(!d.find("quickDialContent"));
     }
 
+    // From the minimum window up the frame shows everything it keeps inside the window, side
+    // by side and never overlapping; a narrow workspace shows one pane at a time.
+    void everyWindowSizeKeepsTheFrameUsable_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<bool>("bothPanes");
+        QTest::newRow("minimum window") << QSize(400, 300) << false << false;
+        QTest::newRow("800 by 600") << QSize(800, 600) << true << true;
+        QTest::newRow("1200 by 800") << QSize(1200, 800) << true << true;
+    }
+    void everyWindowSizeKeepsTheFrameUsable()
+    {
+        QFETCH(QSize, size);
+        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        Desktop d(f, size);
+        QVERIFY(d.waitFor("dialerCard"));
+        const QRectF window(QPointF(0, 0), QSizeF(size));
+        const auto rect = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
+        QList<QRectF> bar;
+        for (const char *name : { "topBarTitle", "desktopSearchField", "quickDialButton", "compactToggle", "userMenuButton" }) {
+            if (QQuickItem *item = d.find(QString::fromLatin1(name)))
+                bar << rect(item);
+        }
+        for (qsizetype i = 0; i < bar.size(); ++i) {
+            QVERIFY2(window.contains(bar[i]), qPrintable(QString::number(i)));
+            for (qsizetype j = i + 1; j < bar.size(); ++j)
+                QVERIFY2(!bar[i].intersects(bar[j]), qPrintable(QString("%1 and %2").arg(i).arg(j)));
+        }
+        QTEST(bool(d.find("desktopSearchField")), "search");
+        // The dial card scrolls in a low window, but always fits across.
+        const QRectF card = rect(d.find("dialerCard"));
+        QVERIFY(card.left() >= 0 && card.right() <= size.width() && card.top() < size.height());
+        QVERIFY(card.width() >= 200);
+        QTEST(bool(d.find("workspaceListPane")), "bothPanes");
+
+        // A section's list fills a narrow workspace; an item picked from it takes its place.
+        d.router().go("/contacts");
+        QVERIFY(d.waitFor("workspaceListPane"));
+        QCOMPARE(bool(d.find("workspaceDetail")), bool(QTest::currentDataTag() != QByteArray("minimum window")));
+
+        // The quick dial stays inside the window, scrolling when the window is too low for it.
+        QVERIFY(d.click("quickDialButton"));
+        QVERIFY(d.waitFor("quickDialContent"));
+        QQuickItem *popup = d.find("quickDialContent");
+        while (popup->parentItem() && qstrcmp(popup->parentItem()->metaObject()->className(), "QQuickOverlay") != 0)
+            popup = popup->parentItem();
+        QVERIFY(window.contains(rect(popup)));
+        QVERIFY(window.contains(rect(d.find("quickDialClose"))));
+    }
+
     // Pictures of every screen of the shell for a person to look at; only with
     // OLVEX_SCREENSHOT_DIR set (and a real renderer, see the platform notes).
     void screenshots_data()
@@ -281,17 +272,13 @@ private slots:
         QVERIFY(d.waitFor("userMenuSignOut"));
         QTest::qWait(300);
         d.saveShot(tag + "-user-menu");
-        d.clickItem(d.find("topBarTitle")); // outside the menu
+        QTest::mouseClick(d.window, Qt::LeftButton, {}, QPoint(4, size.height() - 4)); // outside the menu
         QVERIFY(d.waitUntilGone("userMenuSignOut"));
         f.container->read(compactViewProvider).toggle();
         QVERIFY(d.waitFor("compactDialer"));
         d.saveShot(tag + "-compact");
         f.container->read(compactViewProvider).setCompact(false);
-        QuickWindow page(R"(
-            import QtQuick
-            import QtQuick.Controls.Material
-            import Olvex.Phone
-            ApplicationWindow { visible: true; PhoneScreen { anchors.fill: parent } })", size);
+        QuickWindow page(phonePage(), size);
         QVERIFY(page.waitFor("phoneNumber"));
         QTest::qWait(300);
         page.saveShot(tag + "-phone-page");

@@ -2,6 +2,8 @@
 #include "features/app_shell/presentation/desktop_frame_model.h"
 #include "features/app_shell/presentation/navigation_rail_model.h"
 #include "features/app_shell/presentation/shell_navigation.h"
+#include "features/app_shell/presentation/top_bar_layout.h"
+#include "features/app_shell/presentation/widgets/dial_card_layout.h"
 #include "features/app_shell/presentation/widgets/workspace_host_model.h"
 #include "features/app_shell/presentation/widgets/workspace_layout.h"
 #include "features/messaging/domain/entities/phone_number.h"
@@ -9,7 +11,10 @@
 #include <olvex/test/settle.h>
 
 #include <QCoro/QCoroTimer>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <limits>
 
 using namespace olvex;
 using namespace std::chrono_literals;
@@ -278,6 +283,118 @@ private slots:
         QTEST(host.showsRoutedChild(), "routed");
         QTEST(host.selectedId(), "selected");
         QTEST(host.emptyTitle(), "emptyTitle");
+    }
+
+    // The workspace is the card's width: 1200 minus the rail, the card's margin and border is
+    // 1062; the minimum window (400) leaves 262.
+    void workspacePanesFollowTheWidth_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<bool>("detail");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("phone at 1062") << "/phone" << 1062.0 << true << true;
+        QTest::newRow("phone, list and narrowest detail") << "/phone" << 660.0 << true << true;
+        QTest::newRow("phone, one short: the dial card alone") << "/phone" << 659.0 << false << true;
+        QTest::newRow("phone in the minimum window") << "/phone" << 262.0 << false << true;
+        QTest::newRow("phone, width unknown") << "/phone" << nan << false << true;
+        QTest::newRow("messages, list and narrowest detail") << "/messages" << 640.0 << true << true;
+        QTest::newRow("messages root, narrow: the list to pick from") << "/messages" << 639.0 << true << false;
+        QTest::newRow("timeline, narrow") << "/messages/timeline/42" << 262.0 << false << true;
+        QTest::newRow("new conversation, narrow") << "/messages/new" << 262.0 << false << true;
+        QTest::newRow("contacts root, narrow") << "/contacts" << 262.0 << true << false;
+        QTest::newRow("contact, narrow") << "/contacts/7" << 262.0 << false << true;
+        QTest::newRow("contact id not a number, narrow") << "/contacts/abc" << 262.0 << true << false;
+        QTest::newRow("call, narrow") << "/recents/call/913" << 262.0 << false << true;
+        QTest::newRow("voicemail root before layout") << "/voicemail" << 0.0 << true << false;
+        QTest::newRow("settings root, narrow: the general page") << "/settings" << 262.0 << false << true;
+        QTest::newRow("settings at 1062") << "/settings/audio" << 1062.0 << true << true;
+    }
+
+    void workspacePanesFollowTheWidth()
+    {
+        QFETCH(QString, path);
+        QFETCH(double, width);
+        WorkspaceHostModel host;
+        host.setPath(path);
+        host.setAvailableWidth(width);
+        QTEST(host.listVisible(), "list");
+        QTEST(host.detailVisible(), "detail");
+    }
+
+    void narrowingTheWorkspaceSignalsItsPanes()
+    {
+        WorkspaceHostModel host;
+        host.setPath("/messages");
+        host.setAvailableWidth(1062);
+        QSignalSpy panes(&host, &WorkspaceHostModel::panesChanged);
+        QSignalSpy width(&host, &WorkspaceHostModel::listWidthChanged);
+        host.setAvailableWidth(1000);
+        QCOMPARE(panes.size(), 0);
+        host.setAvailableWidth(500);
+        QCOMPARE(panes.size(), 1);
+        QVERIFY(!host.detailVisible());
+        host.setPath("/messages/timeline/42"); // a pick in the lone list opens the detail
+        QCOMPARE(panes.size(), 2);
+        QVERIFY(!host.listVisible());
+        QCOMPARE(width.size(), 0);
+    }
+
+    // Three buttons of 44, 44 and 70 with two gaps make 182; the bar is the window less the
+    // rail (120).
+    void topBarSharesItsWidth_data()
+    {
+        QTest::addColumn<double>("bar");
+        QTest::addColumn<double>("title");
+        QTest::addColumn<double>("titleWidth");
+        QTest::addColumn<double>("searchWidth");
+        QTest::newRow("1200 window: search capped at 600") << 1080.0 << 175.0 << 175.0 << 600.0;
+        QTest::newRow("long name capped at 260") << 1080.0 << 400.0 << 260.0 << 566.0;
+        QTest::newRow("search at its narrowest") << 589.0 << 175.0 << 175.0 << 160.0;
+        QTest::newRow("one short: search left out") << 588.0 << 175.0 << 175.0 << 0.0;
+        QTest::newRow("title elided") << 400.0 << 175.0 << 146.0 << 0.0;
+        QTest::newRow("title at its narrowest") << 318.0 << 175.0 << 64.0 << 0.0;
+        QTest::newRow("minimum window: buttons only") << 280.0 << 175.0 << 0.0 << 0.0;
+        QTest::newRow("no title: search takes it all") << 500.0 << 0.0 << 0.0 << 246.0;
+        QTest::newRow("width unknown") << std::numeric_limits<double>::quiet_NaN() << 175.0 << 0.0 << 0.0;
+    }
+
+    void topBarSharesItsWidth()
+    {
+        QFETCH(double, bar);
+        QFETCH(double, title);
+        const TopBarWidths widths = topBarWidths(bar, title, 182);
+        QTEST(widths.title, "titleWidth");
+        QTEST(widths.search, "searchWidth");
+        // Never wider than the bar: the parts lie side by side without overlapping.
+        if (widths.title > 0)
+            QVERIFY(TopBarLayout::leftPadding + widths.title + 2 * TopBarLayout::spacing + widths.search + 182
+                    + TopBarLayout::rightPadding <= bar);
+    }
+
+    // The pads' natural widths: 264 normal, 186 compact, 156 ultra-compact.
+    void dialCardFitsItsPad_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("ultraCompact");
+        QTest::addColumn<int>("numberSize");
+        QTest::newRow("wide card") << 448.0 << false << false << 32;
+        QTest::newRow("normal pad just fits") << 264.0 << false << false << 32;
+        QTest::newRow("one short: compact") << 263.0 << true << false << 24;
+        QTest::newRow("compact just fits") << 186.0 << true << false << 24;
+        QTest::newRow("minimum window: ultra-compact") << 182.0 << false << true << 24;
+        QTest::newRow("width unknown") << std::numeric_limits<double>::quiet_NaN() << false << false << 32;
+    }
+
+    void dialCardFitsItsPad()
+    {
+        QFETCH(double, width);
+        const DialCardSizes sizes = dialCardSizes(width);
+        QTEST(sizes.compact, "compact");
+        QTEST(sizes.ultraCompact, "ultraCompact");
+        QTEST(sizes.numberPixelSize, "numberSize");
     }
 
     void idsFromThePath()

@@ -16,33 +16,47 @@ Item {
 
     implicitHeight: 72
 
+    TopBarLayout {
+        id: sizes
+        barWidth: bar.width
+        titleNaturalWidth: title.implicitWidth
+        actionsWidth: actions.implicitWidth
+    }
+
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 24 + 16
-        spacing: 12
+        anchors.leftMargin: sizes.leftPadding
+        anchors.rightMargin: sizes.rightPadding
+        spacing: sizes.spacing
 
         Label {
+            id: title
             objectName: "topBarTitle"
+            visible: sizes.titleWidth > 0
             text: bar.model.title
             textFormat: Text.PlainText
             font.pixelSize: 22
             font.weight: Font.ExtraBold
             color: AppTheme.colors.textOnSurface
             elide: Text.ElideRight
-            Layout.maximumWidth: 260
+            Layout.preferredWidth: sizes.titleWidth
+            Layout.minimumWidth: sizes.titleWidth
         }
 
+        // The free width; the search field keeps to its middle, and is left out when too narrow.
         Item {
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
             implicitHeight: 44
             TextField {
                 id: search
                 objectName: "desktopSearchField"
+                visible: sizes.searchWidth > 0
                 anchors.centerIn: parent
-                width: Math.min(parent.width, 600)
+                width: sizes.searchWidth
                 height: 44
                 placeholderText: "Search contacts, calls or messages..."
+                placeholderTextColor: AppTheme.withAlpha(AppTheme.colors.textOnSurfaceVariant, 0.8)
                 leftPadding: 44
                 verticalAlignment: TextInput.AlignVCenter
                 color: AppTheme.colors.textOnSurface
@@ -62,96 +76,118 @@ Item {
             }
         }
 
-        SquareButton {
-            id: quickDialButton
-            objectName: "quickDialButton"
-            icon: "dialpad"
-            tip: "Quick dial"
-            onClicked: quickDial.open()
+        RowLayout {
+            id: actions
+            spacing: sizes.spacing
 
-            QuickDialPopup {
-                id: quickDial
-                x: -280
-                y: 52
-            }
-        }
+            SquareButton {
+                id: quickDialButton
+                objectName: "quickDialButton"
+                icon: "dialpad"
+                tip: "Quick dial"
+                covered: quickDial.visible
+                onClicked: quickDial.open()
 
-        SquareButton {
-            objectName: "compactToggle"
-            icon: CompactView.compact ? "fullscreen_exit" : "open_in_full"
-            iconColor: CompactView.compact ? "#0066FF" : AppTheme.colors.textOnSurfaceVariant
-            tip: CompactView.compact ? "Full view" : "Compact view"
-            onClicked: CompactView.toggle()
-        }
-
-        Rectangle {
-            id: profileChip
-            objectName: "userMenuButton"
-            implicitWidth: chipRow.implicitWidth + 16
-            implicitHeight: 40
-            radius: 20
-            color: chipMouse.containsMouse ? (AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.05)) : "transparent"
-
-            Row {
-                id: chipRow
-                anchors.centerIn: parent
-                spacing: 6
-                InitialsCircle { diameter: 28; initials: bar.model.initials; anchors.verticalCenter: parent.verticalCenter }
-                AppIcon { name: "keyboard_arrow_down"; size: 20; anchors.verticalCenter: parent.verticalCenter }
-            }
-            MouseArea {
-                id: chipMouse
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: userMenu.open()
+                QuickDialPopup {
+                    id: quickDial
+                    x: -280
+                    y: 52
+                }
             }
 
-            Menu {
-                id: userMenu
-                objectName: "userMenu"
-                y: 52
-                x: profileChip.width - width
+            SquareButton {
+                objectName: "compactToggle"
+                icon: CompactView.compact ? "fullscreen_exit" : "open_in_full"
+                iconColor: CompactView.compact ? "#0066FF" : AppTheme.colors.textOnSurfaceVariant
+                tip: CompactView.compact ? "Full view" : "Compact view"
+                onClicked: CompactView.toggle()
+            }
 
-                MenuItem {
-                    enabled: false
-                    height: 64
-                    contentItem: Row {
-                        spacing: 12
-                        InitialsCircle { diameter: 36; initials: bar.model.initials; anchors.verticalCenter: parent.verticalCenter }
-                        Column {
-                            anchors.verticalCenter: parent.verticalCenter
-                            Label {
-                                objectName: "userMenuName"
-                                text: bar.model.userName
-                                textFormat: Text.PlainText
-                                font.bold: true
-                                color: AppTheme.colors.textOnSurface
-                            }
-                            Label {
-                                objectName: "userMenuExtension"
-                                visible: text !== ""
-                                text: bar.model.extensionText
-                                textFormat: Text.PlainText
-                                font.pixelSize: 12
-                                color: AppTheme.colors.textOnSurfaceVariant
+            Rectangle {
+                id: profileChip
+                objectName: "userMenuButton"
+                implicitWidth: chipRow.implicitWidth + 16
+                implicitHeight: 40
+                radius: 20
+                color: chipMouse.containsMouse ? (AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.05)) : "transparent"
+
+                Row {
+                    id: chipRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    InitialsCircle { diameter: 28; initials: bar.model.initials; anchors.verticalCenter: parent.verticalCenter }
+                    AppIcon { name: "keyboard_arrow_down"; size: 20; anchors.verticalCenter: parent.verticalCenter }
+                }
+                MouseArea {
+                    id: chipMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: userMenu.open()
+                }
+
+                AppMenu {
+                    id: userMenu
+                    objectName: "userMenu"
+                    y: 52
+                    x: profileChip.width - width
+
+                    MenuItem {
+                        enabled: false
+                        height: 64
+                        contentItem: Row {
+                            spacing: 12
+                            InitialsCircle { diameter: 36; initials: bar.model.initials; anchors.verticalCenter: parent.verticalCenter }
+                            Column {
+                                anchors.verticalCenter: parent.verticalCenter
+                                Label {
+                                    objectName: "userMenuName"
+                                    text: bar.model.userName
+                                    textFormat: Text.PlainText
+                                    font.bold: true
+                                    color: AppTheme.colors.textOnSurface
+                                }
+                                Label {
+                                    objectName: "userMenuExtension"
+                                    visible: text !== ""
+                                    text: bar.model.extensionText
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 12
+                                    color: AppTheme.colors.textOnSurfaceVariant
+                                }
                             }
                         }
                     }
+                    MenuSeparator {}
+                    MenuEntry {
+                        objectName: "userMenuSettings"
+                        text: "Settings"
+                        iconName: "settings"
+                        onTriggered: bar.navigate("/settings")
+                    }
+                    MenuEntry {
+                        objectName: "userMenuSignOut"
+                        text: "Sign Out"
+                        iconName: "logout"
+                        tint: "#EF4444"
+                        onTriggered: bar.model.signOut()
+                    }
                 }
-                MenuSeparator {}
-                MenuItem {
-                    objectName: "userMenuSettings"
-                    text: "Settings"
-                    icon.source: ""
-                    onTriggered: bar.navigate("/settings")
-                }
-                MenuItem {
-                    objectName: "userMenuSignOut"
-                    text: "Sign Out"
-                    palette.windowText: "#EF4444"
-                    onTriggered: bar.model.signOut()
-                }
+            }
+        }
+    }
+
+    component MenuEntry: MenuItem {
+        id: entry
+        property string iconName
+        property color tint: AppTheme.colors.textOnSurface
+        contentItem: Row {
+            spacing: 12
+            AppIcon { name: entry.iconName; size: 20; color: entry.tint; anchors.verticalCenter: parent.verticalCenter }
+            Label {
+                text: entry.text
+                color: entry.tint
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
     }
@@ -161,6 +197,8 @@ Item {
         property string icon
         property string tip
         property color iconColor: AppTheme.colors.textOnSurfaceVariant
+        // While its popup is open the tooltip would show through it.
+        property bool covered: false
         signal clicked()
         implicitWidth: 44
         implicitHeight: 44
@@ -175,7 +213,7 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: square.clicked()
         }
-        ToolTip.visible: squareMouse.containsMouse
+        ToolTip.visible: squareMouse.containsMouse && !covered
         ToolTip.text: tip
     }
 

@@ -4,16 +4,17 @@ import QtQuick.Layouts
 import Olvex.AppShell
 import Olvex.Calls
 import Olvex.Phone
-import Olvex.Sip
 import Olvex.Shared
 
 // The quick-dial popup of the top bar: built anew at each opening, so it starts empty; a
-// call that was placed closes it, any other outcome keeps the number.
+// call that was placed closes it, any other outcome keeps the number. It keeps inside the
+// window, scrolling its content when the window is too low for it.
 Popup {
     id: popup
 
     width: 320
     padding: 16
+    margins: 8
     modal: false
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
@@ -24,9 +25,23 @@ Popup {
         border.color: AppTheme.colors.outlineVariant
     }
 
-    contentItem: Loader {
-        active: popup.visible
-        sourceComponent: ColumnLayout {
+    contentItem: Flickable {
+        implicitHeight: loader.implicitHeight
+        contentHeight: loader.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Loader {
+            id: loader
+            width: parent.width
+            active: popup.visible
+            sourceComponent: quickDialContent
+        }
+    }
+
+    Component {
+        id: quickDialContent
+        ColumnLayout {
             id: content
             objectName: "quickDialContent"
             spacing: 8
@@ -36,7 +51,7 @@ Popup {
             NumberEntry { id: entry }
             TelephoneDialer {
                 id: dialer
-                onCallFinished: (result) => { if (result === MakeCallResult.Success) popup.close() }
+                onCallPlaced: popup.close()
             }
             MessageBar { id: messageBar }
 

@@ -21,6 +21,10 @@ Flickable {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
+    DialCardLayout {
+        id: sizes
+        contentWidth: column.width
+    }
     NumberEntry { id: entry }
     TelephoneDialer { id: dialer }
     MessageBar { id: messageBar }
@@ -54,13 +58,15 @@ Flickable {
                 objectName: "dialerNumber"
                 Layout.fillWidth: true
                 entry: entry
-                pixelSize: 32
+                pixelSize: sizes.numberPixelSize
                 font.weight: Font.ExtraBold
                 font.letterSpacing: 2
                 placeholderText: "Dial number"
             }
             DialpadWidget {
                 Layout.fillWidth: true
+                compact: sizes.compact
+                ultraCompact: sizes.ultraCompact
                 onDigitPressed: (key) => entry.pressKey(key)
             }
             DialActions {

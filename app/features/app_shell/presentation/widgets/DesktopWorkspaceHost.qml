@@ -28,11 +28,14 @@ Item {
 
         Rectangle {
             objectName: "workspaceListPane"
+            visible: workspace.listVisible
             Layout.preferredWidth: workspace.listWidth
+            Layout.fillWidth: !workspace.detailVisible
             Layout.fillHeight: true
             color: AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.02) : Qt.rgba(0, 0, 0, 0.015)
 
             Rectangle {
+                visible: workspace.detailVisible
                 anchors.right: parent.right
                 width: 1; height: parent.height
                 color: AppTheme.colors.outlineVariant
@@ -48,6 +51,7 @@ Item {
         Loader {
             id: detail
             objectName: "workspaceDetail"
+            visible: workspace.detailVisible
             Layout.fillWidth: true
             Layout.fillHeight: true
             // A new key builds a new detail subtree; the same key keeps the one there is.

@@ -32,64 +32,58 @@ EmptyDetail emptyDetailOf(DesktopSection section, bool malformedId)
 
 } // namespace
 
+template <typename Change> void WorkspaceHostModel::withSizeSignals(Change change)
+{
+    const int width = listWidth();
+    const WorkspacePanes before = panes();
+    change();
+    if (listWidth() != width)
+        emit listWidthChanged();
+    if (panes() != before)
+        emit panesChanged();
+}
+
 void WorkspaceHostModel::setPath(const QString &path)
 {
     if (path == m_path)
         return;
-    m_path = path;
-    update();
+    withSizeSignals([&] {
+        m_path = path;
+        update();
+    });
 }
 
 void WorkspaceHostModel::setPathParameters(const QVariantMap &parameters)
 {
     if (parameters == m_pathParameters)
         return;
-    m_pathParameters = parameters;
-    update();
+    withSizeSignals([&] {
+        m_pathParameters = parameters;
+        update();
+    });
 }
 
 void WorkspaceHostModel::setAvailableWidth(double width)
 {
     if (width == m_availableWidth)
         return;
-    const int before = listWidth();
-    m_availableWidth = width;
-    emit availableWidthChanged();
-    if (listWidth() != before)
-        emit listWidthChanged();
+    withSizeSignals([&] {
+        m_availableWidth = width;
+        emit availableWidthChanged();
+    });
 }
 
 void WorkspaceHostModel::update()
 {
-    const int before = listWidth();
     m_section = resolveSection(m_path);
     m_ids = workspaceIds(m_path, m_pathParameters);
     m_malformedId = hasMalformedId(m_section, m_path);
     emit routeChanged();
-    if (listWidth() != before)
-        emit listWidthChanged();
 }
 
 QVariant WorkspaceHostModel::selectedId() const
 {
-    std::optional<qint64> id;
-    switch (m_section) {
-    case DesktopSection::Messages:
-        id = m_ids.conversation;
-        break;
-    case DesktopSection::Contacts:
-        id = m_ids.contact;
-        break;
-    case DesktopSection::Recents:
-        id = m_ids.call;
-        break;
-    case DesktopSection::Voicemail:
-        id = m_ids.voicemail;
-        break;
-    case DesktopSection::Phone:
-    case DesktopSection::Settings:
-        break;
-    }
+    const std::optional<qint64> id = olvex::selectedId(m_section, m_ids);
     return id ? QVariant(*id) : QVariant();
 }
 

@@ -21,6 +21,9 @@ class WorkspaceHostModel : public QObject {
     Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY availableWidthChanged)
     Q_PROPERTY(QString section READ section NOTIFY routeChanged)
     Q_PROPERTY(int listWidth READ listWidth NOTIFY listWidthChanged)
+    // Whether each pane shows; a narrow workspace shows one of them, over the whole width.
+    Q_PROPERTY(bool listVisible READ listVisible NOTIFY panesChanged)
+    Q_PROPERTY(bool detailVisible READ detailVisible NOTIFY panesChanged)
     Q_PROPERTY(QString detailKey READ detailKey NOTIFY routeChanged)
     Q_PROPERTY(bool showsRoutedChild READ showsRoutedChild NOTIFY routeChanged)
     // The id of the item the location selects in the section's list; none when it has none.
@@ -44,6 +47,8 @@ public:
 
     QString section() const { return sectionName(m_section); }
     int listWidth() const { return olvex::listWidth(m_section, m_availableWidth); }
+    bool listVisible() const { return panes() != WorkspacePanes::Detail; }
+    bool detailVisible() const { return panes() != WorkspacePanes::List; }
     QString detailKey() const { return olvex::detailKey(m_section, m_ids); }
     bool showsRoutedChild() const { return !m_malformedId && olvex::showsRoutedChild(m_section, m_path); }
     QVariant selectedId() const;
@@ -60,10 +65,14 @@ signals:
     void routeChanged();
     void availableWidthChanged();
     void listWidthChanged();
+    void panesChanged();
     void phoneSeedChanged();
 
 private:
     void update();
+    WorkspacePanes panes() const { return workspacePanes(m_section, m_path, m_ids, m_availableWidth); }
+    // Runs a change and signals the sizes it changed.
+    template <typename Change> void withSizeSignals(Change change);
 
     QString m_path;
     QVariantMap m_pathParameters;

@@ -94,6 +94,34 @@ int listWidth(DesktopSection section, double availableWidth)
     return availableWidth >= 1200 ? 380 : 320; // NaN compares false
 }
 
+std::optional<qint64> selectedId(DesktopSection section, const WorkspaceIds &ids)
+{
+    switch (section) {
+    case DesktopSection::Messages:
+        return ids.conversation;
+    case DesktopSection::Contacts:
+        return ids.contact;
+    case DesktopSection::Recents:
+        return ids.call;
+    case DesktopSection::Voicemail:
+        return ids.voicemail;
+    case DesktopSection::Phone:
+    case DesktopSection::Settings:
+        break;
+    }
+    return std::nullopt;
+}
+
+WorkspacePanes workspacePanes(DesktopSection section, const QString &path, const WorkspaceIds &ids,
+    double availableWidth)
+{
+    if (availableWidth >= listWidth(section, availableWidth) + minimumDetailWidth) // NaN compares false
+        return WorkspacePanes::Both;
+    const bool detailHasContent = section == DesktopSection::Phone || section == DesktopSection::Settings
+        || selectedId(section, ids) || showsRoutedChild(section, path);
+    return detailHasContent ? WorkspacePanes::Detail : WorkspacePanes::List;
+}
+
 QString detailKey(DesktopSection section, const WorkspaceIds &ids)
 {
     const std::optional<qint64> first = ids.conversation ? ids.conversation

@@ -31,6 +31,19 @@ WorkspaceIds workspaceIds(const QString &path, const QVariantMap &pathParameters
 // The width of the list pane, from the width the workspace is given.
 int listWidth(DesktopSection section, double availableWidth);
 
+// The id of the item the location selects in the section's own list, if any.
+std::optional<qint64> selectedId(DesktopSection section, const WorkspaceIds &ids);
+
+// The narrowest detail pane worth showing beside the list.
+inline constexpr double minimumDetailWidth = 320;
+
+// Which panes a workspace of this width shows. Both when the detail keeps its narrowest width
+// beside the list; otherwise one at a time: the detail when the location has something for it
+// (the dial card, a settings page, a selected item or a routed page), else the list to pick from.
+enum class WorkspacePanes { Both, List, Detail };
+WorkspacePanes workspacePanes(DesktopSection section, const QString &path, const WorkspaceIds &ids,
+    double availableWidth);
+
 // The identity of the detail pane: another key builds the detail afresh.
 QString detailKey(DesktopSection section, const WorkspaceIds &ids);
 

@@ -23,8 +23,8 @@ void TelephoneDialer::call(const QString &number, QObject *context, QObject *fie
         QPointer<QObject> field) -> QCoro::Task<void> {
         DialpadCallNotifier &notifier = ProviderContainer::current().read(dialpadCallProvider);
         const MakeCallResult result = co_await notifier.makeCall(std::move(number), context, field);
-        if (self)
-            emit self->callFinished(static_cast<int>(result));
+        if (self && result == MakeCallResult::Success)
+            emit self->callPlaced();
     }(this, number, context, field);
 }
 

@@ -27,13 +27,13 @@ public:
     bool canCall() const { return status() == SipConnectionStatus::Registered; }
 
     // `context` shows the call start's messages (showMessageBar); `field` is refilled with the
-    // last called number when the number is empty (none: it never is). Ends in callFinished.
+    // last called number when the number is empty (none: it never is). Signals callPlaced when
+    // the call went out; the call start has reported any other outcome itself.
     Q_INVOKABLE void call(const QString &number, QObject *context, QObject *field = nullptr);
 
 signals:
     void stateChanged();
-    // A MakeCallResult.
-    void callFinished(int result);
+    void callPlaced();
 
 private:
     SipController &m_controller;
