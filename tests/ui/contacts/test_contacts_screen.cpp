@@ -12,6 +12,7 @@
 #include "olvex/test/kamailio_server.h"
 #include "telephony_data.h"
 
+#include <algorithm>
 #include <olvex/test/quick_window.h>
 #include <olvex/webrtc/gst_webrtc_media.h>
 #include <qt_audio_player.h>
@@ -25,7 +26,7 @@ using namespace olvex::testing;
 
 namespace {
 
-// The signed-in application on "/contacts", with the real engine registered on Kamailio.
+// The signed-in application with the contacts screen on "/contacts", with the real engine registered on Kamailio.
 struct ContactsWindow : QuickWindow {
     AuthFixture &fixture;
 
@@ -34,9 +35,17 @@ struct ContactsWindow : QuickWindow {
             import QtQuick
             import QtQuick.Controls.Material
             import Olvex.AppShell
+            import Olvex.Contacts
             ApplicationWindow {
                 visible: true
                 RoutedContent { anchors.fill: parent }
+                // The desktop workspace shows panes of its own at "/contacts"; the contacts
+                // screen is shown over them here, on the same route.
+                Loader {
+                    anchors.fill: parent
+                    active: AppRouter.router !== null && AppRouter.router.location.startsWith("/contacts")
+                    sourceComponent: ContactsScreen {}
+                }
             })", size)
         , fixture(f)
     {
@@ -86,7 +95,9 @@ private slots:
 
         w.router().go("/contacts");
         QVERIFY(w.waitFor("contactRowName"));
-        QCOMPARE(f.server.requests("GET", ApiEndpoints::contacts).first().rawQuery, QString("per_page=50"));
+        // The workspace's own contacts pane lies beneath and asks for its page too.
+        const auto lists = f.server.requests("GET", ApiEndpoints::contacts);
+        QVERIFY(std::any_of(lists.begin(), lists.end(), [](const auto &r) { return r.rawQuery == QLatin1String("per_page=50"); }));
         QCOMPARE(w.rowNames().first(), QString("Ann Abbott"));
         w.shot("contacts-all");
 
@@ -113,6 +124,8 @@ private slots:
         QCOMPARE(sip.state().currentSession->remoteNumber, number);
         sip.hangup("test");
         QTRY_VERIFY_WITH_TIMEOUT(!sip.state().currentSession, 10000);
+        // The call page leaves for "/phone" by itself once its call is gone.
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 10000);
 
         // Create from the form: blanks are refused, then the contact is stored and listed.
         w.router().go("/contacts");

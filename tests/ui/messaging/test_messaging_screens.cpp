@@ -107,14 +107,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Jordan Blake"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(w.texts("messageText").contains("Are you there?"), 5000);
 
-        // No number, no conversation: the fallbacks.
+        // A conversation id that is no number: the desktop workspace shows "Not found" in place
+        // of a timeline.
         w.router().go("/messages/timeline/abc");
-        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Conversation"), 5000);
-        QVERIFY(!w.find("timelineNumber"));
-        QVERIFY(w.click("timelineContactButton"));
-        QTRY_COMPARE(w.messageBarText(), QString("Contact data is not available yet"));
-        QVERIFY(w.click("timelineCallButton"));
-        QTRY_COMPARE(w.messageBarText(), QString("Phone number is not available"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.text("emptyStateTitle"), QString("Not found"), 5000);
+        QVERIFY(!w.find("timelineTitle"));
     }
 
     // The list, its row actions (none of which the service offers), and a conversation open
