@@ -5,6 +5,8 @@
 
 #include <olvex/test/quick_window.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -96,6 +98,37 @@ private slots:
         s.saveShot("legal");
         QVERIFY(s.click("pageBackButton"));
         QVERIFY(s.waitFor("dndSwitch"));
+    }
+
+    void profilePhotoGoesThroughThePictureLoader_data()
+    {
+        QTest::addColumn<QString>("avatarUrl");
+        QTest::addColumn<bool>("photoShown");
+        QTest::newRow("the service's own storage") << "/storage/avatars/alex.png" << true;
+        QTest::newRow("plain http off the machine") << "http://pictures.example/alex.png" << false;
+    }
+    void profilePhotoGoesThroughThePictureLoader()
+    {
+        QFETCH(QString, avatarUrl);
+        QFETCH(bool, photoShown);
+        AuthFixture f;
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        f.server.route("GET", "/storage/avatars/alex.png",
+            [png](standin::Standin &, const standin::Request &) { return standin::Reply::bytes(png, "image/png"); });
+        f.server.demo().user(1)->profile.insert("avatar_url", avatarUrl);
+        f.storeSession();
+        SignedInScreens s(f);
+        QVERIFY(s.open("/settings/profile", "avatarButton"));
+        if (photoShown)
+            QTRY_VERIFY(s.property("avatarPhoto", "visible").toBool());
+        else
+            QTest::qWait(300);
+        QCOMPARE(s.property("avatarPhoto", "visible").toBool(), photoShown);
+        QCOMPARE(s.property("avatarInitials", "visible").toBool(), !photoShown);
     }
 
     void passwordChangeSendsOneRequestAndForgetsTheFields()

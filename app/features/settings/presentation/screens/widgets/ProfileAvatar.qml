@@ -1,9 +1,9 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvex.Shared
 
 // The user's photo in a circle, or the initials on the blue-to-purple disc when there is no
-// photo or it does not load.
+// photo or it does not load. The photo goes through the shared picture loader, so it follows
+// the same origin and scheme rules as every other remote picture.
 Item {
     id: avatar
     property string url
@@ -13,7 +13,7 @@ Item {
     width: size
     height: size
 
-    readonly property bool showsPhoto: url.length > 0 && photo.status === Image.Ready
+    readonly property bool showsPhoto: photo.status === RemotePictureImage.Ready
 
     Rectangle {
         anchors.fill: parent
@@ -34,19 +34,11 @@ Item {
             font.weight: Font.Bold
         }
     }
-    Image {
+    RemotePictureImage {
         id: photo
+        objectName: "avatarPhoto"
         anchors.fill: parent
-        visible: false
         source: avatar.url
-        asynchronous: true
-        fillMode: Image.PreserveAspectCrop
-        sourceSize: Qt.size(avatar.size * 2, avatar.size * 2)
-    }
-    OpacityMask {
-        anchors.fill: parent
         visible: avatar.showsPhoto
-        source: photo
-        maskSource: Rectangle { width: avatar.size; height: avatar.size; radius: avatar.size / 2 }
     }
 }
