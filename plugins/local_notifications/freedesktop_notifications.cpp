@@ -24,17 +24,24 @@ platform::PluginError callFailed(const QString &method, const QDBusMessage &repl
 
 } // namespace
 
-FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, std::chrono::milliseconds callTimeout)
+FreedesktopNotifications::FreedesktopNotifications(std::optional<QDBusConnection> bus, std::chrono::milliseconds callTimeout)
     : m_bus(std::move(bus))
     , m_callTimeoutMs(int(callTimeout.count()))
 {
+}
+
+QDBusConnection &FreedesktopNotifications::bus()
+{
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    return *m_bus;
 }
 
 QCoro::Task<QDBusMessage> FreedesktopNotifications::call(QString method, QVariantList arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
-    const QDBusPendingCall pending = m_bus.asyncCall(message, m_callTimeoutMs);
+    const QDBusPendingCall pending = bus().asyncCall(message, m_callTimeoutMs);
     co_return co_await pending;
 }
 
@@ -48,9 +55,9 @@ QCoro::Task<bool> FreedesktopNotifications::initialize()
     // A server that reads markup would render remote text (links, images): escape it there.
     m_escapeMarkup = reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
     if (!m_signalsConnected) {
-        m_signalsConnected = m_bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+        m_signalsConnected = bus().connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
                                  SLOT(onActionInvoked(uint, QString)))
-            && m_bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+            && bus().connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
                 SLOT(onNotificationClosed(uint, uint)));
     }
     co_return m_signalsConnected;

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <chrono>
+#include <optional>
 
 namespace olvex::plugins {
 
@@ -15,7 +16,9 @@ namespace olvex::plugins {
 class FreedesktopNotifications : public platform::LocalNotifications {
     Q_OBJECT
 public:
-    explicit FreedesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus(),
+    // Without a bus, the session bus is taken on first use: connecting to it blocks, and nothing
+    // needs notifications before the first window is shown.
+    explicit FreedesktopNotifications(std::optional<QDBusConnection> bus = std::nullopt,
         std::chrono::milliseconds callTimeout = std::chrono::seconds(3));
 
     // False when no notification server answers on the bus (within the call time-out).
@@ -32,6 +35,7 @@ private slots:
     void onNotificationClosed(uint serverId, uint reason);
 
 private:
+    QDBusConnection &bus();
     QCoro::Task<QDBusMessage> call(QString method, QVariantList arguments);
     void forget(uint serverId);
 
@@ -40,7 +44,7 @@ private:
         QString payload;
     };
 
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
     int m_callTimeoutMs;
     bool m_signalsConnected = false;
     bool m_escapeMarkup = true; // until the server says whether it reads markup
