@@ -1,6 +1,7 @@
 #include "call_record.h"
 
 #include "core/json/json_reader.h"
+#include "core/utils/relative_time.h"
 #include "features/messaging/domain/entities/text_form.h"
 
 #include <QHashFunctions>
@@ -324,11 +325,7 @@ QString CallRecord::formattedDuration() const
         return *formattedDurationStr;
     if (!duration || *duration == 0)
         return QString();
-    const qint64 minutes = *duration / 60;
-    const qint64 seconds = *duration % 60;
-    if (minutes > 0)
-        return QStringLiteral("%1m %2s").arg(minutes).arg(seconds);
-    return QStringLiteral("%1s").arg(seconds);
+    return minutesSecondsText(*duration);
 }
 
 QString CallRecord::timeAgo(const QDateTime &now) const
@@ -336,23 +333,7 @@ QString CallRecord::timeAgo(const QDateTime &now) const
     const std::optional<QDateTime> &from = startTime ? startTime : createdAt;
     if (!from)
         return QString();
-    const qint64 elapsedMs = from->msecsTo(now);
-    const qint64 minutes = elapsedMs / 60000;
-    const qint64 hours = minutes / 60;
-    const qint64 days = hours / 24;
-    if (days > 365)
-        return QStringLiteral("%1y ago").arg(days / 365);
-    if (days > 30)
-        return QStringLiteral("%1mo ago").arg(days / 30);
-    if (days > 7)
-        return QStringLiteral("%1w ago").arg(days / 7);
-    if (days > 0)
-        return QStringLiteral("%1d ago").arg(days);
-    if (hours > 0)
-        return QStringLiteral("%1h ago").arg(hours);
-    if (minutes > 0)
-        return QStringLiteral("%1m ago").arg(minutes);
-    return QStringLiteral("Just now");
+    return timeAgoText(*from, now);
 }
 
 size_t qHash(const CallRecord &r, size_t seed)

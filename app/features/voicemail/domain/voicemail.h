@@ -76,9 +76,6 @@ using voicemail_filter::VoicemailFilter;
 // The value of the "status" query parameter.
 QString statusText(VoicemailFilter filter);
 
-// "Just now", "5m ago", "3h ago", "2d ago", "1w ago", "3mo ago", "1y ago".
-QString elapsedText(const QDateTime &from, const QDateTime &now);
-
 } // namespace olvex
 
 Q_DECLARE_METATYPE(olvex::Voicemail)
