@@ -4,6 +4,8 @@
 #include "core/network/api_endpoints.h"
 #include "core/network/http_log.h"
 
+#include <olvex/test/log_capture.h>
+
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QTest>
@@ -12,6 +14,7 @@ Q_DECLARE_METATYPE(olvex::standin::Fault)
 
 using namespace olvex;
 using namespace olvex::standin;
+using olvex::testing::LogCapture;
 using olvex::testing::ApiFixture;
 using olvex::testing::settle;
 
@@ -55,29 +58,6 @@ HttpFailure::Kind kindOf(std::exception_ptr failure)
     }
 }
 
-// Collects what the HTTP log prints while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("olvex.http.debug=true"));
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
-            if (QByteArrayView(context.category) == "olvex.http")
-                s_lines << message;
-        });
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    static QStringList lines() { return s_lines; }
-
-private:
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
-};
 
 } // namespace
 
@@ -437,7 +417,7 @@ private slots:
             return Reply::text(R"({"token": "tok-SECRET-9", )", 200, "application/json");
         });
 
-        LogCapture log;
+        LogCapture log(QStringLiteral("olvex.http.debug=true"), "olvex.http");
         const QJsonObject login { { "email", "alex@example.test" }, { "password", "pw-SECRET-5" },
             { "nested", QJsonArray { QJsonObject { { "current_password", "pw-SECRET-6" }, { "password_confirmation", "pw-SECRET-7" } } } } };
         QVERIFY(!settle(f.client->post(ApiEndpoints::authLogin, QJsonValue(login))).failure);
@@ -445,14 +425,14 @@ private slots:
         QVERIFY(!settle(f.client->get(ApiEndpoints::telephonyConfig)).failure);
         QVERIFY(settle(f.client->get("/test/broken")).failure); // JSON that cannot be masked
 
-        const QString text = LogCapture::lines().join('\n');
+        const QString text = log.lines().join('\n');
         QVERIFY(text.contains("alex@example.test"));
         QVERIFY(text.contains("1001"));
         QVERIFY(text.contains(HttpLog::mask));
         QVERIFY(text.contains("Authorization: " + QString::fromLatin1(HttpLog::mask)));
         QVERIFY2(!text.contains("SECRET"), qPrintable(text));
         QVERIFY(!text.contains(session.token));
-        for (const QString &line : LogCapture::lines()) {
+        for (const QString &line : log.lines()) {
             QVERIFY2(line.startsWith("[HTTP] "), qPrintable(line));
             QVERIFY(!line.contains('\n'));
         }

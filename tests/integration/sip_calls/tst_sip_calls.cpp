@@ -3,7 +3,7 @@
 
 #include "coturn_server.h"
 #include "olvex/test/kamailio_server.h"
-#include "sip_log_capture.h"
+#include "olvex/test/log_capture.h"
 #include "ua_recorder.h"
 
 #include "features/sip/data/webrtc_media_session.h"
@@ -95,7 +95,7 @@ private slots:
         QVERIFY(!id.isEmpty());
         QCOMPARE(bob->incoming.last().status, CallStatus::Ringing);
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ringing), 5000);
-        SipLogCapture wire;
+        olvex::testing::SipWireCapture wire;
         QCOMPARE(alice->service->hangupCurrentCall(486), std::optional(SipHangupSignal::Cancel));
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && bob->lastIs(CallStatus::Ended, id), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(wire.text().contains("487 Request Terminated"), 5000);
@@ -116,7 +116,7 @@ private slots:
         auto alice = phone("alice", 440), bob = phone("bob", 660);
         QVERIFY(waitRegistered({ alice.get(), bob.get() }));
         QVERIFY(!ring(*alice, *bob).isEmpty());
-        SipLogCapture wire;
+        olvex::testing::SipWireCapture wire;
         QCOMPARE(bob->service->hangupCurrentCall(code), std::optional(SipHangupSignal::Reject));
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && bob->lastIs(CallStatus::Ended), 8000);
         QVERIFY2(wire.text().contains(statusLine), qPrintable(statusLine));
@@ -262,7 +262,7 @@ private slots:
     {
         auto alice = phone("alice", 440), bob = phone("bob", 660);
         QVERIFY(waitRegistered({ alice.get(), bob.get() }));
-        SipLogCapture wire;
+        olvex::testing::SipWireCapture wire;
         QVERIFY(!ring(*alice, *bob, QStringLiteral("+1 (555) 010-7788")).isEmpty());
         QVERIFY(wire.text().contains("X-Outbound-CallerID: +15550107788"));
         alice->service->hangupCurrentCall(486);

@@ -1,7 +1,7 @@
 // The telephony controller driving the real engine: calls through a real Kamailio with real
 // media, ring tones through the real audio player, call-control reports to the stand-in.
 #include "controller_fixture.h"
-#include "log_capture.h"
+#include "olvex/test/log_capture.h"
 
 #include "coturn_server.h"
 
@@ -13,9 +13,14 @@
 
 using namespace olvex;
 using namespace olvex::testing;
+
 using olvex::test::KamailioServer;
 
 namespace {
+
+// The debug lines of the telephone (engine, controller, quality), which release builds keep quiet.
+const QString engineDebugRules = QStringLiteral("olvex.*=false\nolvex.sip.engine.debug=true\nolvex.sip.controller.debug=true\n"
+                                                "olvex.sip.quality.debug=true\nolvex.http.info=false");
 
 SipControllerTimings fastTimings()
 {
@@ -92,7 +97,7 @@ private slots:
         auto f = fixture(withDeviceId);
         FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
         QVERIFY(registerBoth(*f, alice));
-        LogCapture log;
+        LogCapture log(engineDebugRules);
 
         auto call = alice.service->makeCall(QStringLiteral("bob"), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(f->shownStatus(), std::optional(CallStatus::Ringing), 10000);
@@ -172,7 +177,7 @@ private slots:
         auto f = fixture();
         FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
         QVERIFY(registerBoth(*f, alice));
-        LogCapture log;
+        LogCapture log(engineDebugRules);
 
         settle(f->controller->makeCall(QStringLiteral("alice"), QStringLiteral("+1 (555) 010-7788")));
         QTRY_COMPARE_WITH_TIMEOUT(f->shownStatus(), std::optional(CallStatus::Ringing), 10000);
@@ -240,7 +245,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f->service->isSipConfirmed(f->state().currentSession->id), 5000);
         f->controller->toggleHold();
         QTRY_COMPARE_WITH_TIMEOUT(f->shownStatus(), std::optional(CallStatus::Held), 5000);
-        LogCapture log;
+        LogCapture log(engineDebugRules);
         f->controller->sendDtmf(QStringLiteral("5"));
         QTest::qWait(300);
         QCOMPARE(log.countOf(QStringLiteral("SIP: sendDtmf ignored - no active call (status: CallStatus.held)")), 1);

@@ -4,7 +4,7 @@
 #include "olvex/sipua/sip_error.h"
 #include "olvex/sipua/user_agent.h"
 #include "olvex/test/kamailio_server.h"
-#include "sip_log_capture.h"
+#include "olvex/test/log_capture.h"
 #include "ua_recorder.h"
 
 #include <QtTest>
@@ -127,7 +127,7 @@ private Q_SLOTS:
     void callIsAnsweredAndEndedByEitherSide()
     {
         QFETCH(bool, callerHangsUp);
-        SipLogCapture log;
+        olvex::testing::SipWireCapture log;
         Call *outgoing = m_alice->agent.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain},
                                              CallOptions{{QStringLiteral("X-Outbound-CallerID: +15550107788")}});
         QVERIFY(outgoing && !outgoing->isIncoming());
@@ -485,7 +485,7 @@ private Q_SLOTS:
 
     void requestsWithinTheDialogAnswerProxyChallenges()
     {
-        SipLogCapture log;
+        olvex::testing::SipWireCapture log;
         auto [outgoing, incoming] = establish(*m_alice, *m_bob);
         QVERIFY(incoming);
         int infoAnswer = 0;
@@ -504,7 +504,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_bob->recorder.has(inId, CallStateKind::Ended), 5000);
         // Kamailio challenged each of them once (it challenges every request from its users but ACK and CANCEL).
         QStringList challenged;
-        for (const QString &entry : log.entries()) {
+        for (const QString &entry : log.lines()) {
             if (entry.startsWith(QLatin1String("Received:")) && entry.contains(QLatin1String("SIP/2.0 407 ")))
                 challenged.append(entry.section(QStringLiteral("CSeq: "), 1).section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), 1));
         }

@@ -2,7 +2,7 @@
 #include "olvex/sipua/user_agent.h"
 #include "olvex/test/kamailio_server.h"
 #include "raw_sip_peer.h"
-#include "sip_log_capture.h"
+#include "olvex/test/log_capture.h"
 #include "ua_recorder.h"
 
 #include <QTcpSocket>
@@ -34,7 +34,7 @@ private Q_SLOTS:
 
     void registersAnsweringTheChallenge()
     {
-        SipLogCapture log;
+        olvex::testing::SipWireCapture log;
         UserAgent agent;
         UaRecorder recorder;
         agent.addListener(&recorder);
@@ -56,7 +56,7 @@ private Q_SLOTS:
 
     void refreshesBeforeTheBindingExpires()
     {
-        SipLogCapture log;
+        olvex::testing::SipWireCapture log;
         UserAgent agent;
         UaRecorder recorder;
         agent.addListener(&recorder);
@@ -93,7 +93,7 @@ private Q_SLOTS:
 
     void withdrawsTheBindingEvenWhenDroppedRightAfterStop()
     {
-        SipLogCapture log;
+        olvex::testing::SipWireCapture log;
         auto agent = std::make_unique<UserAgent>();
         UaRecorder recorder;
         agent->addListener(&recorder);
@@ -103,7 +103,7 @@ private Q_SLOTS:
         agent.reset(); // as an application does when it disconnects
         const auto registerAnswers = [&log] {
             int answers = 0;
-            for (const QString &entry : log.entries()) {
+            for (const QString &entry : log.lines()) {
                 answers += entry.startsWith(QLatin1String("Received:")) && entry.contains(QLatin1String("SIP/2.0 200 OK"))
                         && entry.contains(QRegularExpression(QStringLiteral("CSeq: \\d+ REGISTER")))
                     ? 1

@@ -1,7 +1,7 @@
 #include "controller_fixture.h"
 
 #include "coturn_server.h"
-#include "sip_log_capture.h"
+#include "olvex/test/log_capture.h"
 #include "ua_recorder.h"
 
 #include "features/sip/data/webrtc_media_session.h"
@@ -166,7 +166,7 @@ private slots:
         CallScreens s(*f);
         QVERIFY(ready(s, alice));
 
-        SipLogCapture wire;
+        olvex::testing::SipWireCapture wire;
         auto call = alice.service->makeCall(QStringLiteral("bob"), std::nullopt);
         QVERIFY(s.shows(CallStatus::Ringing));
         s.router().go(QStringLiteral("/incoming-call"));
