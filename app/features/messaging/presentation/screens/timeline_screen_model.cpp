@@ -198,7 +198,9 @@ QCoro::Task<void> TimelineScreenModel::addPicked(bool images)
 {
     const QPointer<TimelineScreenModel> alive(this);
     MediaPickerService &picker = ProviderContainer::current().read(mediaPickerServiceProvider);
-    const std::optional<QList<AppFile>> files = co_await (images ? picker.pickImages() : picker.pickMedia());
+    // Named first: g++ 12 destroys a task awaited straight out of a conditional twice.
+    QCoro::Task<std::optional<QList<AppFile>>> picking = images ? picker.pickImages() : picker.pickMedia();
+    const std::optional<QList<AppFile>> files = co_await std::move(picking);
     if (alive && files)
         co_await addValid(*files, false);
 }
