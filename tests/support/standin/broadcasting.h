@@ -33,4 +33,10 @@ bool ownsMessagingChannel(Standin &standin, const DemoUser &user, const QString 
 // with "message.received" on the line's and the conversation's channel. Returns the message.
 QJsonObject receiveMessage(Standin &standin, qint64 conversationId, const QString &content);
 
+// Replaces the conversation's thread by `count` messages, oldest first, 20 minutes apart and
+// ending now; every 25th is an MMS with a picture on the stand-in (answered 404). Announces nothing.
+void fillConversation(Standin &standin, qint64 conversationId, int count);
+// How many messages a page of GET …/conversations/{id}/messages holds at most (20 unless set).
+void setMessagesPageSize(Standin &standin, int size);
+
 } // namespace olvex::standin

@@ -20,9 +20,8 @@ struct MessagingData {
     QJsonArray contacts;
     qint64 nextConversationId = 900;
     qint64 nextMessageId = 70000;
+    int pageSize = 20;
 };
-
-constexpr int messagesPageSize = 20;
 
 QString isoUtc(const QDateTime &t) { return t.toUTC().toString("yyyy-MM-ddTHH:mm:ss.000000Z"); }
 
@@ -281,6 +280,39 @@ QJsonObject receiveMessage(Standin &s, qint64 conversationId, const QString &con
     return {};
 }
 
+void fillConversation(Standin &s, qint64 conversationId, int count)
+{
+    auto &d = s.data<MessagingData>();
+    QJsonValue name;
+    for (const QJsonArray &list : std::as_const(d.conversations)) {
+        for (const QJsonValue &c : list) {
+            if (c.toObject().value("id").toInteger() == conversationId)
+                name = c.toObject().value("name");
+        }
+    }
+    const QJsonObject them { { "id", 3000 + conversationId }, { "name", name }, { "avatar", QJsonValue() } };
+    const QJsonObject us { { "id", 1 }, { "name", "Alex Morgan" }, { "avatar", QJsonValue() } };
+    static const QStringList lines { QStringLiteral("Order received."),
+        QStringLiteral("Can you confirm the delivery window for the second pallet? The dock closes at five."),
+        QStringLiteral("Confirmed, see you Tuesday."),
+        QStringLiteral("We also need the updated invoice with the corrected tax line and the purchase order "
+                       "number on it, otherwise accounting will send it back again.") };
+    QJsonArray thread;
+    for (int i = 0; i < count; ++i) {
+        const bool inbound = i % 3 != 2;
+        // About three messages an hour, so that a day pill comes every few dozen rows.
+        const qint64 minutes = qint64(count - 1 - i) * 20;
+        const QJsonArray attachments = i % 25 == 0
+            ? QJsonArray { QStringLiteral("%1/media/thread-%2.jpg").arg(s.baseUrl()).arg(i) }
+            : QJsonArray();
+        thread.append(message(d, conversationId, minutes, inbound, lines.at(i % lines.size()), attachments,
+            inbound ? them : us, inbound ? "delivered" : "read"));
+    }
+    d.messages.insert(conversationId, thread);
+}
+
+void setMessagesPageSize(Standin &s, int size) { s.data<MessagingData>().pageSize = size; }
+
 static StandinRoutes messagingRoutes([](Standin &standin) {
     seed(standin.data<MessagingData>());
 
@@ -344,7 +376,7 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
             while (end < all.size() && all.at(end).toObject().value("id").toInteger() < before->toLongLong())
                 ++end;
         }
-        const qsizetype begin = std::max<qsizetype>(0, end - messagesPageSize);
+        const qsizetype begin = std::max<qsizetype>(0, end - s.data<MessagingData>().pageSize);
         QJsonArray page;
         for (qsizetype i = begin; i < end; ++i)
             page.append(all.at(i));

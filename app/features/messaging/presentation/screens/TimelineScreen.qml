@@ -23,6 +23,9 @@ Page {
         onMessageBar: function(text) { bar.show(text) }
         onDraftRestored: function(text) { if (composer.text.length === 0) composer.text = text }
         onJumpToEnd: function(animated) { Qt.callLater(list.toEnd, animated) }
+        onHoldPlace: list.holdPlace()
+        // After the list itself has taken in the new rows.
+        onRestorePlace: function(inserted) { Qt.callLater(list.restorePlace, inserted) }
     }
     MessageBar { id: bar }
 
@@ -122,6 +125,22 @@ Page {
                 footer: Item { width: list.width; height: 8 }
                 delegate: MessageBubble {}
                 onContentYChanged: if (visible && count > 0) screen.scrolled(contentY - originY)
+
+                // A row in view and how far below the top it stands, while a page goes in front.
+                property int heldRow: -1
+                property real heldOffset: 0
+                function holdPlace() {
+                    heldRow = indexAt(width / 2, contentY + height / 4)
+                    if (heldRow >= 0)
+                        heldOffset = itemAtIndex(heldRow).y - contentY
+                }
+                function restorePlace(inserted) {
+                    if (heldRow < 0)
+                        return
+                    positionViewAtIndex(heldRow + inserted, ListView.Beginning)
+                    contentY -= heldOffset
+                    heldRow = -1
+                }
 
                 function toEnd(animated) {
                     if (count === 0)

@@ -50,10 +50,18 @@ void TimelineScreenModel::setConversationId(qint64 id)
             emit stateChanged();
         }),
         // Only a new newest message moves the reader; older pages keep the place.
+        connect(m_timeline->messagesModel(), &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex &, int first) {
+                if (first == 0 && m_timeline->messagesModel()->rowCount() > 0)
+                    emit holdPlace();
+            }),
         connect(m_timeline->messagesModel(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) {
-                if (first > 0 && last == m_timeline->messagesModel()->rowCount() - 1)
+                const int count = m_timeline->messagesModel()->rowCount();
+                if (first > 0 && last == count - 1)
                     emit jumpToEnd(false);
+                else if (first == 0 && last < count - 1)
+                    emit restorePlace(last + 1);
             }),
     };
     m_attachments.setFiles(m_timeline->state().pendingAttachments);
@@ -198,7 +206,9 @@ QCoro::Task<void> TimelineScreenModel::addPicked(bool images)
 {
     const QPointer<TimelineScreenModel> alive(this);
     MediaPickerService &picker = ProviderContainer::current().read(mediaPickerServiceProvider);
-    const std::optional<QList<AppFile>> files = co_await (images ? picker.pickImages() : picker.pickMedia());
+    // Named first: g++ 12 destroys a task awaited straight out of a conditional twice.
+    QCoro::Task<std::optional<QList<AppFile>>> picking = images ? picker.pickImages() : picker.pickMedia();
+    const std::optional<QList<AppFile>> files = co_await std::move(picking);
     if (alive && files)
         co_await addValid(*files, false);
 }

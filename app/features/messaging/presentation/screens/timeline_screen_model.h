@@ -88,6 +88,10 @@ signals:
     void stateChanged();
     void draggingChanged();
     void jumpToEnd(bool animated);
+    // Older messages are about to go in front of the list, and went in: the view keeps the
+    // rows being read where they are.
+    void holdPlace();
+    void restorePlace(int inserted);
     void messageBar(const QString &text);
     // A failed send gives its text back to the composer.
     void draftRestored(const QString &text);

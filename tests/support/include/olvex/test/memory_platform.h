@@ -1,6 +1,7 @@
 #pragma once
 
 #include <olvex/platform/device_info.h>
+#include <olvex/platform/files.h>
 #include <olvex/platform/preferences.h>
 
 #include <QVariantHash>
@@ -28,6 +29,27 @@ public:
     QString appName() const override { return QStringLiteral("Olvex"); }
     QString version() const override { return QStringLiteral("1.0.0"); }
     QString buildNumber() const override { return QStringLiteral("1"); }
+};
+
+// The file-open dialog as a user would answer it: each pick takes the next queued answer
+// (none left: cancelled) and records what the app asked for.
+class AnsweringFilePicker : public platform::FilePicker {
+public:
+    struct Asked {
+        QString title;
+        QStringList extensions;
+        bool multiple = false;
+        qint64 maxBytes = 0;
+    };
+    QList<QList<platform::PickedFile>> answers;
+    QList<Asked> asked;
+
+    QCoro::Task<QList<platform::PickedFile>> pickFiles(QString title, QStringList extensions, bool multiple,
+        qint64 maxBytes) override
+    {
+        asked.append({ title, extensions, multiple, maxBytes });
+        co_return answers.isEmpty() ? QList<platform::PickedFile>() : answers.takeFirst();
+    }
 };
 
 } // namespace olvex::testing
