@@ -206,6 +206,111 @@ private slots:
         QVERIFY(w.waitUntilGone("detailClose"));
     }
 
+    // A failed change keeps the sheet as it was and tells why in the message bar.
+    void failedChangeShowsMessageBar_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("favorite") << QByteArray("POST") << QString("/api/v1/mobile/contacts/{id}/favorite");
+        QTest::newRow("delete") << QByteArray("DELETE") << QString("/api/v1/mobile/contacts/{id}");
+        QTest::newRow("update") << QByteArray("PUT") << QString("/api/v1/mobile/contacts/{id}");
+    }
+    void failedChangeShowsMessageBar()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, route);
+        const QByteArray change = QTest::currentDataTag();
+        AuthFixture f;
+        f.storeSession();
+        ContactsWindow w(f);
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
+        w.router().go("/contacts");
+        QVERIFY(w.waitFor("contactRowName"));
+        QVERIFY(w.clickItem(w.findAll("contactRowName").first()));
+        QVERIFY(w.waitFor("detailName"));
+        const QString name = w.text("detailName");
+        const QString star = w.property("detailFavorite", "iconName").toString();
+        f.server.injectFault({ .method = method, .path = route, .status = 500 });
+
+        if (change == "favorite") {
+            QVERIFY(w.click("detailFavoriteButton"));
+        } else if (change == "delete") {
+            QVERIFY(w.click("detailDelete"));
+            QVERIFY(w.waitFor("deleteConfirm"));
+            QVERIFY(w.click("deleteConfirm"));
+        } else {
+            QVERIFY(w.click("detailEdit"));
+            QVERIFY(w.waitFor("formSubmit"));
+            QVERIFY(w.type("formJobTitle", "Lead"));
+            QVERIFY(w.click("formSubmit"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(w.messageBarText().contains("Injected failure"), 5000);
+        QCOMPARE(w.messageBarText(), f.container->read(contactFormProvider).state().errorText());
+        QTest::qWait(300);
+        w.shot("contacts-failed-" + change);
+
+        if (change == "update") {
+            QCOMPARE(w.text("formTitle"), QString("Edit Contact"));
+            QVERIFY(name.startsWith(w.text("formFirstName")));
+            QVERIFY(w.text("formJobTitle").contains("Lead"));
+            QCOMPARE(w.text("formError"), w.messageBarText());
+        } else {
+            QCOMPARE(w.text("detailName"), name);
+            QCOMPARE(w.property("detailFavorite", "iconName").toString(), star);
+            QVERIFY(w.find("detailDelete")->isEnabled());
+        }
+    }
+
+    // Sheets with a height of their own open at it; the handle drags them between 50 and 95 %
+    // of the window, and letting go far below that closes them.
+    void sheetHandleDragsBetweenLimits_data()
+    {
+        QTest::addColumn<double>("opensAt");
+        QTest::newRow("contact by id") << 0.7;
+        QTest::newRow("short form") << 0.85;
+        QTest::newRow("screen form") << 0.9;
+    }
+    void sheetHandleDragsBetweenLimits()
+    {
+        QFETCH(double, opensAt);
+        const QByteArray sheet = QTest::currentDataTag();
+        AuthFixture f;
+        f.storeSession();
+        ContactsWindow w(f);
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
+        w.router().go("/contacts");
+        QVERIFY(w.waitFor("contactRowName"));
+        if (sheet == "contact by id")
+            ContactActionSheet::contactDetail(w.find("contactsTabs"), 1001);
+        else if (sheet == "short form")
+            ContactActionSheet::createForm(w.find("contactsTabs"), QString("Mary Ann Smith"), {}, QString("+15550100"));
+        else
+            QVERIFY(w.click("contactsAddButton"));
+        QVERIFY(w.waitFor("sheetHandle"));
+        const double window = w.window->height();
+        const auto height = [&] { return qRound(w.find("sheetBackground")->height()); };
+        QTRY_COMPARE(height(), qRound(window * opensAt));
+        QTest::qWait(300);
+        w.shot("contacts-sheet-" + QString(sheet).replace(' ', '-'));
+
+        const auto drag = [&](double from, double to) {
+            QQuickItem *handle = w.find("sheetHandle");
+            const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+            const int dy = qRound((from - to) * window);
+            QTest::mousePress(w.window, Qt::LeftButton, {}, start);
+            for (int step = 1; step <= 10; ++step)
+                QTest::mouseMove(w.window, start + QPoint(0, dy * step / 10));
+            QTest::mouseRelease(w.window, Qt::LeftButton, {}, start + QPoint(0, dy));
+        };
+        drag(opensAt, 1.0);
+        QTRY_COMPARE(height(), qRound(window * 0.95));
+        drag(0.95, 0.4);
+        QTRY_COMPARE(height(), qRound(window * 0.5));
+        QVERIFY(w.find("sheetHandle"));
+        drag(0.5, 0.1);
+        QVERIFY(w.waitUntilGone("sheetHandle"));
+    }
+
     void minimumWindow()
     {
         AuthFixture f;
@@ -220,6 +325,12 @@ private slots:
         QVERIFY(w.waitFor("formSubmit"));
         QTest::qWait(300);
         w.shot("contacts-form-minimum");
+        w.key(Qt::Key_Escape);
+        QVERIFY(w.waitUntilGone("formSubmit"));
+        QVERIFY(w.clickItem(w.findAll("contactRowName").first()));
+        QVERIFY(w.waitFor("detailName"));
+        QTest::qWait(300);
+        w.shot("contacts-detail-minimum");
     }
 };
 

@@ -54,6 +54,8 @@ QObject *ContactActionSheet::open(QQuickItem *context, const char *file, const Q
         return nullptr;
     }
     sheet->setParent(context);
+    // The sheet destroys itself on close, which QML refuses for objects C++ keeps.
+    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
     QMetaObject::invokeMethod(sheet, "open");
     return sheet;
 }

@@ -1,32 +1,8 @@
 #include "messaging_repository.h"
 
-#include "core/error/error_handler.h"
-
-#include <type_traits>
+#include "core/error/map_failures.h"
 
 namespace olvex {
-
-namespace {
-
-// Awaits a call of the API and raises any failure as ErrorHandler's NetworkException.
-template <class T>
-QCoro::Task<T> mapFailures(QCoro::Task<T> call)
-{
-    std::exception_ptr failure;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(call);
-            co_return;
-        } else {
-            co_return co_await std::move(call);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw ErrorHandler::handle(failure);
-}
-
-} // namespace
 
 const Provider<MessagingRepository> messagingRepositoryProvider { QStringLiteral("messagingRepositoryProvider"),
     [](ProviderContainer &c) { return makeProvided<MessagingRepository>(c.readShared(messagingApiProvider)); } };

@@ -172,12 +172,26 @@ void ContactActions::copyToClipboard(const QString &text, const QString &label, 
     showMessage(context, label + QStringLiteral(" copied to clipboard"));
 }
 
-void ContactActions::toggleFavorite(qint64 id) { m_container.read(contactFormProvider).toggleFavorite(id); }
+QCoro::Task<bool> ContactActions::reportFailure(QPointer<ContactFormNotifier> notifier, QCoro::Task<bool> change,
+    QPointer<QObject> context)
+{
+    const bool ok = co_await std::move(change);
+    // A notifier reset by sign-out meanwhile has nothing to tell.
+    if (!ok && notifier)
+        showMessage(context, notifier->state().errorText());
+    co_return ok;
+}
+
+void ContactActions::toggleFavorite(qint64 id, QObject *context)
+{
+    auto &notifier = m_container.read(contactFormProvider);
+    reportFailure(&notifier, notifier.toggleFavorite(id), context);
+}
 
 void ContactActions::deleteContact(qint64 id, QObject *sheet, QObject *context)
 {
     [](ContactFormNotifier &notifier, qint64 id, QPointer<QObject> sheet, QPointer<QObject> context) -> QCoro::Task<void> {
-        if (!co_await notifier.deleteContact(id))
+        if (!co_await reportFailure(&notifier, notifier.deleteContact(id), context))
             co_return;
         if (sheet)
             QMetaObject::invokeMethod(sheet, "close");

@@ -42,8 +42,9 @@ public:
     Q_INVOKABLE void sendEmail(const QString &address, QObject *context);
     Q_INVOKABLE void openMaps(const QString &address, QObject *context);
     Q_INVOKABLE void copyToClipboard(const QString &text, const QString &label, QObject *context);
-    Q_INVOKABLE void toggleFavorite(qint64 id);
-    // Deletes; "Contact deleted" and `deleted()` on the sheet follow a success.
+    // A failed toggle or delete shows its text in the context's message bar; the sheet stays.
+    Q_INVOKABLE void toggleFavorite(qint64 id, QObject *context);
+    // Deletes; a success closes the sheet and shows "Contact deleted".
     Q_INVOKABLE void deleteContact(qint64 id, QObject *sheet, QObject *context);
 
     // The links handed to the platform; none for an address that must not be opened.
@@ -55,6 +56,9 @@ public:
 
     // Shows the text in the nearest message bar of a shown context.
     static void showMessage(const QPointer<QObject> &context, const QString &text);
+    // Awaits a change of the notifier; a failure also shows its text in the context's message bar.
+    static QCoro::Task<bool> reportFailure(QPointer<ContactFormNotifier> notifier, QCoro::Task<bool> change,
+        QPointer<QObject> context);
 
 signals:
     void formChanged();

@@ -1,5 +1,6 @@
 #include "contact_form_model.h"
 
+#include "contact_actions.h"
 #include "contact_form_notifier.h"
 
 namespace olvex {
@@ -19,6 +20,14 @@ QString required(const QString &text) { return text.trimmed().isEmpty() ? QStrin
 ContactFormModel::ContactFormModel(QObject *parent)
     : QObject(parent)
 {
+}
+
+void ContactFormModel::setContext(QObject *context)
+{
+    if (m_context == context)
+        return;
+    m_context = context;
+    emit contextChanged();
 }
 
 QString ContactFormModel::title() const { return isEditing() ? QStringLiteral("Edit Contact") : QStringLiteral("New Contact"); }
@@ -95,7 +104,7 @@ QCoro::Task<bool> ContactFormModel::submit()
     if (editing) {
         UpdateContactInput input;
         static_cast<ContactFields &>(input) = fields();
-        ok = co_await notifier.updateContact(*m_contactId, input);
+        ok = co_await ContactActions::reportFailure(&notifier, notifier.updateContact(*m_contactId, input), m_context);
     } else {
         CreateContactInput input;
         static_cast<ContactFields &>(input) = fields();

@@ -17,6 +17,8 @@ class ContactFormModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool quick MEMBER m_quick NOTIFY modeChanged)
+    // The item whose message bar tells of a failed update.
+    Q_PROPERTY(QObject *context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY modeChanged)
     Q_PROPERTY(QString title READ title NOTIFY modeChanged)
     Q_PROPERTY(QString submitText READ submitText NOTIFY modeChanged)
@@ -42,6 +44,8 @@ public:
     QString submitText() const;
     QString firstNameError() const { return m_firstNameError; }
     QString phoneError() const { return m_phoneError; }
+    QObject *context() const { return m_context; }
+    void setContext(QObject *context);
 
     // Fills the form from a contact (edit mode).
     Q_INVOKABLE void edit(const QVariant &contact);
@@ -56,12 +60,14 @@ public:
 
 signals:
     void modeChanged();
+    void contextChanged();
     void textsChanged();
     void checked();
     void saved(const QString &message);
 
 private:
     bool m_quick = false;
+    QPointer<QObject> m_context;
     std::optional<qint64> m_contactId;
     QString m_firstName, m_lastName, m_phone, m_mobile, m_email, m_company, m_jobTitle, m_address, m_notes;
     bool m_shared = false;

@@ -11,6 +11,7 @@ AppSheet {
 
     property var member: ({})
     property Item context
+    radius: 32
 
     onClosed: destroy()
 

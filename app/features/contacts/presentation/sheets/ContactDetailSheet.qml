@@ -17,6 +17,10 @@ AppSheet {
     readonly property bool busy: ContactActions.form.state.isLoading
     signal editRequested(var contact)
 
+    // The one opened by id rises to 70 % and drags; the screen's own is as tall as its content.
+    initialHeight: readOnly ? 0.7 : 0
+    radius: readOnly ? 20 : 32
+
     onClosed: destroy()
     Component.onCompleted: {
         ContactActions.form.clearError()
@@ -107,7 +111,7 @@ AppSheet {
                 QuickActionCircle {
                     objectName: "detailFavorite"; iconName: details.isFavorite ? "star" : "star_border"; label: "Favorite"; tint: "#FFC107"
                     button.enabled: !sheet.busy
-                    onClicked: ContactActions.toggleFavorite(details.contactId)
+                    onClicked: ContactActions.toggleFavorite(details.contactId, sheet.context)
                 }
             }
 

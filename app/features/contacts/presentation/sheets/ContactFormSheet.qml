@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Olvex.Shared
 import Olvex.Contacts
@@ -18,6 +19,11 @@ AppSheet {
     readonly property var formState: ContactActions.form.state
     signal created()
 
+    frosted: true
+    radius: 28
+    blur: 14
+    initialHeight: quick ? 0.85 : 0.9
+
     onClosed: destroy()
     Component.onCompleted: {
         ContactActions.form.clearError()
@@ -30,6 +36,7 @@ AppSheet {
     ContactFormModel {
         id: form
         quick: sheet.quick
+        context: sheet.context
         onSaved: function(message) {
             sheet.close()
             ContactActions.showMessageOn(sheet.context, message)
@@ -160,11 +167,14 @@ AppSheet {
             ColumnLayout {
                 spacing: 0
                 Layout.fillWidth: true
-                Text { text: "Add to Favorites"; textFormat: Text.PlainText; font.pixelSize: 15; color: AppTheme.colors.textOnSurface }
-                Text { visible: !sheet.quick; text: "Quick access from favorites list"; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.colors.textOnSurfaceVariant }
+                // A layout grows no wider than its widest filling child: the switch then sits at the end.
+                Text { Layout.fillWidth: true; text: "Add to Favorites"; textFormat: Text.PlainText; font.pixelSize: 15; color: AppTheme.colors.textOnSurface }
+                Text { Layout.fillWidth: true; visible: !sheet.quick; text: "Quick access from favorites list"; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.colors.textOnSurfaceVariant }
             }
             Switch {
                 objectName: "formFavorite"
+                // Readable in both themes: the window's Material theme does not follow ours.
+                Material.accent: AppTheme.colors.primary
                 checked: form.isFavorite
                 onToggled: form.isFavorite = checked
             }
