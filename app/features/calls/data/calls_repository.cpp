@@ -2,7 +2,7 @@
 
 #include "calls_api.h"
 
-#include "core/error/error_handler.h"
+#include "core/error/map_failures.h"
 #include "core/platform/platform.h"
 
 #include <olvex/platform/preferences.h>
@@ -32,13 +32,7 @@ CallsRepository::CallsRepository(std::shared_ptr<CallsApi> api)
 
 QCoro::Task<PaginatedCallsResponse> CallsRepository::fetchRecentCalls(qint64 page)
 {
-    std::exception_ptr failure;
-    try {
-        co_return co_await m_api->getRecentCalls(page);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw ErrorHandler::handle(failure);
+    return mapFailures(m_api->getRecentCalls(page));
 }
 
 QCoro::Task<void> CallsRepository::saveLastCalledNumber(QString number)

@@ -1,6 +1,6 @@
 #include "webrtc_api.h"
 
-#include "core/error/error_handler.h"
+#include "core/error/map_failures.h"
 #include "core/network/api_client.h"
 #include "core/network/api_endpoints.h"
 
@@ -30,13 +30,7 @@ WebrtcRepository::WebrtcRepository(std::shared_ptr<WebrtcApi> api)
 
 QCoro::Task<TelephonyConfigResponse> WebrtcRepository::fetchTelephonyConfig()
 {
-    std::exception_ptr failure;
-    try {
-        co_return co_await m_api->getTelephonyConfig();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw ErrorHandler::handle(failure);
+    return mapFailures(m_api->getTelephonyConfig());
 }
 
 } // namespace olvex
