@@ -17,7 +17,12 @@ FocusScope {
     property var pathParameters: ({})
 
     focus: true
-    Component.onCompleted: forceActiveFocus()
+    Component.onCompleted: {
+        forceActiveFocus()
+        // The one shared tooltip is stacked where it first showed, beneath any popup opened
+        // later (the quick dial's own buttons): keep it above them.
+        ToolTip.toolTip.z = 1
+    }
 
     DesktopFrameModel { id: frameModel }
 

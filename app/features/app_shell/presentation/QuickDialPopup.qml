@@ -16,9 +16,6 @@ Popup {
     padding: 16
     margins: 8
     modal: false
-    // Under the shared tooltip, which the top-bar button showed before this popup opened and
-    // which would otherwise stay stacked beneath it for the popup's own buttons.
-    z: -1
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
     background: Rectangle {
