@@ -150,6 +150,27 @@ private slots:
         QVERIFY(d.find(rowName)->property("selected").toBool());
         QVERIFY(d.find("newMessageButton")->isEnabled());
         d.shoot("messages");
+
+        // The caller-ID line moves the inbox only when it has messaging; the selector shows it.
+        auto &callerId = f.container->read(selectedCallerIdProvider);
+        const auto lineLabel = [&](qint64 id) {
+            for (const PhoneNumber &line : conversations.state().phoneNumbers)
+                if (line.id == id)
+                    return line.formattedNumber;
+            return QString();
+        };
+        const qint64 inboxLine = *conversations.state().selectedPhoneNumberId;
+        auto noMessaging = callerId.select(913);
+        QTest::qWait(200);
+        QCOMPARE(conversations.state().selectedPhoneNumberId, std::optional<qint64>(inboxLine));
+        QCOMPARE(d.property("inboxLineSelector", "displayText").toString(), lineLabel(inboxLine));
+        const qint64 otherLine = conversations.state().phoneNumbers.last().id;
+        QVERIFY(otherLine != inboxLine);
+        auto messaging = callerId.select(otherLine);
+        QTRY_COMPARE(conversations.state().selectedPhoneNumberId, std::optional<qint64>(otherLine));
+        QTRY_COMPARE(d.property("inboxLineSelector", "displayText").toString(), lineLabel(otherLine));
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 5000);
+
         QVERIFY(d.click("newMessageButton"));
         QTRY_COMPARE(d.router().location(), QString("/messages/new"));
         QVERIFY(d.waitFor("workspaceRoutedChild"));
@@ -238,6 +259,47 @@ private slots:
                 || f.sip().state().currentSession->status == CallStatus::Ended, 10000);
     }
 
+    void failedLoadRetries_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("rowPrefix");
+        QTest::newRow("messages") << "/messages" << "/api/v1/mobile/sms/phone-numbers" << "conversationRow_";
+        QTest::newRow("contacts") << "/contacts" << "/api/v1/mobile/contacts" << "contactRow_";
+        QTest::newRow("recents") << "/recents" << "/api/v1/calls-management/recent" << "callRow_";
+        QTest::newRow("voicemail") << "/voicemail" << "/api/v1/mobile/voicemails" << "voicemailRow_";
+    }
+    // The pane's load fails until the service recovers; Retry then shows the rows.
+    void failedLoadRetries()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, route);
+        QFETCH(QString, rowPrefix);
+        PanesFixture f(m_kamailio, m_turn.stunUrl());
+        f.server.injectFault({ .method = "GET", .path = route, .status = 500, .times = -1 });
+        Desktop d(f);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        d.go(section);
+        QVERIFY(d.waitFor("paneErrorText", 8000));
+        QVERIFY(!d.text("paneErrorText").isEmpty());
+        QVERIFY(!d.find("paneList"));
+        QVERIFY(d.find("paneRetry"));
+
+        // The stand-in's calls do not name the outbound line where the recents filter looks.
+        auto &callerId = f.container->read(selectedCallerIdProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(callerId.state().has_value(), 5000);
+        auto everyLine = callerId.select(std::nullopt);
+
+        f.server.clearFaults();
+        QVERIFY(d.click("paneRetry"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 8000);
+        QVERIFY(!d.find("paneErrorText"));
+        QQuickItem *first = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(d.find("paneList"), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0)));
+        QVERIFY(first && first->isVisible());
+        QVERIFY2(first->objectName().startsWith(rowPrefix), qPrintable(first->objectName()));
+    }
+
     void minimumWindowShowsEverySection()
     {
         if (qEnvironmentVariableIsEmpty("OLVEX_SCREENSHOT_DIR"))
@@ -245,11 +307,25 @@ private slots:
         PanesFixture f(m_kamailio, m_turn.stunUrl());
         Desktop d(f, QSize(400, 300));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
-        for (const char *path : { "/messages", "/contacts/1001", "/recents", "/voicemail", "/settings" }) {
+        for (const char *path : { "/messages", "/contacts/1001", "/recents", "/voicemail", "/voicemail/725", "/settings" }) {
             d.go(path);
             QTest::qWait(1500);
             d.shoot(QStringLiteral("min") + QString::fromLatin1(path).replace('/', '-'));
         }
+
+        // The quick dial's own tooltips, after the top-bar button showed the shared one.
+        d.window->resize(1200, 800);
+        const auto hover = [&](const char *name) {
+            QQuickItem *item = d.find(QString::fromLatin1(name));
+            QTest::mouseMove(d.window, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+            QTest::qWait(700);
+        };
+        QVERIFY(d.waitFor("quickDialButton"));
+        hover("quickDialButton");
+        QVERIFY(d.click("quickDialButton"));
+        QVERIFY(d.waitFor("pasteButton"));
+        hover("pasteButton");
+        d.saveShot(QStringLiteral("quickdial-tooltip"));
     }
 };
 

@@ -86,22 +86,18 @@ private slots:
     {
         QTest::addColumn<std::optional<qint64>>("callerLine");
         QTest::addColumn<std::optional<qint64>>("inbox");
-        QTest::addColumn<int>("selectorIndex");
         // Lines 1 and 2 have messaging; the inbox is line 1.
-        QTest::newRow("messaging line") << std::optional<qint64>(2) << std::optional<qint64>(2) << 1;
-        QTest::newRow("line without messaging") << std::optional<qint64>(9) << std::optional<qint64>() << 0;
-        QTest::newRow("already the inbox") << std::optional<qint64>(1) << std::optional<qint64>() << 0;
-        QTest::newRow("no line") << std::optional<qint64>() << std::optional<qint64>() << 0;
+        QTest::newRow("messaging line") << std::optional<qint64>(2) << std::optional<qint64>(2);
+        QTest::newRow("line without messaging") << std::optional<qint64>(9) << std::optional<qint64>();
+        QTest::newRow("already the inbox") << std::optional<qint64>(1) << std::optional<qint64>();
+        QTest::newRow("no line") << std::optional<qint64>() << std::optional<qint64>();
     }
     void inboxFollowsTheCallerLine()
     {
         QFETCH(std::optional<qint64>, callerLine);
         QFETCH(std::optional<qint64>, inbox);
-        QFETCH(int, selectorIndex);
-        const ConversationsState state = ::inbox({ 1, 2 }, 1, 1);
-        QCOMPARE(inboxLineToFollow(state, callerLine), inbox);
-        QCOMPARE(inboxSelectorIndex(state, callerLine), selectorIndex);
-        QCOMPARE(inboxSelectorIndex(::inbox({}, std::nullopt, 0), callerLine), -1);
+        QCOMPARE(inboxLineToFollow(::inbox({ 1, 2 }, 1, 1), callerLine), inbox);
+        QCOMPARE(inboxLineToFollow(::inbox({}, std::nullopt, 0), callerLine), std::optional<qint64>());
     }
 
     void conversationSearch_data()

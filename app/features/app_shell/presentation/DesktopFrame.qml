@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects as Effects
 import Olvex.AppShell
 import Olvex.Shared
 
@@ -16,7 +17,12 @@ FocusScope {
     property var pathParameters: ({})
 
     focus: true
-    Component.onCompleted: forceActiveFocus()
+    Component.onCompleted: {
+        forceActiveFocus()
+        // The one shared tooltip is stacked where it first showed, beneath any popup opened
+        // later (the quick dial's own buttons): keep it above them.
+        ToolTip.toolTip.z = 1
+    }
 
     DesktopFrameModel { id: frameModel }
 
@@ -67,6 +73,7 @@ FocusScope {
             }
 
             Rectangle {
+                id: card
                 objectName: "workspaceCard"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -81,6 +88,12 @@ FocusScope {
                 DesktopWorkspaceHost {
                     anchors.fill: parent
                     anchors.margins: 1
+                    // `clip` cuts square corners; the mask keeps the card's round ones. The
+                    // software renderer has no shader effects and keeps the square clip.
+                    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                    layer.effect: Effects.OpacityMask {
+                        maskSource: Rectangle { width: card.width - 2; height: card.height - 2; radius: card.radius - 1 }
+                    }
                     route: frame.route
                     location: frame.location
                     pathParameters: frame.pathParameters

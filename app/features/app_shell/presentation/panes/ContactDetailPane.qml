@@ -28,9 +28,12 @@ Item {
         anchors.fill: parent
         visible: card.view === "card"
 
-        RowLayout {
+        // The call button goes below when the name would have no room beside it.
+        GridLayout {
             Layout.fillWidth: true
-            spacing: 16
+            columns: width >= 360 ? 3 : 2
+            columnSpacing: 16
+            rowSpacing: 12
             Rectangle {
                 implicitWidth: 80; implicitHeight: 80; radius: 40
                 gradient: Gradient {
@@ -48,7 +51,7 @@ Item {
                     Layout.fillWidth: true
                     text: card.name
                     textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     font.pixelSize: 26
                     font.weight: Font.ExtraBold
                     color: AppTheme.colors.textOnSurface

@@ -8,15 +8,18 @@ Flickable {
     id: detail
     default property alias content: column.data
 
-    contentHeight: column.implicitHeight + 64
+    // A narrow pane (the minimum window) keeps its width for the content.
+    readonly property real margin: width < 480 ? 16 : 32
+
+    contentHeight: column.implicitHeight + 2 * margin
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
 
     ColumnLayout {
         id: column
-        x: 32; y: 32
-        width: Math.min(detail.width - 64, 720)
+        x: detail.margin; y: detail.margin
+        width: Math.min(detail.width - 2 * detail.margin, 720)
         spacing: 20
     }
 }

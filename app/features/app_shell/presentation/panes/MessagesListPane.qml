@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.Shared
 import Olvex.AppShell
+import Olvex.MessagingScreens
 
 // The messages section's list: the inbox line, search, "New message" and the conversations.
 ListPane {
@@ -30,23 +31,7 @@ ListPane {
             contentItem: AppIcon { name: "add_circle_outline"; color: parent.enabled ? "#0066FF" : AppTheme.colors.outline }
             onClicked: messages.newMessage()
         }
-        Label {
-            objectName: "noInboxLines"
-            visible: messages.lineLabels.length === 0
-            text: "No SMS-enabled numbers"
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: AppTheme.colors.textOnSurfaceVariant
-        }
-        ComboBox {
-            objectName: "inboxLineSelector"
-            visible: messages.lineLabels.length > 0
-            Layout.fillWidth: true
-            implicitHeight: 40
-            model: messages.lineLabels
-            currentIndex: messages.lineIndex
-            onActivated: (index) => messages.chooseLine(index)
-        }
+        MessagingInboxLineSelector { Layout.fillWidth: true }
         PaneSearchField {
             Layout.fillWidth: true
             hint: "Search conversations..."

@@ -9,37 +9,22 @@
 namespace olvex {
 
 ContactsPaneModel::ContactsPaneModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : PaneRowsModel(parent)
 {
     watch();
 }
 
 ContactsListParams ContactsPaneModel::paramsFor(const QString &query) { return { panes::contactSearch(query), perPage }; }
 
-void ContactsPaneModel::setSelectedId(const QVariant &id)
+void ContactsPaneModel::search(const QString &previous)
 {
-    if (id == m_selectedId)
-        return;
-    m_selectedId = id;
-    emit selectedIdChanged();
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1), { SelectedRole });
-}
-
-void ContactsPaneModel::setQuery(const QString &query)
-{
-    if (query == m_query)
-        return;
-    const bool sameKey = paramsFor(query) == paramsFor(m_query);
-    m_query = query;
-    emit queryChanged();
-    if (!sameKey)
+    if (paramsFor(query()) != paramsFor(previous))
         watch();
 }
 
 void ContactsPaneModel::watch()
 {
-    const ContactsListParams key = paramsFor(m_query);
+    const ContactsListParams key = paramsFor(query());
     m_page.watch(this, contactsListProvider.name(),
         [key](ProviderContainer &c) { return c.read(contactsListProvider).watch(key); }, [this] { update(); });
 }
@@ -57,29 +42,15 @@ void ContactsPaneModel::update()
         m_view = rows.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
     }
     m_error = value.hasError() ? QStringLiteral("Error: ") + value.error : QString();
-    if (rows != m_rows) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-    }
-    emit changed();
+    setRows(std::move(rows));
 }
 
-void ContactsPaneModel::retry() { ProviderContainer::current().read(contactsListProvider).invalidate(paramsFor(m_query)); }
+void ContactsPaneModel::retry() { ProviderContainer::current().read(contactsListProvider).invalidate(paramsFor(query())); }
 
-void ContactsPaneModel::open(int row)
+void ContactsPaneModel::openRow(const Contact &contact) { panes::go(QStringLiteral("/contacts/") + QString::number(contact.id)); }
+
+QVariant ContactsPaneModel::rowData(const Contact &c, int role) const
 {
-    if (row >= 0 && row < m_rows.size())
-        panes::go(QStringLiteral("/contacts/") + QString::number(m_rows[row].id));
-}
-
-int ContactsPaneModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-
-QVariant ContactsPaneModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const Contact &c = m_rows[index.row()];
     switch (role) {
     case ContactIdRole:
         return c.id;
@@ -91,17 +62,15 @@ QVariant ContactsPaneModel::data(const QModelIndex &index, int role) const
         return c.phoneNumber;
     case FavoriteRole:
         return c.isFavorite;
-    case SelectedRole:
-        return m_selectedId.isValid() && m_selectedId.toLongLong() == c.id;
     default:
         return {};
     }
 }
 
-QHash<int, QByteArray> ContactsPaneModel::roleNames() const
+QHash<int, QByteArray> ContactsPaneModel::rowRoleNames() const
 {
     return { { ContactIdRole, "contactId" }, { NameRole, "name" }, { InitialsRole, "initials" },
-        { PhoneRole, "phoneNumber" }, { FavoriteRole, "isFavorite" }, { SelectedRole, "selected" } };
+        { PhoneRole, "phoneNumber" }, { FavoriteRole, "isFavorite" } };
 }
 
 void ContactCardModel::setContactId(qint64 id)

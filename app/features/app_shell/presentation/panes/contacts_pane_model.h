@@ -3,58 +3,43 @@
 #include "features/contacts/presentation/providers/contacts_providers.h"
 #include "features/contacts/presentation/providers/query_watch.h"
 
-#include <QAbstractListModel>
-#include <QVariant>
+#include "pane_list_model.h"
+
+#include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 namespace olvex {
 
 // The contacts list pane: one page of up to 200 contacts of the directory search.
-class ContactsPaneModel : public QAbstractListModel {
+class ContactsPaneModel : public PaneRowsModel<Contact> {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
-    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
-    // "loading", "error", "empty" or "list".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
 
 public:
-    enum Role { ContactIdRole = Qt::UserRole + 1, NameRole, InitialsRole, PhoneRole, FavoriteRole, SelectedRole };
+    enum Role { ContactIdRole = SelectedRole + 1, NameRole, InitialsRole, PhoneRole, FavoriteRole };
     static constexpr int perPage = 200;
 
     explicit ContactsPaneModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    QVariant selectedId() const { return m_selectedId; }
-    void setSelectedId(const QVariant &id);
-    const QString &query() const { return m_query; }
-    void setQuery(const QString &query);
-    QString view() const { return m_view; }
-    QString errorText() const { return m_error; }
+    QString view() const override { return m_view; }
+    QString errorText() const override { return m_error; }
 
     // The key the pane watches for its query.
     static ContactsListParams paramsFor(const QString &query);
 
-    Q_INVOKABLE void retry();
-    Q_INVOKABLE void open(int row);
+    void retry() override;
 
-signals:
-    void selectedIdChanged();
-    void queryChanged();
-    void changed();
+protected:
+    QVariant rowData(const Contact &contact, int role) const override;
+    QHash<int, QByteArray> rowRoleNames() const override;
+    void openRow(const Contact &contact) override;
+    void search(const QString &previous) override;
 
 private:
     void watch();
     void update();
 
-    QVariant m_selectedId;
-    QString m_query;
     QueryWatch<PaginatedContacts> m_page;
-    QList<Contact> m_rows;
     QString m_view = QStringLiteral("loading");
     QString m_error;
 };

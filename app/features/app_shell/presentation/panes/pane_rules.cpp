@@ -22,14 +22,6 @@ bool hasLine(const ConversationsState &state, qint64 id)
     return std::any_of(state.phoneNumbers.begin(), state.phoneNumbers.end(), [id](const PhoneNumber &p) { return p.id == id; });
 }
 
-int indexOfLine(const ConversationsState &state, qint64 id)
-{
-    for (int i = 0; i < state.phoneNumbers.size(); ++i)
-        if (state.phoneNumbers[i].id == id)
-            return i;
-    return -1;
-}
-
 } // namespace
 
 std::optional<qint64> inboxLineToFollow(const ConversationsState &state, std::optional<qint64> callerLine)
@@ -37,16 +29,6 @@ std::optional<qint64> inboxLineToFollow(const ConversationsState &state, std::op
     if (!callerLine || !hasLine(state, *callerLine) || state.selectedPhoneNumberId == callerLine)
         return std::nullopt;
     return callerLine;
-}
-
-int inboxSelectorIndex(const ConversationsState &state, std::optional<qint64> callerLine)
-{
-    if (state.phoneNumbers.isEmpty())
-        return -1;
-    for (const auto &line : { callerLine, state.selectedPhoneNumberId })
-        if (line && indexOfLine(state, *line) >= 0)
-            return indexOfLine(state, *line);
-    return 0;
 }
 
 bool conversationMatches(const Conversation &conversation, const QString &query)

@@ -21,9 +21,6 @@ MessagesStart messagesStartCheck(const ConversationsState &state);
 
 // The line the inbox moves to when the outbound line became `callerLine`; none leaves it.
 std::optional<qint64> inboxLineToFollow(const ConversationsState &state, std::optional<qint64> callerLine);
-// The line the inbox selector shows: the caller line when it has messaging, else the inbox
-// line, else the first; -1 without lines.
-int inboxSelectorIndex(const ConversationsState &state, std::optional<qint64> callerLine);
 
 // A query of blanks lists everything; otherwise the name (any case) or the number holds it.
 bool conversationMatches(const Conversation &conversation, const QString &query);

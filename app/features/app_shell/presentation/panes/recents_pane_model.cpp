@@ -10,7 +10,7 @@
 namespace olvex {
 
 RecentsPaneModel::RecentsPaneModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : PaneRowsModel(parent)
     , m_calls(ProviderContainer::current().readShared(recentCallsProvider))
     , m_conversations(ProviderContainer::current().readShared(conversationsProvider))
     , m_callerId(ProviderContainer::current().readShared(selectedCallerIdProvider))
@@ -34,25 +34,6 @@ void RecentsPaneModel::start()
         m_calls->load();
 }
 
-void RecentsPaneModel::setSelectedId(const QVariant &id)
-{
-    if (id == m_selectedId)
-        return;
-    m_selectedId = id;
-    emit selectedIdChanged();
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1), { SelectedRole });
-}
-
-void RecentsPaneModel::setQuery(const QString &query)
-{
-    if (query == m_query)
-        return;
-    m_query = query;
-    emit queryChanged();
-    rebuild();
-}
-
 QString RecentsPaneModel::lineNumber() const
 {
     const std::optional<qint64> &line = m_callerId->state();
@@ -68,36 +49,25 @@ void RecentsPaneModel::rebuild()
 {
     QList<CallRecord> rows;
     for (const CallRecord &call : panes::callsOfLine(state().calls, lineNumber()))
-        if (panes::callMatches(call, m_query))
+        if (panes::callMatches(call, query()))
             rows.append(call);
-    if (rows != m_rows) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-    }
-    emit changed();
+    setRows(std::move(rows));
 }
 
-QString RecentsPaneModel::subtitle() const { return panes::callCountText(m_rows.size()); }
+QString RecentsPaneModel::subtitle() const { return panes::callCountText(rows().size()); }
 
 QString RecentsPaneModel::view() const
 {
     return state().error && state().calls.isEmpty() ? QStringLiteral("error") : QStringLiteral("list");
 }
 
-void RecentsPaneModel::open(int row)
+void RecentsPaneModel::openRow(const CallRecord &call)
 {
-    if (row >= 0 && row < m_rows.size())
-        panes::go(QStringLiteral("/recents/call/") + QString::number(m_rows[row].id));
+    panes::go(QStringLiteral("/recents/call/") + QString::number(call.id));
 }
 
-int RecentsPaneModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-
-QVariant RecentsPaneModel::data(const QModelIndex &index, int role) const
+QVariant RecentsPaneModel::rowData(const CallRecord &c, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const CallRecord &c = m_rows[index.row()];
     switch (role) {
     case CallIdRole:
         return c.id;
@@ -111,17 +81,15 @@ QVariant RecentsPaneModel::data(const QModelIndex &index, int role) const
         return c.formattedDuration();
     case RecordingRole:
         return c.hasRecording;
-    case SelectedRole:
-        return m_selectedId.isValid() && m_selectedId.toLongLong() == c.id;
     default:
         return {};
     }
 }
 
-QHash<int, QByteArray> RecentsPaneModel::roleNames() const
+QHash<int, QByteArray> RecentsPaneModel::rowRoleNames() const
 {
     return { { CallIdRole, "callId" }, { NameRole, "name" }, { TimeAgoRole, "timeAgo" }, { KindRole, "kind" },
-        { DurationRole, "duration" }, { RecordingRole, "hasRecording" }, { SelectedRole, "selected" } };
+        { DurationRole, "duration" }, { RecordingRole, "hasRecording" } };
 }
 
 CallCardModel::CallCardModel(QObject *parent)

@@ -3,8 +3,9 @@
 #include "features/calls/presentation/providers/recent_calls_notifier.h"
 #include "features/messaging/domain/entities/phone_number.h"
 
-#include <QAbstractListModel>
-#include <QVariant>
+#include "pane_list_model.h"
+
+#include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -14,43 +15,31 @@ namespace olvex {
 class ConversationsNotifier;
 class SelectedCallerIdNotifier;
 
-// The recents list pane: the loaded calls of the outbound line under the pane's search.
-class RecentsPaneModel : public QAbstractListModel {
+// The recents list pane: the loaded calls of the outbound line under the pane's search; "error"
+// when nothing is loaded and the load failed, else "list".
+class RecentsPaneModel : public PaneRowsModel<CallRecord> {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
-    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    // "error" (nothing loaded, the load failed) or "list".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
 
 public:
-    enum Role { CallIdRole = Qt::UserRole + 1, NameRole, TimeAgoRole, KindRole, DurationRole, RecordingRole, SelectedRole };
+    enum Role { CallIdRole = SelectedRole + 1, NameRole, TimeAgoRole, KindRole, DurationRole, RecordingRole };
 
     explicit RecentsPaneModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    QVariant selectedId() const { return m_selectedId; }
-    void setSelectedId(const QVariant &id);
-    const QString &query() const { return m_query; }
-    void setQuery(const QString &query);
     QString subtitle() const;
-    QString view() const;
-    QString errorText() const { return state().errorText(); }
+    QString view() const override;
+    QString errorText() const override { return state().errorText(); }
 
     // The pane opened: the first page, unless the calls were loaded (or are loading) already.
     Q_INVOKABLE void start();
-    Q_INVOKABLE void retry() { m_calls->refresh(); }
-    Q_INVOKABLE void open(int row);
+    void retry() override { m_calls->refresh(); }
 
-signals:
-    void selectedIdChanged();
-    void queryChanged();
-    void changed();
+protected:
+    QVariant rowData(const CallRecord &call, int role) const override;
+    QHash<int, QByteArray> rowRoleNames() const override;
+    void openRow(const CallRecord &call) override;
+    void search(const QString &) override { rebuild(); }
 
 private:
     const RecentCallsState &state() const { return m_calls->state(); }
@@ -60,10 +49,7 @@ private:
     std::shared_ptr<RecentCallsNotifier> m_calls;
     std::shared_ptr<ConversationsNotifier> m_conversations;
     std::shared_ptr<SelectedCallerIdNotifier> m_callerId;
-    QVariant m_selectedId;
-    QString m_query;
     QList<PhoneNumber> m_lines;
-    QList<CallRecord> m_rows;
 };
 
 // The call detail pane: one loaded call, or "Call not found".

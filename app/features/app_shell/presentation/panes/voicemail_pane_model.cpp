@@ -5,11 +5,11 @@
 namespace olvex {
 
 VoicemailPaneModel::VoicemailPaneModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : PaneRowsModel(parent)
     , m_voicemails(ProviderContainer::current().readShared(voicemailsProvider))
 {
-    connect(m_voicemails.get(), &VoicemailsNotifier::stateChanged, this, &VoicemailPaneModel::rebuild);
-    rebuild();
+    connect(m_voicemails.get(), &VoicemailsNotifier::stateChanged, this, [this] { setRows(m_voicemails->state().voicemails); });
+    setRows(m_voicemails->state().voicemails);
 }
 
 void VoicemailPaneModel::start()
@@ -19,45 +19,19 @@ void VoicemailPaneModel::start()
         m_voicemails->load();
 }
 
-void VoicemailPaneModel::setSelectedId(const QVariant &id)
-{
-    if (id == m_selectedId)
-        return;
-    m_selectedId = id;
-    emit selectedIdChanged();
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1), { SelectedRole });
-}
-
-void VoicemailPaneModel::rebuild()
-{
-    if (m_voicemails->state().voicemails != m_rows) {
-        beginResetModel();
-        m_rows = m_voicemails->state().voicemails;
-        endResetModel();
-    }
-    emit changed();
-}
-
 QString VoicemailPaneModel::view() const
 {
     const VoicemailsState &s = m_voicemails->state();
     return s.error && s.voicemails.isEmpty() ? QStringLiteral("error") : QStringLiteral("list");
 }
 
-void VoicemailPaneModel::open(int row)
+void VoicemailPaneModel::openRow(const Voicemail &voicemail)
 {
-    if (row >= 0 && row < m_rows.size())
-        panes::go(QStringLiteral("/voicemail/") + QString::number(m_rows[row].id));
+    panes::go(QStringLiteral("/voicemail/") + QString::number(voicemail.id));
 }
 
-int VoicemailPaneModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-
-QVariant VoicemailPaneModel::data(const QModelIndex &index, int role) const
+QVariant VoicemailPaneModel::rowData(const Voicemail &v, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const Voicemail &v = m_rows[index.row()];
     switch (role) {
     case VoicemailIdRole:
         return v.id;
@@ -67,17 +41,14 @@ QVariant VoicemailPaneModel::data(const QModelIndex &index, int role) const
         return v.timeAgo();
     case IsReadRole:
         return v.isRead;
-    case SelectedRole:
-        return m_selectedId.isValid() && m_selectedId.toLongLong() == v.id;
     default:
         return {};
     }
 }
 
-QHash<int, QByteArray> VoicemailPaneModel::roleNames() const
+QHash<int, QByteArray> VoicemailPaneModel::rowRoleNames() const
 {
-    return { { VoicemailIdRole, "voicemailId" }, { NameRole, "name" }, { TimeAgoRole, "timeAgo" },
-        { IsReadRole, "isRead" }, { SelectedRole, "selected" } };
+    return { { VoicemailIdRole, "voicemailId" }, { NameRole, "name" }, { TimeAgoRole, "timeAgo" }, { IsReadRole, "isRead" } };
 }
 
 VoicemailCardModel::VoicemailCardModel(QObject *parent)

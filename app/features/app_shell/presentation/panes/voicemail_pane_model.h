@@ -2,52 +2,40 @@
 
 #include "features/voicemail/presentation/providers/voicemails_notifier.h"
 
-#include <QAbstractListModel>
-#include <QVariant>
+#include "pane_list_model.h"
+
+#include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
 namespace olvex {
 
-// The voicemail list pane: what the shared voicemail state holds, as it holds it.
-class VoicemailPaneModel : public QAbstractListModel {
+// The voicemail list pane: what the shared voicemail state holds, as it holds it; "error" when
+// nothing is loaded and the load failed, else "list".
+class VoicemailPaneModel : public PaneRowsModel<Voicemail> {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
-    // "error" (nothing loaded, the load failed) or "list".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
 
 public:
-    enum Role { VoicemailIdRole = Qt::UserRole + 1, NameRole, TimeAgoRole, IsReadRole, SelectedRole };
+    enum Role { VoicemailIdRole = SelectedRole + 1, NameRole, TimeAgoRole, IsReadRole };
 
     explicit VoicemailPaneModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    QVariant selectedId() const { return m_selectedId; }
-    void setSelectedId(const QVariant &id);
-    QString view() const;
-    QString errorText() const { return m_voicemails->state().errorText(); }
+    QString view() const override;
+    QString errorText() const override { return m_voicemails->state().errorText(); }
 
     // The pane opened: the first page, unless voicemails were loaded (or are loading).
     Q_INVOKABLE void start();
-    Q_INVOKABLE void retry() { m_voicemails->refresh(); }
-    Q_INVOKABLE void open(int row);
+    void retry() override { m_voicemails->refresh(); }
 
-signals:
-    void selectedIdChanged();
-    void changed();
+protected:
+    QVariant rowData(const Voicemail &voicemail, int role) const override;
+    QHash<int, QByteArray> rowRoleNames() const override;
+    void openRow(const Voicemail &voicemail) override;
 
 private:
-    void rebuild();
-
     std::shared_ptr<VoicemailsNotifier> m_voicemails;
-    QVariant m_selectedId;
-    QList<Voicemail> m_rows;
 };
 
 // The voicemail detail pane: one voicemail to play, or "Not found". Opening it marks nothing.
