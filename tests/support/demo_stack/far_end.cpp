@@ -16,9 +16,11 @@ SipServiceOptions options()
     return o;
 }
 
+// Candidates on every interface, as the application gathers them: a loopback-only far end
+// never pairs with an application whose candidates are on the machine's own addresses.
 webrtc::GstWebRtcMediaOptions mediaOptions(FarEnd::Role role)
 {
-    return { .loopbackOnly = true, .testToneHz = role == FarEnd::Role::Tone ? toneHz : 0, .playoutToDevice = false,
+    return { .loopbackOnly = false, .testToneHz = role == FarEnd::Role::Tone ? toneHz : 0, .playoutToDevice = false,
         .echo = role == FarEnd::Role::Echo, .readBackDtmf = role == FarEnd::Role::Tone };
 }
 

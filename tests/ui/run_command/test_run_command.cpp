@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -82,7 +83,8 @@ class TestRunCommand : public QObject {
 
     QTemporaryDir m_dir;
     QProcess m_stack;
-    QString m_sineModule;
+    QProcess m_voice;
+    QString m_voiceSink;
     QString m_previousSource;
     qint64 m_session = 0;
 
@@ -93,22 +95,33 @@ private slots:
     {
         runner::configureApplication();
         QVERIFY(m_dir.isValid());
-        // The user speaks: the session's sound server gets a microphone that hums a steady tone.
+        // The user speaks: the session's default microphone is the monitor of a sink that a
+        // steady tone is played into.
         QVERIFY(pactl({ QStringLiteral("get-default-source") }, &m_previousSource));
-        QVERIFY(pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
-                          QStringLiteral("source_name=olvex_e2e_mic"), QStringLiteral("frequency=%1").arg(micToneHz) },
-            &m_sineModule));
-        QVERIFY(pactl({ QStringLiteral("set-default-source"), QStringLiteral("olvex_e2e_mic") }));
+        QVERIFY(pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                          QStringLiteral("sink_name=olvex_e2e_voice") },
+            &m_voiceSink));
+        QVERIFY(pactl({ QStringLiteral("set-default-source"), QStringLiteral("olvex_e2e_voice.monitor") }));
+        m_voice.start(QStringLiteral("pacat"), { QStringLiteral("--playback"), QStringLiteral("--device=olvex_e2e_voice"),
+            QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=1") });
+        QVERIFY(m_voice.waitForStarted(5000));
+        QByteArray pcm(48000 * 2 * 120, Qt::Uninitialized);
+        auto *samples = reinterpret_cast<qint16 *>(pcm.data());
+        for (int i = 0; i < 48000 * 120; ++i)
+            samples[i] = qint16(0.3 * 32767 * std::sin(2 * M_PI * micToneHz * i / 48000));
+        m_voice.write(pcm);
     }
 
     void cleanupTestCase()
     {
         if (m_session)
             demo::killSession(m_session);
+        m_voice.kill();
+        m_voice.waitForFinished(5000);
         if (!m_previousSource.isEmpty())
             pactl({ QStringLiteral("set-default-source"), m_previousSource });
-        if (!m_sineModule.isEmpty())
-            pactl({ QStringLiteral("unload-module"), m_sineModule });
+        if (!m_voiceSink.isEmpty())
+            pactl({ QStringLiteral("unload-module"), m_voiceSink });
     }
 
     void aUserCallsTheFarEndAndGetsAMessage()
@@ -186,7 +199,7 @@ private slots:
         };
         QVERIFY2(dial("600"), qPrintable(s.text(QStringLiteral("dialerNumber"))));
         clock.restart();
-        QVERIFY(s.waitFor(QStringLiteral("activeCallScreen"), 10000));
+        QVERIFY(s.waitFor(QStringLiteral("hangupButton"), 10000));
         SipService &sip = ProviderContainer::current().read(sipServiceProvider);
         const auto heard = [&] {
             platform::PeerConnection *pc = sip.currentPeerConnection();
@@ -199,14 +212,14 @@ private slots:
         const qint64 pssInCall = pssKb();
         s.saveShot(QStringLiteral("e2e-echo-call"));
         QVERIFY(s.click(QStringLiteral("hangupButton")));
-        QVERIFY(s.waitUntilGone(QStringLiteral("activeCallScreen"), 10000));
+        QVERIFY(s.waitUntilGone(QStringLiteral("hangupButton"), 10000));
 
         // Digits to the tone extension, from the call screen's keypad.
         QVERIFY(s.waitFor(QStringLiteral("dialerCard"), 10000));
         for (int i = 0; i < 8 && !s.text(QStringLiteral("dialerNumber")).isEmpty(); ++i)
             QVERIFY(s.click(QStringLiteral("backspaceButton")));
         QVERIFY(dial("601"));
-        QVERIFY(s.waitFor(QStringLiteral("activeCallScreen"), 10000));
+        QVERIFY(s.waitFor(QStringLiteral("hangupButton"), 10000));
         QTRY_VERIFY_WITH_TIMEOUT(heard().rtpPackets > 0, 10000);
         QVERIFY(s.click(QStringLiteral("keypadControl")));
         for (const char *key : { "1", "5", "9" }) {
@@ -219,7 +232,7 @@ private slots:
         // Hang-up → the recents section shown.
         QVERIFY(s.click(QStringLiteral("hangupButton")));
         clock.restart();
-        QVERIFY(s.waitUntilGone(QStringLiteral("activeCallScreen"), 10000));
+        QVERIFY(s.waitUntilGone(QStringLiteral("hangupButton"), 10000));
         QVERIFY(s.click(QStringLiteral("railItem_Recents")));
         QVERIFY(s.waitFor(QStringLiteral("historyList"), 10000));
         const qint64 historyUpdated = clock.elapsed();
