@@ -16,9 +16,10 @@ class TestFarEnd : public QObject {
 
     std::unique_ptr<Phone> callerOn(const char *extension)
     {
-        // A stack user that is not a demo user, so that nothing of the demo rings it.
+        // A stack user that is not a demo user, so that nothing of the demo rings it; its
+        // candidates on every interface, as the application's.
         const auto &account = test::KamailioServer::users().last();
-        auto caller = std::make_unique<Phone>(account.name, 440, m_stack.iceServers());
+        auto caller = std::make_unique<Phone>(account.name, 440, m_stack.iceServers(), Phone::defaultOptions(), false);
         caller->registerWith(m_stack.sipServerUrl(), account.password, test::KamailioServer::domain);
         if (!QTest::qWaitFor([&] { return caller->service->status() == SipConnectionStatus::Registered; }, 10000))
             return nullptr;

@@ -20,12 +20,13 @@ struct Phone {
         return options;
     }
 
+    // `loopbackOnly` false: candidates on every interface, as the application gathers them.
     Phone(QString user, double toneHz, QList<olvex::IceServerEntry> ice,
-        olvex::SipServiceOptions options = defaultOptions())
+        olvex::SipServiceOptions options = defaultOptions(), bool loopbackOnly = true)
         : user(std::move(user))
         , toneHz(toneHz)
         , ice(std::move(ice))
-        , media(olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = toneHz,
+        , media(olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = loopbackOnly, .testToneHz = toneHz,
               .playoutToDevice = false }))
     {
         service = std::make_unique<olvex::SipService>(media.get(), options);

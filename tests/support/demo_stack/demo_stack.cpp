@@ -1,6 +1,7 @@
 #include "demo_stack.h"
 
 #include "broadcasting.h"
+#include "call_log.h"
 #include "telephony_data.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,10 @@ bool DemoStack::start(const Report &report)
 
     for (const Extension &e : extensions) {
         m_farEnds.push_back(std::make_unique<FarEnd>(QString::fromLatin1(e.number), e.role, iceServers()));
+        m_farEnds.back()->onCallEnded = [this, &e](const CallSession &call) { record(e, call); };
+        m_farEnds.back()->onDigit = [report, &e](const QString &tone) {
+            report(QStringLiteral("demo far end %1 heard %2").arg(QLatin1String(e.number), tone));
+        };
         m_farEnds.back()->registerWith(m_kamailio.webSocketUrl(), QString::fromLatin1(farEndPassword),
             test::KamailioServer::domain);
     }
@@ -76,6 +81,24 @@ bool DemoStack::start(const Report &report)
     for (const Extension &e : extensions)
         report(QStringLiteral("demo far end %1       %2").arg(QLatin1String(e.number), QLatin1String(e.what)));
     return true;
+}
+
+void DemoStack::record(const Extension &extension, const CallSession &call)
+{
+    for (const standin::DemoUser &user : m_standin.demo().users) {
+        if (sipUserOf(int(user.id)) != call.remoteNumber)
+            continue;
+        const QDateTime end = call.endTime.value_or(QDateTime::currentDateTimeUtc());
+        standin::recordCall(m_standin, user.id,
+            { .remoteNumber = QString::fromLatin1(extension.number),
+                .remoteName = QString::fromLatin1(extension.name),
+                .inbound = call.direction == CallDirection::Outbound,
+                .answered = call.connectedTime.has_value(),
+                .busy = extension.role == FarEnd::Role::Busy,
+                .start = call.startTime,
+                .durationSeconds = call.connectedTime ? call.connectedTime->secsTo(end) : 0 });
+        return;
+    }
 }
 
 QList<IceServerEntry> DemoStack::iceServers() const

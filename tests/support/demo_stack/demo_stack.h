@@ -19,12 +19,13 @@ namespace olvex::demo {
 struct Extension {
     const char *number;
     FarEnd::Role role;
+    const char *name; // as the call history names it
     const char *what;
 };
 inline constexpr Extension extensions[] = {
-    { "600", FarEnd::Role::Echo, "echo test: answers and plays your voice back half a second later" },
-    { "601", FarEnd::Role::Tone, "answers with a steady tone and plays back each digit you press" },
-    { "602", FarEnd::Role::Busy, "always busy" },
+    { "600", FarEnd::Role::Echo, "Echo test", "echo test: answers and plays your voice back half a second later" },
+    { "601", FarEnd::Role::Tone, "Tone test", "answers with a steady tone and plays back each digit you press" },
+    { "602", FarEnd::Role::Busy, "Busy test", "always busy" },
 };
 
 // Every service of the local stack on 127.0.0.1 and free ports. Stopped by the destructor.
@@ -32,7 +33,8 @@ class DemoStack {
 public:
     using Report = std::function<void(const QString &line)>;
 
-    // Starts the services in turn, reporting one line per service; on a failure returns false with
+    // Starts the services in turn, reporting one line per service (and later each digit the tone
+    // extension hears); on a failure returns false with
     // error() naming the service and the reason (what was started is stopped by the destructor).
     bool start(const Report &report);
     QString error() const { return m_error; }
@@ -46,6 +48,8 @@ public:
 
 private:
     bool fail(const QString &service, const QString &reason);
+    // The call goes into the demo user's history, as the service logs the calls it carries.
+    void record(const Extension &extension, const CallSession &call);
 
     standin::Standin m_standin;
     test::KamailioServer m_kamailio;

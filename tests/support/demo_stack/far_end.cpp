@@ -16,9 +16,11 @@ SipServiceOptions options()
     return o;
 }
 
+// Candidates on every interface, as the application gathers them: a loopback-only far end
+// never pairs with an application whose candidates are on the machine's own addresses.
 webrtc::GstWebRtcMediaOptions mediaOptions(FarEnd::Role role)
 {
-    return { .loopbackOnly = true, .testToneHz = role == FarEnd::Role::Tone ? toneHz : 0, .playoutToDevice = false,
+    return { .loopbackOnly = false, .testToneHz = role == FarEnd::Role::Tone ? toneHz : 0, .playoutToDevice = false,
         .echo = role == FarEnd::Role::Echo, .readBackDtmf = role == FarEnd::Role::Tone };
 }
 
@@ -32,6 +34,7 @@ FarEnd::FarEnd(QString extension, Role role, QList<IceServerEntry> ice)
     , m_service(std::make_unique<SipService>(m_media.get(), options()))
 {
     m_service->onIncomingCall = [this](const CallSession &session) { incoming(session); };
+    m_service->onCallStateChanged = [this](const CallSession &session) { changed(session); };
 }
 
 FarEnd::~FarEnd()
@@ -65,6 +68,22 @@ void FarEnd::incoming(const CallSession &session)
         m_service->hangupCurrentCall(486, session.id);
     else
         m_service->answer(session.id);
+}
+
+void FarEnd::changed(const CallSession &session)
+{
+    if (session.status == CallStatus::Ended) {
+        if (onCallEnded)
+            onCallEnded(session);
+        return;
+    }
+    // Takes the connection's reports over: a far end has no use for the engine's stream reports.
+    platform::PeerConnection *connection = m_service->currentPeerConnection();
+    if (m_role == Role::Tone && session.status == CallStatus::Active && connection)
+        connection->setEvents({ .dtmfReceived = [this](const QString &tone) {
+            if (onDigit)
+                onDigit(tone);
+        } });
 }
 
 } // namespace olvex::demo

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace olvex::demo {
@@ -28,8 +29,13 @@ public:
 
     QString extension() const { return m_extension; }
 
+    // What the far end saw: each call once it is over, and each digit the tone extension heard.
+    std::function<void(const CallSession &)> onCallEnded;
+    std::function<void(const QString &tone)> onDigit;
+
 private:
     void incoming(const CallSession &session);
+    void changed(const CallSession &session);
 
     QString m_extension;
     Role m_role;

@@ -1,6 +1,6 @@
 // The call history: a few hundred calls for the first demo user, a short list for the
 // second, served page by page the way the service pages them.
-#include "standin.h"
+#include "call_log.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -10,8 +10,16 @@ namespace olvex::standin {
 
 namespace {
 
+// Whose history it is: the line and the extension its records name.
+struct Owner {
+    QString lineNumber;
+    QString extension;
+};
+
 struct CallsData {
     QHash<qint64, QJsonArray> calls; // newest first, by user id
+    QHash<qint64, Owner> owners; // by user id
+    qint64 nextId = 0; // for recorded calls
 };
 
 struct Party {
@@ -35,22 +43,38 @@ QString isoUtc(const QDateTime &t) { return t.toUTC().toString("yyyy-MM-ddTHH:mm
 
 QString clock(qint64 seconds) { return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')); }
 
-// One record in the service's shape. `i` makes it vary like real traffic.
-QJsonObject callRecord(qint64 id, int i, const QDateTime &start, const QString &lineNumber, const QString &extension)
-{
-    const Party &party = s_parties[(i * 5 + i / 3) % std::size(s_parties)];
-    const bool inbound = i % 3 != 1;
-    const int kind = (i * 7) % 10; // 0-1 missed, 2 busy/cancelled, rest answered
-    const bool answered = kind > 2;
-    const qint64 duration = answered ? 15 + (i * 37) % 900 : 0;
-    const QJsonValue name = party.name ? QJsonValue(QString::fromLatin1(party.name)) : QJsonValue();
-    const QString number = QString::fromLatin1(party.number);
+// What a record says, apart from its owner.
+struct CallFacts {
+    QString number;
+    QJsonValue name; // null: unknown
+    qint64 contactId = 0;
+    bool inbound = false;
+    bool answered = false;
+    bool busyOrCancelled = false;
+    QDateTime start;
+    qint64 duration = 0;
+    bool recorded = false;
+    QJsonValue notes = {};
+    double mos = 4.1;
+};
 
-    QString disposition = answered ? "answered" : (kind == 2 ? (inbound ? "cancelled" : "busy") : "no_answer");
+// One record in the service's shape.
+QJsonObject callRecord(qint64 id, const CallFacts &f, const Owner &owner)
+{
+    const bool inbound = f.inbound;
+    const bool answered = f.answered;
+    const qint64 duration = answered ? f.duration : 0;
+    const QJsonValue &name = f.name;
+    const QString &number = f.number;
+    const QString &lineNumber = owner.lineNumber;
+    const QDateTime &start = f.start;
+
+    QString disposition = answered ? "answered" : (f.busyOrCancelled ? (inbound ? "cancelled" : "busy") : "no_answer");
     QString status = answered ? "completed" : (inbound ? "missed" : "failed");
-    const QJsonValue contact = party.contactId
-        ? QJsonValue(QJsonObject { { "id", party.contactId }, { "full_name", name }, { "name", name } })
+    const QJsonValue contact = f.contactId
+        ? QJsonValue(QJsonObject { { "id", f.contactId }, { "full_name", name }, { "name", name } })
         : QJsonValue();
+    const bool recorded = answered && f.recorded;
 
     QJsonObject r {
         { "id", id },
@@ -68,7 +92,7 @@ QJsonObject callRecord(qint64 id, int i, const QDateTime &start, const QString &
         { "direction", inbound ? "inbound" : "outbound" },
         { "status", status },
         { "disposition", disposition },
-        { "hangup_cause", answered ? "NORMAL_CLEARING" : (kind == 2 ? "ORIGINATOR_CANCEL" : "NO_ANSWER") },
+        { "hangup_cause", answered ? "NORMAL_CLEARING" : (f.busyOrCancelled ? "ORIGINATOR_CANCEL" : "NO_ANSWER") },
         { "start_time", isoUtc(start) },
         { "answer_time", answered ? QJsonValue(isoUtc(start.addSecs(6))) : QJsonValue() },
         { "end_time", isoUtc(start.addSecs(6 + duration)) },
@@ -76,24 +100,42 @@ QJsonObject callRecord(qint64 id, int i, const QDateTime &start, const QString &
         { "duration", duration },
         { "billsec", answered ? duration : 0 },
         { "duration_formatted", answered ? clock(duration) : "0:00" },
-        { "has_recording", answered && i % 4 == 0 },
-        { "recording_id", answered && i % 4 == 0 ? QJsonValue(9000 + id) : QJsonValue() },
-        { "recording_url", answered && i % 4 == 0 ? QJsonValue(QStringLiteral("/api/v1/mobile/recordings/%1").arg(9000 + id)) : QJsonValue() },
-        { "notes", i % 17 == 0 ? QJsonValue("Asked for a call back after 3 pm") : QJsonValue() },
-        { "metadata", QJsonObject { { "codec", "opus" }, { "mos", 4.1 + (i % 4) / 10.0 } } },
-        { "extension", QJsonObject { { "extension_number", extension } } },
+        { "has_recording", recorded },
+        { "recording_id", recorded ? QJsonValue(9000 + id) : QJsonValue() },
+        { "recording_url", recorded ? QJsonValue(QStringLiteral("/api/v1/mobile/recordings/%1").arg(9000 + id)) : QJsonValue() },
+        { "notes", f.notes },
+        { "metadata", QJsonObject { { "codec", "opus" }, { "mos", f.mos } } },
+        { "extension", QJsonObject { { "extension_number", owner.extension } } },
         { "contact", contact },
     };
     return r;
 }
 
-QJsonArray history(qint64 firstId, int count, const QString &lineNumber, const QString &extension)
+// `i` makes the generated history vary like real traffic.
+CallFacts generatedCall(int i, const QDateTime &start)
+{
+    const Party &party = s_parties[(i * 5 + i / 3) % std::size(s_parties)];
+    const int kind = (i * 7) % 10; // 0-1 missed, 2 busy/cancelled, rest answered
+    return { .number = QString::fromLatin1(party.number),
+        .name = party.name ? QJsonValue(QString::fromLatin1(party.name)) : QJsonValue(),
+        .contactId = party.contactId,
+        .inbound = i % 3 != 1,
+        .answered = kind > 2,
+        .busyOrCancelled = kind == 2,
+        .start = start,
+        .duration = 15 + (i * 37) % 900,
+        .recorded = i % 4 == 0,
+        .notes = i % 17 == 0 ? QJsonValue("Asked for a call back after 3 pm") : QJsonValue(),
+        .mos = 4.1 + (i % 4) / 10.0 };
+}
+
+QJsonArray history(qint64 firstId, int count, const Owner &owner)
 {
     QJsonArray calls;
     QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-600);
     start.setTime(QTime(start.time().hour(), start.time().minute()));
     for (int i = 0; i < count; ++i) {
-        calls.append(callRecord(firstId + count - 1 - i, i, start, lineNumber, extension));
+        calls.append(callRecord(firstId + count - 1 - i, generatedCall(i, start), owner));
         start = start.addSecs(-(1800 + (i * 2741) % 20000)); // a few calls a day, going back months
     }
     return calls;
@@ -101,10 +143,26 @@ QJsonArray history(qint64 firstId, int count, const QString &lineNumber, const Q
 
 } // namespace
 
+void recordCall(Standin &standin, qint64 userId, const FinishedCall &call)
+{
+    auto &data = standin.data<CallsData>();
+    const CallFacts facts { .number = call.remoteNumber,
+        .name = call.remoteName.isEmpty() ? QJsonValue() : QJsonValue(call.remoteName),
+        .inbound = call.inbound,
+        .answered = call.answered,
+        .busyOrCancelled = call.busy,
+        .start = call.start,
+        .duration = call.durationSeconds };
+    data.calls[userId].prepend(callRecord(data.nextId++, facts, data.owners.value(userId)));
+}
+
 static StandinRoutes callsRoutes([](Standin &standin) {
     auto &data = standin.data<CallsData>();
-    data.calls.insert(1, history(1000, 230, "+15550107000", "101"));
-    data.calls.insert(2, history(5000, 12, "+15550111000", "102"));
+    data.owners.insert(1, { "+15550107000", "101" });
+    data.owners.insert(2, { "+15550111000", "102" });
+    data.calls.insert(1, history(1000, 230, data.owners.value(1)));
+    data.calls.insert(2, history(5000, 12, data.owners.value(2)));
+    data.nextId = 6000; // past every generated record
 
     standin.userRoute("GET", "/api/v1/calls-management/recent", [](Standin &s, const Request &r, DemoUser &user) {
         const QJsonArray all = s.data<CallsData>().calls.value(user.id);

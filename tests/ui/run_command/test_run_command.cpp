@@ -24,6 +24,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -75,6 +77,75 @@ bool pactl(const QStringList &arguments, QString *out = nullptr)
     return true;
 }
 
+// The user speaks: for as long as it lives, the session's default microphone is the monitor of
+// a sink that a steady tone plays into in real time (a generated source runs apart from the clock).
+class TonedMicrophone {
+public:
+    bool start()
+    {
+        if (!pactl({ QStringLiteral("get-default-source") }, &m_previousSource)
+            || !pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                            QStringLiteral("sink_name=olvex_e2e_voice") },
+                &m_sink)
+            || !pactl({ QStringLiteral("set-default-source"), QStringLiteral("olvex_e2e_voice.monitor") }))
+            return false;
+        m_voice.start(QStringLiteral("pacat"), { QStringLiteral("--playback"), QStringLiteral("--device=olvex_e2e_voice"),
+            QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=1") });
+        if (!m_voice.waitForStarted(5000))
+            return false;
+        constexpr int rate = 48000, seconds = 120;
+        QByteArray pcm(rate * seconds * 2, Qt::Uninitialized);
+        auto *samples = reinterpret_cast<qint16 *>(pcm.data());
+        for (int i = 0; i < rate * seconds; ++i)
+            samples[i] = qint16(0.3 * 32767 * std::sin(2 * M_PI * micToneHz * i / rate));
+        m_voice.write(pcm); // pacat takes it at playback pace
+        return true;
+    }
+    ~TonedMicrophone()
+    {
+        m_voice.kill();
+        m_voice.waitForFinished(5000);
+        if (!m_previousSource.isEmpty())
+            pactl({ QStringLiteral("set-default-source"), m_previousSource });
+        if (!m_sink.isEmpty())
+            pactl({ QStringLiteral("unload-module"), m_sink });
+    }
+
+private:
+    QProcess m_voice;
+    QString m_previousSource;
+    QString m_sink;
+};
+
+// The text of the highest visible item of that name: the top row of a list as the user sees it.
+QString topText(const testing::QuickWindow &s, const char *name)
+{
+    const QList<QQuickItem *> items = s.findAll(QString::fromLatin1(name));
+    const auto top = std::min_element(items.begin(), items.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene({}).y() < b->mapToScene({}).y();
+    });
+    return top == items.end() ? QString() : (*top)->property("text").toString();
+}
+
+bool onScreen(const testing::QuickWindow &s, const char *name)
+{
+    const QQuickItem *item = s.find(QString::fromLatin1(name));
+    return item
+        && QRectF(QPointF(), s.window->size()).contains(item->mapToScene({ item->width() / 2, item->height() / 2 }));
+}
+
+// What a user feels of one run, in the order the line of a run prints them.
+constexpr const char *figureNames[] = { "process start -> sign-in page shown (ms)", "sign-in click -> registered (ms)",
+    "call click -> first audio received (ms)", "hang-up -> history updated (ms)", "PSS idle, registered (kB)",
+    "PSS in a call (kB)" };
+constexpr const char *figuresTag = "run command figures:";
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values[values.size() / 2];
+}
+
 } // namespace
 
 class TestRunCommand : public QObject {
@@ -82,37 +153,40 @@ class TestRunCommand : public QObject {
 
     QTemporaryDir m_dir;
     QProcess m_stack;
-    QString m_sineModule;
-    QString m_previousSource;
+    QString m_stackOutput;
     qint64 m_session = 0;
 
     void stackSays(const QString &line) { m_stack.write(line.toUtf8() + '\n'); }
+    // Waits until the stack has printed the line (or the time is up).
+    bool stackPrinted(const QString &line, int timeout)
+    {
+        return QTest::qWaitFor([&] {
+            m_stack.waitForReadyRead(50);
+            m_stackOutput += QString::fromUtf8(m_stack.readAll());
+            return m_stackOutput.contains(line);
+        }, timeout);
+    }
 
 private slots:
     void initTestCase()
     {
         runner::configureApplication();
         QVERIFY(m_dir.isValid());
-        // The user speaks: the session's sound server gets a microphone that hums a steady tone.
-        QVERIFY(pactl({ QStringLiteral("get-default-source") }, &m_previousSource));
-        QVERIFY(pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
-                          QStringLiteral("source_name=olvex_e2e_mic"), QStringLiteral("frequency=%1").arg(micToneHz) },
-            &m_sineModule));
-        QVERIFY(pactl({ QStringLiteral("set-default-source"), QStringLiteral("olvex_e2e_mic") }));
     }
 
     void cleanupTestCase()
     {
         if (m_session)
             demo::killSession(m_session);
-        if (!m_previousSource.isEmpty())
-            pactl({ QStringLiteral("set-default-source"), m_previousSource });
-        if (!m_sineModule.isEmpty())
-            pactl({ QStringLiteral("unload-module"), m_sineModule });
     }
 
     void aUserCallsTheFarEndAndGetsAMessage()
     {
+        if (qEnvironmentVariableIntValue("OLVEX_RUN_COMMAND_RUNS") > 1)
+            QSKIP("the runs go to processes of their own");
+        TonedMicrophone microphone;
+        QVERIFY(microphone.start());
+
         // The stack in a session of its own, as scripts/run starts it.
         const QString envPath = m_dir.filePath(QStringLiteral(".env"));
         m_stack.setProcessChannelMode(QProcess::MergedChannels);
@@ -120,14 +194,9 @@ private slots:
         m_stack.start(QStringLiteral(DEMO_STACK_PROGRAM), { QStringLiteral("--env"), envPath });
         QVERIFY(m_stack.waitForStarted(5000));
         const qint64 session = m_session = m_stack.processId();
-        QString output;
-        QVERIFY2(QTest::qWaitFor([&] {
-            m_stack.waitForReadyRead(100);
-            output += QString::fromUtf8(m_stack.readAll());
-            return output.contains(QLatin1String("olvex-demo-stack ready"));
-        }, 60000), qPrintable(output));
+        QVERIFY2(stackPrinted(QStringLiteral("olvex-demo-stack ready"), 60000), qPrintable(m_stackOutput));
         static const QRegularExpression credentials(QStringLiteral("sign in as (\\S+) / (\\S+)"));
-        const auto signIn = credentials.match(output);
+        const auto signIn = credentials.match(m_stackOutput);
         QVERIFY(signIn.hasMatch());
 
         // The application packaged with that .env, as scripts/run builds it.
@@ -186,7 +255,7 @@ private slots:
         };
         QVERIFY2(dial("600"), qPrintable(s.text(QStringLiteral("dialerNumber"))));
         clock.restart();
-        QVERIFY(s.waitFor(QStringLiteral("activeCallScreen"), 10000));
+        QVERIFY(s.waitFor(QStringLiteral("hangupButton"), 10000));
         SipService &sip = ProviderContainer::current().read(sipServiceProvider);
         const auto heard = [&] {
             platform::PeerConnection *pc = sip.currentPeerConnection();
@@ -199,14 +268,14 @@ private slots:
         const qint64 pssInCall = pssKb();
         s.saveShot(QStringLiteral("e2e-echo-call"));
         QVERIFY(s.click(QStringLiteral("hangupButton")));
-        QVERIFY(s.waitUntilGone(QStringLiteral("activeCallScreen"), 10000));
+        QVERIFY(s.waitUntilGone(QStringLiteral("hangupButton"), 10000));
 
         // Digits to the tone extension, from the call screen's keypad.
         QVERIFY(s.waitFor(QStringLiteral("dialerCard"), 10000));
         for (int i = 0; i < 8 && !s.text(QStringLiteral("dialerNumber")).isEmpty(); ++i)
             QVERIFY(s.click(QStringLiteral("backspaceButton")));
         QVERIFY(dial("601"));
-        QVERIFY(s.waitFor(QStringLiteral("activeCallScreen"), 10000));
+        QVERIFY(s.waitFor(QStringLiteral("hangupButton"), 10000));
         QTRY_VERIFY_WITH_TIMEOUT(heard().rtpPackets > 0, 10000);
         QVERIFY(s.click(QStringLiteral("keypadControl")));
         for (const char *key : { "1", "5", "9" }) {
@@ -214,20 +283,36 @@ private slots:
             QVERIFY(s.click(QStringLiteral("dtmfKey_%1").arg(QLatin1String(key))));
         }
         QTRY_COMPARE_WITH_TIMEOUT(s.text(QStringLiteral("dtmfEcho")), QStringLiteral("159"), 5000);
+        // The far end heard each digit, in order.
+        for (const char *key : { "1", "5", "9" })
+            QVERIFY2(stackPrinted(QStringLiteral("demo far end 601 heard %1").arg(QLatin1String(key)), 5000),
+                qPrintable(m_stackOutput));
+        QVERIFY(m_stackOutput.indexOf(QLatin1String("heard 1")) < m_stackOutput.indexOf(QLatin1String("heard 5")));
+        QVERIFY(m_stackOutput.indexOf(QLatin1String("heard 5")) < m_stackOutput.indexOf(QLatin1String("heard 9")));
         s.saveShot(QStringLiteral("e2e-dtmf"));
 
-        // Hang-up → the recents section shown.
+        // Hang-up → the call at the top of the phone section's history, then of the recents.
+        // At the window's own size the open keypad pushes hang-up below the edge.
+        QVERIFY(s.click(QStringLiteral("dtmfClose")));
+        QVERIFY(QTest::qWaitFor([&] { return onScreen(s, "hangupButton"); }, 2000));
         QVERIFY(s.click(QStringLiteral("hangupButton")));
         clock.restart();
-        QVERIFY(s.waitUntilGone(QStringLiteral("activeCallScreen"), 10000));
-        QVERIFY(s.click(QStringLiteral("railItem_Recents")));
-        QVERIFY(s.waitFor(QStringLiteral("historyList"), 10000));
+        QVERIFY(s.waitUntilGone(QStringLiteral("hangupButton"), 10000));
+        QVERIFY(QTest::qWaitFor([&] { return topText(s, "callName") == QLatin1String("Tone test"); }, 10000));
         const qint64 historyUpdated = clock.elapsed();
+        QVERIFY(s.click(QStringLiteral("railItem_Recents")));
+        QVERIFY2(QTest::qWaitFor([&] { return topText(s, "rowTitle") == QLatin1String("Tone test"); }, 5000),
+            qPrintable(topText(s, "rowTitle")));
         s.saveShot(QStringLiteral("e2e-recents"));
 
         // An SMS from the far end reaches the messages section in real time.
+        QVERIFY(s.click(QStringLiteral("railItem_Messages")));
         stackSays(QStringLiteral("m"));
-        QTRY_VERIFY_WITH_TIMEOUT(s.find(QStringLiteral("railBadge_Messages")), 10000);
+        QVERIFY(stackPrinted(QStringLiteral("sent an SMS to demo user 1"), 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(s.property(QStringLiteral("conversationRow_900"), "subtitle")
+                                     .toString()
+                                     .startsWith(QLatin1String("Hello from the demo far end")),
+            10000);
         s.saveShot(QStringLiteral("e2e-message"));
 
         // Sign out, quit, and nothing of the stack is left.
@@ -241,10 +326,43 @@ private slots:
         QCOMPARE(m_stack.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(demo::sessionMembers(session), QList<qint64>(), 10000);
 
-        std::printf("run command: process start -> sign-in page %lld ms, sign-in click -> registered %lld ms, "
-                    "call click -> first audio %lld ms, hang-up -> recents shown %lld ms; PSS idle registered %lld kB, "
-                    "in a call %lld kB\n",
-            signInPageShown, registered, firstAudio, historyUpdated, pssIdle, pssInCall);
+        std::printf("%s %lld %lld %lld %lld %lld %lld\n", figuresTag, signInPageShown, registered, firstAudio,
+            historyUpdated, pssIdle, pssInCall);
+        for (int i = 0; const qint64 value : { signInPageShown, registered, firstAudio, historyUpdated, pssIdle, pssInCall })
+            std::printf("  %-42s %lld\n", figureNames[i++], value);
+        std::fflush(stdout);
+    }
+
+    // The figures a user feels as medians over runs, each in a process of its own (a process start
+    // is part of them): OLVEX_RUN_COMMAND_RUNS=5 (the bench-labelled test).
+    void medianFiguresOverRuns()
+    {
+        const int runs = qEnvironmentVariableIntValue("OLVEX_RUN_COMMAND_RUNS");
+        if (runs <= 1)
+            QSKIP("one run: OLVEX_RUN_COMMAND_RUNS asks for more");
+        QList<QList<qint64>> figures(std::size(figureNames));
+        for (int run = 0; run < runs; ++run) {
+            QProcess one;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("OLVEX_RUN_COMMAND_RUNS"));
+            one.setProcessEnvironment(env);
+            one.setProcessChannelMode(QProcess::MergedChannels);
+            one.start(QCoreApplication::applicationFilePath(), { QStringLiteral("aUserCallsTheFarEndAndGetsAMessage") });
+            QVERIFY(one.waitForFinished(150000));
+            const QString output = QString::fromUtf8(one.readAll());
+            QVERIFY2(one.exitCode() == 0, qPrintable(output.right(4000)));
+            const int at = output.indexOf(QLatin1String(figuresTag));
+            QVERIFY(at >= 0);
+            const QStringList values
+                = output.mid(at + int(std::strlen(figuresTag))).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QCOMPARE(values.size(), figures.size());
+            for (qsizetype i = 0; i < values.size(); ++i)
+                figures[i].append(values[i].toLongLong());
+        }
+        std::printf("run command, medians over %d runs:\n", runs);
+        for (qsizetype i = 0; i < figures.size(); ++i)
+            std::printf("  %-42s %lld\n", figureNames[i], median(figures[i]));
+        std::fflush(stdout);
     }
 };
 

@@ -77,7 +77,7 @@ ItemDelegate {
                 color: AppTheme.colors.textOnSurfaceVariant
             }
             RoundButton {
-                objectName: "callButton"
+                objectName: "historyCallButton"
                 Layout.alignment: Qt.AlignRight
                 implicitWidth: 36; implicitHeight: 36
                 ToolTip.visible: hovered
