@@ -53,6 +53,16 @@ bool hears(const CallEndpoint &listener, double hz)
     return listener.heard(hz).toneLevel > 0.1;
 }
 
+// At least `packets` more audio packets arrive, and what they decode to is the tone. The wait spans
+// a few bursts of a source that delivers in blocks of seconds; the meter keeps the last audio
+// decoded, so the tone is checked only once new audio has come.
+bool receivesAudio(const CallEndpoint &listener, double hz, int packets)
+{
+    const qint64 before = listener.heard(0).rtpPackets;
+    return QTest::qWaitFor([&] { return listener.heard(0).rtpPackets >= before + packets; }, 15000)
+        && QTest::qWaitFor([&] { return hears(listener, hz); }, 2000);
+}
+
 } // namespace
 
 class TestWebRtcCall : public QObject {
@@ -197,11 +207,8 @@ private Q_SLOTS:
 
     void dtmfKeepsTheMicrophoneFlowing()
     {
-        // Known open fault: with a capture source whose timestamps run apart from the pipeline
-        // clock, the outgoing audio still stops after a tone on some runs. Kept here, skipped so
-        // that it does not decide a landing by chance, until the send chain is mended.
-        QSKIP("outgoing audio after a tone still stops on some runs with a drifting capture source");
-        // A sound-server source whose timestamps run apart from the pipeline clock.
+        // A sound-server source of a fixed two-second latency: its audio comes in bursts of 200 ms
+        // every few seconds, and its timestamps run apart from the pipeline clock.
         QProcess pactl;
         pactl.start(QStringLiteral("pactl"), { "load-module", "module-sine-source", "source_name=olvex_sine",
                                                   "frequency=440" });
@@ -212,14 +219,11 @@ private Q_SLOTS:
 
         CallEndpoint caller(callerHz, stunConfig(), QStringLiteral("olvex_sine")), callee(calleeHz, stunConfig());
         connectCall(caller, callee);
-        QTRY_VERIFY_WITH_TIMEOUT(hears(callee, callerHz), 8000);
+        QVERIFY(receivesAudio(callee, callerHz, 1));
         caller.pc->insertDtmf(QStringLiteral("15"), 100, 70);
         QTRY_COMPARE_WITH_TIMEOUT(callee.tones, QStringLiteral("15"), 5000);
-        QTest::qWait(300);
-        QVERIFY(keepsReceiving(callee));
-        QTRY_VERIFY_WITH_TIMEOUT(hears(callee, callerHz), 3000);
-        QTest::qWait(500);
-        QVERIFY(hears(callee, callerHz));
+        // The rest of the call: more than one further burst gets through.
+        QVERIFY(receivesAudio(callee, callerHz, 15));
     }
 
     void dtmfRefusedWhereTonesCannotGo()
