@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 using olvex::testing::await;
+using olvex::webrtc::PlayoutReport;
 
 using namespace olvex::platform;
 
@@ -53,14 +54,18 @@ bool hears(const CallEndpoint &listener, double hz)
     return listener.heard(hz).toneLevel > 0.1;
 }
 
-// At least `packets` more audio packets arrive, and what they decode to is the tone. The wait spans
-// a few bursts of a source that delivers in blocks of seconds; the meter keeps the last audio
-// decoded, so the tone is checked only once new audio has come.
+// At least `packets` more audio packets arrive within a few bursts of a source that delivers in
+// blocks of seconds, and the tone is heard in what they decode to. The meter keeps the last audio
+// decoded, and a burst may decode to silence, so it is read while new audio comes.
 bool receivesAudio(const CallEndpoint &listener, double hz, int packets)
 {
     const qint64 before = listener.heard(0).rtpPackets;
-    return QTest::qWaitFor([&] { return listener.heard(0).rtpPackets >= before + packets; }, 15000)
-        && QTest::qWaitFor([&] { return hears(listener, hz); }, 2000);
+    bool heard = false;
+    return QTest::qWaitFor([&] {
+        const PlayoutReport now = listener.heard(hz);
+        heard = heard || (now.rtpPackets > before && now.toneLevel > 0.1);
+        return heard && now.rtpPackets >= before + packets;
+    }, 20000);
 }
 
 } // namespace
@@ -208,7 +213,7 @@ private Q_SLOTS:
     void dtmfKeepsTheMicrophoneFlowing()
     {
         // A sound-server source of a fixed two-second latency: its audio comes in bursts of 200 ms
-        // every few seconds, and its timestamps run apart from the pipeline clock.
+        // (10 packets) every few seconds, and its timestamps run apart from the pipeline clock.
         QProcess pactl;
         pactl.start(QStringLiteral("pactl"), { "load-module", "module-sine-source", "source_name=olvex_sine",
                                                   "frequency=440" });
@@ -223,7 +228,7 @@ private Q_SLOTS:
         caller.pc->insertDtmf(QStringLiteral("15"), 100, 70);
         QTRY_COMPARE_WITH_TIMEOUT(callee.tones, QStringLiteral("15"), 5000);
         // The rest of the call: more than one further burst gets through.
-        QVERIFY(receivesAudio(callee, callerHz, 15));
+        QVERIFY(receivesAudio(callee, callerHz, 12));
     }
 
     void dtmfRefusedWhereTonesCannotGo()
