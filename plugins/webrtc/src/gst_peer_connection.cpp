@@ -1,5 +1,6 @@
 #include "gst_peer_connection.h"
 
+#include "arrival_time.h"
 #include "dtmf_tones.h"
 #include "gst_structure_map.h"
 #include "ice_agent.h"
@@ -326,6 +327,11 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     if (!audioLinked || gst_pad_link(dtmfOut.get(), dtmfSink.get()) != GST_PAD_LINK_OK
         || gst_pad_link(valveOut.get(), webrtcSink.get()) != GST_PAD_LINK_OK)
         throw MediaError("OperationError: cannot link the send pipeline");
+    // The mux drops audio older than the last tone packet, and tones are stamped by the clock when
+    // sent: audio is stamped the same way on its way in, so that a source whose timestamps lag the
+    // clock cannot have its audio dropped for good after a tone.
+    GstObjectPtr<GstPad> audioOut(gst_element_get_static_pad(payloader, "src"));
+    stampWithArrivalTime(audioOut.get());
 
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_object_get(webrtcSink.get(), "transceiver", &transceiver, nullptr);

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 using olvex::testing::await;
+using olvex::webrtc::PlayoutReport;
 
 using namespace olvex::platform;
 
@@ -51,6 +52,20 @@ bool keepsReceiving(const CallEndpoint &e)
 bool hears(const CallEndpoint &listener, double hz)
 {
     return listener.heard(hz).toneLevel > 0.1;
+}
+
+// At least `packets` more audio packets arrive within a few bursts of a source that delivers in
+// blocks of seconds, and the tone is heard in what they decode to. The meter keeps the last audio
+// decoded, and a burst may decode to silence, so it is read while new audio comes.
+bool receivesAudio(const CallEndpoint &listener, double hz, int packets)
+{
+    const qint64 before = listener.heard(0).rtpPackets;
+    bool heard = false;
+    return QTest::qWaitFor([&] {
+        const PlayoutReport now = listener.heard(hz);
+        heard = heard || (now.rtpPackets > before && now.toneLevel > 0.1);
+        return heard && now.rtpPackets >= before + packets;
+    }, 20000);
 }
 
 } // namespace
@@ -197,11 +212,8 @@ private Q_SLOTS:
 
     void dtmfKeepsTheMicrophoneFlowing()
     {
-        // Known open fault: with a capture source whose timestamps run apart from the pipeline
-        // clock, the outgoing audio still stops after a tone on some runs. Kept here, skipped so
-        // that it does not decide a landing by chance, until the send chain is mended.
-        QSKIP("outgoing audio after a tone still stops on some runs with a drifting capture source");
-        // A sound-server source whose timestamps run apart from the pipeline clock.
+        // A sound-server source of a fixed two-second latency: its audio comes in bursts of 200 ms
+        // (10 packets) every few seconds, and its timestamps run apart from the pipeline clock.
         QProcess pactl;
         pactl.start(QStringLiteral("pactl"), { "load-module", "module-sine-source", "source_name=olvex_sine",
                                                   "frequency=440" });
@@ -212,14 +224,11 @@ private Q_SLOTS:
 
         CallEndpoint caller(callerHz, stunConfig(), QStringLiteral("olvex_sine")), callee(calleeHz, stunConfig());
         connectCall(caller, callee);
-        QTRY_VERIFY_WITH_TIMEOUT(hears(callee, callerHz), 8000);
+        QVERIFY(receivesAudio(callee, callerHz, 1));
         caller.pc->insertDtmf(QStringLiteral("15"), 100, 70);
         QTRY_COMPARE_WITH_TIMEOUT(callee.tones, QStringLiteral("15"), 5000);
-        QTest::qWait(300);
-        QVERIFY(keepsReceiving(callee));
-        QTRY_VERIFY_WITH_TIMEOUT(hears(callee, callerHz), 3000);
-        QTest::qWait(500);
-        QVERIFY(hears(callee, callerHz));
+        // The rest of the call: more than one further burst gets through.
+        QVERIFY(receivesAudio(callee, callerHz, 12));
     }
 
     void dtmfRefusedWhereTonesCannotGo()
