@@ -96,7 +96,8 @@ void DemoStack::record(const Extension &extension, const CallSession &call)
                 .answered = call.connectedTime.has_value(),
                 .busy = extension.role == FarEnd::Role::Busy,
                 .start = call.startTime,
-                .durationSeconds = call.connectedTime ? call.connectedTime->secsTo(end) : 0 });
+                .durationSeconds = call.connectedTime ? call.connectedTime->secsTo(end) : 0,
+                .lineNumber = standin::activeLineNumber(m_standin, user.id) });
         return;
     }
 }

@@ -29,6 +29,9 @@ void broadcast(Standin &standin, const QString &channel, const QString &event, c
 // Whether the user may listen on a line's or a conversation's channel (messaging_routes.cpp).
 bool ownsMessagingChannel(Standin &standin, const DemoUser &user, const QString &channel);
 
+// The number of the user's active line (the caller ID the service puts on calls); empty: none.
+QString activeLineNumber(Standin &standin, qint64 userId);
+
 // A text from the conversation's other party: stored as the service would, then announced
 // with "message.received" on the line's and the conversation's channel. Returns the message.
 QJsonObject receiveMessage(Standin &standin, qint64 conversationId, const QString &content);

@@ -17,6 +17,7 @@ struct FinishedCall {
     bool busy = false; // refused by the far end; ignored when answered
     QDateTime start;
     qint64 durationSeconds = 0; // answered calls only
+    QString lineNumber; // the user's line it went through; empty: the user's first line
 };
 
 // Puts the call at the top of the user's call history (calls_routes.cpp).

@@ -10,9 +10,9 @@ namespace olvex::standin {
 
 namespace {
 
-// Whose history it is: the line and the extension its records name.
+// Whose history it is: the lines its calls went through and the extension its records name.
 struct Owner {
-    QString lineNumber;
+    QStringList lineNumbers;
     QString extension;
 };
 
@@ -56,17 +56,18 @@ struct CallFacts {
     bool recorded = false;
     QJsonValue notes = {};
     double mos = 4.1;
+    QString lineNumber; // the user's own line the call went through
 };
 
 // One record in the service's shape.
-QJsonObject callRecord(qint64 id, const CallFacts &f, const Owner &owner)
+QJsonObject callRecord(qint64 id, const CallFacts &f, const QString &extension)
 {
     const bool inbound = f.inbound;
     const bool answered = f.answered;
     const qint64 duration = answered ? f.duration : 0;
     const QJsonValue &name = f.name;
     const QString &number = f.number;
-    const QString &lineNumber = owner.lineNumber;
+    const QString &lineNumber = f.lineNumber;
     const QDateTime &start = f.start;
 
     QString disposition = answered ? "answered" : (f.busyOrCancelled ? (inbound ? "cancelled" : "busy") : "no_answer");
@@ -85,6 +86,8 @@ QJsonObject callRecord(qint64 id, const CallFacts &f, const Owner &owner)
         { "caller_name", inbound ? name : QJsonValue("Harbor Dental") },
         { "destination", inbound ? lineNumber : number },
         { "destination_name", inbound ? QJsonValue() : name },
+        { "caller_id_number", inbound ? number : lineNumber },
+        { "destination_number", inbound ? lineNumber : number },
         { "remote_number", number },
         { "remote_name", name },
         { "formatted_number", number.startsWith("+1") ? QJsonValue(QStringLiteral("(%1) %2-%3").arg(number.mid(2, 3), number.mid(5, 3), number.mid(8))) : QJsonValue(number) },
@@ -105,14 +108,14 @@ QJsonObject callRecord(qint64 id, const CallFacts &f, const Owner &owner)
         { "recording_url", recorded ? QJsonValue(QStringLiteral("/api/v1/mobile/recordings/%1").arg(9000 + id)) : QJsonValue() },
         { "notes", f.notes },
         { "metadata", QJsonObject { { "codec", "opus" }, { "mos", f.mos } } },
-        { "extension", QJsonObject { { "extension_number", owner.extension } } },
+        { "extension", QJsonObject { { "extension_number", extension } } },
         { "contact", contact },
     };
     return r;
 }
 
 // `i` makes the generated history vary like real traffic.
-CallFacts generatedCall(int i, const QDateTime &start)
+CallFacts generatedCall(int i, const QDateTime &start, const QStringList &lines)
 {
     const Party &party = s_parties[(i * 5 + i / 3) % std::size(s_parties)];
     const int kind = (i * 7) % 10; // 0-1 missed, 2 busy/cancelled, rest answered
@@ -126,7 +129,8 @@ CallFacts generatedCall(int i, const QDateTime &start)
         .duration = 15 + (i * 37) % 900,
         .recorded = i % 4 == 0,
         .notes = i % 17 == 0 ? QJsonValue("Asked for a call back after 3 pm") : QJsonValue(),
-        .mos = 4.1 + (i % 4) / 10.0 };
+        .mos = 4.1 + (i % 4) / 10.0,
+        .lineNumber = lines.at(i % lines.size()) };
 }
 
 QJsonArray history(qint64 firstId, int count, const Owner &owner)
@@ -135,7 +139,7 @@ QJsonArray history(qint64 firstId, int count, const Owner &owner)
     QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-600);
     start.setTime(QTime(start.time().hour(), start.time().minute()));
     for (int i = 0; i < count; ++i) {
-        calls.append(callRecord(firstId + count - 1 - i, generatedCall(i, start), owner));
+        calls.append(callRecord(firstId + count - 1 - i, generatedCall(i, start, owner.lineNumbers), owner.extension));
         start = start.addSecs(-(1800 + (i * 2741) % 20000)); // a few calls a day, going back months
     }
     return calls;
@@ -146,20 +150,23 @@ QJsonArray history(qint64 firstId, int count, const Owner &owner)
 void recordCall(Standin &standin, qint64 userId, const FinishedCall &call)
 {
     auto &data = standin.data<CallsData>();
+    const Owner owner = data.owners.value(userId);
     const CallFacts facts { .number = call.remoteNumber,
         .name = call.remoteName.isEmpty() ? QJsonValue() : QJsonValue(call.remoteName),
         .inbound = call.inbound,
         .answered = call.answered,
         .busyOrCancelled = call.busy,
         .start = call.start,
-        .duration = call.durationSeconds };
-    data.calls[userId].prepend(callRecord(data.nextId++, facts, data.owners.value(userId)));
+        .duration = call.durationSeconds,
+        .lineNumber = call.lineNumber.isEmpty() ? owner.lineNumbers.value(0) : call.lineNumber };
+    data.calls[userId].prepend(callRecord(data.nextId++, facts, owner.extension));
 }
 
 static StandinRoutes callsRoutes([](Standin &standin) {
     auto &data = standin.data<CallsData>();
-    data.owners.insert(1, { "+15550107000", "101" });
-    data.owners.insert(2, { "+15550111000", "102" });
+    // The same lines as the user's messaging lines, so that each line has calls of its own.
+    data.owners.insert(1, { { "+15550107000", "+15550108000", "+15550109000" }, "101" });
+    data.owners.insert(2, { { "+15550111000" }, "102" });
     data.calls.insert(1, history(1000, 230, data.owners.value(1)));
     data.calls.insert(2, history(5000, 12, data.owners.value(2)));
     data.nextId = 6000; // past every generated record

@@ -195,6 +195,20 @@ void updateConversation(Standin &s, qint64 lineId, qint64 conversationId, const 
     }
 }
 
+} // namespace
+
+QString activeLineNumber(Standin &standin, qint64 userId)
+{
+    auto &d = standin.data<MessagingData>();
+    const QJsonValue active = d.activeLine.value(userId);
+    for (const QJsonValue &l : d.lines.value(userId))
+        if (!active.isNull() && l.toObject().value("id") == active)
+            return l.toObject().value("number").toString();
+    return {};
+}
+
+namespace {
+
 QJsonObject linesPayload(Standin &s, const DemoUser &user)
 {
     QJsonArray brief;

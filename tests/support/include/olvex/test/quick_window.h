@@ -63,8 +63,13 @@ public:
         return QTest::qWaitFor([&] { return !find(name); }, timeout);
     }
 
-    // Clicks the item's centre; false when no such item is visible.
-    bool click(const QString &name) const { return clickItem(find(name)); }
+    // Clicks the item's centre once the pages have finished their transition (a page stack takes
+    // no input while it animates, and a user waits for it too); false when no such item is visible.
+    bool click(const QString &name) const
+    {
+        (void)QTest::qWaitFor([&] { return pagesSettled(window->contentItem()); }, 3000);
+        return clickItem(find(name));
+    }
     bool clickItem(QQuickItem *item) const
     {
         if (!item)
