@@ -5,6 +5,10 @@
 #include "core/error/app_exception.h"
 #include "core/network/api_endpoints.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+
 using namespace olvex;
 using namespace olvex::standin;
 using olvex::testing::DataFixture;
@@ -92,7 +96,14 @@ private slots:
         QCOMPARE(page.nextCursor, std::nullopt);
 
         const MessagesResponse photo = QCoro::waitFor(repository.fetchMessages(jordan));
-        QCOMPARE(photo.messages.last().attachments, QStringList { "https://media.olvex.test/mms/4411.jpg" });
+        const QString picture = f.server.baseUrl() + "/media/mms/insurance-card.png";
+        QCOMPARE(photo.messages.last().attachments, QStringList { picture });
+        // The stand-in serves the picture itself: nothing of the demo is fetched off the machine.
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(picture))));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
+        QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("image/png"));
+        QVERIFY(reply->readAll().startsWith("\x89PNG"));
         QCOMPARE(photo.messages.last().messageType, MessageType::mms);
         QCOMPARE(photo.messages.last().sender->name, QStringLiteral("Jordan Blake"));
     }

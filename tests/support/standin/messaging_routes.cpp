@@ -5,6 +5,8 @@
 #include "broadcasting.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -21,7 +23,22 @@ struct MessagingData {
     qint64 nextConversationId = 900;
     qint64 nextMessageId = 70000;
     int pageSize = 20;
+    QHash<QString, std::pair<QByteArray, QByteArray>> sentMedia; // path -> (content type, bytes)
+    bool seeded = false;
 };
+
+void seed(MessagingData &d, const QString &origin);
+
+// The messaging data, seeded on first use: by then the stand-in listens and knows its own address.
+MessagingData &messaging(Standin &s)
+{
+    MessagingData &d = s.data<MessagingData>();
+    if (!d.seeded) {
+        d.seeded = true;
+        seed(d, s.baseUrl());
+    }
+    return d;
+}
 
 QString isoUtc(const QDateTime &t) { return t.toUTC().toString("yyyy-MM-ddTHH:mm:ss.000000Z"); }
 
@@ -106,7 +123,7 @@ void addConversation(MessagingData &d, qint64 lineId, const QString &externalNum
         { "contact", contactOf(contactRowValue) } });
 }
 
-void seed(MessagingData &d)
+void seed(MessagingData &d, const QString &origin)
 {
     d.contacts = { contactRow(501, "Jordan", "Blake", "+15550142201", "Blake & Co", true),
         contactRow(502, "Priya", "Raman", "+15550142202", nullptr, false),
@@ -122,7 +139,9 @@ void seed(MessagingData &d)
     d.activeLine.insert(1, 8);
     d.activeLine.insert(2, QJsonValue());
 
-    const QJsonArray photo { QJsonObject { { "url", "https://media.olvex.test/mms/4411.jpg" }, { "type", "image/jpeg" } } };
+    // Pictures the stand-in serves itself (demo_pictures/), so that nothing is fetched off the machine.
+    const auto media = [&](const char *file) { return origin + QStringLiteral("/media/mms/") + QLatin1String(file); };
+    const QJsonArray photo { QJsonObject { { "url", media("insurance-card.png") }, { "type", "image/png" } } };
     addConversation(d, 7, "+15550142201", "Jordan Blake", row(0), 12,
         { "Hi, is Dr. Park in on Thursday?", "She is, from 9 to 4.", "Great, can I book 10:30?", "Booked. See you then!",
             "Thanks! Here is my insurance card." },
@@ -133,7 +152,7 @@ void seed(MessagingData &d)
     addConversation(d, 7, "+15550142206", "Wen Zhao", row(3), 300,
         { "Lab results are ready", "Please send them over", "Attached.",
             "Got them, thank you", "Two more pages" },
-        1, { "https://media.olvex.test/mms/4500.png", QJsonObject { { "url", "https://media.olvex.test/mms/4501.pdf" } } });
+        1, { media("lab-results.png"), QJsonObject { { "url", media("lab-results.pdf") } } });
     addConversation(d, 7, "+15550142209", "Noor", row(5), 0, {}, 0); // opened, nothing sent yet
     QStringList longThread;
     for (int i = 0; i < 45; ++i)
@@ -150,7 +169,7 @@ void announce(Standin &s, qint64 lineId, qint64 conversationId, const QString &e
     broadcast(s, QStringLiteral("private-conversation.%1").arg(conversationId), event, data);
 }
 
-QJsonArray *linesOf(Standin &s, const DemoUser &user) { return &s.data<MessagingData>().lines[user.id]; }
+QJsonArray *linesOf(Standin &s, const DemoUser &user) { return &messaging(s).lines[user.id]; }
 
 bool ownsLine(Standin &s, const DemoUser &user, qint64 lineId)
 {
@@ -164,7 +183,7 @@ bool ownsLine(Standin &s, const DemoUser &user, qint64 lineId)
 // The line that holds a conversation, when the user owns it.
 std::optional<qint64> lineOfConversation(Standin &s, const DemoUser &user, qint64 conversationId)
 {
-    auto &d = s.data<MessagingData>();
+    auto &d = messaging(s);
     for (auto it = d.conversations.cbegin(); it != d.conversations.cend(); ++it) {
         for (const QJsonValue &c : it.value()) {
             if (c.toObject().value("id").toInteger() == conversationId && ownsLine(s, user, it.key()))
@@ -185,7 +204,7 @@ std::optional<qint64> conversationArg(Standin &s, const Request &r, const DemoUs
 
 void updateConversation(Standin &s, qint64 lineId, qint64 conversationId, const std::function<void(QJsonObject &)> &change)
 {
-    QJsonArray &list = s.data<MessagingData>().conversations[lineId];
+    QJsonArray &list = messaging(s).conversations[lineId];
     for (qsizetype i = 0; i < list.size(); ++i) {
         QJsonObject c = list.at(i).toObject();
         if (c.value("id").toInteger() == conversationId) {
@@ -199,7 +218,7 @@ void updateConversation(Standin &s, qint64 lineId, qint64 conversationId, const 
 
 QString activeLineNumber(Standin &standin, qint64 userId)
 {
-    auto &d = standin.data<MessagingData>();
+    auto &d = messaging(standin);
     const QJsonValue active = d.activeLine.value(userId);
     for (const QJsonValue &l : d.lines.value(userId))
         if (!active.isNull() && l.toObject().value("id") == active)
@@ -217,7 +236,7 @@ QJsonObject linesPayload(Standin &s, const DemoUser &user)
         brief.append(QJsonObject { { "id", o.value("id") }, { "number", o.value("number") },
             { "formatted_number", o.value("formatted_number") } });
     }
-    return { { "active_phone_number_id", s.data<MessagingData>().activeLine.value(user.id) }, { "phone_numbers", brief } };
+    return { { "active_phone_number_id", messaging(s).activeLine.value(user.id) }, { "phone_numbers", brief } };
 }
 
 Reply sendMessage(Standin &s, const Request &r, DemoUser &user)
@@ -225,15 +244,19 @@ Reply sendMessage(Standin &s, const Request &r, DemoUser &user)
     const auto conversationId = conversationArg(s, r, user);
     if (!conversationId)
         return Reply::notFound();
-    auto &d = s.data<MessagingData>();
+    auto &d = messaging(s);
     QString content;
     QJsonArray attachments;
     if (r.isMultipart()) {
         for (const FormPart &part : r.formParts()) {
             if (part.name == "content")
                 content = QString::fromUtf8(part.data);
-            else if (part.name.startsWith("attachments[") && !part.fileName.isEmpty())
-                attachments.append(QStringLiteral("https://media.olvex.test/mms/%1-%2").arg(d.nextMessageId).arg(part.fileName));
+            else if (part.name.startsWith("attachments[") && !part.fileName.isEmpty()) {
+                // Named by message and place, never by the sender's file name.
+                const QString path = QStringLiteral("/media/mms/%1-%2").arg(d.nextMessageId).arg(attachments.size());
+                d.sentMedia.insert(path, { part.contentType, part.data });
+                attachments.append(s.baseUrl() + path);
+            }
         }
     } else {
         const QJsonValue text = r.json().value("content");
@@ -272,7 +295,7 @@ bool ownsMessagingChannel(Standin &s, const DemoUser &user, const QString &chann
 
 QJsonObject receiveMessage(Standin &s, qint64 conversationId, const QString &content)
 {
-    auto &d = s.data<MessagingData>();
+    auto &d = messaging(s);
     for (auto it = d.conversations.cbegin(); it != d.conversations.cend(); ++it) {
         for (const QJsonValue &c : it.value()) {
             const QJsonObject conversation = c.toObject();
@@ -296,7 +319,7 @@ QJsonObject receiveMessage(Standin &s, qint64 conversationId, const QString &con
 
 void fillConversation(Standin &s, qint64 conversationId, int count)
 {
-    auto &d = s.data<MessagingData>();
+    auto &d = messaging(s);
     QJsonValue name;
     for (const QJsonArray &list : std::as_const(d.conversations)) {
         for (const QJsonValue &c : list) {
@@ -325,10 +348,20 @@ void fillConversation(Standin &s, qint64 conversationId, int count)
     d.messages.insert(conversationId, thread);
 }
 
-void setMessagesPageSize(Standin &s, int size) { s.data<MessagingData>().pageSize = size; }
+void setMessagesPageSize(Standin &s, int size) { messaging(s).pageSize = size; }
 
 static StandinRoutes messagingRoutes([](Standin &standin) {
-    seed(standin.data<MessagingData>());
+    standin.route("GET", "/media/mms/{file}", [](Standin &s, const Request &r) {
+        const auto sent = messaging(s).sentMedia.value(r.path);
+        if (!sent.second.isEmpty())
+            return Reply::bytes(sent.second, sent.first);
+        const QString file = r.args.value("file");
+        static const QHash<QString, QByteArray> types { { "png", "image/png" }, { "pdf", "application/pdf" } };
+        QFile demo(QStringLiteral(":/standin/demo_pictures/") + file);
+        if (file.contains(QLatin1Char('/')) || !demo.open(QIODevice::ReadOnly))
+            return Reply::notFound();
+        return Reply::bytes(demo.readAll(), types.value(QFileInfo(file).suffix(), "application/octet-stream"));
+    });
 
     standin.userRoute("GET", "/api/v1/mobile/sms/phone-numbers", [](Standin &s, const Request &, DemoUser &user) {
         return Reply::json(QJsonObject { { "data", *linesOf(s, user) } });
@@ -343,7 +376,7 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
             return Reply::validation("phone_number_id", "The phone number id field must be an integer.");
         if (!ownsLine(s, user, id.toInteger()))
             return Reply::validation("phone_number_id", "The selected phone number id is invalid.");
-        s.data<MessagingData>().activeLine.insert(user.id, id.toInteger());
+        messaging(s).activeLine.insert(user.id, id.toInteger());
         return Reply::json(QJsonObject { { "message", "Active number updated" }, { "data", linesPayload(s, user) } });
     });
 
@@ -353,7 +386,7 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
             const qint64 lineId = r.args.value("id").toLongLong(&ok);
             if (!ok || !ownsLine(s, user, lineId))
                 return Reply::notFound();
-            return Reply::json(QJsonObject { { "data", s.data<MessagingData>().conversations.value(lineId) } });
+            return Reply::json(QJsonObject { { "data", messaging(s).conversations.value(lineId) } });
         });
 
     standin.userRoute("POST", "/api/v1/mobile/sms/conversations", [](Standin &s, const Request &r, DemoUser &user) {
@@ -364,7 +397,7 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
             return Reply::validation("external_number", "The external number field is required.");
         if (!lineId.isDouble() || !ownsLine(s, user, lineId.toInteger()))
             return Reply::validation("phone_number_id", "The selected phone number id is invalid.");
-        auto &d = s.data<MessagingData>();
+        auto &d = messaging(s);
         for (const QJsonValue &c : d.conversations.value(lineId.toInteger())) {
             if (c.toObject().value("external_number").toString() == external)
                 return Reply::json(QJsonObject { { "data", c } });
@@ -382,7 +415,7 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
         const auto conversationId = conversationArg(s, r, user);
         if (!conversationId)
             return Reply::notFound();
-        const QJsonArray all = s.data<MessagingData>().messages.value(*conversationId);
+        const QJsonArray all = messaging(s).messages.value(*conversationId);
         const auto before = r.queryValue("before_id");
         qsizetype end = all.size();
         if (before) {
@@ -390,7 +423,7 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
             while (end < all.size() && all.at(end).toObject().value("id").toInteger() < before->toLongLong())
                 ++end;
         }
-        const qsizetype begin = std::max<qsizetype>(0, end - s.data<MessagingData>().pageSize);
+        const qsizetype begin = std::max<qsizetype>(0, end - messaging(s).pageSize);
         QJsonArray page;
         for (qsizetype i = begin; i < end; ++i)
             page.append(all.at(i));
@@ -416,7 +449,7 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
         const QString search = r.queryValue("search").value_or(QString()).trimmed();
         const bool favorites = r.queryValue("favorites") == QStringLiteral("true");
         QJsonArray rows;
-        for (const QJsonValue &c : s.data<MessagingData>().contacts) {
+        for (const QJsonValue &c : messaging(s).contacts) {
             const QJsonObject o = c.toObject();
             if (favorites && !o.value("is_favorite").toBool())
                 continue;
