@@ -76,11 +76,7 @@ const QList<KamailioUser> &KamailioServer::users()
     return all;
 }
 
-const KamailioUser &KamailioServer::dialableUser()
-{
-    static const KamailioUser far { QStringLiteral("5551234567"), QStringLiteral("desk-test-pw") };
-    return far;
-}
+const KamailioUser &KamailioServer::dialableUser() { return users().last(); }
 
 KamailioUser KamailioServer::user(const QString &name)
 {
@@ -133,7 +129,7 @@ bool KamailioServer::writeConfig()
         return false;
     }
     QString users;
-    for (const KamailioUser &user : KamailioServer::users() + QList { dialableUser() } + m_extraUsers)
+    for (const KamailioUser &user : KamailioServer::users() + m_extraUsers)
         users += QStringLiteral("    $sht(users=>%1) = \"%2\";\n").arg(user.name, user.password);
     QString config = QString::fromUtf8(templateFile.readAll());
     config.replace(QStringLiteral("@PORT@"), QString::number(m_port))

@@ -55,10 +55,10 @@ private slots:
         QVERIFY(d.registered());
         QTRY_VERIFY(!d.find("dialerStatusBanner"));
 
-        d.dial("5551234567");
-        QCOMPARE(d.text("dialerNumber"), QString("(555) 123-4567"));
+        d.dial(test::KamailioServer::dialableUser().name);
+        QCOMPARE(d.text("dialerNumber"), QString("(212) 555-0147"));
         QVERIFY(d.click("backspaceButton"));
-        QCOMPARE(d.text("dialerNumber"), QString("(555) 123-456"));
+        QCOMPARE(d.text("dialerNumber"), QString("(212) 555-014"));
         d.dial("7");
 
         // The far end with that number answers; the user hangs up on the call page.

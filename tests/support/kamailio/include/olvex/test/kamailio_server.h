@@ -23,7 +23,7 @@ public:
     static inline const QString domain = QStringLiteral("olvex.test");
     static const QList<KamailioUser> &users(); // alice, bob, carol and a desk phone number
     static KamailioUser user(const QString &name);
-    // "5551234567", an account apart from users(): a far end that a digits-only dial pad reaches.
+    // The desk phone number of users(): a far end that a digits-only dial pad reaches.
     static const KamailioUser &dialableUser();
 
     KamailioServer();
