@@ -292,9 +292,8 @@ private slots:
         s.saveShot(QStringLiteral("e2e-dtmf"));
 
         // Hang-up → the call at the top of the phone section's history, then of the recents.
-        // At the window's own size the open keypad pushes hang-up below the edge.
-        QVERIFY(s.click(QStringLiteral("dtmfClose")));
-        QVERIFY(QTest::qWaitFor([&] { return onScreen(s, "hangupButton"); }, 2000));
+        // At the window's own size hang-up stays in view beside the open keypad.
+        QVERIFY(onScreen(s, "hangupButton"));
         QVERIFY(s.click(QStringLiteral("hangupButton")));
         clock.restart();
         QVERIFY(s.waitUntilGone(QStringLiteral("hangupButton"), 10000));

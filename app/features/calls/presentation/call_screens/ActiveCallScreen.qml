@@ -13,6 +13,9 @@ Page {
 
     property var route
     readonly property bool compact: CompactView.compact
+    // On a short window the open keypad takes the caller's and hang-up's room, so that hang-up
+    // stays in view.
+    readonly property bool tight: compact || (vm.showKeypad && height < 800)
 
     objectName: "activeCallScreen"
 
@@ -80,14 +83,14 @@ Page {
             // The caller.
             Column {
                 Layout.fillWidth: true
-                Layout.topMargin: screen.compact ? 8 : 32
-                spacing: screen.compact ? 4 : 8
+                Layout.topMargin: screen.tight ? 8 : 32
+                spacing: screen.tight ? 4 : 8
                 CallerAvatar {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: 2 * (screen.compact ? 24 : 48)
+                    width: 2 * (screen.tight ? 24 : 48)
                     height: width
                     initials: vm.initials
-                    textSize: screen.compact ? 18 : 32
+                    textSize: screen.tight ? 18 : 32
                 }
                 Text {
                     objectName: "callTitle"
@@ -96,7 +99,7 @@ Page {
                     text: vm.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: screen.compact ? 16 : 24
+                    font.pixelSize: screen.tight ? 16 : 24
                     font.weight: Font.DemiBold
                     color: "white"
                 }
@@ -108,7 +111,7 @@ Page {
                     text: vm.subtitle
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: screen.compact ? 12 : 16
+                    font.pixelSize: screen.tight ? 12 : 16
                     color: Qt.rgba(1, 1, 1, 0.8)
                 }
                 Text {
@@ -117,7 +120,7 @@ Page {
                     horizontalAlignment: Text.AlignHCenter
                     text: vm.statusLine
                     textFormat: Text.PlainText
-                    font.pixelSize: screen.compact ? 12 : 16
+                    font.pixelSize: screen.tight ? 12 : 16
                     color: Qt.rgba(1, 1, 1, 0.7)
                 }
             }
@@ -214,10 +217,10 @@ Page {
             RoundButton {
                 objectName: "hangupButton"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: screen.compact ? 8 : 24
-                Layout.bottomMargin: screen.compact ? 12 : 40
-                diameter: screen.compact ? 52 : 72
-                iconSize: screen.compact ? 24 : 32
+                Layout.topMargin: screen.tight ? 8 : 24
+                Layout.bottomMargin: screen.tight ? 12 : 40
+                diameter: screen.tight ? 52 : 72
+                iconSize: screen.tight ? 24 : 32
                 icon: "call_end"
                 discColor: "#EF4444"
                 onTapped: vm.hangup()
