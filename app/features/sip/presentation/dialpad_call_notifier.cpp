@@ -7,29 +7,14 @@
 #include "features/calls/domain/dialpad_utils.h"
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
 
+#include "core/utils/view_context.h"
+
 #include <olvex/sipua/log_mask.h>
 
 #include <QVariant>
 
 namespace olvex {
 
-namespace {
-
-bool isShown(const QPointer<QObject> &context)
-{
-    if (!context)
-        return false;
-    const QVariant visible = context->property("visible");
-    return !visible.isValid() || visible.toBool();
-}
-
-void showMessage(const QPointer<QObject> &context, const QString &text)
-{
-    if (isShown(context))
-        QMetaObject::invokeMethod(context, "showMessageBar", Q_ARG(QVariant, text));
-}
-
-} // namespace
 
 const Provider<DialpadCallNotifier> dialpadCallProvider { QStringLiteral("dialpadCallProvider"),
     [](ProviderContainer &c) { return makeProvided<DialpadCallNotifier>(c); } };
@@ -70,12 +55,12 @@ QCoro::Task<MakeCallResult> DialpadCallNotifier::makeCall(QString input, QPointe
             field->setProperty("cursorPosition", shown.size()); // collapses any selection
             co_return MakeCallResult::FilledLastCalled;
         }
-        showMessage(context, QStringLiteral("Please enter a number"));
+        showMessageBar(context, QStringLiteral("Please enter a number"));
         co_return MakeCallResult::EmptyNumber;
     }
     const auto controller = m_container.readShared(sipControllerProvider);
     if (controller->state().status != SipConnectionStatus::Registered) {
-        showMessage(context, QStringLiteral("SIP not connected"));
+        showMessageBar(context, QStringLiteral("SIP not connected"));
         co_return MakeCallResult::SipNotConnected;
     }
     co_await repository->saveLastCalledNumber(number);
@@ -86,7 +71,7 @@ QCoro::Task<MakeCallResult> DialpadCallNotifier::makeCall(QString input, QPointe
         co_await controller->makeCall(number, callerNumber);
         co_return MakeCallResult::Success;
     } catch (...) {
-        showMessage(context, QStringLiteral("Call failed: ") + telephonyFailureText(std::current_exception()));
+        showMessageBar(context, QStringLiteral("Call failed: ") + telephonyFailureText(std::current_exception()));
     }
     co_return MakeCallResult::CallFailed;
 }

@@ -26,13 +26,6 @@ namespace olvex {
 
 namespace {
 
-bool isShown(const QPointer<QObject> &context)
-{
-    if (!context)
-        return false;
-    const QVariant visible = context->property("visible");
-    return !visible.isValid() || visible.toBool();
-}
 
 bool hasControlCharacters(const QString &text)
 {
@@ -44,7 +37,7 @@ void launch(const std::optional<QUrl> &url, const QString &refusal, QObject *con
     auto *launcher = Platform::get<platform::UrlLauncher>();
     if (url && launcher && launcher->canLaunch(*url) && launcher->launch(*url))
         return;
-    ContactActions::showMessage(context, refusal);
+    showMessageBar(context, refusal);
 }
 
 void clearFocus(const QPointer<QObject> &context)
@@ -69,17 +62,6 @@ ContactFormNotifier *ContactActions::form() const { return &m_container.read(con
 
 ContactActions *ContactActions::create(QQmlEngine *, QJSEngine *) { return new ContactActions(ProviderContainer::current()); }
 
-void ContactActions::showMessage(const QPointer<QObject> &context, const QString &text)
-{
-    for (QObject *o = context; o; o = qobject_cast<QQuickItem *>(o) ? static_cast<QObject *>(static_cast<QQuickItem *>(o)->parentItem()) : o->parent()) {
-        if (o->metaObject()->indexOfMethod("showMessageBar(QVariant)") >= 0) {
-            if (isShown(o))
-                QMetaObject::invokeMethod(o, "showMessageBar", Q_ARG(QVariant, text));
-            return;
-        }
-    }
-}
-
 QCoro::Task<void> ContactActions::call(QString number, QPointer<QObject> context)
 {
     clearFocus(context);
@@ -87,14 +69,14 @@ QCoro::Task<void> ContactActions::call(QString number, QPointer<QObject> context
         co_return;
     auto controller = m_container.readShared(sipControllerProvider);
     if (controller->state().status != SipConnectionStatus::Registered) {
-        showMessage(context, QStringLiteral("SIP not connected"));
+        showMessageBar(context, QStringLiteral("SIP not connected"));
         co_return;
     }
     const std::optional<QString> callerNumber = resolveSelectedOutboundCallerNumber(m_container);
     try {
         co_await controller->makeCall(number, callerNumber);
     } catch (...) {
-        showMessage(context, QStringLiteral("Call failed: ") + telephonyFailureText(std::current_exception()));
+        showMessageBar(context, QStringLiteral("Call failed: ") + telephonyFailureText(std::current_exception()));
         co_return;
     }
     if (isShown(context))
@@ -114,7 +96,7 @@ QCoro::Task<void> ContactActions::message(QString number, QPointer<QObject> cont
         co_await conversations->loadPhoneNumbers();
     const std::optional<qint64> line = conversations->state().selectedPhoneNumberId;
     if (!line) {
-        showMessage(context, QStringLiteral("No phone number configured for messaging"));
+        showMessageBar(context, QStringLiteral("No phone number configured for messaging"));
         co_return;
     }
     const std::optional<Conversation> conversation = co_await createConversation(number, *line);
@@ -169,7 +151,7 @@ void ContactActions::copyToClipboard(const QString &text, const QString &label, 
 {
     if (auto *clipboard = Platform::get<platform::Clipboard>())
         clipboard->setText(text);
-    showMessage(context, label + QStringLiteral(" copied to clipboard"));
+    showMessageBar(context, label + QStringLiteral(" copied to clipboard"));
 }
 
 QCoro::Task<bool> ContactActions::reportFailure(QPointer<ContactFormNotifier> notifier, QCoro::Task<bool> change,
@@ -178,7 +160,7 @@ QCoro::Task<bool> ContactActions::reportFailure(QPointer<ContactFormNotifier> no
     const bool ok = co_await std::move(change);
     // A notifier reset by sign-out meanwhile has nothing to tell.
     if (!ok && notifier)
-        showMessage(context, notifier->state().errorText());
+        showMessageBar(context, notifier->state().errorText());
     co_return ok;
 }
 
@@ -195,7 +177,7 @@ void ContactActions::deleteContact(qint64 id, QObject *sheet, QObject *context)
             co_return;
         if (sheet)
             QMetaObject::invokeMethod(sheet, "close");
-        showMessage(context, QStringLiteral("Contact deleted"));
+        showMessageBar(context, QStringLiteral("Contact deleted"));
     }(m_container.read(contactFormProvider), id, sheet, context);
 }
 

@@ -5,6 +5,7 @@
 #include "features/messaging/domain/entities/conversation.h"
 
 #include "core/state/provider_container.h"
+#include "core/utils/view_context.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,10 +53,8 @@ public:
     static std::optional<QUrl> mapsUrl(const QString &address);
 
     ContactFormNotifier *form() const;
-    Q_INVOKABLE void showMessageOn(QObject *context, const QString &text) { showMessage(context, text); }
+    Q_INVOKABLE void showMessageOn(QObject *context, const QString &text) { showMessageBar(context, text); }
 
-    // Shows the text in the nearest message bar of a shown context.
-    static void showMessage(const QPointer<QObject> &context, const QString &text);
     // Awaits a change of the notifier; a failure also shows its text in the context's message bar.
     static QCoro::Task<bool> reportFailure(QPointer<ContactFormNotifier> notifier, QCoro::Task<bool> change,
         QPointer<QObject> context);
