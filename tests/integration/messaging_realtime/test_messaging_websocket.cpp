@@ -217,7 +217,7 @@ private slots:
         QTest::qWait(800);
         QCOMPARE(f.pusher.connectionCount(), 0);
         QCOMPARE(f.webSocket().state(), State::disconnected);
-        f.webSocket().subscribeToPhoneNumber(7); // no client: nothing recorded
+        f.webSocket().subscribeToPhoneNumber(7); // no client: not subscribed before the next connect
         QVERIFY(f.webSocket().channelNames().isEmpty());
     }
 };
