@@ -404,14 +404,17 @@ private slots:
 
         standin::receiveMessage(f.standin, harbor, "The truck is at the dock");
         QTRY_VERIFY_WITH_TIMEOUT(messageItem(w, "The truck is at the dock"), 5000);
-        // The list goes to its end, but the new row grows once laid out (its day pill, the
-        // wrapped text) and the jump lands short of it.
-        QEXPECT_FAIL("", "the jump to the end lands before the new row has its height", Abort);
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
+        // The list goes to its end, though the new row grows once laid out (its day pill, the
+        // wrapped text): the message ends fully in view, and stays there.
+        const auto fullyInView = [&] {
             QQuickItem *item = messageItem(w, "The truck is at the dock");
             const qreal y = item ? viewportY(list, item) : -1;
-            return y >= 0 && y < list->height();
-        }(), 3000);
+            return y >= 0 && y + item->height() <= list->height();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(fullyInView(), 3000);
+        QTest::qWait(500);
+        QVERIFY(fullyInView());
+        QVERIFY(list->property("atYEnd").toBool());
     }
 };
 
