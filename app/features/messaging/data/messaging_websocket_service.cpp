@@ -24,10 +24,14 @@ namespace olvex {
 using platform::PusherConnectionState;
 using namespace std::chrono;
 
+// Let go by its owner (a reset, the container's end), the service disconnects at once rather
+// than at its deferred delete: nothing queued on its connection may run for an owner that is gone.
 const Provider<MessagingWebSocketService> messagingWebSocketProvider { QStringLiteral("messagingWebSocketProvider"),
     [](ProviderContainer &c) {
-        return makeProvided<MessagingWebSocketService>(c.readShared(apiClientProvider),
-            c.readShared(secureStorageServiceProvider));
+        const std::shared_ptr<MessagingWebSocketService> service = makeProvided<MessagingWebSocketService>(
+            c.readShared(apiClientProvider), c.readShared(secureStorageServiceProvider));
+        return std::shared_ptr<MessagingWebSocketService>(service.get(),
+            [service](MessagingWebSocketService *s) { s->disconnect(); });
     } };
 
 namespace {
