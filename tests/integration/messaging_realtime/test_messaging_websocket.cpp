@@ -196,6 +196,21 @@ private slots:
         QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // Its subscription is still queued on the connection when the owner lets the service go:
+    // nothing more reaches the servers (nor the owner's keychain).
+    void aServiceLetGoStopsAtOnce()
+    {
+        RealtimeFixture f;
+        QVERIFY(f.signIn());
+        QCOMPARE(failureOf(f.webSocket().connect()), QString());
+        f.webSocket().subscribeToConversation(900);
+        f.container.invalidate(messagingWebSocketProvider);
+        QTRY_COMPARE_WITH_TIMEOUT(f.pusher.connectionCount(), 0, 3000);
+        QTest::qWait(300);
+        QCOMPARE(f.standin.requests("POST", ApiEndpoints::broadcastingAuth).size(), 0);
+        QVERIFY(f.pusher.framesFromClients("pusher:subscribe").isEmpty());
+    }
+
     void signOutLeavesNoChannelAndStopsAConnectUnderWay()
     {
         RealtimeFixture f;
@@ -217,7 +232,7 @@ private slots:
         QTest::qWait(800);
         QCOMPARE(f.pusher.connectionCount(), 0);
         QCOMPARE(f.webSocket().state(), State::disconnected);
-        f.webSocket().subscribeToPhoneNumber(7); // no client: nothing recorded
+        f.webSocket().subscribeToPhoneNumber(7); // no client: not subscribed before the next connect
         QVERIFY(f.webSocket().channelNames().isEmpty());
     }
 };

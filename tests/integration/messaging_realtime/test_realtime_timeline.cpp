@@ -95,6 +95,23 @@ private slots:
         QCOMPARE(o.f.notificationCount(), notifications);
     }
 
+    // Opened while the real-time client does not exist yet: its channel is subscribed once
+    // the connection is up, and live messages reach it.
+    void aTimelineOpenedBeforeTheConnectionGetsLiveMessages()
+    {
+        RealtimeFixture f;
+        QVERIFY(f.signIn());
+        TimelineNotifier &timeline = f.container.read(timelineProvider, jordan);
+        timeline.setShownOnScreen(true);
+        QCoro::waitFor(timeline.load());
+        QVERIFY(f.webSocket().channelNames().isEmpty());
+        QCOMPARE(failureOf(f.webSocket().connect()), QString());
+        QVERIFY(f.subscribed("private-conversation.900"));
+        QVERIFY(f.pusher.subscribers("private-phone-number.7").isEmpty()); // only its own channel brings it
+        const qint64 id = standin::receiveMessage(f.standin, jordan, "Are you there?").value("id").toInteger();
+        QTRY_COMPARE_WITH_TIMEOUT(countOf(timeline.state(), id), 1, 5000);
+    }
+
     void aSentMessageIsShownOnceAndUpdatesItsStatus()
     {
         Opened o;

@@ -48,20 +48,24 @@ void longPress(QuickWindow &w, QQuickItem *item)
     QTest::mouseRelease(w.window, Qt::LeftButton, {}, centre);
 }
 
-// Drags the row towards the start edge, as a finger or mouse does, until its actions show.
-void swipeToStart(QuickWindow &w, QQuickItem *row)
+// Drags from the point by the distance in ten steps, as a finger or mouse does.
+void drag(QuickWindow &w, QPoint from, QPoint by)
 {
-    const QPoint from = row->mapToScene(QPointF(row->width() * 0.9, row->height() / 2)).toPoint();
-    const int distance = int(row->width() * 0.6);
     QTest::mousePress(w.window, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 10; ++step) {
-        QTest::mouseMove(w.window, from - QPoint(distance * step / 10, 0));
+        QTest::mouseMove(w.window, from + by * step / 10);
         QTest::qWait(16);
     }
-    QTest::mouseRelease(w.window, Qt::LeftButton, {}, from - QPoint(distance, 0));
+    QTest::mouseRelease(w.window, Qt::LeftButton, {}, from + by);
 }
 
-qreal swipePosition(QQuickItem *row) { return row->property("swipe").value<QObject *>()->property("position").toReal(); }
+// Drags the row towards the start edge until its actions show.
+void swipeToStart(QuickWindow &w, QQuickItem *row)
+{
+    drag(w, row->mapToScene(QPointF(row->width() * 0.9, row->height() / 2)).toPoint(), QPoint(-int(row->width() * 0.6), 0));
+}
+
+qreal swipePosition(QQuickItem *row) { return row->property("swipePosition").toReal(); }
 
 platform::PickedFile picked(const QString &name, const QByteArray &bytes, qint64 size = -1)
 {
@@ -277,11 +281,7 @@ private slots:
         QTRY_VERIFY(swipePosition(row) < -0.4);
         w.shot("conversations-swiped");
         QVERIFY(w.waitFor("swipeDelete"));
-        // Qt 6.4's swipe delegate keeps presses on its opened actions from every item inside
-        // them; its attached tap signal gets one through, then overflows the stack on the
-        // row's next press.
         QVERIFY(w.click("swipeArchive"));
-        QEXPECT_FAIL("", "taps on the opened swipe actions do not reach them under Qt 6.4", Abort);
         QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("Archive is not available for conversations"), 2000);
         QTRY_COMPARE(swipePosition(row), 0.0);
 
@@ -296,6 +296,22 @@ private slots:
         QCOMPARE(w.texts("conversationName"), listed);
         for (const standin::Request &r : f.standin.requests())
             QVERIFY2(r.method == "GET" || !r.path.contains("/conversations/900"), qPrintable(QString::fromLatin1(r.method) + u' ' + r.path));
+
+        // Closed again, a tap on the row opens the conversation.
+        QTRY_COMPARE(swipePosition(row), 0.0);
+        QVERIFY(w.clickItem(row));
+        QTRY_COMPARE(w.router().location(), QString("/messages/timeline/900"));
+
+        // A vertical drag over the rows scrolls the list and opens no row.
+        w.window->resize(1400, 420);
+        QQuickItem *list = w.find("conversationList");
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height() + 100);
+        const qreal top = list->property("contentY").toReal();
+        drag(w, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint(), QPoint(0, -100));
+        QTRY_VERIFY(list->property("contentY").toReal() > top + 50);
+        for (QQuickItem *tile : w.findAll("conversationTile"))
+            QCOMPARE(swipePosition(tile), 0.0);
+        QCOMPARE(w.router().location(), QString("/messages/timeline/900"));
     }
 
     // Attach: "Browse Files" asks for every kind MMS carries, "Photo Library" for pictures only.
@@ -388,14 +404,17 @@ private slots:
 
         standin::receiveMessage(f.standin, harbor, "The truck is at the dock");
         QTRY_VERIFY_WITH_TIMEOUT(messageItem(w, "The truck is at the dock"), 5000);
-        // The list goes to its end, but the new row grows once laid out (its day pill, the
-        // wrapped text) and the jump lands short of it.
-        QEXPECT_FAIL("", "the jump to the end lands before the new row has its height", Abort);
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
+        // The list goes to its end, though the new row grows once laid out (its day pill, the
+        // wrapped text): the message ends fully in view, and stays there.
+        const auto fullyInView = [&] {
             QQuickItem *item = messageItem(w, "The truck is at the dock");
             const qreal y = item ? viewportY(list, item) : -1;
-            return y >= 0 && y < list->height();
-        }(), 3000);
+            return y >= 0 && y + item->height() <= list->height();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(fullyInView(), 3000);
+        QTest::qWait(500);
+        QVERIFY(fullyInView());
+        QVERIFY(list->property("atYEnd").toBool());
     }
 };
 

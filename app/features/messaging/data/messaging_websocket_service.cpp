@@ -24,10 +24,14 @@ namespace olvex {
 using platform::PusherConnectionState;
 using namespace std::chrono;
 
+// Let go by its owner (a reset, the container's end), the service disconnects at once rather
+// than at its deferred delete: nothing queued on its connection may run for an owner that is gone.
 const Provider<MessagingWebSocketService> messagingWebSocketProvider { QStringLiteral("messagingWebSocketProvider"),
     [](ProviderContainer &c) {
-        return makeProvided<MessagingWebSocketService>(c.readShared(apiClientProvider),
-            c.readShared(secureStorageServiceProvider));
+        const std::shared_ptr<MessagingWebSocketService> service = makeProvided<MessagingWebSocketService>(
+            c.readShared(apiClientProvider), c.readShared(secureStorageServiceProvider));
+        return std::shared_ptr<MessagingWebSocketService>(service.get(),
+            [service](MessagingWebSocketService *s) { s->disconnect(); });
     } };
 
 namespace {
@@ -183,6 +187,9 @@ QCoro::Task<void> MessagingWebSocketService::connect()
                 setState(fromClient(s));
             });
         m_client->connect();
+        for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+            subscribeChannel(it.key(), it.value());
+        m_pending.clear();
         if (m_client->state() == PusherConnectionState::connected)
             setState(WebSocketState::connected);
 
@@ -239,6 +246,7 @@ QCoro::Task<void> MessagingWebSocketService::disconnect()
         qCWarning(lcMessaging) << "Failed to disconnect WebSocket:" << e.what();
     }
     m_channels.clear();
+    m_pending.clear();
     m_onCallEnded = nullptr;
     QObject::disconnect(m_lifecycle);
     if (m_client) {
@@ -303,42 +311,33 @@ platform::PusherChannel *MessagingWebSocketService::subscribeChannel(const QStri
     }
 }
 
-void MessagingWebSocketService::subscribeToPhoneNumber(qint64 phoneNumberId)
+void MessagingWebSocketService::subscribeOrKeep(const QString &name, ChannelKind kind)
 {
-    const QString name = QStringLiteral("private-phone-number.%1").arg(phoneNumberId);
     if (m_channels.contains(name))
         return;
     if (!m_client) {
-        qCWarning(lcMessaging) << "Client not initialized, cannot subscribe";
+        qCInfo(lcMessaging).noquote() << "Not connected yet: subscribing to" << name << "once connected";
+        m_pending.insert(name, kind);
         return;
     }
-    subscribeChannel(name, ChannelKind::line);
+    subscribeChannel(name, kind);
+}
+
+void MessagingWebSocketService::subscribeToPhoneNumber(qint64 phoneNumberId)
+{
+    subscribeOrKeep(QStringLiteral("private-phone-number.%1").arg(phoneNumberId), ChannelKind::line);
 }
 
 void MessagingWebSocketService::subscribeToConversation(qint64 conversationId)
 {
-    const QString name = QStringLiteral("private-conversation.%1").arg(conversationId);
-    if (m_channels.contains(name))
-        return;
-    if (!m_client) {
-        qCWarning(lcMessaging) << "Client not initialized, cannot subscribe";
-        return;
-    }
-    subscribeChannel(name, ChannelKind::conversation);
+    subscribeOrKeep(QStringLiteral("private-conversation.%1").arg(conversationId), ChannelKind::conversation);
 }
 
 void MessagingWebSocketService::subscribeToCallEvents(std::function<void()> onCallEnded, qint64 tenantId, qint64 userId)
 {
-    if (!m_client) {
-        qCWarning(lcMessaging) << "Client not initialized, cannot subscribe to call events";
-        return;
-    }
     m_onCallEnded = std::move(onCallEnded);
-    for (const QString &name : { QStringLiteral("private-tenant.%1.calls").arg(tenantId),
-             QStringLiteral("private-user.%1.calls").arg(userId) }) {
-        if (!m_channels.contains(name))
-            subscribeChannel(name, ChannelKind::calls);
-    }
+    subscribeOrKeep(QStringLiteral("private-tenant.%1.calls").arg(tenantId), ChannelKind::calls);
+    subscribeOrKeep(QStringLiteral("private-user.%1.calls").arg(userId), ChannelKind::calls);
 }
 
 void MessagingWebSocketService::onEvent(const QString &channel, ChannelKind kind, qint64 channelId, const QString &event,

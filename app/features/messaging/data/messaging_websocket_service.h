@@ -83,6 +83,7 @@ private:
 
     void setState(WebSocketState state);
     QCoro::Task<QString> authorize(QString channelName, QString socketId);
+    void subscribeOrKeep(const QString &name, ChannelKind kind);
     platform::PusherChannel *subscribeChannel(const QString &name, ChannelKind kind);
     void onEvent(const QString &channel, ChannelKind kind, qint64 channelId, const QString &event, const QJsonValue &data);
     void publishMessage(const QJsonObject &json, ChannelKind kind, qint64 channelId, std::optional<bool> sent);
@@ -96,6 +97,8 @@ private:
     std::unique_ptr<platform::PusherConnection> m_client;
     QMetaObject::Connection m_lifecycle;
     QHash<QString, QPointer<platform::PusherChannel>> m_channels;
+    // Asked for before the client existed: subscribed as soon as connect() makes it.
+    QHash<QString, ChannelKind> m_pending;
     std::function<void()> m_onCallEnded;
     Timing m_timing;
     QTimer m_retry;

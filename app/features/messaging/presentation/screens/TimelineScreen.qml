@@ -124,7 +124,12 @@ Page {
                 }
                 footer: Item { width: list.width; height: 8 }
                 delegate: MessageBubble {}
-                onContentYChanged: if (visible && count > 0) screen.scrolled(contentY - originY)
+                onContentYChanged: {
+                    if (!atYEnd && !scrollAnimation.running)
+                        followEnd = false
+                    if (visible && count > 0)
+                        screen.scrolled(contentY - originY)
+                }
 
                 // A row in view and how far below the top it stands, while a page goes in front.
                 property int heldRow: -1
@@ -142,9 +147,22 @@ Page {
                     heldRow = -1
                 }
 
+                // Rows grow once laid out (a day pill, wrapped text, a picture): after a jump to
+                // the end the list stays there until it is moved away from it. Later, because a
+                // scroll away changes the height before it announces the new place.
+                property bool followEnd: false
+                onContentHeightChanged: if (followEnd) Qt.callLater(keepAtEnd)
+                function keepAtEnd() {
+                    if (followEnd && !atYEnd) {
+                        scrollAnimation.stop()
+                        positionViewAtEnd()
+                    }
+                }
+
                 function toEnd(animated) {
                     if (count === 0)
                         return
+                    followEnd = true
                     if (animated) {
                         scrollAnimation.from = contentY
                         positionViewAtEnd()

@@ -3,8 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.Shared
 
-// One conversation row; dragging it to the start reveals Archive and Delete.
-SwipeDelegate {
+// One conversation row; dragging it towards the start reveals Archive and Delete beneath it.
+// The drag is our own: taps on a revealed action are ordinary button taps, and a vertical
+// drag is left to the list.
+Item {
     id: tile
     required property int index
     required property string displayName
@@ -16,40 +18,55 @@ SwipeDelegate {
     required property bool isUnread
     required property string badge
     readonly property color accent: "#3B82F6"
+    readonly property real actionsWidth: width / 2
+    // The row's offset as a share of its width: 0 closed, -0.5 open.
+    readonly property real swipePosition: width > 0 ? content.x / width : 0
 
+    signal clicked()
+    signal pressAndHold()
     signal archive()
     signal remove()
+
+    function close() { content.x = 0 }
 
     objectName: "conversationTile"
     width: ListView.view ? ListView.view.width : implicitWidth
     height: 76
-    padding: 0
-    leftPadding: 16
-    rightPadding: 16
 
-    background: Rectangle { color: tile.pressed ? AppTheme.withAlpha(AppTheme.colors.primary, 0.06) : "transparent" }
-
-    swipe.right: Row {
+    // Only the part the row has left shows, so the row's text never lies over the actions.
+    Item {
         anchors.right: parent.right
+        width: -content.x
         height: parent.height
-        Repeater {
-            model: [{ label: "Archive", icon: "archive", color: "#F59E0B" }, { label: "Delete", icon: "delete", color: "#EF4444" }]
-            delegate: Rectangle {
-                required property var modelData
-                objectName: "swipe" + modelData.label
-                width: tile.width / 4
-                height: tile.height
-                color: modelData.color
-                Column {
-                    anchors.centerIn: parent
-                    spacing: 2
-                    AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: modelData.icon; color: "#FFFFFF" }
-                    Text { text: modelData.label; textFormat: Text.PlainText; color: "#FFFFFF"; font.pixelSize: 12 }
-                }
-                MouseArea {
-                    anchors.fill: parent
+        clip: true
+        visible: width > 0
+        Row {
+            anchors.right: parent.right
+            height: parent.height
+            Repeater {
+                model: [{ label: "Archive", icon: "archive", color: "#F59E0B" }, { label: "Delete", icon: "delete", color: "#EF4444" }]
+                delegate: AbstractButton {
+                    required property var modelData
+                    objectName: "swipe" + modelData.label
+                    width: tile.actionsWidth / 2
+                    height: tile.height
+                    id: action
+                    // Inset and rounded, so that they keep clear of the panel's rounded corners.
+                    background: Item {
+                        Rectangle {
+                            anchors { fill: parent; margins: 4 }
+                            radius: 12
+                            color: action.down ? Qt.darker(action.modelData.color, 1.15) : action.modelData.color
+                        }
+                    }
+                    contentItem: Column {
+                        spacing: 2
+                        topPadding: (tile.height - implicitHeight) / 2
+                        AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: modelData.icon; color: "#FFFFFF" }
+                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; textFormat: Text.PlainText; color: "#FFFFFF"; font.pixelSize: 12 }
+                    }
                     onClicked: {
-                        tile.swipe.close()
+                        tile.close()
                         if (modelData.label === "Archive") tile.archive(); else tile.remove()
                     }
                 }
@@ -57,69 +74,98 @@ SwipeDelegate {
         }
     }
 
-    contentItem: RowLayout {
-        spacing: 12
-        ConversationAvatar {
-            source: tile.avatarUrl
-            initials: tile.initials
-            colorIndex: tile.avatarColor
+    Rectangle {
+        id: content
+        width: tile.width
+        height: tile.height
+        color: tap.pressed ? AppTheme.withAlpha(AppTheme.colors.primary, 0.06) : "transparent"
+
+        Behavior on x {
+            enabled: !drag.active
+            NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
         }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 4
-            RowLayout {
+
+        DragHandler {
+            id: drag
+            yAxis.enabled: false
+            xAxis.minimum: -tile.actionsWidth
+            xAxis.maximum: 0
+            // Snaps open past half of the actions, closed otherwise.
+            onActiveChanged: if (!active) content.x = content.x < -tile.actionsWidth / 2 ? -tile.actionsWidth : 0
+        }
+        TapHandler {
+            id: tap
+            onTapped: if (content.x < 0) tile.close(); else tile.clicked()
+            onLongPressed: tile.pressAndHold()
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            spacing: 12
+            ConversationAvatar {
+                source: tile.avatarUrl
+                initials: tile.initials
+                colorIndex: tile.avatarColor
+            }
+            ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Text {
-                    objectName: "conversationName"
+                RowLayout {
                     Layout.fillWidth: true
-                    text: tile.displayName
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font.pixelSize: 15
-                    font.weight: tile.isUnread ? Font.Bold : Font.Medium
-                    color: AppTheme.colors.textOnSurface
-                }
-                Text {
-                    objectName: "conversationTime"
-                    visible: tile.timeText.length > 0
-                    text: tile.timeText
-                    textFormat: Text.PlainText
-                    font.pixelSize: 12
-                    color: tile.isUnread ? (AppTheme.isDark ? "#66B0FF" : tile.accent) : AppTheme.colors.textOnSurfaceVariant
-                }
-                AppIcon { visible: tile.timeText.length > 0; name: "chevron_right"; size: 16 }
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
-                Text {
-                    objectName: "conversationPreview"
-                    Layout.fillWidth: true
-                    text: tile.preview
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font.pixelSize: 13
-                    font.weight: tile.isUnread ? Font.DemiBold : Font.Normal
-                    color: tile.isUnread ? AppTheme.colors.textOnSurface : AppTheme.colors.textOnSurfaceVariant
-                }
-                Rectangle {
-                    visible: tile.isUnread
-                    implicitWidth: Math.max(20, badgeText.implicitWidth + 10)
-                    implicitHeight: 20
-                    radius: 10
-                    color: tile.accent
+                    spacing: 4
                     Text {
-                        id: badgeText
-                        objectName: "conversationBadge"
-                        anchors.centerIn: parent
-                        text: tile.badge
+                        objectName: "conversationName"
+                        Layout.fillWidth: true
+                        text: tile.displayName
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        font.weight: Font.Bold
-                        color: "#FFFFFF"
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 15
+                        font.weight: tile.isUnread ? Font.Bold : Font.Medium
+                        color: AppTheme.colors.textOnSurface
+                    }
+                    Text {
+                        objectName: "conversationTime"
+                        visible: tile.timeText.length > 0
+                        text: tile.timeText
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: tile.isUnread ? (AppTheme.isDark ? "#66B0FF" : tile.accent) : AppTheme.colors.textOnSurfaceVariant
+                    }
+                    AppIcon { visible: tile.timeText.length > 0; name: "chevron_right"; size: 16 }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Text {
+                        objectName: "conversationPreview"
+                        Layout.fillWidth: true
+                        text: tile.preview
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 13
+                        font.weight: tile.isUnread ? Font.DemiBold : Font.Normal
+                        color: tile.isUnread ? AppTheme.colors.textOnSurface : AppTheme.colors.textOnSurfaceVariant
+                    }
+                    Rectangle {
+                        visible: tile.isUnread
+                        implicitWidth: Math.max(20, badgeText.implicitWidth + 10)
+                        implicitHeight: 20
+                        radius: 10
+                        color: tile.accent
+                        Text {
+                            id: badgeText
+                            objectName: "conversationBadge"
+                            anchors.centerIn: parent
+                            text: tile.badge
+                            textFormat: Text.PlainText
+                            font.pixelSize: 11
+                            font.weight: Font.Bold
+                            color: "#FFFFFF"
+                        }
                     }
                 }
             }
