@@ -129,6 +129,7 @@ private slots:
             QTest::qWait(300);
         QCOMPARE(s.property("avatarPhoto", "visible").toBool(), photoShown);
         QCOMPARE(s.property("avatarInitials", "visible").toBool(), !photoShown);
+        s.saveShot(photoShown ? QStringLiteral("profile-photo") : QStringLiteral("profile-initials"));
     }
 
     void passwordChangeSendsOneRequestAndForgetsTheFields()
