@@ -125,7 +125,7 @@ Page {
                 footer: Item { width: list.width; height: 8 }
                 delegate: MessageBubble {}
                 onContentYChanged: {
-                    if (!atYEnd && !scrollAnimation.running)
+                    if (!atYEnd && !scrollAnimation.running && !placing)
                         followEnd = false
                     if (visible && count > 0)
                         screen.scrolled(contentY - originY)
@@ -155,8 +155,17 @@ Page {
                 function keepAtEnd() {
                     if (followEnd && !atYEnd) {
                         scrollAnimation.stop()
-                        positionViewAtEnd()
+                        placeAtEnd()
                     }
+                }
+
+                // The jump itself can land short of the end when the rows it lays out are taller
+                // than estimated; that is not the reader moving away.
+                property bool placing: false
+                function placeAtEnd() {
+                    placing = true
+                    positionViewAtEnd()
+                    placing = false
                 }
 
                 function toEnd(animated) {
@@ -165,11 +174,11 @@ Page {
                     followEnd = true
                     if (animated) {
                         scrollAnimation.from = contentY
-                        positionViewAtEnd()
+                        placeAtEnd()
                         scrollAnimation.to = contentY
                         scrollAnimation.restart()
                     } else {
-                        positionViewAtEnd()
+                        placeAtEnd()
                     }
                 }
                 NumberAnimation { id: scrollAnimation; target: list; property: "contentY"; duration: 300; easing.type: Easing.OutCubic }
