@@ -132,6 +132,8 @@ private slots:
         n.setInputDevice(going);
         pactl({ "unload-module", module });
         unload.dismiss();
+        // The server unloads a module after answering the request.
+        QTRY_VERIFY_WITH_TIMEOUT(!pactl({ "list", "short", "sources" }).contains("olvex_going_away"), 5000);
         n.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!n.isLoading() && inputNamed(n, "olvex_going_away").isEmpty(), 5000);
         QCOMPARE(n.selectedInputId(), n.state().inputDevices.constFirst().deviceId);
