@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "test peers did not start: %s%s\n", qPrintable(kamailio.errorString()), qPrintable(error));
         return 1;
     }
-    ShellFixture fixture(kamailio, turn.stunUrl());
+    SignedInEngine fixture(kamailio, turn.stunUrl());
     // Without a reachable real-time server the client retries forever, which is no idle.
     fixture.registry.registerPlugin<platform::PusherChannels>(std::make_shared<plugins::QtPusherChannels>());
     standin::Broadcasting &broadcasting = standin::broadcasting(fixture.server);

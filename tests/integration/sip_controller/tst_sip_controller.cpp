@@ -3,13 +3,11 @@
 #include "controller_fixture.h"
 #include "olvex/test/log_capture.h"
 
-#include "coturn_server.h"
+#include "olvex/test/call_peers.h"
 
 #include "olvex/test/settle.h"
 
 #include <QJsonDocument>
-#include <QAudioDevice>
-#include <QMediaDevices>
 
 using namespace olvex;
 using namespace olvex::testing;
@@ -48,13 +46,12 @@ int postsEndingWith(const ControllerFixture &f, const QString &suffix)
 class TestSipController : public QObject {
     Q_OBJECT
 
-    KamailioServer m_kamailio;
-    olvex::test::CoturnServer m_turn;
+    olvex::test::CallPeers m_peers;
     QList<IceServerEntry> m_ice;
 
     std::unique_ptr<ControllerFixture> fixture(bool withDeviceId = true)
     {
-        return std::make_unique<ControllerFixture>(m_kamailio, m_ice, fastTimings(), fastMonitor(), withDeviceId);
+        return std::make_unique<ControllerFixture>(m_peers.kamailio, m_ice, fastTimings(), fastMonitor(), withDeviceId);
     }
 
     bool registerBoth(ControllerFixture &f, FarEnd &alice)
@@ -77,12 +74,8 @@ class TestSipController : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QMediaDevices::audioOutputs().isEmpty())
-            QSKIP("No sound server: run under scripts/test (a private PulseAudio with a null sink)");
-        QVERIFY2(m_kamailio.start(), qPrintable(m_kamailio.errorString()));
-        QString error;
-        QVERIFY2(m_turn.start(&error), qPrintable(error));
-        m_ice = { IceServerEntry { { m_turn.stunUrl() }, std::nullopt, std::nullopt } };
+        OLVEX_START_CALL_PEERS(m_peers);
+        m_ice = { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } };
     }
 
     void inboundCallRingsIsAnsweredReportedMonitoredAndEnds_data()
@@ -95,7 +88,7 @@ private slots:
     {
         QFETCH(bool, withDeviceId);
         auto f = fixture(withDeviceId);
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         QVERIFY(registerBoth(*f, alice));
         LogCapture log(engineDebugRules);
 
@@ -175,7 +168,7 @@ private slots:
     void outboundCallPlaysRingBackUntilAnswered()
     {
         auto f = fixture();
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         QVERIFY(registerBoth(*f, alice));
         LogCapture log(engineDebugRules);
 
@@ -208,7 +201,7 @@ private slots:
     {
         auto f = fixture();
         f->answer("GET", ApiEndpoints::activeCall, "{}");
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         QVERIFY(registerBoth(*f, alice));
         QVERIFY(inboundCallAnswered(*f, alice));
         QTRY_COMPARE_WITH_TIMEOUT(f->count("GET", ApiEndpoints::activeCall), 5, 5000);
@@ -223,7 +216,7 @@ private slots:
     {
         auto f = fixture();
         f->answer("GET", ApiEndpoints::activeCall, "{}");
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         QVERIFY(registerBoth(*f, alice));
         QVERIFY(inboundCallAnswered(*f, alice));
         QTRY_VERIFY_WITH_TIMEOUT(f->count("GET", ApiEndpoints::activeCall) >= 1, 5000);
@@ -238,7 +231,7 @@ private slots:
     void dtmfWhileHeldSendsNothing()
     {
         auto f = fixture();
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         QVERIFY(registerBoth(*f, alice));
         QVERIFY(inboundCallAnswered(*f, alice));
         QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active), 5000);
@@ -267,8 +260,8 @@ private slots:
     {
         QFETCH(bool, answerIt);
         auto f = fixture();
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
-        FarEnd carol(m_kamailio, QStringLiteral("carol"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd carol(m_peers.kamailio, QStringLiteral("carol"), m_ice);
         QVERIFY(registerBoth(*f, alice));
         QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
         QVERIFY(inboundCallAnswered(*f, alice));
@@ -307,8 +300,8 @@ private slots:
     void reconnectClearsTheConsultationCall()
     {
         auto f = fixture();
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
-        FarEnd carol(m_kamailio, QStringLiteral("carol"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd carol(m_peers.kamailio, QStringLiteral("carol"), m_ice);
         QVERIFY(registerBoth(*f, alice));
         QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
         QVERIFY(inboundCallAnswered(*f, alice));
@@ -321,7 +314,7 @@ private slots:
         auto other = f->service->initialize(m_ice,
             { .username = QStringLiteral("carol"), .password = KamailioServer::user(QStringLiteral("carol")).password,
                 .domain = KamailioServer::domain, .server = std::nullopt },
-            m_kamailio.webSocketUrl().toString());
+            m_peers.kamailio.webSocketUrl().toString());
         QVERIFY(!f->state().consultSession);
         QVERIFY(!f->state().currentSession);
     }
@@ -329,7 +322,7 @@ private slots:
     void refusedTransferShowsItsReasonForAWhile()
     {
         auto f = fixture();
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         QVERIFY(registerBoth(*f, alice));
         QVERIFY(inboundCallAnswered(*f, alice));
         QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active), 5000);
@@ -344,7 +337,7 @@ private slots:
     void ensureConnectedShowsOnlyWhereTheReconnectEnds()
     {
         auto f = fixture();
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         QVERIFY(registerBoth(*f, alice));
         settle(f->controller->disconnect());
         QTRY_COMPARE_WITH_TIMEOUT(f->state().status, SipConnectionStatus::Disconnected, 5000);

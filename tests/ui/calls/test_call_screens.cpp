@@ -1,6 +1,6 @@
 #include "controller_fixture.h"
 
-#include "coturn_server.h"
+#include "olvex/test/call_peers.h"
 #include "olvex/test/log_capture.h"
 #include "ua_recorder.h"
 
@@ -13,8 +13,6 @@
 #include <olvex/test/quick_window.h>
 #include <olvex/test/settle.h>
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -66,13 +64,12 @@ struct CallScreens : QuickWindow {
 class TestCallScreens : public QObject {
     Q_OBJECT
 
-    KamailioServer m_kamailio;
-    olvex::test::CoturnServer m_turn;
+    olvex::test::CallPeers m_peers;
     QList<IceServerEntry> m_ice;
 
     std::unique_ptr<ControllerFixture> fixture()
     {
-        return std::make_unique<ControllerFixture>(m_kamailio, m_ice, SipControllerTimings(), QualityMonitorIntervals());
+        return std::make_unique<ControllerFixture>(m_peers.kamailio, m_ice, SipControllerTimings(), QualityMonitorIntervals());
     }
     // Signed in on "/phone" with both ends registered.
     bool ready(CallScreens &s, FarEnd &alice)
@@ -90,19 +87,15 @@ private slots:
     void initTestCase()
     {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        if (QMediaDevices::audioOutputs().isEmpty())
-            QSKIP("No sound server: run under scripts/test (a private PulseAudio with a null sink)");
-        QVERIFY2(m_kamailio.start(), qPrintable(m_kamailio.errorString()));
-        QString error;
-        QVERIFY2(m_turn.start(&error), qPrintable(error));
-        m_ice = { IceServerEntry { { m_turn.stunUrl() }, std::nullopt, std::nullopt } };
+        OLVEX_START_CALL_PEERS(m_peers);
+        m_ice = { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } };
     }
 
     void outboundCallShowsTimerHoldsKeysAndHangsUp()
     {
         auto f = fixture();
         f->signIn();
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         CallScreens s(*f);
         QVERIFY(ready(s, alice));
 
@@ -162,7 +155,7 @@ private slots:
         QFETCH(bool, farEndHangsUp);
         auto f = fixture();
         f->signIn();
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         CallScreens s(*f);
         QVERIFY(ready(s, alice));
 
@@ -195,8 +188,8 @@ private slots:
     {
         auto f = fixture();
         f->signIn();
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
-        FarEnd carol(m_kamailio, QStringLiteral("carol"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd carol(m_peers.kamailio, QStringLiteral("carol"), m_ice);
         CallScreens s(*f);
         QVERIFY(ready(s, alice));
         QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
@@ -238,7 +231,7 @@ private slots:
     {
         auto f = fixture();
         f->signIn();
-        FarEnd carol(m_kamailio, QStringLiteral("carol"), m_ice);
+        FarEnd carol(m_peers.kamailio, QStringLiteral("carol"), m_ice);
         // The transferee is a plain user agent that follows the REFER.
         auto media = testMedia(440);
         sipua::UserAgent alice(std::make_shared<WebRtcMediaSessionFactory>(*media));
@@ -246,11 +239,11 @@ private slots:
         recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
         alice.addListener(&recorder);
         sipua::UaSettings settings;
-        settings.webSocketUrl = m_kamailio.webSocketUrl();
+        settings.webSocketUrl = m_peers.kamailio.webSocketUrl();
         settings.address = { "alice", KamailioServer::domain };
         settings.authorizationUser = "alice";
         settings.password = KamailioServer::user("alice").password;
-        settings.iceServers = { { { m_turn.stunUrl() }, {}, {} } };
+        settings.iceServers = { { { m_peers.stunUrl() }, {}, {} } };
         alice.start(settings);
         const auto stop = qScopeGuard([&] { alice.stop(); });
         CallScreens s(*f);
@@ -286,7 +279,7 @@ private slots:
     {
         auto f = fixture();
         f->signIn();
-        FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         CallScreens s(*f);
         QVERIFY(ready(s, alice));
         settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));

@@ -1,21 +1,17 @@
-#include "auth_fixture.h"
+#include <olvex/test/signed_in_engine.h>
 
 #include "features/app_shell/router/app_router.h"
 #include "features/contacts/presentation/providers/contact_form_notifier.h"
-#include "features/sip/presentation/sip_controller.h"
 #include "core/network/api_endpoints.h"
 #include "core/routing/router.h"
 #include "features/contacts/presentation/contact_action_sheet.h"
 #include "features/contacts/presentation/providers/contacts_providers.h"
 #include "shared/theme/theme_mode_controller.h"
 
-#include "olvex/test/kamailio_server.h"
-#include "telephony_data.h"
+#include <olvex/test/call_peers.h>
 
 #include <algorithm>
 #include <olvex/test/quick_window.h>
-#include <olvex/webrtc/gst_webrtc_media.h>
-#include <qt_audio_player.h>
 
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -69,23 +65,19 @@ struct ContactsWindow : QuickWindow {
 class TestContactsScreen : public QObject {
     Q_OBJECT
 
-    test::KamailioServer m_kamailio;
+    test::CallPeers m_peers;
 
 private slots:
     void initTestCase()
     {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        QVERIFY(m_kamailio.start());
+        const QString error = m_peers.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void searchOpenCallAndCreate()
     {
-        AuthFixture f;
-        f.registry.registerPlugin<platform::WebRtcMedia>(
-            webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 440, .playoutToDevice = false }));
-        f.registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
-        f.server.data<standin::TelephonyData>().webSocketUrl = m_kamailio.webSocketUrl().toString();
-        f.storeSession();
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl(), 440);
         ContactsWindow w(f);
         QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
         auto &sip = f.container->read(sipControllerProvider);
@@ -128,8 +120,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 10000);
 
         // Create from the form: blanks are refused, then the contact is stored and listed.
+        // The screen starts afresh after the call page: no search, and a list that does not filter.
         w.router().go("/contacts");
         QVERIFY(w.waitFor("contactsAddButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.rowNames().isEmpty() && w.rowNames().first() == QString("Ann Abbott"), 5000);
         QTest::qWait(500); // the shell starts again after the call page
         QVERIFY(w.click("contactsAddButton"));
         QVERIFY(w.waitFor("formSubmit"));
@@ -149,7 +143,7 @@ private slots:
         const QJsonObject body = f.server.requests("POST", ApiEndpoints::contacts).first().json();
         QCOMPARE(body.value("first_name").toString(), QString("Aaron"));
         QVERIFY(body.value("last_name").isNull());
-        // The list on screen (still searching "Rosa") fetches again.
+        // The list on screen fetches again.
         QTRY_VERIFY_WITH_TIMEOUT(f.server.requests("GET", ApiEndpoints::contacts).size() > listed, 5000);
     }
 

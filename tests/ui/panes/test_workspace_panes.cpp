@@ -1,25 +1,20 @@
-#include "auth_fixture.h"
-
+#include "core/network/api_endpoints.h"
 #include "features/app_shell/router/app_router.h"
 #include "features/calls/presentation/history/contact_sheet_requests.h"
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
-#include "features/sip/presentation/sip_controller.h"
 #include "features/voicemail/presentation/providers/voicemails_notifier.h"
 #include "shared/theme/theme_mode_controller.h"
 
-#include "olvex/test/kamailio_server.h"
 #include <broadcasting.h>
-#include <coturn_server.h>
+#include <olvex/test/call_peers.h>
 #include <olvex/test/pusher_test_server.h>
 #include <olvex/test/quick_window.h>
-#include <olvex/webrtc/gst_webrtc_media.h>
-#include <qt_audio_player.h>
+#include <olvex/test/signed_in_engine.h>
 #include <qt_pusher_channels.h>
-#include <telephony_data.h>
 
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -32,10 +27,11 @@ namespace {
 
 // Alex signed in, with the real engine on the test Kamailio and the real-time channel on our
 // own server.
-struct PanesFixture : AuthFixture {
+struct PanesFixture : SignedInEngine {
     PusherTestServer pusher;
 
     PanesFixture(const test::KamailioServer &kamailio, const QString &stunUrl)
+        : SignedInEngine(kamailio, stunUrl)
     {
         if (!pusher.start())
             qFatal("real-time test server did not start");
@@ -47,20 +43,7 @@ struct PanesFixture : AuthFixture {
             pusher.publish(channel, event, data);
         };
         registry.registerPlugin<platform::PusherChannels>(std::make_shared<plugins::QtPusherChannels>());
-        registry.registerPlugin<platform::WebRtcMedia>(
-            webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false }));
-        registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
-        auto &telephony = server.data<standin::TelephonyData>();
-        telephony.webSocketUrl = kamailio.webSocketUrl().toString();
-        telephony.iceUrls = { stunUrl };
-        storeSession();
     }
-    ~PanesFixture()
-    {
-        auto stop = container->read(sipControllerProvider).disconnect();
-        QTest::qWait(50);
-    }
-    SipController &sip() { return container->read(sipControllerProvider); }
 };
 
 struct Desktop : QuickWindow {
@@ -99,23 +82,18 @@ struct Desktop : QuickWindow {
 class TestWorkspacePanes : public QObject {
     Q_OBJECT
 
-    test::KamailioServer m_kamailio;
-    test::CoturnServer m_turn;
+    test::CallPeers m_peers;
 
 private slots:
     void initTestCase()
     {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        if (QMediaDevices::audioOutputs().isEmpty())
-            QSKIP("No sound server: run under scripts/test (a private PulseAudio with a null sink)");
-        QVERIFY2(m_kamailio.start(), qPrintable(m_kamailio.errorString()));
-        QString error;
-        QVERIFY2(m_turn.start(&error), qPrintable(error));
+        OLVEX_START_CALL_PEERS(m_peers);
     }
 
     void everySectionShowsItsPanes()
     {
-        PanesFixture f(m_kamailio, m_turn.stunUrl());
+        PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
         Desktop d(f, QSize(1280, 800));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
 
@@ -275,7 +253,7 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, route);
         QFETCH(QString, rowPrefix);
-        PanesFixture f(m_kamailio, m_turn.stunUrl());
+        PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
         f.server.injectFault({ .method = "GET", .path = route, .status = 500, .times = -1 });
         Desktop d(f);
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
@@ -300,11 +278,92 @@ private slots:
         QVERIFY2(first->objectName().startsWith(rowPrefix), qPrintable(first->objectName()));
     }
 
+    // A line picked in the inbox selector becomes the caller line and the inbox, loaded once.
+    void inboxPickLoadsItsConversationsOnce()
+    {
+        PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
+        Desktop d(f);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        auto &callerId = f.container->read(selectedCallerIdProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(callerId.state().has_value(), 5000);
+        d.go("/messages");
+        auto &conversations = f.container->read(conversationsProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(!conversations.state().conversations.isEmpty()
+                && !conversations.state().isLoadingConversations, 5000);
+        const QList<PhoneNumber> lines = conversations.state().phoneNumbers;
+        int pick = -1;
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].id != conversations.state().selectedPhoneNumberId && lines[i].id != callerId.state())
+                pick = i;
+        QVERIFY(pick >= 0);
+        const PhoneNumber line = lines[pick];
+
+        f.server.clearLog();
+        QVERIFY(d.click("inboxLineSelector"));
+        QVERIFY(d.waitFor(QStringLiteral("lineOption_") + QString::number(pick)));
+        QVERIFY(d.click(QStringLiteral("lineOption_") + QString::number(pick)));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("POST", ApiEndpoints::meActiveNumber).size(), 1, 5000);
+        QTRY_COMPARE(conversations.state().selectedPhoneNumberId, std::optional<qint64>(line.id));
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 5000);
+        // A second load would follow the caller line's answer at once.
+        QTest::qWait(300);
+        const QString inbox = ApiEndpoints::smsPhoneNumbers + "/" + QString::number(line.id) + "/conversations";
+        QCOMPARE(f.server.requests("GET", inbox).size(), 1);
+        QCOMPARE(callerId.state(), std::optional<qint64>(line.id));
+        QCOMPARE(d.property("inboxLineSelector", "displayText").toString(), line.formattedNumber);
+    }
+
+    void messagesPaneShowsProgressUntilItsLoadEnds_data()
+    {
+        QTest::addColumn<bool>("emptyInbox");
+        QTest::newRow("conversations") << false;
+        QTest::newRow("no conversations") << true;
+    }
+    // Slow lines: the pane shows progress, never "No messages", until the inbox has loaded.
+    void messagesPaneShowsProgressUntilItsLoadEnds()
+    {
+        QFETCH(bool, emptyInbox);
+        PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
+        if (emptyInbox)
+            f.server.userRoute("GET", ApiEndpoints::smsPhoneNumbers + "/{id}/conversations",
+                [](standin::Standin &, const standin::Request &, standin::DemoUser &) {
+                    return standin::Reply::json(QJsonObject { { "data", QJsonArray() } });
+                });
+        f.server.injectFault({ .method = "GET", .path = ApiEndpoints::smsPhoneNumbers, .status = std::nullopt,
+            .delay = std::chrono::milliseconds(1500), .times = -1 });
+        Desktop d(f);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        d.go("/messages");
+
+        auto &conversations = f.container->read(conversationsProvider);
+        const auto loaded = [&] {
+            const ConversationsState &s = conversations.state();
+            return !s.phoneNumbers.isEmpty() && !s.isLoading && !s.isLoadingConversations;
+        };
+        bool progressShown = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!loaded() && waited.elapsed() < 8000) {
+            QVERIFY2(!d.find("listEmptyTitle"), qPrintable(QString::number(waited.elapsed()) + " ms"));
+            progressShown = progressShown || d.find("paneLoading");
+            QTest::qWait(20);
+        }
+        QVERIFY(loaded());
+        QVERIFY(progressShown);
+        if (emptyInbox) {
+            QTRY_COMPARE(d.text("listEmptyTitle"), QString("No messages"));
+        } else {
+            QTRY_VERIFY(d.find("paneList") && d.find("paneList")->property("count").toInt() > 0);
+            QVERIFY(!d.find("listEmptyTitle"));
+        }
+        QVERIFY(!d.find("paneLoading"));
+    }
+
     void minimumWindowShowsEverySection()
     {
         if (qEnvironmentVariableIsEmpty("OLVEX_SCREENSHOT_DIR"))
             QSKIP("only for looking at the panes");
-        PanesFixture f(m_kamailio, m_turn.stunUrl());
+        PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
         Desktop d(f, QSize(400, 300));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
         for (const char *path : { "/messages", "/contacts/1001", "/recents", "/voicemail", "/voicemail/725", "/settings" }) {

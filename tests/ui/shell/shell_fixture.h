@@ -2,40 +2,15 @@
 
 // The signed-in desktop in a real window: the user signed in against the stand-in, with the
 // real engine and media registering on a test Kamailio.
-#include "auth_fixture.h"
 #include "phone.h"
 
 #include "features/app_shell/router/app_router.h"
-#include "features/sip/presentation/sip_controller.h"
 
-#include "olvex/test/kamailio_server.h"
-#include <coturn_server.h>
+#include <olvex/test/call_peers.h>
 #include <olvex/test/quick_window.h>
-#include <olvex/webrtc/gst_webrtc_media.h>
-#include <qt_audio_player.h>
-#include <telephony_data.h>
+#include <olvex/test/signed_in_engine.h>
 
 namespace olvex::testing {
-
-// Alex (Kamailio's "alice") signed in, with the real engine and media on the test's Kamailio.
-struct ShellFixture : AuthFixture {
-    explicit ShellFixture(const test::KamailioServer &kamailio, const QString &stunUrl)
-    {
-        registry.registerPlugin<platform::WebRtcMedia>(
-            webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false }));
-        registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
-        auto &telephony = server.data<standin::TelephonyData>();
-        telephony.webSocketUrl = kamailio.webSocketUrl().toString();
-        telephony.iceUrls = { stunUrl };
-        storeSession();
-    }
-    ~ShellFixture()
-    {
-        auto stop = container->read(sipControllerProvider).disconnect();
-        QTest::qWait(50);
-    }
-    SipController &sip() { return container->read(sipControllerProvider); }
-};
 
 // A window whose style follows the theme as the root view's does, so that popups and menus
 // take the dark style in the dark theme.
@@ -61,8 +36,8 @@ inline QByteArray phonePage() { return themedWindow("import Olvex.Phone", "Phone
 
 // The routed application in a window of its own.
 struct Desktop : QuickWindow {
-    ShellFixture &fixture;
-    explicit Desktop(ShellFixture &f, QSize size = QSize(1200, 800))
+    SignedInEngine &fixture;
+    explicit Desktop(SignedInEngine &f, QSize size = QSize(1200, 800))
         : QuickWindow(themedWindow("import Olvex.AppShell", "RoutedContent { anchors.fill: parent }"), size)
         , fixture(f)
     {

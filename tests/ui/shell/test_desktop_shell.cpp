@@ -6,8 +6,6 @@
 
 #include <settings_preferences.h>
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -26,23 +24,18 @@ const QString telephonyConfig = QStringLiteral("/api/v1/mobile/telephony/config"
 class TestDesktopShell : public QObject {
     Q_OBJECT
 
-    test::KamailioServer m_kamailio;
-    test::CoturnServer m_turn;
+    test::CallPeers m_peers;
 
 private slots:
     void initTestCase()
     {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        if (QMediaDevices::audioOutputs().isEmpty())
-            QSKIP("No sound server: run under scripts/test (a private PulseAudio with a null sink)");
-        QVERIFY2(m_kamailio.start(), qPrintable(m_kamailio.errorString()));
-        QString error;
-        QVERIFY2(m_turn.start(&error), qPrintable(error));
+        OLVEX_START_CALL_PEERS(m_peers);
     }
 
     void signInLandsOnTheDialCardWhichCallsOut()
     {
-        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         Desktop d(f);
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
         QVERIFY(d.waitFor("dialerCard"));
@@ -62,8 +55,8 @@ private slots:
         d.dial("7");
 
         // The far end with that number answers; the user hangs up on the call page.
-        Phone far(test::KamailioServer::dialableUser().name, 440, { IceServerEntry { { m_turn.stunUrl() }, std::nullopt, std::nullopt } });
-        far.registerWith(m_kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password, test::KamailioServer::domain);
+        Phone far(test::KamailioServer::dialableUser().name, 440, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        far.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password, test::KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(far.service->status() == SipConnectionStatus::Registered, 10000);
         QVERIFY(d.click("callButton"));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
@@ -87,7 +80,7 @@ private slots:
     // call button until registered, and Enter handing the number to the call start.
     void phonePageTakesTheKeyboard()
     {
-        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         QuickWindow page(phonePage(), QSize(1200, 800));
         QVERIFY(page.waitFor("phoneNumber"));
         QVERIFY(page.find("phoneStatusBanner"));
@@ -112,7 +105,7 @@ private slots:
 
     void emptyNumberAndSignOutFromTheUserMenu()
     {
-        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
         QVERIFY(d.registered());
@@ -136,7 +129,7 @@ private slots:
 
     void railGoesToSectionRootsAndInboundCallRingsFromContacts()
     {
-        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
         QVERIFY(d.registered());
@@ -152,8 +145,8 @@ private slots:
         QTRY_COMPARE(d.router().location(), QString("/contacts"));
         QTRY_COMPARE(d.text("emptyStateTitle"), QString("Select a contact"));
 
-        Phone bob(QStringLiteral("bob"), 440, { IceServerEntry { { m_turn.stunUrl() }, std::nullopt, std::nullopt } });
-        bob.registerWith(m_kamailio.webSocketUrl(), test::KamailioServer::user("bob").password, test::KamailioServer::domain);
+        Phone bob(QStringLiteral("bob"), 440, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        bob.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("bob").password, test::KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(bob.service->status() == SipConnectionStatus::Registered, 10000);
         auto call = bob.service->makeCall(QStringLiteral("alice"), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/incoming-call"), 10000);
@@ -163,7 +156,7 @@ private slots:
 
     void quickDialFromTheTopBar()
     {
-        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
         QVERIFY(d.registered());
@@ -194,7 +187,7 @@ private slots:
     void everyWindowSizeKeepsTheFrameUsable()
     {
         QFETCH(QSize, size);
-        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         Desktop d(f, size);
         QVERIFY(d.waitFor("dialerCard"));
         const QRectF window(QPointF(0, 0), QSizeF(size));
@@ -249,7 +242,7 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(QSize, size);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         f.container->read(themeModeProvider).setMode(dark ? ThemeModeController::Mode::Dark : ThemeModeController::Mode::Light);
         Desktop d(f, size);
         QVERIFY(d.waitFor("dialerCard"));
@@ -291,7 +284,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("prefs.ini"));
         const auto stored = [&] { return plugins::SettingsPreferences(file).value(CompactViewNotifier::preferenceKey); };
         {
-            ShellFixture f(m_kamailio, m_turn.stunUrl());
+            SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
             f.registry.registerPlugin<platform::Preferences>(std::make_shared<plugins::SettingsPreferences>(file));
             Desktop d(f);
             QVERIFY(d.waitFor("compactToggle"));
@@ -303,7 +296,7 @@ private slots:
             d.dial("555*1");
             QCOMPARE(d.text("compactNumber"), QString("555*1"));
         }
-        ShellFixture f(m_kamailio, m_turn.stunUrl());
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         f.registry.registerPlugin<platform::Preferences>(std::make_shared<plugins::SettingsPreferences>(file));
         Desktop d(f, QSize(400, 300));
         QVERIFY(d.waitFor("compactDialer"));

@@ -82,6 +82,43 @@ private slots:
         QCOMPARE(messagesStartCheck(state), expected);
     }
 
+    void messagesView_data()
+    {
+        QTest::addColumn<ConversationsState>("state");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("view");
+        ConversationsState loadingLines = inbox({}, std::nullopt, 0);
+        loadingLines.isLoading = true;
+        ConversationsState switching = inbox({ 1, 2 }, 2, 3);
+        switching.isLoadingConversations = true;
+        ConversationsState failed = inbox({}, std::nullopt, 0);
+        failed.error = QStringLiteral("Server error");
+        ConversationsState retrying = failed;
+        retrying.isLoading = true;
+        ConversationsState refreshingLines = inbox({ 1 }, 1, 2);
+        refreshingLines.isLoading = true;
+        QTest::newRow("first show, before the start check") << inbox({}, std::nullopt, 0) << false << false << "loading";
+        QTest::newRow("lines loading") << loadingLines << false << true << "loading";
+        QTest::newRow("empty inbox about to reload") << inbox({ 1 }, 1, 0) << false << false << "loading";
+        QTest::newRow("another line's inbox loading") << switching << true << true << "loading";
+        QTest::newRow("no lines found") << inbox({}, std::nullopt, 0) << false << true << "empty";
+        QTest::newRow("no conversations found") << inbox({ 1 }, 1, 0) << false << true << "empty";
+        QTest::newRow("search matches none") << inbox({ 1 }, 1, 2) << false << true << "empty";
+        QTest::newRow("failed") << failed << false << true << "error";
+        QTest::newRow("failed, retrying") << retrying << false << true << "loading";
+        QTest::newRow("lines reloading under the list") << refreshingLines << true << true << "list";
+        QTest::newRow("shown again with its list") << inbox({ 1 }, 1, 2) << true << false << "list";
+    }
+    void messagesView()
+    {
+        QFETCH(ConversationsState, state);
+        QFETCH(bool, listed);
+        QFETCH(bool, started);
+        QFETCH(QString, view);
+        QCOMPARE(panes::messagesView(state, listed, started), view);
+    }
+
     void inboxFollowsTheCallerLine_data()
     {
         QTest::addColumn<std::optional<qint64>>("callerLine");

@@ -26,7 +26,7 @@ Item {
     Item {
         anchors { left: parent.left; right: parent.right; top: headerSlot.bottom; bottom: parent.bottom
                   leftMargin: 16; rightMargin: 16; topMargin: 12 }
-        AppSpinner { anchors.centerIn: parent; visible: pane.view === "loading" }
+        AppSpinner { objectName: "paneLoading"; anchors.centerIn: parent; visible: pane.view === "loading" }
         PaneError {
             anchors.centerIn: parent
             width: parent.width

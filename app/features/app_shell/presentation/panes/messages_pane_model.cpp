@@ -20,6 +20,7 @@ MessagesPaneModel::MessagesPaneModel(QObject *parent)
 
 void MessagesPaneModel::start()
 {
+    m_started = true;
     switch (panes::messagesStartCheck(state())) {
     case panes::MessagesStart::LoadLines:
         m_conversations->loadPhoneNumbers();
@@ -58,15 +59,7 @@ void MessagesPaneModel::rebuild()
     setRows(std::move(rows));
 }
 
-QString MessagesPaneModel::view() const
-{
-    const ConversationsState &s = state();
-    if (s.isLoadingConversations)
-        return QStringLiteral("loading");
-    if (rows().isEmpty() && s.error && s.conversations.isEmpty() && !s.isLoading)
-        return QStringLiteral("error");
-    return rows().isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
-}
+QString MessagesPaneModel::view() const { return panes::messagesView(state(), !rows().isEmpty(), m_started); }
 
 QVariant MessagesPaneModel::rowData(const Conversation &c, int role) const
 {

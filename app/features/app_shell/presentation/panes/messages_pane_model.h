@@ -46,6 +46,7 @@ private:
 
     std::shared_ptr<ConversationsNotifier> m_conversations;
     std::shared_ptr<SelectedCallerIdNotifier> m_callerId;
+    bool m_started = false;
 };
 
 } // namespace olvex

@@ -15,6 +15,17 @@ MessagesStart messagesStartCheck(const ConversationsState &state)
     return MessagesStart::Nothing;
 }
 
+QString messagesView(const ConversationsState &state, bool listed, bool started)
+{
+    const bool pending = !started && messagesStartCheck(state) != MessagesStart::Nothing;
+    // Another line's inbox is loading: what is listed belongs to the line left.
+    if (state.isLoadingConversations || (!listed && (state.isLoading || pending)))
+        return QStringLiteral("loading");
+    if (!listed && state.error && state.conversations.isEmpty())
+        return QStringLiteral("error");
+    return listed ? QStringLiteral("list") : QStringLiteral("empty");
+}
+
 namespace {
 
 bool hasLine(const ConversationsState &state, qint64 id)

@@ -19,6 +19,11 @@ namespace panes {
 enum class MessagesStart { LoadLines, ReloadConversations, Nothing };
 MessagesStart messagesStartCheck(const ConversationsState &state);
 
+// What the messages pane shows ("loading", "error", "empty" or "list"), with `listed` when
+// rows pass its search. Until the pane has `started`, a load its start check would begin
+// counts as under way: the empty state is only for a load that found nothing.
+QString messagesView(const ConversationsState &state, bool listed, bool started);
+
 // The line the inbox moves to when the outbound line became `callerLine`; none leaves it.
 std::optional<qint64> inboxLineToFollow(const ConversationsState &state, std::optional<qint64> callerLine);
 

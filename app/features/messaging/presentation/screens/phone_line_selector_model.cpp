@@ -66,7 +66,9 @@ QCoro::Task<void> PhoneLineSelectorModel::chooseInbox(qint64 id)
     const QPointer<SelectedCallerIdNotifier> caller = m_caller;
     const QPointer<ConversationsNotifier> conversations = m_conversations;
     co_await caller->select(id);
-    if (conversations)
+    // The messages pane moves the inbox along with the caller line; moving it again would
+    // load the same conversations twice.
+    if (conversations && conversations->state().selectedPhoneNumberId != id)
         co_await conversations->selectPhoneNumber(id);
 }
 

@@ -17,7 +17,7 @@ class SelectedCallerIdNotifier;
 
 // The user's lines for a line dropdown and which one it shows. As a send-from selector a
 // choice sets the caller line only; as the inbox selector it sets the caller line, then the
-// listed inbox.
+// listed inbox unless that already followed.
 class PhoneLineSelectorModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT

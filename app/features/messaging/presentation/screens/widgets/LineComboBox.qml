@@ -31,6 +31,7 @@ ComboBox {
     delegate: ItemDelegate {
         required property int index
         required property string label
+        objectName: "lineOption_" + index
         width: box.width
         highlighted: box.highlightedIndex === index
         contentItem: Text {
