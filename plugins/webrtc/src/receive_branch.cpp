@@ -39,6 +39,8 @@ void addMeterProbe(GstPad *pad, GstPadProbeCallback callback, const MeterRef &me
 
 GstElement *makeReceiveBranch(const QString &encoding, const Playout &playout, const MeterRef &meter)
 {
+    // No queue in front: the jitter buffer's own thread pushes each packet, and one more
+    // thread would be woken per packet for nothing.
     if (encoding == QLatin1String("OPUS")) {
         const QByteArray description
             = QByteArray("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
