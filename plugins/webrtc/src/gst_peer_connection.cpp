@@ -29,6 +29,7 @@ constexpr int defaultOpusPt = 111;
 constexpr int defaultDtmfPt = 101;
 constexpr int commaPauseMs = 2000;
 constexpr std::chrono::milliseconds stunGatheringLimit { 140 };
+constexpr gint64 devicePeriodUs = 20000;
 
 QString opusCaps(int pt)
 {
@@ -269,6 +270,9 @@ GstElement *GstPeerConnection::buildCapture()
         return tone;
     }
     GstElement *mic = makeElement("pulsesrc");
+    // One device period per Opus frame: the default 10 ms woke the capture twice per frame, and
+    // the encoder waits for the whole frame anyway.
+    g_object_set(mic, "latency-time", devicePeriodUs, nullptr);
     if (!m_devices.input.isEmpty())
         g_object_set(mic, "device", m_devices.input.toUtf8().constData(), nullptr);
     return mic;

@@ -39,9 +39,11 @@ void addMeterProbe(GstPad *pad, GstPadProbeCallback callback, const MeterRef &me
 
 GstElement *makeReceiveBranch(const QString &encoding, const Playout &playout, const MeterRef &meter)
 {
+    // No queue in front: the jitter buffer's own thread pushes each packet, and one more
+    // thread would be woken per packet for nothing.
     if (encoding == QLatin1String("OPUS")) {
         const QByteArray description
-            = QByteArray("queue ! rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
+            = QByteArray("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
                          "capsfilter caps=\"audio/x-raw,format=S16LE,rate=48000,channels=1\" name=pcm ! ")
             + (!playout.echoChannel.isEmpty()
                     ? "queue min-threshold-time=500000000 max-size-time=2000000000 max-size-buffers=0 max-size-bytes=0 ! "
@@ -67,7 +69,7 @@ GstElement *makeReceiveBranch(const QString &encoding, const Playout &playout, c
     }
     // Received tones surface as "dtmf-event" bus messages of the depayloader.
     const char *description
-        = encoding == QLatin1String("TELEPHONE-EVENT") ? "queue ! rtpdtmfdepay ! fakesink" : "fakesink";
+        = encoding == QLatin1String("TELEPHONE-EVENT") ? "rtpdtmfdepay ! fakesink" : "fakesink";
     return gst_parse_bin_from_description(description, TRUE, nullptr);
 }
 
