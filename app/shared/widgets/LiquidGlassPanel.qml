@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvex.Shared
 
 // The frosted translucent card. `source` is the item that lies behind the panel (usually the
@@ -22,39 +21,13 @@ Item {
     implicitWidth: contentArea.childrenRect.width + 2 * padding
     implicitHeight: contentArea.childrenRect.height + 2 * padding
 
-    Item {
-        id: blurred
+    // The effects module is loaded only where it can draw: on the software renderer it would
+    // cost start-up time and memory for nothing.
+    Loader {
+        objectName: "glassBlur"
         anchors.fill: parent
-        visible: panel.blurs
-        layer.enabled: panel.blurs
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: blurred.width
-                height: blurred.height
-                radius: panel.borderRadius
-            }
-        }
-
-        ShaderEffectSource {
-            id: behind
-            anchors.fill: parent
-            visible: false
-            sourceItem: panel.blurs ? panel.source : null
-            // Follows the panel over its source; re-read when either moves or resizes.
-            sourceRect: {
-                if (!panel.blurs)
-                    return Qt.rect(0, 0, 0, 0)
-                void (panel.x + panel.y + panel.width + panel.height + panel.source.width + panel.source.height)
-                const p = panel.mapToItem(panel.source, 0, 0)
-                return Qt.rect(p.x, p.y, panel.width, panel.height)
-            }
-        }
-        // FastBlur's radius reaches about 2.5 sigma of a Gaussian of that sigma.
-        FastBlur {
-            anchors.fill: parent
-            source: behind
-            radius: Math.min(64, panel.blur * 2.5)
-        }
+        active: panel.blurs
+        Component.onCompleted: setSource("LiquidGlassBlur.qml", { panel: panel })
     }
 
     Rectangle {

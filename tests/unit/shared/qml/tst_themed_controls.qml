@@ -60,9 +60,30 @@ TestCase {
         const backdrop = createTemporaryObject(backdropComponent, testCase)
         const panel = createTemporaryObject(panelComponent, testCase, { source: backdrop, x: 40, y: 30 })
         compare(panel.blurs, GraphicsInfo.api !== GraphicsInfo.Software)
+        // The effects are loaded only where they draw.
+        const blur = findChild(panel, "glassBlur")
+        compare(blur.status, panel.blurs ? Loader.Ready : Loader.Null)
         waitForRendering(panel)
         panel.blur = 0
         verify(!panel.blurs)
+        compare(blur.status, Loader.Null)
+    }
+
+    Component {
+        id: blurComponent
+        LiquidGlassBlur {
+            width: 200
+            height: 100
+        }
+    }
+
+    // The blurred backdrop builds over a panel's source wherever it is loaded.
+    function test_glassBlurBuilds() {
+        const backdrop = createTemporaryObject(backdropComponent, testCase)
+        const panel = createTemporaryObject(panelComponent, testCase, { source: backdrop, x: 40, y: 30 })
+        const blur = createTemporaryObject(blurComponent, panel, { panel: panel })
+        verify(blur)
+        waitForRendering(panel)
     }
 
     function test_fieldBorder_data() {
