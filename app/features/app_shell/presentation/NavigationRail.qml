@@ -132,7 +132,13 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: rail.navigate(item.path)
         }
-        ToolTip.visible: mouse.containsMouse
-        ToolTip.text: item.label
+        // Beside the rail, not over the entry above it.
+        ToolTip {
+            visible: mouse.containsMouse
+            text: item.label
+            x: parent.width + 8
+            y: (parent.height - height) / 2
+            z: 1
+        }
     }
 }

@@ -59,7 +59,9 @@ Item {
                 width: Math.min(row.maxBubbleWidth, Math.max(body.implicitWidth, meta.implicitWidth, row.showsMedia ? 220 : 0) + 28)
                 height: inner.implicitHeight + 20
                 radius: 20
-                color: row.isOutbound ? "#0066FF" : (AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.08) : "#FFFFFF")
+                // Opaque, so the square corner laid over it shows no seam.
+                color: row.isOutbound ? "#0066FF"
+                     : AppTheme.isDark ? Qt.tint(AppTheme.colors.pageBackground, Qt.rgba(1, 1, 1, 0.08)) : "#FFFFFF"
                 border.width: row.isOutbound ? 0 : 1
                 border.color: Qt.rgba(0, 0, 0, AppTheme.isDark ? 0 : 0.05)
                 // The corner on the sender's side stays nearly square.
