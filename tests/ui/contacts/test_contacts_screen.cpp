@@ -50,6 +50,14 @@ struct ContactsWindow : QuickWindow {
             f.container->read(themeModeProvider).setSystemDark(true);
     }
     Router &router() { return *fixture.container->read(routerProvider).router(); }
+    // Signed in on "/phone", then the contacts screen with its first page listed.
+    bool openContacts()
+    {
+        if (!QTest::qWaitFor([this] { return router().location() == QLatin1String("/phone"); }, 5000))
+            return false;
+        router().go("/contacts");
+        return waitFor("contactRowName");
+    }
     QStringList rowNames() const
     {
         QStringList names;
@@ -152,9 +160,7 @@ private slots:
         AuthFixture f;
         f.storeSession();
         ContactsWindow w(f);
-        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
-        w.router().go("/contacts");
-        QVERIFY(w.waitFor("contactRowName"));
+        QVERIFY(w.openContacts());
 
         QVERIFY(w.click("tabExtensions"));
         QVERIFY(w.waitFor("teamRowName"));
@@ -217,9 +223,7 @@ private slots:
         AuthFixture f;
         f.storeSession();
         ContactsWindow w(f);
-        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
-        w.router().go("/contacts");
-        QVERIFY(w.waitFor("contactRowName"));
+        QVERIFY(w.openContacts());
         QVERIFY(w.clickItem(w.findAll("contactRowName").first()));
         QVERIFY(w.waitFor("detailName"));
         const QString name = w.text("detailName");
@@ -271,9 +275,7 @@ private slots:
         AuthFixture f;
         f.storeSession();
         ContactsWindow w(f);
-        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
-        w.router().go("/contacts");
-        QVERIFY(w.waitFor("contactRowName"));
+        QVERIFY(w.openContacts());
         if (sheet == "contact by id")
             ContactActionSheet::contactDetail(w.find("contactsTabs"), 1001);
         else if (sheet == "short form")
@@ -310,9 +312,7 @@ private slots:
         AuthFixture f;
         f.storeSession();
         ContactsWindow w(f, QSize(400, 300));
-        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
-        w.router().go("/contacts");
-        QVERIFY(w.waitFor("contactRowName"));
+        QVERIFY(w.openContacts());
         QTest::qWait(300);
         w.shot("contacts-minimum");
         QVERIFY(w.click("contactsAddButton"));

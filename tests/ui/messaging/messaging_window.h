@@ -43,6 +43,14 @@ struct MessagingWindow : QuickWindow {
             f.container.read(themeModeProvider).setSystemDark(true);
     }
     Router &router() { return *fixture.container.read(routerProvider).router(); }
+    // Signed in on "/phone", then `location`, once it shows an item named `shown`.
+    bool openAt(const QString &location, const QString &shown)
+    {
+        if (!QTest::qWaitFor([this] { return router().location() == QLatin1String("/phone"); }, 5000))
+            return false;
+        router().go(location);
+        return waitFor(shown);
+    }
     void shot(const QString &name) { saveShot(name + (qEnvironmentVariableIsSet("OLVEX_DARK") ? "-dark" : "-light")); }
     QStringList texts(const QString &name) const
     {

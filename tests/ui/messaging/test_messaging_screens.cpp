@@ -102,9 +102,7 @@ private slots:
         RealtimeFixture f;
         QVERIFY(startSignedIn(f));
         MessagingWindow w(f);
-        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
-        w.router().go("/messages");
-        QVERIFY(w.waitFor("conversationName"));
+        QVERIFY(w.openAt("/messages", "conversationName"));
         QTRY_VERIFY(w.find("newConversationButton")->isEnabled());
         QVERIFY(w.click("newConversationButton"));
         QVERIFY(w.waitFor("smsContactName"));
@@ -161,9 +159,7 @@ private slots:
         RealtimeFixture f;
         QVERIFY(startSignedIn(f));
         MessagingWindow w(f);
-        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
-        w.router().go("/messages");
-        QVERIFY(w.waitFor("conversationName"));
+        QVERIFY(w.openAt("/messages", "conversationName"));
         QTRY_COMPARE(w.texts("conversationName").first(), QString("Jordan Blake"));
         QCOMPARE(w.texts("conversationBadge").first(), QString("2"));
         QVERIFY(w.find("newConversationButton")->isEnabled());
@@ -268,9 +264,7 @@ private slots:
         RealtimeFixture f;
         QVERIFY(startSignedIn(f));
         MessagingWindow w(f);
-        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
-        w.router().go("/messages");
-        QVERIFY(w.waitFor("conversationName"));
+        QVERIFY(w.openAt("/messages", "conversationName"));
         QTRY_COMPARE(w.texts("conversationName").first(), QString("Jordan Blake"));
         const QStringList listed = w.texts("conversationName");
         QTest::qWait(500); // the rows' entrance
@@ -323,9 +317,7 @@ private slots:
         auto picker = std::make_shared<AnsweringFilePicker>();
         f.registry.registerPlugin<platform::FilePicker>(picker);
         MessagingWindow w(f);
-        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/phone"), 5000);
-        w.router().go("/messages/timeline/900");
-        QVERIFY(w.waitFor("messageText"));
+        QVERIFY(w.openAt("/messages/timeline/900", "messageText"));
 
         QList<platform::PickedFile> browsed;
         for (int i = 1; i <= 8; ++i)
