@@ -70,6 +70,12 @@ SipCall::SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> medi
         if (!isOver())
             report(CallStateKind::Stream, Originator::Local, stream);
     });
+    connect(m_media.get(), &MediaSession::failed, this, [this](const QString &reason) {
+        if (isOver())
+            return;
+        qCWarning(lcSip) << "Call" << m_id << "media failed:" << reason;
+        terminate({.statusCode = 488, .reasonPhrase = {}, .cause = mediaFailureCause});
+    });
 }
 
 SipCall::~SipCall()

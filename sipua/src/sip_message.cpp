@@ -230,6 +230,21 @@ bool hasStrictStartLine(const QByteArray &data)
     return (line.startsWith(QLatin1String("SIP/")) ? response : request).match(line).hasMatch();
 }
 
+bool isContentLengthLine(const QByteArray &line)
+{
+    const qsizetype colon = line.indexOf(':');
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    return colon > 0 && (name == "content-length" || name == "l") && !line.startsWith(' ') && !line.startsWith('\t');
+}
+
+// A head (ending in the empty line) without its Content-Length lines.
+QByteArray withoutContentLength(const QByteArray &head)
+{
+    QByteArrayList lines = head.split('\n');
+    lines.removeIf(isContentLengthLine);
+    return lines.join('\n');
+}
+
 // The body as the one Content-Length gives it (the rest of the message when there is none: one WebSocket message
 // is one SIP message). None when the length is not one plain number that fits in what arrived.
 std::optional<QByteArray> framedBody(const QByteArray &data)
@@ -240,11 +255,9 @@ std::optional<QByteArray> framedBody(const QByteArray &data)
     const QByteArray rest = data.mid(headEnd + 4);
     std::optional<qsizetype> length;
     for (const QByteArray &line : data.left(headEnd).split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        if (colon <= 0 || (name != "content-length" && name != "l") || line.startsWith(' ') || line.startsWith('\t'))
+        if (!isContentLengthLine(line))
             continue;
-        const QByteArray value = line.mid(colon + 1).trimmed();
+        const QByteArray value = line.mid(line.indexOf(':') + 1).trimmed();
         bool ok = !value.isEmpty();
         for (char c : value)
             ok = ok && c >= '0' && c <= '9';
@@ -422,11 +435,22 @@ std::optional<SipMessage> SipMessage::parse(const QByteArray &data)
     QByteArray text = data;
     if (headEnd > 0)
         text.replace(0, headEnd, data.left(headEnd).replace(QByteArray("\\\0", 2), QByteArray("\\ ")));
-    // osip keeps only the first part of a multipart body: the body is kept as it came.
+    // osip reads only the head, without the length of a body it is not given: its MIME reader of multipart
+    // bodies leaks on parts it finds odd (two Content-Type headers), and we keep the body as it came anyway.
+    bool hadLength = false;
+    if (headEnd > 0) {
+        const QByteArray head = text.left(headEnd + 4);
+        text = withoutContentLength(head);
+        hadLength = text.size() != head.size();
+    }
     if (osip_message_parse(message, text.constData(), size_t(text.size())) != OSIP_SUCCESS)
         return std::nullopt;
     if (!MSG_IS_REQUEST(message) && !MSG_IS_RESPONSE(message))
         return std::nullopt;
+    if (hadLength)
+        osip_message_set_content_length(message, QByteArray::number(body->size()).constData());
+    if (!body->isEmpty())
+        osip_message_set_body(message, body->constData(), size_t(body->size()));
     result.m_body = std::move(*body);
     return result;
 }

@@ -86,6 +86,8 @@ void UaCore::forEachListener(F &&deliver)
 
 void UaCore::start(const UaSettings &settings)
 {
+    if (const auto refusal = WsTransport::refusal(settings.webSocketUrl))
+        throw SipError(*refusal);
     const TransportState state = m_transport.state();
     if (state == TransportState::Connecting || state == TransportState::Connected)
         return;

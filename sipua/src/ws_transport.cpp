@@ -2,6 +2,7 @@
 
 #include "sip_log.h"
 
+#include <QHostAddress>
 #include <QNetworkRequest>
 #include <QWebSocket>
 #include <QWebSocketHandshakeOptions>
@@ -18,6 +19,19 @@ WsTransport::WsTransport(QObject *parent) : QObject(parent)
     connect(&m_keepAlive, &QTimer::timeout, this, &WsTransport::ping);
     m_pongDeadline.setSingleShot(true);
     connect(&m_pongDeadline, &QTimer::timeout, this, [this] { lose("No answer to the WebSocket ping"); });
+}
+
+std::optional<QString> WsTransport::refusal(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("wss"))
+        return std::nullopt;
+    if (scheme != QLatin1String("ws"))
+        return QStringLiteral("The SIP server address must be a wss:// URL");
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost") || host == QLatin1String("localhost.") || QHostAddress(host).isLoopback())
+        return std::nullopt;
+    return QStringLiteral("The SIP server must be reached over an encrypted connection (wss://)");
 }
 
 void WsTransport::lose(const char *why)
@@ -46,6 +60,8 @@ void WsTransport::open(const QUrl &url, const QString &origin, std::chrono::mill
     m_keepAliveSettings = keepAlive;
     m_secure = url.scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
     m_socket = new QWebSocket(origin, QWebSocketProtocol::VersionLatest, this);
+    m_socket->setMaxAllowedIncomingMessageSize(maxMessageSize);
+    m_socket->setMaxAllowedIncomingFrameSize(maxMessageSize);
     connect(m_socket, &QWebSocket::connected, this, &WsTransport::onConnected);
     connect(m_socket, &QWebSocket::disconnected, this, &WsTransport::onDisconnected);
     connect(m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
@@ -141,6 +157,8 @@ void WsTransport::onConnected()
 
 void WsTransport::onDisconnected()
 {
+    if (m_socket && m_socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+        qCWarning(lcSip) << "The SIP server sent a message over" << maxMessageSize << "bytes";
     drop();
     setState(TransportState::Disconnected);
 }

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 class QWebSocket;
 
 namespace olvex::sipua {
@@ -17,6 +19,11 @@ class WsTransport : public QObject {
 public:
     explicit WsTransport(QObject *parent = nullptr);
     ~WsTransport() override;
+
+    // The largest SIP message taken from the server; a larger one loses the connection.
+    static constexpr qint64 maxMessageSize = 1024 * 1024;
+    // Why the URL may not be opened: SIP carries credentials and SDP, so plain ws:// only to this machine.
+    static std::optional<QString> refusal(const QUrl &url);
 
     struct KeepAlive {
         std::chrono::milliseconds interval;

@@ -74,6 +74,7 @@ struct StreamingContext {
     GstPeerConnection *owner;
     std::shared_ptr<PlayoutMeter> meter;
     Playout playout;
+    std::shared_ptr<DtlsGuard> dtls;
 
     void toOwner(std::function<void(GstPeerConnection &)> work) const
     {
@@ -100,6 +101,7 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
     GstElement *decoder = makeReceiveBranch(encoding, ctx->playout, ctx->meter);
     if (!decoder)
         return;
+    ctx->dtls->hold(pad);
     GstObjectPtr<GstElement> pipeline(GST_ELEMENT(gst_element_get_parent(webrtc)));
     gst_bin_add(GST_BIN(pipeline.get()), decoder);
     GstObjectPtr<GstPad> sink(gst_element_get_static_pad(decoder, "sink"));
@@ -217,6 +219,7 @@ GstPeerConnection::GstPeerConnection(platform::PeerConnectionConfig config, GstW
     , m_devices(std::move(devices))
     , m_poster(std::make_shared<UiPoster>(this))
     , m_meter(std::make_shared<PlayoutMeter>())
+    , m_dtls(std::make_shared<DtlsGuard>(m_poster, [this](const QString &why) { mediaRefused(why); }))
 {
     m_toneTimer.setSingleShot(true);
     connect(&m_toneTimer, &QTimer::timeout, this, [this] {
@@ -331,6 +334,7 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     if (!audioLinked || gst_pad_link(dtmfOut.get(), dtmfSink.get()) != GST_PAD_LINK_OK
         || gst_pad_link(valveOut.get(), webrtcSink.get()) != GST_PAD_LINK_OK)
         throw MediaError("OperationError: cannot link the send pipeline");
+    m_dtls->hold(webrtcSink.get());
     // The mux drops audio older than the last tone packet, and tones are stamped by the clock when
     // sent: audio is stamped the same way on its way in, so that a source whose timestamps lag the
     // clock cannot have its audio dropped for good after a tone.
@@ -343,7 +347,7 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     gst_object_unref(transceiver);
 
     const auto context = [this] {
-        return new StreamingContext { m_poster, this, m_meter, { m_options.playoutToDevice, m_devices.output, m_options.echo ? echoChannel() : QString() } };
+        return new StreamingContext { m_poster, this, m_meter, { m_options.playoutToDevice, m_devices.output, m_options.echo ? echoChannel() : QString() }, m_dtls };
     };
     g_signal_connect_data(m_webrtc, "pad-added", G_CALLBACK(onPadAdded), context(), freeContext, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "notify::ice-gathering-state", G_CALLBACK(onGatheringState), context(),
@@ -430,6 +434,7 @@ QCoro::Task<void> GstPeerConnection::setDescription(const char *signal, GstWebRT
     gst_webrtc_session_description_free(description);
     co_await done;
     ensureOpen();
+    m_dtls->watchTransports(m_webrtc);
 }
 
 QCoro::Task<void> GstPeerConnection::gatheringComplete()
@@ -541,6 +546,7 @@ QCoro::Task<QString> GstPeerConnection::createAnswer(QString remoteOffer, std::o
     const MediaDirection remoteDirection = offer.direction();
     offer.setDirection(MediaDirection::SendRecv);
     const QString remote = offer.toString();
+    m_dtls->expect(remote);
     co_await setDescription("set-remote-description", GST_WEBRTC_SDP_TYPE_OFFER, remote);
     co_await createLocalDescription("create-answer", "answer", GST_WEBRTC_SDP_TYPE_ANSWER, dtmfPt);
     if (direction)
@@ -563,6 +569,7 @@ QCoro::Task<void> GstPeerConnection::setRemoteDescription(QString remoteAnswer)
     const std::optional<int> dtmfPt = answer.payloadType(QStringLiteral("telephone-event"), 48000);
     answer.setDirection(MediaDirection::SendRecv);
     const QString remote = answer.toString();
+    m_dtls->expect(remote);
     co_await setDescription("set-remote-description", GST_WEBRTC_SDP_TYPE_ANSWER, remote);
     applyDirection(intersected(m_wantedDirection, mirrored(remoteDirection)));
     setSendDtmfPt(dtmfPt);
@@ -713,6 +720,12 @@ void GstPeerConnection::mediaFailed(const QString &message)
     qCWarning(lcMedia) << "media failure:" << message;
     if (m_events.mediaError)
         m_events.mediaError(message);
+}
+
+void GstPeerConnection::mediaRefused(const QString &message)
+{
+    if (!m_closed && m_events.failed)
+        m_events.failed(message);
 }
 
 void GstPeerConnection::dtmfArrived(const QString &tone)

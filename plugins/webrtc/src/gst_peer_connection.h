@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deferred.h"
+#include "dtls_guard.h"
 #include "playout_meter.h"
 #include "ui_poster.h"
 
@@ -56,6 +57,7 @@ public:
     void gatheringStateChanged(bool complete);
     void connectionStateArrived(PeerConnectionState state);
     void mediaFailed(const QString &message);
+    void mediaRefused(const QString &message);
     void dtmfArrived(const QString &tone);
 
 private:
@@ -94,6 +96,7 @@ private:
     Devices m_devices;
     UiPosterPtr m_poster;
     std::shared_ptr<PlayoutMeter> m_meter;
+    std::shared_ptr<DtlsGuard> m_dtls;
     platform::PeerConnectionEvents m_events;
 
     GstElement *m_pipeline = nullptr;

@@ -8,11 +8,60 @@
 
 #include "features/sip/data/webrtc_media_session.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace olvex;
 using olvex::test::KamailioServer;
 using namespace std::chrono_literals;
+
+namespace {
+
+// The media of a far end whose descriptions name a certificate other than the one it completes DTLS with, as a
+// relay on the media path that swapped in its own would.
+class ForgingMediaSession : public sipua::MediaSession {
+public:
+    explicit ForgingMediaSession(std::unique_ptr<sipua::MediaSession> real) : m_real(std::move(real)) { }
+
+    QCoro::Task<QString> createOffer(sipua::MediaDirection direction) override
+    {
+        const QString offer = co_await m_real->createOffer(direction);
+        co_return forged(offer);
+    }
+    QCoro::Task<QString> createAnswer(QString remoteOffer, sipua::MediaDirection direction) override
+    {
+        const QString answer = co_await m_real->createAnswer(std::move(remoteOffer), direction);
+        co_return forged(answer);
+    }
+    QCoro::Task<> setRemoteAnswer(QString remoteAnswer) override { return m_real->setRemoteAnswer(std::move(remoteAnswer)); }
+    void setMuted(bool muted) override { m_real->setMuted(muted); }
+    QCoro::Task<> sendDtmf(QString tones, std::chrono::milliseconds duration, std::chrono::milliseconds gap) override
+    {
+        return m_real->sendDtmf(std::move(tones), duration, gap);
+    }
+    void close() override { m_real->close(); }
+
+private:
+    static QString forged(QString sdp)
+    {
+        static const QRegularExpression fingerprint(QStringLiteral("a=fingerprint:\\S+ [0-9A-Fa-f:]+"));
+        return sdp.replace(fingerprint, QStringLiteral("a=fingerprint:sha-256 ")
+                                            + QStringList(32, QStringLiteral("AB")).join(QLatin1Char(':')));
+    }
+
+    std::unique_ptr<sipua::MediaSession> m_real;
+};
+
+struct ForgingMediaFactory : sipua::MediaSessionFactory {
+    explicit ForgingMediaFactory(platform::WebRtcMedia &media) : real(media) { }
+    std::unique_ptr<sipua::MediaSession> createSession(const sipua::MediaSessionConfig &config) override
+    {
+        return std::make_unique<ForgingMediaSession>(real.createSession(config));
+    }
+    WebRtcMediaSessionFactory real;
+};
+
+} // namespace
 
 class TestSipCalls : public QObject {
     Q_OBJECT
@@ -85,6 +134,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && bob->lastIs(CallStatus::Ended), 8000);
         QVERIFY(!alice->service->currentSession());
         QVERIFY(!bob->service->currentSession());
+        QVERIFY(!alice->last()->endReason && !bob->last()->endReason);
     }
 
     void callerCancelsWhileRinging()
@@ -364,6 +414,50 @@ private slots:
         QVERIFY(bob->lastIs(CallStatus::Active, first));
         QCOMPARE(bob->service->currentSession()->id, first);
         QVERIFY(alice->lastIs(CallStatus::Active));
+    }
+
+    // The user is told why the call ended; the far end is sent a BYE, not left with a silent call.
+    void farEndWithAnotherCertificateEndsTheCall_data()
+    {
+        QTest::addColumn<bool>("aliceCalls");
+        QTest::newRow("the far end's answer forged") << true;
+        QTest::newRow("the far end's offer forged") << false;
+    }
+    void farEndWithAnotherCertificateEndsTheCall()
+    {
+        QFETCH(bool, aliceCalls);
+        auto alice = phone("alice", 440);
+        auto media = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660,
+            .playoutToDevice = false });
+        sipua::UserAgent bob(std::make_shared<ForgingMediaFactory>(*media));
+        UaRecorder recorder;
+        bob.addListener(&recorder);
+        sipua::UaSettings settings;
+        settings.webSocketUrl = m_server.webSocketUrl();
+        settings.address = { "bob", KamailioServer::domain };
+        settings.authorizationUser = "bob";
+        settings.password = KamailioServer::user("bob").password;
+        settings.iceServers = { { { m_turn.stunUrl() }, {}, {} } };
+        bob.start(settings);
+        QVERIFY(waitRegistered({ alice.get() }));
+        QTRY_VERIFY_WITH_TIMEOUT(bob.isRegistered(), 10000);
+
+        if (aliceCalls) {
+            auto call = alice->service->makeCall("bob", std::nullopt);
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.newestCall() && recorder.newestCall()->isIncoming(), 10000);
+            recorder.newestCall()->answer();
+        } else {
+            bob.call({ "alice", KamailioServer::domain });
+            QTRY_VERIFY_WITH_TIMEOUT(!alice->incoming.isEmpty(), 10000);
+            alice->service->answer(alice->incoming.last().id);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended), 10000);
+        QCOMPARE(alice->last()->endReason, std::optional<QString>(QStringLiteral("Call ended: the audio connection could not be verified")));
+        QVERIFY(!alice->service->currentSession());
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(recorder.calls.cbegin(), recorder.calls.cend(), [](const UaRecorder::CallReport &r) {
+            return r.event.kind == sipua::CallStateKind::Ended && r.event.originator == sipua::Originator::Remote;
+        }), 10000);
+        bob.stop();
     }
 
     void serverRestartEndsTheCall()

@@ -108,6 +108,28 @@ private slots:
         QCOMPARE(int(log.statuses.size()), afterStop);
     }
 
+    // Digest responses and SDP go in clear over ws://: only to this machine. 0.0.0.0 reaches the local
+    // server too, but names no loopback address.
+    void plainWebSocketOffThisMachineIsRefused()
+    {
+        SipService service(nullptr, fastOptions());
+        StatusLog log;
+        log.attach(service);
+        QUrl offMachine = m_server.webSocketUrl();
+        offMachine.setHost(QStringLiteral("0.0.0.0"));
+        auto start = service.initialize({}, account("alice"), offMachine.toString());
+        QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Error, 5000);
+        QVERIFY2(service.statusMessage().value_or(QString()).contains(QLatin1String("wss://")),
+                 qPrintable(service.statusMessage().value_or(QString())));
+        const int reported = int(log.statuses.size());
+        // Not tried again on the retry schedule (50..250 ms here), which would only replace the reason.
+        QTest::qWait(1000);
+        QCOMPARE(int(log.statuses.size()), reported);
+        QVERIFY(!log.statuses.contains(SipConnectionStatus::Connected));
+        QVERIFY(!log.statuses.contains(SipConnectionStatus::Registered));
+        auto stop = service.disconnect();
+    }
+
     void initializeWhileConnectingIsIgnored()
     {
         SipService service(nullptr, fastOptions());

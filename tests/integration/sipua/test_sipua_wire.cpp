@@ -99,6 +99,48 @@ private Q_SLOTS:
         QVERIFY(server.receivedWith(QStringLiteral("REGISTER ")).isEmpty());
     }
 
+    // A server that streams one endless message would take all memory: past the limit the connection is lost.
+    void aMessageOverTheLimitLosesTheConnection_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("text just under the limit") << qsizetype(1024 * 1024 - 1) << false << false;
+        QTest::newRow("text over the limit") << qsizetype(1024 * 1024 + 1) << false << true;
+        QTest::newRow("binary over the limit") << qsizetype(1024 * 1024 + 1) << true << true;
+        QTest::newRow("far over the limit") << qsizetype(16 * 1024 * 1024) << false << true;
+    }
+
+    void aMessageOverTheLimitLosesTheConnection()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, binary);
+        QFETCH(bool, lost);
+        ScriptedServer server(true);
+        UserAgent agent;
+        UaRecorder recorder;
+        agent.addListener(&recorder);
+        agent.start(settingsFor(server.url(), false));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lastTransportIs(TransportState::Connected), 5000);
+        // A SIP message padded with a body to the size it has on the wire (the server sends lines with CRLF).
+        const QByteArray head = "OPTIONS sip:alice@olvex.test SIP/2.0\nVia: SIP/2.0/WS srv.invalid;branch=z9hG4bKbig\n"
+                                "From: <sip:srv@olvex.test>;tag=1\nTo: <sip:alice@olvex.test>\nCall-ID: big\n"
+                                "CSeq: 1 OPTIONS\nContent-Type: text/plain\n\n";
+        const QByteArray wireHead = QByteArray(head).replace("\n", "\r\n");
+        const QByteArray padding(size - wireHead.size(), 'x');
+        if (binary)
+            server.sendRaw(wireHead + padding);
+        else
+            server.send(QString::fromLatin1(head + padding));
+        if (lost) {
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.lastTransportIs(TransportState::Disconnected), 10000);
+            QVERIFY(server.receivedWith(QStringLiteral("Call-ID: big")).isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("Call-ID: big")).isEmpty(), 10000);
+            QVERIFY(recorder.lastTransportIs(TransportState::Connected));
+        }
+    }
+
     void answersBadRequestsAndKeepsWorking()
     {
         ScriptedServer server(true);

@@ -22,7 +22,8 @@ struct CallEndpoint {
                         .localStreamAdded = [this](const QString &id) { localStreams.append(id); },
                         .remoteStreamAdded = [this](const QString &id) { remoteStreams.append(id); },
                         .dtmfReceived = [this](const QString &tone) { tones += tone; },
-                        .mediaError = [this](const QString &message) { errors.append(message); } });
+                        .mediaError = [this](const QString &message) { errors.append(message); },
+                        .failed = [this](const QString &message) { failures.append(message); } });
     }
 
     olvex::webrtc::PlayoutReport heard(double hz) const { return olvex::webrtc::playoutReport(*pc, hz); }
@@ -36,4 +37,5 @@ struct CallEndpoint {
     QStringList remoteStreams;
     QString tones;
     QStringList errors;
+    QStringList failures;
 };

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -47,6 +48,22 @@ bool keepsReceiving(const CallEndpoint &e)
 {
     const qint64 before = e.heard(0).rtpPackets;
     return QTest::qWaitFor([&] { return e.heard(0).rtpPackets > before + 5; }, 3000);
+}
+
+const QRegularExpression fingerprintLine(QStringLiteral("a=fingerprint:(\\S+) [0-9A-Fa-f:]+"));
+
+// The description with its certificate fingerprint replaced by one of no certificate.
+QString forgedFingerprint(QString sdp)
+{
+    const QString forged = QStringLiteral("a=fingerprint:sha-256 ") + QStringList(32, QStringLiteral("AB")).join(QLatin1Char(':'));
+    const QString result = sdp.replace(fingerprintLine, forged);
+    Q_ASSERT(result.contains(forged));
+    return result;
+}
+
+QString withoutFingerprint(QString sdp)
+{
+    return sdp.remove(QRegularExpression(QStringLiteral("a=fingerprint:[^\r\n]*\r?\n")));
 }
 
 bool hears(const CallEndpoint &listener, double hz)
@@ -137,6 +154,67 @@ private Q_SLOTS:
         QCOMPARE(callee.remoteStreams.size(), 1);
         QCOMPARE(caller.localStreams.size(), 1);
         QVERIFY(caller.errors.isEmpty() && callee.errors.isEmpty());
+        QVERIFY(caller.failures.isEmpty() && callee.failures.isEmpty());
+    }
+
+    // Whoever completes DTLS with a certificate other than the one the description names holds
+    // the media keys: that end refuses the call and no audio is decoded on either side.
+    void forgedFingerprintEndsTheMedia_data()
+    {
+        QTest::addColumn<bool>("inOffer");
+        QTest::newRow("forged in the offer") << true;
+        QTest::newRow("forged in the answer") << false;
+    }
+
+    void forgedFingerprintEndsTheMedia()
+    {
+        QFETCH(bool, inOffer);
+        CallEndpoint caller(callerHz, stunConfig());
+        CallEndpoint callee(calleeHz, stunConfig());
+        QString offer = await(caller.pc->createOffer());
+        if (inOffer)
+            offer = forgedFingerprint(offer);
+        QString answer = await(callee.pc->createAnswer(offer));
+        if (!inOffer)
+            answer = forgedFingerprint(answer);
+        await(caller.pc->setRemoteDescription(answer));
+
+        CallEndpoint &refusing = inOffer ? callee : caller;
+        CallEndpoint &deceived = inOffer ? caller : callee;
+        QTRY_COMPARE_WITH_TIMEOUT(refusing.failures.size(), 1, 5000);
+        QVERIFY2(refusing.failures.first().contains(QLatin1String("SecurityError")), qPrintable(refusing.failures.first()));
+        QVERIFY(deceived.failures.isEmpty());
+        QTest::qWait(1000);
+        QCOMPARE(refusing.heard(0).rtpPackets, 0);
+        QCOMPARE(deceived.heard(0).rtpPackets, 0);
+        QCOMPARE(refusing.failures.size(), 1);
+    }
+
+    void descriptionWithoutFingerprintIsRefused_data()
+    {
+        QTest::addColumn<bool>("inOffer");
+        QTest::newRow("absent from the offer") << true;
+        QTest::newRow("absent from the answer") << false;
+    }
+
+    void descriptionWithoutFingerprintIsRefused()
+    {
+        QFETCH(bool, inOffer);
+        CallEndpoint caller(callerHz, stunConfig());
+        CallEndpoint callee(calleeHz, stunConfig());
+        QString offer = await(caller.pc->createOffer());
+        QString error;
+        if (inOffer) {
+            error = errorOf([&] { await(callee.pc->createAnswer(withoutFingerprint(offer))); });
+        } else {
+            const QString answer = await(callee.pc->createAnswer(offer));
+            error = errorOf([&] { await(caller.pc->setRemoteDescription(withoutFingerprint(answer))); });
+        }
+        QVERIFY2(error.contains(QLatin1String("SecurityError")), qPrintable(error));
+        QTest::qWait(1000);
+        QVERIFY(!caller.isConnected() || !callee.isConnected());
+        QCOMPARE(caller.heard(0).rtpPackets, 0);
+        QCOMPARE(callee.heard(0).rtpPackets, 0);
     }
 
     void holdAndResume_data()

@@ -179,7 +179,9 @@ void SipService::callStateChanged(sipua::Call *call, const sipua::CallStateEvent
         break;
     case sipua::CallStateKind::Failed:
     case sipua::CallStateKind::Ended:
-        endCall(id);
+        endCall(id, event.cause == sipua::mediaFailureCause
+                ? std::optional<QString>(QStringLiteral("Call ended: the audio connection could not be verified"))
+                : std::nullopt);
         break;
     case sipua::CallStateKind::Accepted:
     case sipua::CallStateKind::Confirmed:
@@ -214,13 +216,14 @@ void SipService::callStateChanged(sipua::Call *call, const sipua::CallStateEvent
     }
 }
 
-void SipService::endCall(const QString &id)
+void SipService::endCall(const QString &id, std::optional<QString> reason)
 {
     m_sipConfirmedCallIds.remove(id);
     if (const CallSession *s = find(m_sessions, id)) {
         CallSession ended = *s;
         ended.status = CallStatus::Ended;
         ended.endTime = QDateTime::currentDateTime();
+        ended.endReason = std::move(reason);
         store(ended);
     }
     erase(m_sessions, id);

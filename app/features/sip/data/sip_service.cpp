@@ -6,6 +6,7 @@
 #include "features/sip/data/webrtc_media_session.h"
 
 #include <olvex/platform/webrtc_media.h>
+#include <olvex/sipua/sip_error.h>
 
 namespace olvex {
 
@@ -122,6 +123,10 @@ QCoro::Task<void> SipService::connect()
         }
         m_sipAgent->start(settings);
         qCDebug(lcSipEngine).noquote() << "SIP: Connecting to" << *m_webSocketUrl;
+    } catch (const sipua::SipError &e) {
+        // A server address the agent refuses stays refused: trying it again only hides why.
+        qCDebug(lcSipEngine).noquote() << "SIP: Connection refused:" << e.what();
+        setStatus(SipConnectionStatus::Error, errorText(e));
     } catch (const std::exception &e) {
         qCDebug(lcSipEngine).noquote() << "SIP: Connection failed:" << e.what();
         setStatus(SipConnectionStatus::Error, errorText(e));

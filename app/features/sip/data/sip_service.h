@@ -126,7 +126,7 @@ private:
     sipua::Call *callById(const QString &id) const;
     void store(const CallSession &session);
     void updateSessionStatus(const QString &id, CallStatus status);
-    void endCall(const QString &id);
+    void endCall(const QString &id, std::optional<QString> reason);
     CallSession newSession(const QString &id, sipua::Call *call, bool incoming) const;
     QString callId(sipua::Call *call) const;
     sipua::SipAddress addressOf(const QString &user) const;

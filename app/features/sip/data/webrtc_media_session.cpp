@@ -27,6 +27,7 @@ WebRtcMediaSession::WebRtcMediaSession(std::shared_ptr<platform::PeerConnection>
     platform::PeerConnectionEvents events;
     events.localStreamAdded = [this](const QString &id) { emit localStreamAdded(id); };
     events.remoteStreamAdded = [this](const QString &id) { emit remoteStreamAdded(id); };
+    events.failed = [this](const QString &message) { emit failed(message); };
     m_connection->setEvents(std::move(events));
 }
 

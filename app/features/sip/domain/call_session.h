@@ -55,6 +55,7 @@ struct CallSession {
     Q_PROPERTY(bool isConference MEMBER isConference)
     Q_PROPERTY(QString serverCallUuid READ serverCallUuidText)
     Q_PROPERTY(QStringList conferenceParticipants MEMBER conferenceParticipants)
+    Q_PROPERTY(QString endReason READ endReasonText)
 public:
     QString id;
     CallDirection direction = CallDirection::Outbound;
@@ -74,6 +75,7 @@ public:
     std::optional<QString> serverCallUuid;
     QStringList conferenceParticipants;
     std::optional<QString> heldCall; // declared by the model, never set
+    std::optional<QString> endReason; // why an ended call ended, for the user, when it was not a plain hang-up
 
     bool operator==(const CallSession &) const = default;
     QString toString() const;
@@ -82,6 +84,7 @@ public:
     QDateTime connectedTimeValue() const { return connectedTime.value_or(QDateTime()); }
     QDateTime endTimeValue() const { return endTime.value_or(QDateTime()); }
     QString serverCallUuidText() const { return serverCallUuid.value_or(QString()); }
+    QString endReasonText() const { return endReason.value_or(QString()); }
 };
 
 size_t qHash(const CallSession &s, size_t seed = 0);

@@ -59,6 +59,9 @@ struct PeerConnectionEvents {
     std::function<void(const QString &tone)> dtmfReceived = {};
     // A failure of the running media (device lost, pipeline error); the call may go on silently.
     std::function<void(const QString &message)> mediaError = {};
+    // The media must not go on and the call must end (the far end's DTLS certificate does not
+    // match the fingerprint of its session description). Comes at most once.
+    std::function<void(const QString &message)> failed = {};
 };
 
 // One audio call's WebRTC endpoint (audio only, bundle, rtcp-mux, DTLS-SRTP, Opus).

@@ -71,6 +71,9 @@ public:
     virtual void reject(int statusCode = 603) = 0;
 };
 
+// The cause of a call ended because its media failed (the far end's media was not authenticated).
+inline constexpr QLatin1String mediaFailureCause("Media Failure");
+
 struct CallStateEvent {
     CallStateKind kind = CallStateKind::None;
     Originator originator = Originator::Local;

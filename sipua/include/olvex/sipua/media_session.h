@@ -57,6 +57,8 @@ Q_SIGNALS:
     void localStreamAdded(const QVariant &stream);
     // The far end's media has started to arrive.
     void remoteStreamAdded(const QVariant &stream);
+    // The media cannot go on (the far end failed to authenticate it): the call ends.
+    void failed(const QString &reason);
 };
 
 class MediaSessionFactory {

@@ -28,7 +28,8 @@ public:
     void addListener(UaListener *listener);
     void removeListener(UaListener *listener);
 
-    // Opens the transport and (by the settings) registers; returns at once. Ignored while started.
+    // Opens the transport and (by the settings) registers; returns at once. Ignored while started. Throws SipError
+    // for a URL that may not carry SIP: anything but wss://, except ws:// to this machine.
     void start(const UaSettings &settings);
     // Ends the calls (reported at once), withdraws the registration and then closes the transport.
     void stop();
