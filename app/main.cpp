@@ -15,6 +15,8 @@
 #include <olvex/platform/services.h>
 
 #include <QCoroSignal>
+
+#include <chrono>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -24,6 +26,8 @@
 namespace olvex {
 
 namespace {
+
+constexpr std::chrono::milliseconds splashAfter { 300 };
 
 // The application-side halves of the plug-ins, installed one by one: a failure is one
 // console line and never stops start-up.
@@ -68,6 +72,15 @@ QCoro::Task<void> openLocation(ProviderContainer &container, QString location)
         container.read(routerProvider).router()->go(location);
 }
 
+// The window is shown once the stored-session check has chosen the first page, so that the first
+// frame is that page rather than the splash; a check that takes longer shows the splash.
+QCoro::Task<void> firstPageChosen(ProviderContainer &container)
+{
+    AuthController &auth = container.read(authControllerProvider);
+    if (auth.state().is(AuthKind::Initial))
+        co_await qCoro(&auth, &AuthController::stateChanged, splashAfter);
+}
+
 } // namespace
 
 QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::PluginRegistry &registry,
@@ -90,7 +103,7 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::Plug
     else
         theme.readSystemAppearance();
 
-    const bool windowManaged = co_await initializeDesktopWindow();
+    const bool windowManaged = co_await initializeDesktopWindow([container] { return firstPageChosen(*container); });
 
     loadIconFont();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -1,6 +1,7 @@
 #include "graphical_session.h"
 #include "launch_location.h"
 #include "main_window.h"
+#include "media_module_loader.h"
 #include "register_plugins.h"
 #include "scene_graph.h"
 #include "start.h"
@@ -26,13 +27,14 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     olvex::platform::PluginRegistry registry;
-    auto windowManager = olvex::runner::registerPlugins(registry);
+    const olvex::runner::HostPlugins plugins = olvex::runner::registerPlugins(registry);
 
     // The engine creates the main window from the root view; the host places it first.
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [&](QObject *object, const QUrl &) {
         if (auto *window = qobject_cast<QQuickWindow *>(object)) {
             olvex::runner::placeMainWindow(*window);
-            windowManager->setWindow(window);
+            plugins.windowManager->setWindow(window);
+            olvex::runner::loadAfterFirstFrame(*window, plugins.media);
         }
     });
 

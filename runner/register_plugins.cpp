@@ -1,5 +1,7 @@
 #include "register_plugins.h"
 
+#include "deferred_media.h"
+
 #include <build_package_info.h>
 #include <desktop_audio_session.h>
 #include <desktop_file_picker.h>
@@ -11,7 +13,6 @@
 #include <network_connectivity.h>
 #include <portal_system_appearance.h>
 #include <primary_screen_info.h>
-#include <qt_audio_player.h>
 #include <qt_pusher_channels.h>
 #include <qt_sqlite.h>
 #include <qt_window_manager.h>
@@ -21,16 +22,15 @@
 #include <unavailable_call_presentation.h>
 #include <unavailable_push_messaging.h>
 
-#include <olvex/webrtc/gst_webrtc_media.h>
-
 namespace olvex::runner {
 
 using namespace olvex::platform;
 using namespace olvex::plugins;
 
-std::shared_ptr<QtWindowManager> registerPlugins(PluginRegistry &registry)
+HostPlugins registerPlugins(PluginRegistry &registry)
 {
     auto windowManager = std::make_shared<QtWindowManager>();
+    auto media = std::make_shared<MediaModuleLoader>();
     // The fixed order of the host; the application relies on every one being present.
     registry.registerPlugin<AudioSession>(std::make_shared<DesktopAudioSession>());
     registry.registerPlugin<Connectivity>(std::make_shared<NetworkConnectivity>());
@@ -43,8 +43,8 @@ std::shared_ptr<QtWindowManager> registerPlugins(PluginRegistry &registry)
     registry.registerPlugin<PushMessaging>(std::make_shared<UnavailablePushMessaging>());
     registry.registerPlugin<LocalNotifications>(std::make_shared<FreedesktopNotifications>());
     registry.registerPlugin<SecureStorage>(std::make_shared<KeychainSecureStorage>());
-    registry.registerPlugin<WebRtcMedia>(webrtc::createGstWebRtcMedia());
-    registry.registerPlugin<AudioPlayer>(std::make_shared<QtAudioPlayer>());
+    registry.registerPlugin<WebRtcMedia>(std::make_shared<DeferredWebRtcMedia>(media));
+    registry.registerPlugin<AudioPlayer>(std::make_shared<DeferredAudioPlayer>(media));
     registry.registerPlugin<PackageInfo>(std::make_shared<BuildPackageInfo>());
     registry.registerPlugin<ScreenInfo>(std::make_shared<PrimaryScreenInfo>());
     registry.registerPlugin<Preferences>(std::make_shared<SettingsPreferences>());
@@ -58,7 +58,7 @@ std::shared_ptr<QtWindowManager> registerPlugins(PluginRegistry &registry)
     registry.registerPlugin<CallPresentation>(std::make_shared<UnavailableCallPresentation>());
     registry.registerPlugin<SystemAppearance>(std::make_shared<PortalSystemAppearance>());
     registry.registerPlugin<PusherChannels>(std::make_shared<QtPusherChannels>());
-    return windowManager;
+    return { windowManager, media };
 }
 
 } // namespace olvex::runner

@@ -2,14 +2,24 @@
 
 #include <olvex/platform/plugin_registry.h>
 
+#include <memory>
+
 namespace olvex::plugins {
 class QtWindowManager;
 }
 
 namespace olvex::runner {
 
-// Registers the native halves of all plug-ins, in their fixed order. Answers the window
-// manager, which the host hands the main window once it exists.
-std::shared_ptr<plugins::QtWindowManager> registerPlugins(platform::PluginRegistry &registry);
+class MediaModuleLoader;
+
+struct HostPlugins {
+    // The host hands it the main window once that exists.
+    std::shared_ptr<plugins::QtWindowManager> windowManager;
+    // The host starts loading it once the first frame is shown.
+    std::shared_ptr<MediaModuleLoader> media;
+};
+
+// Registers the native halves of all plug-ins, in their fixed order.
+HostPlugins registerPlugins(platform::PluginRegistry &registry);
 
 } // namespace olvex::runner

@@ -10,7 +10,7 @@ namespace olvex {
 
 namespace {
 
-QCoro::Task<void> arrangeWindow(platform::WindowManager &wm)
+QCoro::Task<void> arrangeWindow(platform::WindowManager &wm, std::function<QCoro::Task<void>()> beforeShow)
 {
     co_await wm.waitUntilReadyToShow();
     if (wm.isFullScreen())
@@ -22,13 +22,15 @@ QCoro::Task<void> arrangeWindow(platform::WindowManager &wm)
     wm.setSize({ 950, 700 });
     wm.center();
     wm.setMinimumSize({ 400, 300 });
+    if (beforeShow)
+        co_await beforeShow();
     wm.show();
     wm.focus();
 }
 
 } // namespace
 
-QCoro::Task<bool> initializeDesktopWindow()
+QCoro::Task<bool> initializeDesktopWindow(std::function<QCoro::Task<void>()> beforeShow)
 {
     platform::WindowManager *wm = nullptr;
     try {
@@ -39,13 +41,13 @@ QCoro::Task<bool> initializeDesktopWindow()
         co_return false;
     }
     // Runs interleaved with the first frames; start-up does not wait for it.
-    [](platform::WindowManager *w) -> QCoro::Task<void> {
+    [](platform::WindowManager *w, std::function<QCoro::Task<void>()> beforeShow) -> QCoro::Task<void> {
         try {
-            co_await arrangeWindow(*w);
+            co_await arrangeWindow(*w, std::move(beforeShow));
         } catch (const std::exception &e) {
             qWarning().noquote() << "Window set-up failed:" << e.what();
         }
-    }(wm);
+    }(wm, std::move(beforeShow));
     co_return true;
 }
 

@@ -1,3 +1,4 @@
+#include "core/state/provider_container.h"
 #include "features/app_shell/router/app_router.h"
 #include "main.h"
 #include "main_window.h"
@@ -49,6 +50,11 @@ struct Start {
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [this](QObject *object, const QUrl &) {
             if (auto *w = qobject_cast<QQuickWindow *>(object)) {
                 colorWhenCreated = w->color();
+                // Before each frame, on this thread: the first time tells what the first frame shows.
+                QObject::connect(w, &QQuickWindow::afterAnimating, w, [this] {
+                    if (locationAtFirstFrame.isEmpty())
+                        locationAtFirstFrame = ProviderContainer::current().read(routerProvider).router()->location();
+                });
                 runner::placeMainWindow(*w);
                 windowManager->setWindow(w);
             }
@@ -80,6 +86,7 @@ struct Start {
     QString failure;
     QQuickWindow *window = nullptr;
     QColor colorWhenCreated;
+    QString locationAtFirstFrame;
 };
 
 const QColor lightPage(0xF8, 0xFA, 0xFC);
@@ -137,6 +144,15 @@ private slots:
         start.evaluate("ThemeMode.mode = ThemeMode.Light");
         QTRY_COMPARE_WITH_TIMEOUT(start.window->color(), lightPage, 2000);
         QTRY_COMPARE_WITH_TIMEOUT(start.color("AppTheme.colors.primary"), lightPrimary, 2000);
+    }
+
+    // Signed out, the first frame already shows the sign-in page, not the splash before it.
+    void theFirstFrameIsTheSignInPage()
+    {
+        Start start(m_dir.filePath("frame.ini"), true);
+        QCOMPARE(start.failure, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!start.locationAtFirstFrame.isEmpty(), 5000);
+        QCOMPARE(start.locationAtFirstFrame, QStringLiteral("/login"));
     }
 
     void theModeChosenLastTimeIsTheStartingMode()

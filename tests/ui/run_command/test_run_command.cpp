@@ -214,7 +214,7 @@ private slots:
 
         QQmlApplicationEngine engine;
         platform::PluginRegistry registry;
-        auto windowManager = runner::registerPlugins(registry);
+        auto windowManager = runner::registerPlugins(registry).windowManager;
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [&](QObject *object, const QUrl &) {
             if (auto *w = qobject_cast<QQuickWindow *>(object)) {
                 runner::placeMainWindow(*w);
