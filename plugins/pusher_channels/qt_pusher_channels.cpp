@@ -16,19 +16,31 @@ using namespace std::chrono;
 
 namespace {
 
-// Event data travels as JSON text; hand on the decoded value when it is JSON.
+// A broken or hostile server must not make us buffer without end.
+constexpr quint64 maxIncomingBytes = 1024 * 1024;
+
+// The server's "activity_timeout" (seconds) may shorten ours, to no less than a second, or we
+// would ping in a loop. Checked as a double: a huge number does not survive the conversion.
+milliseconds effectiveActivityTimeout(const QJsonValue &serverSeconds, milliseconds own)
+{
+    if (!serverSeconds.isDouble() || !(serverSeconds.toDouble() > 0))
+        return own;
+    const double ownSeconds = double(own.count()) / 1000;
+    const double seconds = std::clamp(serverSeconds.toDouble(), std::min(1.0, ownSeconds), ownSeconds);
+    return milliseconds(qint64(seconds * 1000));
+}
+
+// Event data travels as JSON text; hand on the decoded value when it is JSON. Inside an array,
+// because a document on its own cannot hold a bare number, text or boolean.
 QJsonValue decodeData(const QJsonValue &data)
 {
     if (!data.isString())
         return data;
-    const QString text = data.toString();
-    if (text.isEmpty())
-        return data;
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
+    const QJsonDocument doc = QJsonDocument::fromJson('[' + data.toString().toUtf8() + ']', &error);
+    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
         return data;
-    return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    return doc.array().first();
 }
 
 } // namespace
@@ -51,7 +63,7 @@ QtPusherConnection::QtPusherConnection(platform::PusherOptions options)
 QtPusherConnection::~QtPusherConnection()
 {
     m_wanted = false;
-    dropSocket();
+    dropSocket(Drop::close);
 }
 
 QUrl QtPusherConnection::url() const
@@ -81,11 +93,11 @@ void QtPusherConnection::disconnect()
 {
     m_wanted = false;
     m_reconnect.stop();
-    dropSocket();
+    dropSocket(Drop::close);
     setState(PusherConnectionState::disconnected);
 }
 
-void QtPusherConnection::dropSocket()
+void QtPusherConnection::dropSocket(Drop how)
 {
     m_heartbeat.stop();
     m_handshake.stop();
@@ -98,20 +110,33 @@ void QtPusherConnection::dropSocket()
     // Detached first, so that closing it does not count as a drop to recover from.
     std::unique_ptr<QWebSocket> socket = std::move(m_socket);
     socket->disconnect(this);
-    socket->abort();
+    // Leaving on purpose says so, or the server logs every sign-out as a dropped connection.
+    if (how == Drop::close && socket->state() == QAbstractSocket::ConnectedState) {
+        socket->close(QWebSocketProtocol::CloseCodeNormal);
+        socket->flush();
+    } else {
+        socket->abort();
+    }
     socket.release()->deleteLater();
 }
 
 void QtPusherConnection::open()
 {
-    dropSocket();
+    dropSocket(Drop::abort);
     if (!m_wanted)
         return;
     setState(m_attempts == 0 ? PusherConnectionState::connecting : PusherConnectionState::reconnecting);
     m_retryAfterClose = Retry::backoff;
     m_socket = std::make_unique<QWebSocket>();
     QWebSocket *socket = m_socket.get();
+    // Past the limit the socket closes with 1009, which reconnects like any drop.
+    socket->setMaxAllowedIncomingFrameSize(maxIncomingBytes);
+    socket->setMaxAllowedIncomingMessageSize(maxIncomingBytes);
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, &QtPusherConnection::onText);
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this] {
+        qCWarning(lcPusher) << "ignored a binary frame";
+        emit errorOccurred(QStringLiteral("The server sent a binary frame"));
+    });
     QObject::connect(socket, &QWebSocket::disconnected, this, &QtPusherConnection::onClosed);
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
         qCWarning(lcPusher) << "socket error:" << socket->errorString();
@@ -131,13 +156,15 @@ void QtPusherConnection::setState(PusherConnectionState state)
 
 void QtPusherConnection::onText(const QString &text)
 {
-    m_lastActivity.start();
-    m_awaitingPong = false;
+    // Any frame shows the link alive: the next ping is due one activity timeout from now.
+    if (!m_socketId.isEmpty())
+        armHeartbeat();
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (!doc.isObject()) {
         qCWarning(lcPusher) << "ignored a frame that is not a JSON object";
         qCDebug(lcPusher) << "frame:" << text;
+        emit errorOccurred(QStringLiteral("The server sent a frame that is not a JSON object"));
         return;
     }
     const QJsonObject frame = doc.object();
@@ -150,16 +177,13 @@ void QtPusherConnection::onText(const QString &text)
     } else if (event == QLatin1String("pusher:ping")) {
         send(QStringLiteral("pusher:pong"), {});
     } else if (event == QLatin1String("pusher:pong")) {
-        // activity noted above
+        // the heartbeat was re-armed above
     } else if (event == QLatin1String("pusher:error")) {
+        // Only the close code that may follow decides about reconnecting.
         const QJsonObject details = decodeData(data).toObject();
         const int code = details.value(QLatin1String("code")).toInt();
         const QString message = details.value(QLatin1String("message")).toString();
         qCWarning(lcPusher) << "server error" << code << message;
-        if (code >= 4000 && code < 4100)
-            m_wanted = false;
-        else if (code >= 4200 && code < 4300)
-            m_retryAfterClose = Retry::now;
         emit errorOccurred(message.isEmpty() ? QStringLiteral("Server error %1").arg(code) : message);
     } else if (QtPusherChannel *channel = m_channels.value(channelName)) {
         if (event == QLatin1String("pusher_internal:subscription_succeeded")) {
@@ -190,10 +214,7 @@ void QtPusherConnection::onEstablished(const QJsonValue &data)
     m_handshake.stop();
     m_socketId = socketId;
     m_attempts = 0;
-    const QJsonValue serverTimeout = details.value(QLatin1String("activity_timeout"));
-    m_activityTimeout = m_options.activityTimeout;
-    if (serverTimeout.isDouble() && serverTimeout.toDouble() > 0)
-        m_activityTimeout = std::min(m_activityTimeout, milliseconds(qint64(serverTimeout.toDouble() * 1000)));
+    m_activityTimeout = effectiveActivityTimeout(details.value(QLatin1String("activity_timeout")), m_options.activityTimeout);
     armHeartbeat();
     setState(PusherConnectionState::connected);
     emit connected(socketId);
@@ -203,12 +224,11 @@ void QtPusherConnection::onEstablished(const QJsonValue &data)
 
 void QtPusherConnection::armHeartbeat()
 {
-    m_lastActivity.start();
     m_awaitingPong = false;
     m_heartbeat.start(m_activityTimeout);
 }
 
-// One timer serves both waits; frames only note the time, so traffic costs no timer work.
+// One timer serves both waits: the silence before a ping, then the wait for its pong.
 void QtPusherConnection::onHeartbeat()
 {
     if (!m_socket || m_socketId.isEmpty())
@@ -216,11 +236,6 @@ void QtPusherConnection::onHeartbeat()
     if (m_awaitingPong) {
         qCWarning(lcPusher) << "no pong within" << m_options.pongTimeout.count() << "ms; reconnecting";
         abortAndRecover(Retry::now);
-        return;
-    }
-    const milliseconds quiet(m_lastActivity.elapsed());
-    if (quiet < m_activityTimeout) {
-        m_heartbeat.start(m_activityTimeout - quiet);
         return;
     }
     send(QStringLiteral("pusher:ping"), {});
@@ -235,6 +250,8 @@ void QtPusherConnection::onClosed()
     const int code = int(m_socket->closeCode());
     qCInfo(lcPusher) << "connection closed" << code << m_socket->closeReason();
     Retry retry = m_retryAfterClose;
+    if (code == QWebSocketProtocol::CloseCodeTooMuchData)
+        emit errorOccurred(QStringLiteral("The server sent a message over %1 bytes").arg(maxIncomingBytes));
     if (code >= 4000 && code < 4100) {
         m_wanted = false;
         emit errorOccurred(QStringLiteral("Connection refused by the server (%1)").arg(code));
@@ -243,7 +260,7 @@ void QtPusherConnection::onClosed()
     } else if ((code >= 4100 && code < 4200) || (code >= 1002 && code <= 1004)) {
         retry = Retry::backoff;
     }
-    dropSocket();
+    dropSocket(Drop::abort);
     if (!m_wanted) {
         setState(PusherConnectionState::disconnected);
         return;

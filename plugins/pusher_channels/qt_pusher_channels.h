@@ -2,7 +2,6 @@
 
 #include <olvex/platform/pusher_channels.h>
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -34,6 +33,7 @@ public:
 
 private:
     enum class Retry { none, now, backoff };
+    enum class Drop { abort, close };
 
     void open();
     void setState(platform::PusherConnectionState state);
@@ -47,7 +47,7 @@ private:
     QCoro::Task<void> authorizeAndSubscribe(QPointer<QtPusherChannel> channel, QString socketId);
     void armHeartbeat();
     void onHeartbeat();
-    void dropSocket();
+    void dropSocket(Drop how);
 
     platform::PusherOptions m_options;
     std::unique_ptr<QWebSocket> m_socket;
@@ -57,7 +57,6 @@ private:
     Retry m_retryAfterClose = Retry::backoff;
     int m_attempts = 0;
     std::chrono::milliseconds m_activityTimeout;
-    QElapsedTimer m_lastActivity;
     bool m_awaitingPong = false;
     QTimer m_heartbeat;
     QTimer m_reconnect;

@@ -63,6 +63,55 @@ private slots:
         QCOMPARE(f.webSocket().state(), State::connected);
     }
 
+    // A close code that tells the client to stay away ends its own reconnecting; signed in,
+    // the service asks again with a fresh configuration.
+    void aConnectionTheServerRefusesIsMadeAgain()
+    {
+        RealtimeFixture f;
+        QVERIFY(f.signIn());
+        QCOMPARE(failureOf(f.webSocket().connect()), QString());
+        f.webSocket().subscribeToPhoneNumber(7);
+        QVERIFY(f.subscribed("private-phone-number.7"));
+        const QString before = f.pusher.socketIds().value(0);
+        const qsizetype configs = f.standin.requests("GET", ApiEndpoints::broadcastingConfig).size();
+        QSignalSpy states(&f.webSocket(), &MessagingWebSocketService::stateChanged);
+        f.pusher.closeAll(4001, QStringLiteral("Over capacity"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.pusher.socketIds().isEmpty() && f.pusher.socketIds().first() != before, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.webSocket().state(), State::connected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.pusher.subscribers("private-phone-number.7"), f.pusher.socketIds(), 5000);
+        QVERIFY(f.standin.requests("GET", ApiEndpoints::broadcastingConfig).size() > configs);
+        QVERIFY(!states.isEmpty());
+    }
+
+    // Announced after a reconnect only, once every channel is subscribed again, so that what
+    // is reloaded then cannot miss an event.
+    void aReconnectIsAnnouncedOnceEveryChannelIsBack()
+    {
+        RealtimeFixture f;
+        QVERIFY(f.signIn());
+        QSignalSpy reconnected(&f.webSocket(), &MessagingWebSocketService::reconnected);
+        QCOMPARE(failureOf(f.webSocket().connect()), QString());
+        f.webSocket().subscribeToPhoneNumber(7);
+        f.webSocket().subscribeToConversation(900);
+        QVERIFY(f.subscribed("private-phone-number.7"));
+        QVERIFY(f.subscribed("private-conversation.900"));
+        QTest::qWait(200);
+        QVERIFY(reconnected.isEmpty());
+
+        QStringList onBothAtTheSignal;
+        QObject::connect(&f.webSocket(), &MessagingWebSocketService::reconnected, &f.webSocket(), [&] {
+            for (const QString &id : f.pusher.subscribers("private-phone-number.7")) {
+                if (f.pusher.subscribers("private-conversation.900").contains(id))
+                    onBothAtTheSignal.append(id);
+            }
+        });
+        f.pusher.closeAll(4200);
+        QVERIFY(reconnected.wait(5000));
+        QCOMPARE(onBothAtTheSignal, f.pusher.socketIds());
+        QTest::qWait(300);
+        QCOMPARE(reconnected.size(), 1);
+    }
+
     void aChannelTheServerRefusesIsNotKept()
     {
         RealtimeFixture f;

@@ -1,12 +1,14 @@
 #include <olvex/test/pusher_test_server.h>
 #include <qt_pusher_channels.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebSocket>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -171,6 +173,46 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.server.framesFromClients("pusher:pong").size(), 1, 3000);
     }
 
+    // With a short server timeout the client pings at that pace, not only once per pong wait.
+    void everyPongReArmsTheHeartbeat()
+    {
+        Fixture f([](PusherOptions &o, PusherTestServer &) { o.pongTimeout = 5s; });
+        f.server.setActivityTimeoutSeconds(1);
+        QVERIFY(f.connectNow());
+        QTest::qWait(3600);
+        const qsizetype pings = f.server.framesFromClients("pusher:ping").size();
+        QVERIFY2(pings >= 3 && pings <= 4, qPrintable(QString::number(pings)));
+        QCOMPARE(f.connection->state(), PusherConnectionState::connected);
+    }
+
+    // Ours is 1.5 s: the server may shorten it, down to a second, never lengthen it or stop it.
+    void theServersActivityTimeoutIsBounded_data()
+    {
+        QTest::addColumn<double>("serverSeconds");
+        QTest::addColumn<int>("firstPingMs");
+        QTest::newRow("shorter than ours") << 1.0 << 1000;
+        QTest::newRow("longer than ours") << 30.0 << 1500;
+        QTest::newRow("beyond any timer") << 1e300 << 1500;
+        QTest::newRow("a millisecond") << 0.001 << 1000;
+        QTest::newRow("zero") << 0.0 << 1500;
+        QTest::newRow("negative") << -5.0 << 1500;
+    }
+    void theServersActivityTimeoutIsBounded()
+    {
+        QFETCH(double, serverSeconds);
+        QFETCH(int, firstPingMs);
+        Fixture f([](PusherOptions &o, PusherTestServer &) { o.activityTimeout = 1500ms; });
+        f.server.setActivityTimeoutSeconds(serverSeconds);
+        QVERIFY(f.connectNow());
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.server.framesFromClients("pusher:ping").isEmpty(), 4000);
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= firstPingMs * 9 / 10 && elapsed <= firstPingMs + 700, qPrintable(QString::number(elapsed)));
+        QTest::qWait(300);
+        QCOMPARE(f.server.framesFromClients("pusher:ping").size(), 1);
+    }
+
     void aWithheldPongReconnectsAndResubscribes()
     {
         Fixture f([](PusherOptions &o, PusherTestServer &) { o.pongTimeout = 400ms; });
@@ -197,18 +239,25 @@ private slots:
         QVERIFY(f.connection->state() != PusherConnectionState::connected);
     }
 
+    // A pusher:error frame before the close (0: none) never decides: only the close code does.
     void closeCodesDecideTheReconnect_data()
     {
+        QTest::addColumn<int>("errorCode");
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("reconnects");
         QTest::addColumn<int>("minDelayMs"); // lower bound of the wait before the new connection
-        QTest::newRow("4200 at once") << 4200 << true << 0;
-        QTest::newRow("4100 backs off") << 4100 << true << 250;
-        QTest::newRow("1002 backs off") << 1002 << true << 250;
-        QTest::newRow("4001 stays down") << 4001 << false << 0;
+        QTest::newRow("4200 at once") << 0 << 4200 << true << 0;
+        QTest::newRow("4100 backs off") << 0 << 4100 << true << 250;
+        QTest::newRow("1002 backs off") << 0 << 1002 << true << 250;
+        QTest::newRow("4001 stays down") << 0 << 4001 << false << 0;
+        QTest::newRow("error 4001, then 4200 at once") << 4001 << 4200 << true << 0;
+        QTest::newRow("error 4001, then 4100 backs off") << 4001 << 4100 << true << 250;
+        QTest::newRow("error 4200, then 4100 backs off") << 4200 << 4100 << true << 250;
+        QTest::newRow("error 4200, then 4001 stays down") << 4200 << 4001 << false << 0;
     }
     void closeCodesDecideTheReconnect()
     {
+        QFETCH(int, errorCode);
         QFETCH(int, code);
         QFETCH(bool, reconnects);
         QFETCH(int, minDelayMs);
@@ -218,6 +267,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 3000);
         const QString firstId = f.connection->socketId();
         QSignalSpy connectedClients(&f.server, &PusherTestServer::clientConnected);
+        if (errorCode != 0) {
+            QSignalSpy errors(f.connection.get(), &PusherConnection::errorOccurred);
+            f.server.sendRawToAll(QStringLiteral(R"({"event":"pusher:error","data":{"message":"Over quota","code":%1}})").arg(errorCode));
+            QVERIFY(errors.wait(3000));
+            QCOMPARE(errors.first().first().toString(), QStringLiteral("Over quota"));
+            QCOMPARE(f.connection->state(), PusherConnectionState::connected);
+        }
         QElapsedTimer clock;
         clock.start();
         f.server.closeAll(code, QStringLiteral("test"));
@@ -238,6 +294,160 @@ private slots:
         QCOMPARE(subscribes.size(), 2);
         QVERIFY(subscribes.last().text.contains(
             PusherTestServer::sign(f.server.key(), f.server.secret(), f.connection->socketId(), channel->name())));
+    }
+
+    // What a broken server sends is reported and skipped; the connection carries on.
+    void malformedAndBinaryFramesAreReported()
+    {
+        Fixture f;
+        QVERIFY(f.connectNow());
+        PusherChannel *channel = f.connection->subscribe(QStringLiteral("private-conversation.5"));
+        QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 3000);
+        QSignalSpy errors(f.connection.get(), &PusherConnection::errorOccurred);
+        QSignalSpy events(channel, &PusherChannel::eventReceived);
+        f.server.sendRawToAll(QStringLiteral("{\"event\":"));
+        f.server.sendRawToAll(QStringLiteral("[1,2]"));
+        f.server.sendBinaryToAll(QByteArray::fromHex("00ff01fe"));
+        f.server.publish(channel->name(), "after", QJsonObject { { "n", 1 } });
+        QVERIFY(events.wait(3000));
+        QCOMPARE(errors.size(), 3);
+        QCOMPARE(f.connection->state(), PusherConnectionState::connected);
+        QCOMPARE(f.server.connectionCount(), 1);
+    }
+
+    // Event data is JSON text: what it holds arrives decoded, bare values included.
+    void eventDataArrivesDecoded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QJsonValue>("data");
+        QTest::newRow("object") << R"({"a":1})" << QJsonValue(QJsonObject { { "a", 1 } });
+        QTest::newRow("array") << "[1,2]" << QJsonValue(QJsonArray { 1, 2 });
+        QTest::newRow("number") << "42" << QJsonValue(42);
+        QTest::newRow("text") << R"("hello")" << QJsonValue("hello");
+        QTest::newRow("boolean") << "true" << QJsonValue(true);
+        QTest::newRow("null") << "null" << QJsonValue(QJsonValue::Null);
+        QTest::newRow("two values are no JSON") << "1,2" << QJsonValue("1,2");
+        QTest::newRow("not JSON") << "hello" << QJsonValue("hello");
+        QTest::newRow("a bracket let in") << "1],[2" << QJsonValue("1],[2");
+        QTest::newRow("empty") << "" << QJsonValue("");
+    }
+    void eventDataArrivesDecoded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QJsonValue, data);
+        Fixture f;
+        QVERIFY(f.connectNow());
+        PusherChannel *channel = f.connection->subscribe(QStringLiteral("private-conversation.5"));
+        QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 3000);
+        QSignalSpy events(channel, &PusherChannel::eventReceived);
+        f.server.publish(channel->name(), "e", text);
+        QVERIFY(events.wait(3000));
+        QCOMPARE(events.first().at(1).toJsonValue(), data);
+    }
+
+    // A message or frame over 1 MiB is a broken connection: it is dropped and made anew.
+    void oversizedMessagesReconnect_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("just under the limit") << 1024 * 1024 - 200 << true;
+        QTest::newRow("over the limit") << 1024 * 1024 + 1 << false;
+        QTest::newRow("far over the limit") << 8 * 1024 * 1024 << false;
+    }
+    void oversizedMessagesReconnect()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, delivered);
+        Fixture f;
+        QVERIFY(f.connectNow());
+        PusherChannel *channel = f.connection->subscribe(QStringLiteral("private-conversation.5"));
+        QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 3000);
+        const QString firstId = f.connection->socketId();
+        QSignalSpy events(channel, &PusherChannel::eventReceived);
+        QSignalSpy errors(f.connection.get(), &PusherConnection::errorOccurred);
+        f.server.setRecording(false);
+        f.server.publish(channel->name(), "big", QString(bytes, 'x'));
+        if (delivered) {
+            QVERIFY(events.wait(5000));
+            QCOMPARE(events.first().at(1).toJsonValue().toString().size(), bytes);
+            QCOMPARE(f.connection->socketId(), firstId);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!f.connection->socketId().isEmpty() && f.connection->socketId() != firstId, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 3000);
+        QVERIFY(events.isEmpty());
+        QVERIFY(!errors.isEmpty());
+        QCOMPARE(f.server.closeCodes(), QList<int> { 1009 });
+    }
+
+    // Leaving on purpose is a normal close the server sees, not a dropped connection.
+    void leavingSendsANormalClose_data()
+    {
+        QTest::addColumn<bool>("byDestructor");
+        QTest::newRow("disconnect") << false;
+        QTest::newRow("destroyed") << true;
+    }
+    void leavingSendsANormalClose()
+    {
+        QFETCH(bool, byDestructor);
+        Fixture f;
+        QVERIFY(f.connectNow());
+        if (byDestructor)
+            f.connection.reset();
+        else
+            f.connection->disconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.connectionCount(), 0, 3000);
+        QCOMPARE(f.server.closeCodes(), QList<int> { 1000 });
+    }
+
+    // The test server relays client events as the protocol has it, to the other subscribers of
+    // an authorised channel; a peer authorised with a form body, as browsers post it, joins.
+    void clientEventsReachTheOtherSubscribers()
+    {
+        Fixture f;
+        QVERIFY(f.connectNow());
+        const QString name = QStringLiteral("private-conversation.5");
+        PusherChannel *channel = f.connection->subscribe(name);
+        QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 3000);
+
+        QWebSocket peer;
+        QSignalSpy peerFrames(&peer, &QWebSocket::textMessageReceived);
+        peer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/app/%2?protocol=7").arg(f.server.port()).arg(f.server.key())));
+        QVERIFY(peerFrames.wait(3000));
+        const QString established = peerFrames.takeFirst().first().toString();
+        const QJsonObject greeting = QJsonDocument::fromJson(
+            QJsonDocument::fromJson(established.toUtf8()).object().value("data").toString().toUtf8()).object();
+        const QString peerId = greeting.value("socket_id").toString();
+        QVERIFY(!peerId.isEmpty());
+
+        QNetworkRequest request { QUrl(f.server.authUrl()) };
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        const QByteArray form = "socket_id=" + QUrl::toPercentEncoding(peerId) + "&channel_name=" + QUrl::toPercentEncoding(name);
+        std::unique_ptr<QNetworkReply> reply(f.http.post(request, form));
+        QSignalSpy answered(reply.get(), &QNetworkReply::finished);
+        QVERIFY(answered.wait(3000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QString auth = QJsonDocument::fromJson(reply->readAll()).object().value("auth").toString();
+        QCOMPARE(auth, PusherTestServer::sign(f.server.key(), f.server.secret(), peerId, name));
+
+        const QJsonObject subscribe { { "event", "pusher:subscribe" }, { "data", QJsonObject { { "channel", name }, { "auth", auth } } } };
+        peer.sendTextMessage(QString::fromUtf8(QJsonDocument(subscribe).toJson(QJsonDocument::Compact)));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.subscribers(name).size(), 2, 3000);
+
+        QSignalSpy events(channel, &PusherChannel::eventReceived);
+        peerFrames.clear();
+        peer.sendTextMessage(QStringLiteral(R"({"event":"client-typing","channel":"%1","data":{"typing":true}})").arg(name));
+        QVERIFY(events.wait(3000));
+        QCOMPARE(events.first().at(0).toString(), QStringLiteral("client-typing"));
+        QCOMPARE(events.first().at(1).toJsonValue(), QJsonValue(QJsonObject { { "typing", true } }));
+        QTest::qWait(200);
+        QVERIFY(peerFrames.isEmpty()); // not back to its sender
+
+        // Nowhere else: on a channel the sender is not on, it is refused.
+        peer.sendTextMessage(QStringLiteral(R"({"event":"client-typing","channel":"private-other","data":{}})"));
+        QVERIFY(peerFrames.wait(3000));
+        QVERIFY(peerFrames.first().first().toString().contains("pusher:error"));
+        QCOMPARE(events.size(), 1);
     }
 
     void disconnectStopsEverything()

@@ -26,6 +26,24 @@ QJsonValue asJsonText(const QJsonValue &data)
     return data;
 }
 
+bool isAuthorised(const QString &channel)
+{
+    return channel.startsWith(QLatin1String("private-")) || channel.startsWith(QLatin1String("presence-"));
+}
+
+// The body of POST /auth: JSON, or a form as browsers and the reference client post it.
+QJsonObject authFields(const QHttpServerRequest &request)
+{
+    if (!request.value("Content-Type").startsWith("application/x-www-form-urlencoded"))
+        return QJsonDocument::fromJson(request.body()).object();
+    QByteArray body = request.body();
+    body.replace('+', ' ');
+    QJsonObject fields;
+    for (const auto &[name, value] : QUrlQuery(QString::fromLatin1(body)).queryItems(QUrl::FullyDecoded))
+        fields.insert(name, value);
+    return fields;
+}
+
 } // namespace
 
 PusherTestServer::PusherTestServer(QString key, QString secret, QObject *parent)
@@ -44,16 +62,16 @@ QString PusherTestServer::sign(const QString &key, const QString &secret, const 
     return key + ':' + QString::fromLatin1(mac.toHex());
 }
 
-bool PusherTestServer::start()
+bool PusherTestServer::start(quint16 port)
 {
     m_server = std::make_unique<QWebSocketServer>(QStringLiteral("pusher-test"), QWebSocketServer::NonSecureMode);
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
+    if (!m_server->listen(QHostAddress::LocalHost, port))
         return false;
     connect(m_server.get(), &QWebSocketServer::newConnection, this, &PusherTestServer::onNewConnection);
 
     m_http = std::make_unique<QHttpServer>();
     m_http->route(QStringLiteral("/auth"), QHttpServerRequest::Method::Post, [this](const QHttpServerRequest &request) {
-        const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+        const QJsonObject body = authFields(request);
         const QString socketId = body.value(QLatin1String("socket_id")).toString();
         const QString channel = body.value(QLatin1String("channel_name")).toString();
         if (socketId.isEmpty() || channel.isEmpty())
@@ -87,7 +105,11 @@ void PusherTestServer::onNewConnection()
         auto *client = new Client { socket, QStringLiteral("%1.%2").arg(n).arg(4000 + 7 * n), {} };
         m_clients.append(client);
         connect(socket, &QWebSocket::textMessageReceived, this, [this, client](const QString &text) { onText(client, text); });
+        // Either side's close frame; a connection that ends without one never says this.
+        connect(socket, &QWebSocket::aboutToClose, this, [client] { client->closeFrameSeen = true; });
         connect(socket, &QWebSocket::disconnected, this, [this, client] {
+            m_closeCodes.append(client->closeFrameSeen ? int(client->socket->closeCode())
+                                                       : int(QWebSocketProtocol::CloseCodeAbnormalDisconnection));
             m_clients.removeOne(client);
             emit clientDisconnected(client->socketId);
             client->socket->deleteLater();
@@ -129,7 +151,7 @@ void PusherTestServer::onText(Client *client, const QString &text)
             sendEvent(client, QStringLiteral("pusher:pong"), QJsonObject {});
     } else if (event == QLatin1String("pusher:subscribe")) {
         const QString channel = data.value(QLatin1String("channel")).toString();
-        const bool needsAuth = channel.startsWith(QLatin1String("private-")) || channel.startsWith(QLatin1String("presence-"));
+        const bool needsAuth = isAuthorised(channel);
         const bool signatureOk
             = !needsAuth || data.value(QLatin1String("auth")).toString() == sign(m_key, m_secret, client->socketId, channel);
         if (!signatureOk || m_refused.contains(channel)) {
@@ -143,6 +165,25 @@ void PusherTestServer::onText(Client *client, const QString &text)
         emit subscribed(client->socketId, channel);
     } else if (event == QLatin1String("pusher:unsubscribe")) {
         client->channels.remove(data.value(QLatin1String("channel")).toString());
+    } else if (event.startsWith(QLatin1String("client-"))) {
+        relayClientEvent(client, text, event, frame.value(QLatin1String("channel")).toString());
+    }
+}
+
+// As the protocol has it: only on an authorised channel the sender is subscribed to, and to
+// every other subscriber, the frame as it came.
+void PusherTestServer::relayClientEvent(Client *from, const QString &text, const QString &event, const QString &channel)
+{
+    if (!isAuthorised(channel) || !from->channels.contains(channel)) {
+        const QJsonObject error { { "message",
+            QStringLiteral("Client event %1 rejected: only on a private or presence channel the client is subscribed to").arg(event) },
+            { "code", QJsonValue() } };
+        sendEvent(from, QStringLiteral("pusher:error"), error);
+        return;
+    }
+    for (Client *client : std::as_const(m_clients)) {
+        if (client != from && client->channels.contains(channel))
+            sendTo(client, text);
     }
 }
 
@@ -174,6 +215,12 @@ void PusherTestServer::sendRawToAll(const QString &text)
 {
     for (Client *client : std::as_const(m_clients))
         sendTo(client, text);
+}
+
+void PusherTestServer::sendBinaryToAll(const QByteArray &bytes)
+{
+    for (Client *client : std::as_const(m_clients))
+        client->socket->sendBinaryMessage(bytes);
 }
 
 void PusherTestServer::pingAll()

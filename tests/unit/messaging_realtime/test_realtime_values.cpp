@@ -23,6 +23,13 @@ private slots:
         QTest::newRow("port as number") << QByteArray(R"({"key":"k","host":"h","port":443,"encrypted":true})") << 443 << "ws" << true;
         QTest::newRow("wss wins over encrypted false") << QByteArray(R"({"key":"k","host":"h","scheme":"wss","encrypted":false})") << 8080 << "wss" << true;
         QTest::newRow("https scheme") << QByteArray(R"({"key":"k","host":"h","scheme":"https"})") << 8080 << "https" << true;
+        QTest::newRow("highest port") << QByteArray(R"({"key":"k","host":"h","port":65535})") << 65535 << "ws" << false;
+        QTest::newRow("port above 65535") << QByteArray(R"({"key":"k","host":"h","port":70000})") << 8080 << "ws" << false;
+        QTest::newRow("port text above 65535") << QByteArray(R"({"key":"k","host":"h","port":"70000"})") << 8080 << "ws" << false;
+        QTest::newRow("port zero") << QByteArray(R"({"key":"k","host":"h","port":0})") << 8080 << "ws" << false;
+        QTest::newRow("negative port") << QByteArray(R"({"key":"k","host":"h","port":-6001})") << 8080 << "ws" << false;
+        QTest::newRow("port beyond any integer") << QByteArray(R"({"key":"k","host":"h","port":1e300})") << 8080 << "ws" << false;
+        QTest::newRow("fractional port") << QByteArray(R"({"key":"k","host":"h","port":6001.5})") << 8080 << "ws" << false;
     }
     void configReader()
     {

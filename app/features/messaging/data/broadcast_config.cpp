@@ -5,6 +5,8 @@
 
 #include <QUrl>
 
+#include <cmath>
+
 namespace olvex {
 
 BroadcastConfig BroadcastConfig::fromJson(const QJsonObject &json)
@@ -13,14 +15,18 @@ BroadcastConfig BroadcastConfig::fromJson(const QJsonObject &json)
     c.key = json::requireString(json, QStringLiteral("key"));
     c.host = json::requireString(json, QStringLiteral("host"));
     const QJsonValue port = json.value(QLatin1String("port"));
-    if (port.isDouble() && port.toDouble() == double(qint64(port.toDouble()))) {
-        c.port = int(port.toDouble());
-    } else {
-        bool ok = false;
-        const QString text = port.isString() ? port.toString() : port.isDouble() ? QString::number(port.toDouble()) : QString();
-        const int parsed = text.toInt(&ok);
-        c.port = ok ? parsed : 8080;
+    const double number = port.toDouble();
+    bool ok = false;
+    int parsed = 0;
+    // Range first: a huge number does not survive the conversion to an integer.
+    if (port.isDouble() && number >= 1 && number <= 65535 && number == std::trunc(number)) {
+        parsed = int(number);
+        ok = true;
+    } else if (port.isString()) {
+        parsed = port.toString().toInt(&ok);
     }
+    // Out of range, the address could never be reached: as good as no port.
+    c.port = ok && parsed >= 1 && parsed <= 65535 ? parsed : 8080;
     c.scheme = json::optionalString(json, QStringLiteral("scheme")).value_or(QStringLiteral("ws"));
     c.authEndpoint = json::optionalString(json, QStringLiteral("auth_endpoint")).value_or(QString());
     c.useTLS = json.value(QLatin1String("encrypted")) == QJsonValue(true) || c.scheme == QLatin1String("https")

@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <QCoro/QCoroTimer>
 
@@ -143,6 +144,12 @@ QCoro::Task<void> MessagingWebSocketService::connect()
     const quint64 generation = m_generation;
     const QPointer<MessagingWebSocketService> alive(this);
     const auto superseded = [&] { return !alive || m_generation != generation; };
+    m_connectUnderWay = true;
+    // Cleared on every way out of this task, also when the service is gone meanwhile.
+    const auto done = qScopeGuard([&] {
+        if (!superseded())
+            m_connectUnderWay = false;
+    });
     try {
         const ApiResponse response = co_await m_api->get(ApiEndpoints::broadcastingConfig);
         if (superseded())
@@ -171,8 +178,10 @@ QCoro::Task<void> MessagingWebSocketService::connect()
             options.useTLS = config.useTLS;
             options.authorize = [this](QString channel, QString socketId) { return authorize(channel, socketId); };
             m_client = Platform::require<platform::PusherChannels>().createConnection(std::move(options));
-            QObject::connect(m_client.get(), &platform::PusherConnection::connected, this,
-                [](const QString &socketId) { qCInfo(lcMessaging) << "WebSocket connected, socket id" << socketId; });
+            QObject::connect(m_client.get(), &platform::PusherConnection::connected, this, [this](const QString &socketId) {
+                qCInfo(lcMessaging) << "WebSocket connected, socket id" << socketId;
+                onClientConnected();
+            });
             QObject::connect(m_client.get(), &platform::PusherConnection::errorOccurred, this,
                 [](const QString &message) { qCWarning(lcMessaging) << "WebSocket error:" << message; });
         } else {
@@ -180,12 +189,7 @@ QCoro::Task<void> MessagingWebSocketService::connect()
         }
         QObject::disconnect(m_lifecycle);
         m_lifecycle = QObject::connect(m_client.get(), &platform::PusherConnection::stateChanged, this,
-            [this](PusherConnectionState s) {
-                qCInfo(lcMessaging).noquote() << "WebSocket lifecycle:" << stateName(fromClient(s));
-                if (s == PusherConnectionState::disconnected)
-                    qCWarning(lcMessaging) << "WebSocket disconnected by the client";
-                setState(fromClient(s));
-            });
+            &MessagingWebSocketService::onClientState);
         m_client->connect();
         for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
             subscribeChannel(it.key(), it.value());
@@ -199,7 +203,8 @@ QCoro::Task<void> MessagingWebSocketService::connect()
             co_await QCoro::sleepFor(100ms);
             if (superseded())
                 co_return;
-            if (m_state == WebSocketState::error)
+            // Disconnected: the server refused us and the client gave up.
+            if (m_state == WebSocketState::error || m_state == WebSocketState::disconnected)
                 throw std::runtime_error("WebSocket connection failed");
         }
         if (m_state == WebSocketState::connected) {
@@ -222,6 +227,40 @@ QCoro::Task<void> MessagingWebSocketService::connect()
     scheduleRetry();
 }
 
+void MessagingWebSocketService::onClientState(PusherConnectionState state)
+{
+    qCInfo(lcMessaging).noquote() << "WebSocket lifecycle:" << stateName(fromClient(state));
+    setState(fromClient(state));
+    // The client reconnects by itself unless a close code told it not to; signed in, we
+    // never stay away: ask again later, with a fresh configuration.
+    if (state == PusherConnectionState::disconnected) {
+        qCWarning(lcMessaging) << "WebSocket disconnected by the client";
+        if (!m_connectUnderWay)
+            scheduleRetry();
+    }
+}
+
+void MessagingWebSocketService::onClientConnected()
+{
+    if (!m_wasConnected) {
+        m_wasConnected = true;
+        return;
+    }
+    m_catchingUp = true;
+    m_awaitingChannels = QSet<QString>(m_channels.keyBegin(), m_channels.keyEnd());
+    channelBack({});
+}
+
+void MessagingWebSocketService::channelBack(const QString &name)
+{
+    m_awaitingChannels.remove(name);
+    if (!m_catchingUp || !m_awaitingChannels.isEmpty())
+        return;
+    m_catchingUp = false;
+    qCInfo(lcMessaging) << "Reconnected with every channel subscribed again";
+    emit reconnected();
+}
+
 void MessagingWebSocketService::scheduleRetry()
 {
     const milliseconds delay = std::min(m_timing.retryMax, m_timing.retryInitial * (1 << std::min(m_retries, 10)));
@@ -237,6 +276,10 @@ QCoro::Task<void> MessagingWebSocketService::disconnect()
     ++m_generation;
     m_retry.stop();
     m_retries = 0;
+    m_connectUnderWay = false;
+    m_wasConnected = false;
+    m_catchingUp = false;
+    m_awaitingChannels.clear();
     try {
         if (m_client) {
             for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it)
@@ -296,13 +339,16 @@ platform::PusherChannel *MessagingWebSocketService::subscribeChannel(const QStri
             [this, name, kind, channelId](const QString &event, const QJsonValue &data) {
                 onEvent(name, kind, channelId, event, data);
             });
-        QObject::connect(channel, &platform::PusherChannel::subscriptionSucceeded, this,
-            [name] { qCInfo(lcMessaging).noquote() << "Subscribed to" << name; });
+        QObject::connect(channel, &platform::PusherChannel::subscriptionSucceeded, this, [this, name] {
+            qCInfo(lcMessaging).noquote() << "Subscribed to" << name;
+            channelBack(name);
+        });
         // A refused channel is forgotten, so that a later call asks again.
         QObject::connect(channel, &platform::PusherChannel::subscriptionFailed, this, [this, name](const QString &reason) {
             qCCritical(lcMessaging).noquote() << "Failed to subscribe to" << name + ':' << reason;
             if (m_channels.remove(name) && m_client)
                 m_client->unsubscribe(name);
+            channelBack(name);
         });
         return channel;
     } catch (const std::exception &e) {

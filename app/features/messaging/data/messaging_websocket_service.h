@@ -7,6 +7,7 @@
 #include "core/state/provider_container.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -21,6 +22,7 @@
 namespace olvex::platform {
 class PusherChannel;
 class PusherConnection;
+enum class PusherConnectionState;
 }
 
 namespace olvex {
@@ -77,6 +79,9 @@ signals:
     void messageStatusUpdated(const olvex::MessageStatusUpdate &update);
     // The recent calls are due for a refresh after a call ended (their owner listens).
     void callEndedRelayed();
+    // The connection was lost and is back, every channel subscribed again: whatever was sent
+    // in between never came as an event, so what is shown is due for a reload.
+    void reconnected();
 
 private:
     enum class ChannelKind { line, conversation, calls };
@@ -88,6 +93,9 @@ private:
     void onEvent(const QString &channel, ChannelKind kind, qint64 channelId, const QString &event, const QJsonValue &data);
     void publishMessage(const QJsonObject &json, ChannelKind kind, qint64 channelId, std::optional<bool> sent);
     void scheduleRetry();
+    void onClientState(platform::PusherConnectionState state);
+    void onClientConnected();
+    void channelBack(const QString &name);
 
     std::shared_ptr<ApiClient> m_api;
     std::shared_ptr<SecureStorageService> m_storage;
@@ -103,6 +111,12 @@ private:
     Timing m_timing;
     QTimer m_retry;
     int m_retries = 0;
+    bool m_connectUnderWay = false;
+    // Since the last disconnect; a later connection is a reconnect.
+    bool m_wasConnected = false;
+    // Channels not yet subscribed again after a reconnect.
+    QSet<QString> m_awaitingChannels;
+    bool m_catchingUp = false;
     // Bumped by every disconnect: a connect still under way from before it then stops.
     quint64 m_generation = 0;
 };

@@ -224,10 +224,14 @@ QCoro::Task<void> ConversationsNotifier::realtimeSetup()
         }
         QObject::disconnect(m_receivedSubscription);
         QObject::disconnect(m_sentSubscription);
+        QObject::disconnect(m_reconnectedSubscription);
         m_receivedSubscription = QObject::connect(webSocket.get(), &MessagingWebSocketService::messageReceived, this,
             &ConversationsNotifier::handleNewMessage);
         m_sentSubscription = QObject::connect(webSocket.get(), &MessagingWebSocketService::messageSent, this,
             &ConversationsNotifier::handleNewMessage);
+        // What came while the connection was down arrived as no event: the server's list has it.
+        m_reconnectedSubscription = QObject::connect(webSocket.get(), &MessagingWebSocketService::reconnected, this,
+            &ConversationsNotifier::startRefresh);
     } catch (const std::exception &e) {
         qCDebug(lcMessaging) << "WebSocket connection failed:" << e.what();
     }

@@ -74,6 +74,7 @@ private:
     StateCell<ConversationsState> m_state;
     QMetaObject::Connection m_receivedSubscription;
     QMetaObject::Connection m_sentSubscription;
+    QMetaObject::Connection m_reconnectedSubscription;
     // Bumped by every selection, so that an older line's list is never stored.
     quint64 m_conversationsGeneration = 0;
     // A message reaches us on several channels; each is counted and notified once.

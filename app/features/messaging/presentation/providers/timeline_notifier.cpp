@@ -224,10 +224,74 @@ void TimelineNotifier::subscribeToRealtime()
     QObject::disconnect(m_received);
     QObject::disconnect(m_sent);
     QObject::disconnect(m_status);
+    QObject::disconnect(m_reconnected);
     MessagingWebSocketService *ws = m_webSocket.get();
     m_received = QObject::connect(ws, &MessagingWebSocketService::messageReceived, this, &TimelineNotifier::handleNewMessage);
     m_sent = QObject::connect(ws, &MessagingWebSocketService::messageSent, this, &TimelineNotifier::handleNewMessage);
     m_status = QObject::connect(ws, &MessagingWebSocketService::messageStatusUpdated, this, &TimelineNotifier::handleStatus);
+    // Only the timeline on screen: another one loads afresh when it is opened.
+    m_reconnected = QObject::connect(ws, &MessagingWebSocketService::reconnected, this, [this] {
+        if (isActiveConversation())
+            catchUp();
+    });
+}
+
+// What was sent while the connection was down came as no event: the newest page has it.
+QCoro::Task<void> TimelineNotifier::catchUp()
+{
+    const quint64 generation = m_generation;
+    const QPointer<TimelineNotifier> alive(this);
+    const std::shared_ptr<MessagingRepository> repository = m_repository;
+    try {
+        const MessagesResponse page = co_await repository->fetchMessages(m_conversationId);
+        if (!alive || generation != m_generation)
+            co_return;
+        if (merge(page.messages) && isActiveConversation())
+            markReadInBackground();
+    } catch (...) {
+        // The messages shown stay; the next reconnect or opening tries again.
+        if (alive)
+            qCWarning(lcMessaging).noquote() << "Could not catch up conversation" << m_conversationId << failureText();
+    }
+}
+
+// By id: a message already shown takes the server's copy, a new one goes in at its time.
+// True when an inbound message was added.
+bool TimelineNotifier::merge(const QList<TimelineMessage> &page)
+{
+    const auto later = [](const TimelineMessage &a, const TimelineMessage &b) {
+        return a.createdAt > b.createdAt || (a.createdAt == b.createdAt && a.id > b.id);
+    };
+    bool changed = false;
+    bool inboundAdded = false;
+    QList<TimelineMessage> &shown = m_state.messages;
+    for (const TimelineMessage &m : page) {
+        if (m_ids.contains(m.id)) {
+            for (qsizetype i = shown.size() - 1; i >= 0; --i) {
+                if (shown.at(i).id != m.id)
+                    continue;
+                if (shown.at(i) != m) {
+                    shown[i] = m;
+                    m_model.rowChanged(int(i));
+                    changed = true;
+                }
+                break;
+            }
+            continue;
+        }
+        qsizetype at = shown.size();
+        while (at > 0 && later(shown.at(at - 1), m))
+            --at;
+        m_model.beginInsert(int(at), 1);
+        shown.insert(at, m);
+        m_ids.insert(m.id);
+        m_model.endInsert();
+        changed = true;
+        inboundAdded = inboundAdded || m.direction == MessageDirection::inbound;
+    }
+    if (changed)
+        emit stateChanged();
+    return inboundAdded;
 }
 
 void TimelineNotifier::handleNewMessage(const TimelineMessage &received)

@@ -63,6 +63,8 @@ private:
     void subscribeToRealtime();
     void handleNewMessage(const TimelineMessage &message);
     void handleStatus(const MessageStatusUpdate &update);
+    QCoro::Task<void> catchUp();
+    bool merge(const QList<TimelineMessage> &page);
     bool isActiveConversation() const;
     void markReadInBackground();
     QCoro::Task<void> markReadCoalesced();
@@ -82,6 +84,7 @@ private:
     QMetaObject::Connection m_received;
     QMetaObject::Connection m_sent;
     QMetaObject::Connection m_status;
+    QMetaObject::Connection m_reconnected;
     bool m_markingRead = false;
     bool m_markReadAgain = false;
     // Bumped by every load, so that an older page or answer is dropped.

@@ -16,8 +16,9 @@ class QWebSocketServer;
 namespace olvex::testing {
 
 // A Pusher Channels protocol (version 7) server on 127.0.0.1 for tests: checks the app key
-// and path, verifies private-channel signatures, publishes any event and records every frame.
-// The HTTP responder signs channels with the same secret: POST /auth {"socket_id","channel_name"}.
+// and path, verifies private-channel signatures, relays client events, publishes any event and
+// records every frame. The HTTP responder signs channels with the same secret: POST /auth with
+// "socket_id" and "channel_name" as JSON or as a form.
 class PusherTestServer : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +35,8 @@ public:
         QString secret = QString::fromLatin1(defaultSecret), QObject *parent = nullptr);
     ~PusherTestServer() override;
 
-    bool start();
+    // Port 0: a free one. Started again on its old port after stop(), it stands for a restart.
+    bool start(quint16 port = 0);
     void stop();
     quint16 port() const;
     quint16 authPort() const;
@@ -48,7 +50,7 @@ public:
     // Behaviour switches.
     void setWithholdHandshake(bool withhold) { m_withholdHandshake = withhold; }
     void setAnswerPings(bool answer) { m_answerPings = answer; }
-    void setActivityTimeoutSeconds(int seconds) { m_activityTimeout = seconds; }
+    void setActivityTimeoutSeconds(double seconds) { m_activityTimeout = seconds; }
     // Off: frames are not recorded (long runs, memory measurements).
     void setRecording(bool record) { m_recording = record; }
     void refuseChannel(const QString &channel) { m_refused.insert(channel); }
@@ -58,6 +60,7 @@ public:
     // JSON text, as the protocol does; a string goes as it is (so "" and junk can be sent).
     void publish(const QString &channel, const QString &event, const QJsonValue &data);
     void sendRawToAll(const QString &text);
+    void sendBinaryToAll(const QByteArray &bytes);
     void pingAll();
     void closeAll(int code, const QString &reason = {});
     void abortAll();
@@ -69,6 +72,9 @@ public:
     QSet<QString> subscriptions(const QString &socketId) const;
     QStringList subscribers(const QString &channel) const;
     int connectionCount() const { return int(m_clients.size()); }
+    // The close code of each client that has gone, in order: what its close frame said, or
+    // 1006 when the connection ended without one.
+    QList<int> closeCodes() const { return m_closeCodes; }
 
 signals:
     void clientConnected(const QString &socketId);
@@ -81,12 +87,14 @@ private:
         QWebSocket *socket = nullptr;
         QString socketId;
         QSet<QString> channels;
+        bool closeFrameSeen = false;
     };
 
     void onNewConnection();
     void onText(Client *client, const QString &text);
     void sendTo(Client *client, const QString &text);
     void sendEvent(Client *client, const QString &event, const QJsonValue &data, const QString &channel = {});
+    void relayClientEvent(Client *from, const QString &text, const QString &event, const QString &channel);
 
     QString m_key;
     QString m_secret;
@@ -95,11 +103,12 @@ private:
     quint16 m_authPort = 0;
     QList<Client *> m_clients;
     QList<Frame> m_frames;
+    QList<int> m_closeCodes;
     QSet<QString> m_refused;
     bool m_withholdHandshake = false;
     bool m_answerPings = true;
     bool m_recording = true;
-    int m_activityTimeout = 120;
+    double m_activityTimeout = 120;
     int m_nextSocket = 1;
 };
 
