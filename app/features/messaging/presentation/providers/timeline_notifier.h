@@ -65,6 +65,8 @@ private:
     void handleStatus(const MessageStatusUpdate &update);
     bool isActiveConversation() const;
     void markReadInBackground();
+    // After a read mark the server took.
+    void showAsRead();
     QCoro::Task<void> markReadCoalesced();
     void append(const TimelineMessage &message);
     void replaceMessages(QList<TimelineMessage> messages);
