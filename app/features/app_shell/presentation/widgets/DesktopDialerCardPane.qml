@@ -24,6 +24,9 @@ Flickable {
     DialCardLayout {
         id: sizes
         contentWidth: column.width
+        // The pane's height less the card's margins and padding.
+        availableHeight: pane.height - 48 - 32
+        otherHeight: column.implicitHeight - pad.implicitHeight
     }
     NumberEntry { id: entry }
     TelephoneDialer { id: dialer }
@@ -54,6 +57,14 @@ Flickable {
                 Layout.fillWidth: true
                 sipStatus: dialer.status
             }
+            // Above the number, so that it is in view whatever the window's height.
+            SipStatusBanner {
+                objectName: "dialerStatusBanner"
+                Layout.fillWidth: true
+                visible: shown
+                status: dialer.status
+                errorMessage: dialer.errorMessage
+            }
             NumberField {
                 objectName: "dialerNumber"
                 Layout.fillWidth: true
@@ -64,6 +75,7 @@ Flickable {
                 placeholderText: "Dial number"
             }
             DialpadWidget {
+                id: pad
                 Layout.fillWidth: true
                 compact: sizes.compact
                 ultraCompact: sizes.ultraCompact
@@ -74,13 +86,6 @@ Flickable {
                 entry: entry
                 canCall: dialer.canCall
                 onCallRequested: dialer.call(entry.text, pane)
-            }
-            SipStatusBanner {
-                objectName: "dialerStatusBanner"
-                Layout.fillWidth: true
-                visible: shown
-                status: dialer.status
-                errorMessage: dialer.errorMessage
             }
         }
     }
