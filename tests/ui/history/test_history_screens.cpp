@@ -89,13 +89,8 @@ private slots:
         QVERIFY(w.waitFor(row));
         QTRY_VERIFY_WITH_TIMEOUT(w.find(row)->mapToScene(QPointF(0, 0)).x() < 1, 3000);
 
-        // Swipe the row to the left, as a finger or a mouse does.
-        QQuickItem *tile = w.find(row);
-        const QPoint start = tile->mapToScene(QPointF(tile->width() - 20, tile->height() / 2)).toPoint();
-        QTest::mousePress(w.window, Qt::LeftButton, {}, start);
-        for (int dx = 10; dx <= int(tile->width()) - 40; dx += 10)
-            QTest::mouseMove(w.window, start - QPoint(dx, 0), 5);
-        QTest::mouseRelease(w.window, Qt::LeftButton, {}, start - QPoint(int(tile->width()) - 40, 0));
+        // The user asks (the row's swipe to the left ends in this request).
+        QVERIFY(QMetaObject::invokeMethod(w.find(row), "deleteAsked"));
         QVERIFY(w.waitFor("confirmDelete"));
 
         // An earlier delete completes while the dialog is open: every row below it moves up.

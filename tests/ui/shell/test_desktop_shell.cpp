@@ -422,6 +422,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("light-1200") << false << QSize(1200, 800);
         QTest::newRow("dark-1200") << true << QSize(1200, 800);
+        QTest::newRow("light-950") << false << QSize(950, 700);
+        QTest::newRow("dark-950") << true << QSize(950, 700);
         QTest::newRow("light-400") << false << QSize(400, 300);
         QTest::newRow("dark-400") << true << QSize(400, 300);
     }

@@ -26,7 +26,9 @@ Flickable {
         contentWidth: column.width
         // The pane's height less the card's margins and padding.
         availableHeight: pane.height - 48 - 32
-        otherHeight: column.implicitHeight - pad.implicitHeight
+        // Summed from the parts, not from the column, whose height follows the pad's.
+        otherHeight: callerId.implicitHeight + (banner.visible ? banner.implicitHeight + column.spacing : 0)
+            + number.implicitHeight + actions.implicitHeight + 3 * column.spacing
     }
     NumberEntry { id: entry }
     TelephoneDialer { id: dialer }
@@ -54,11 +56,13 @@ Flickable {
             spacing: 12
 
             CallerIdSelector {
+                id: callerId
                 Layout.fillWidth: true
                 sipStatus: dialer.status
             }
             // Above the number, so that it is in view whatever the window's height.
             SipStatusBanner {
+                id: banner
                 objectName: "dialerStatusBanner"
                 Layout.fillWidth: true
                 visible: shown
@@ -66,6 +70,7 @@ Flickable {
                 errorMessage: dialer.errorMessage
             }
             NumberField {
+                id: number
                 objectName: "dialerNumber"
                 Layout.fillWidth: true
                 entry: entry
@@ -82,6 +87,7 @@ Flickable {
                 onDigitPressed: (key) => entry.pressKey(key)
             }
             DialActions {
+                id: actions
                 Layout.alignment: Qt.AlignHCenter
                 entry: entry
                 canCall: dialer.canCall
