@@ -4,9 +4,11 @@
 
 namespace olvex::plugins {
 
-DesktopFilePicker::DesktopFilePicker(WindowSource mainWindow, QDBusConnection bus)
+DesktopFilePicker::DesktopFilePicker(WindowSource mainWindow, QDBusConnection bus,
+    std::chrono::milliseconds portalAnswerTimeout)
     : m_mainWindow(std::move(mainWindow))
     , m_bus(std::move(bus))
+    , m_portalAnswerTimeout(portalAnswerTimeout)
 {
 }
 
@@ -14,7 +16,7 @@ QCoro::Task<QList<platform::PickedFile>> DesktopFilePicker::pickFiles(QString ti
     bool multiple, qint64 maxBytes)
 {
     const FileDialogRequest request { title, extensions, multiple, m_mainWindow() };
-    std::optional<QList<QUrl>> urls = co_await choosePortalFiles(m_bus, request);
+    std::optional<QList<QUrl>> urls = co_await choosePortalFiles(m_bus, request, m_portalAnswerTimeout);
     if (!urls)
         urls = co_await m_fallback.choose(request);
     co_return co_await readLocalFiles(*urls, maxBytes);

@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 
+#include <chrono>
 #include <functional>
 
 class QWindow;
@@ -14,11 +15,14 @@ namespace olvex::plugins {
 
 // The file-open dialog of the desktop: the xdg-desktop-portal FileChooser where a portal runs
 // (sandbox-friendly, the desktop's own dialog), otherwise Qt Quick's FileDialog shown in the
-// main window. The host runs without QtWidgets, so there is no widget dialog to fall back to.
+// main window: also when the portal does not take the request within `portalAnswerTimeout`
+// or cannot show its dialog. The host runs without QtWidgets, so there is no widget dialog.
 class DesktopFilePicker : public platform::FilePicker {
 public:
     using WindowSource = std::function<QWindow *()>;
-    explicit DesktopFilePicker(WindowSource mainWindow, QDBusConnection bus = QDBusConnection::sessionBus());
+    static constexpr std::chrono::milliseconds defaultPortalAnswerTimeout { 2000 };
+    explicit DesktopFilePicker(WindowSource mainWindow, QDBusConnection bus = QDBusConnection::sessionBus(),
+        std::chrono::milliseconds portalAnswerTimeout = defaultPortalAnswerTimeout);
 
     // Throws PluginError when neither dialog can be shown.
     QCoro::Task<QList<platform::PickedFile>> pickFiles(QString title, QStringList extensions, bool multiple,
@@ -27,6 +31,7 @@ public:
 private:
     WindowSource m_mainWindow;
     QDBusConnection m_bus;
+    std::chrono::milliseconds m_portalAnswerTimeout;
     QmlFileDialog m_fallback;
 };
 

@@ -105,7 +105,8 @@ bool listen(QDBusConnection &bus, const QString &handle, portal::Response *respo
 
 } // namespace
 
-QCoro::Task<std::optional<QList<QUrl>>> choosePortalFiles(QDBusConnection bus, FileDialogRequest request)
+QCoro::Task<std::optional<QList<QUrl>>> choosePortalFiles(QDBusConnection bus, FileDialogRequest request,
+    std::chrono::milliseconds answerTimeout)
 {
     if (!bus.isConnected())
         co_return std::nullopt;
@@ -130,7 +131,7 @@ QCoro::Task<std::optional<QList<QUrl>>> choosePortalFiles(QDBusConnection bus, F
         QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.FileChooser"),
         QStringLiteral("OpenFile"));
     message << parentWindowId(request.parent) << request.title << options;
-    const QDBusPendingCall pending = bus.asyncCall(message, 5000);
+    const QDBusPendingCall pending = bus.asyncCall(message, int(answerTimeout.count()));
     const QDBusMessage reply = co_await pending;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         qCDebug(lcPortal) << "No file chooser portal:" << reply.errorMessage();
@@ -147,8 +148,11 @@ QCoro::Task<std::optional<QList<QUrl>>> choosePortalFiles(QDBusConnection bus, F
     const auto [code, results] = co_await qCoro(&response, &portal::Response::received);
     if (code == 1)
         co_return QList<QUrl> {}; // cancelled
-    if (code != 0)
-        throw platform::PluginError("file_picker: the file dialog failed");
+    if (code != 0) {
+        // A portal without a working file chooser behind it ends the request at once.
+        qCDebug(lcPortal) << "The file chooser portal ended the request:" << code;
+        co_return std::nullopt;
+    }
     QList<QUrl> urls;
     for (const QString &uri : results.value(QStringLiteral("uris")).toStringList())
         urls.append(QUrl(uri));

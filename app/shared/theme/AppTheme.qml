@@ -103,6 +103,13 @@ QtObject {
         readonly property int radius: 12
         readonly property int elevation: 8
     }
+    // Popups, menus, combo-box lists and dialogs: the shadow under their surface and the
+    // backdrop behind a modal one, drawn as plain colours (no renderer effects).
+    component PopupRules: QtObject {
+        property bool dark
+        readonly property color shadow: dark ? Qt.rgba(0, 0, 0, 0.30) : Qt.rgba(0.06, 0.09, 0.16, 0.07)
+        readonly property color scrim: dark ? Qt.rgba(0, 0, 0, 0.60) : Qt.rgba(0.06, 0.09, 0.16, 0.40)
+    }
     component FabRules: QtObject {
         property bool dark
         readonly property int radius: 16
@@ -172,6 +179,7 @@ QtObject {
     readonly property MessageBarRules messageBar: MessageBarRules {}
     readonly property DialogRules dialog: DialogRules { dark: theme.isDark }
     readonly property MenuRules menu: MenuRules {}
+    readonly property PopupRules popup: PopupRules { dark: theme.isDark }
     readonly property FabRules fab: FabRules { dark: theme.isDark }
     readonly property int dividerThickness: 1
 

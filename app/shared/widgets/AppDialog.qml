@@ -25,8 +25,9 @@ Dialog {
         elide: Text.ElideRight
     }
 
-    background: Rectangle {
+    background: PopupSurface {
         radius: AppTheme.dialog.radius
-        color: AppTheme.colors.surface
+        elevation: 12
     }
+    Overlay.modal: PopupScrim {}
 }

@@ -44,6 +44,8 @@ Popup {
         NumberAnimation { property: "y"; to: sheet.parent ? sheet.parent.height : 0; duration: AppTheme.animationDuration; easing.type: Easing.InCubic }
     }
 
+    Overlay.modal: PopupScrim {}
+
     background: Item {
         objectName: "sheetBackground"
         // Only the top corners are rounded: the panel reaches a radius below the sheet.

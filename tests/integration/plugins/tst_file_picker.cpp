@@ -27,6 +27,7 @@ public:
     QString handle;
     QString title;
     QVariantMap options;
+    bool silent = false; // takes OpenFile and never answers it, as a hung portal does
 
     bool registerOn(QDBusConnection bus)
     {
@@ -49,6 +50,8 @@ public slots:
         const QVariantMap &dialogOptions)
     {
         Q_UNUSED(parentWindow);
+        if (silent)
+            setDelayedReply(true);
         title = dialogTitle;
         options = dialogOptions;
         handle = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
@@ -151,17 +154,14 @@ private slots:
     {
         QTest::addColumn<uint>("code");
         QTest::addColumn<int>("files");
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("chosen") << 0u << 2 << false;
-        QTest::newRow("cancelled") << 1u << 0 << false;
-        QTest::newRow("dialog failed") << 2u << 0 << true;
+        QTest::newRow("chosen") << 0u << 2;
+        QTest::newRow("cancelled") << 1u << 0;
     }
 
     void portalAnswersWhereOneRuns()
     {
         QFETCH(uint, code);
         QFETCH(int, files);
-        QFETCH(bool, fails);
         PrivateBus bus;
         FakeFileChooser portal;
         QVERIFY(portal.registerOn(bus.connect(QStringLiteral("portal"))));
@@ -195,11 +195,36 @@ private slots:
         portal.respond(code, uris);
         QTRY_VERIFY_WITH_TIMEOUT(picking.isReady(), 5000);
         const QString outcome = QCoro::waitFor(picking);
-        if (fails)
-            QVERIFY2(outcome.startsWith(QStringLiteral("failed: file_picker:")), qPrintable(outcome));
-        else
-            QCOMPARE(outcome, files ? QStringLiteral("a.pdf,b.pdf") : QString());
+        QCOMPARE(outcome, files ? QStringLiteral("a.pdf,b.pdf") : QString());
         QVERIFY(!dialogView()); // the portal's dialog, not ours
+    }
+
+    // A portal that does not take the request in time, or cannot show its dialog, leaves the
+    // pick to our own dialog, so that attaching always works.
+    void portalThatCannotServeLeavesItToOurDialog_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("never answers") << true;
+        QTest::newRow("ends the request") << false;
+    }
+    void portalThatCannotServeLeavesItToOurDialog()
+    {
+        QFETCH(bool, silent);
+        PrivateBus bus;
+        FakeFileChooser portal;
+        portal.silent = silent;
+        QVERIFY(portal.registerOn(bus.connect(QStringLiteral("portal"))));
+        DesktopFilePicker picker([this] { return m_window.data(); }, bus.connect(QStringLiteral("client")),
+            std::chrono::milliseconds(300));
+        auto picking = picker.pickFiles(QStringLiteral("Attach"), {}, false, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!portal.handle.isEmpty(), 5000);
+        if (!silent)
+            portal.respond(2, {});
+        QObject *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = dialogView()), 3000);
+        QMetaObject::invokeMethod(view, "reject");
+        QTRY_VERIFY_WITH_TIMEOUT(picking.isReady(), 5000);
+        QVERIFY(QCoro::waitFor(picking).isEmpty());
     }
 
     void withoutWindowPickingFails()

@@ -440,8 +440,21 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
         const auto conversationId = conversationArg(s, r, user);
         if (!conversationId)
             return Reply::notFound();
-        updateConversation(s, *lineOfConversation(s, user, *conversationId), *conversationId,
-            [](QJsonObject &c) { c.insert("unread_count", 0); });
+        // The line's count goes down by what the conversation had unread.
+        const qint64 lineId = *lineOfConversation(s, user, *conversationId);
+        qint64 wasUnread = 0;
+        updateConversation(s, lineId, *conversationId, [&](QJsonObject &c) {
+            wasUnread = c.value("unread_count").toInteger();
+            c.insert("unread_count", 0);
+        });
+        QJsonArray &lines = *linesOf(s, user);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QJsonObject l = lines.at(i).toObject();
+            if (l.value("id").toInteger() == lineId) {
+                l.insert("unread_messages_count", std::max<qint64>(0, l.value("unread_messages_count").toInteger() - wasUnread));
+                lines.replace(i, l);
+            }
+        }
         return Reply::json(QJsonObject { { "message", "Conversation marked as read" } });
     });
 

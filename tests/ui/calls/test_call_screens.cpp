@@ -13,6 +13,7 @@
 #include <olvex/test/quick_window.h>
 #include <olvex/test/settle.h>
 
+#include <QElapsedTimer>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -181,7 +182,107 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended), 5000);
             QTRY_COMPARE_WITH_TIMEOUT(wire.countOf(QStringLiteral("SIP/2.0 603 Decline")) > 0, true, 5000);
         }
+        // An ordinary end has nothing to tell: the page leaves at once.
+        QElapsedTimer leaving;
+        leaving.start();
         QVERIFY(s.at(QStringLiteral("/phone")));
+        QVERIFY2(leaving.elapsed() < 1500, qPrintable(QString::number(leaving.elapsed())));
+        QVERIFY(!s.controller().state().endedCall);
+    }
+
+    // A call that fails tells why on the call page for about two seconds, then leaves: the far
+    // end turns it down with the row's status, or nobody has the number.
+    void aFailedCallSaysWhyBeforeLeaving_data()
+    {
+        QTest::addColumn<QString>("callee");
+        QTest::addColumn<int>("status"); // the far end's answer; 0: nobody is registered there
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("busy") << "alice" << 486 << "Busy";
+        QTest::newRow("busy everywhere") << "alice" << 600 << "Busy";
+        QTest::newRow("declined") << "alice" << 603 << "Call failed: 603 Decline";
+        QTest::newRow("nobody has the number") << "dave" << 0 << "Number not found";
+    }
+    void aFailedCallSaysWhyBeforeLeaving()
+    {
+        QFETCH(QString, callee);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        auto f = fixture();
+        f->signIn();
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        CallScreens s(*f);
+        QVERIFY(ready(s, alice));
+
+        settle(s.controller().makeCall(callee, std::nullopt));
+        QVERIFY(s.at(QStringLiteral("/call")));
+        if (status) {
+            QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
+            QVERIFY(alice.service->hangupCurrentCall(status).has_value());
+        }
+        QVERIFY(s.waitFor("callEndReason", 10000));
+        QElapsedTimer told;
+        told.start();
+        QCOMPARE(s.text("callEndReason"), reason);
+        QVERIFY(!s.find("hangupButton"));
+        s.saveShot(QStringLiteral("call-ended-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        QTest::qWait(1000);
+        QCOMPARE(s.router().location(), QString("/call"));
+        QVERIFY(s.at(QStringLiteral("/phone")));
+        QVERIFY2(told.elapsed() >= 1500 && told.elapsed() < 4000, qPrintable(QString::number(told.elapsed())));
+    }
+
+    // A call lost with the SIP connection says so, then the page leaves as after a failure.
+    void aCallLostWithTheConnectionSaysSo()
+    {
+        auto f = fixture();
+        f->signIn();
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        CallScreens s(*f);
+        QVERIFY(ready(s, alice));
+        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
+        alice.service->answer(alice.incoming.last().id);
+        QVERIFY(s.shows(CallStatus::Active));
+        QVERIFY(s.at(QStringLiteral("/call")));
+
+        const auto restart = qScopeGuard([&] { QVERIFY(m_peers.kamailio.start()); });
+        QVERIFY(m_peers.kamailio.stop());
+        QVERIFY(s.waitFor("callEndReason", 10000));
+        QCOMPARE(s.text("callEndReason"), QString("Connection lost"));
+        QCOMPARE(s.router().location(), QString("/call"));
+        QVERIFY(s.at(QStringLiteral("/phone")));
+    }
+
+    // When the engine did not end the call a click asked for, the user can click again.
+    void aHangUpThatEndedNothingCanBeRepeated()
+    {
+        auto f = fixture();
+        f->signIn();
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        CallScreens s(*f);
+        QVERIFY(ready(s, alice));
+        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
+        alice.service->answer(alice.incoming.last().id);
+        QVERIFY(s.shows(CallStatus::Active));
+        QVERIFY(s.waitFor("hangupButtonDisc"));
+
+        // The engine loses the call without a word to the screens, so it no longer knows the
+        // call they show.
+        SipService &engine = f->container.read(sipServiceProvider);
+        const auto report = engine.onCallStateChanged;
+        const auto restore = qScopeGuard([&] { engine.onCallStateChanged = report; });
+        engine.onCallStateChanged = [report](const CallSession &c) {
+            if (c.status != CallStatus::Ended)
+                report(c);
+        };
+        QVERIFY(alice.service->hangupCurrentCall(486).has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.currentSession(), 5000);
+
+        LogCapture log(QStringLiteral("olvex.sip.controller.debug=true"), "olvex.sip.controller");
+        QVERIFY(s.click("hangupButtonDisc"));
+        QVERIFY(s.click("hangupButtonDisc"));
+        QCOMPARE(log.countOf(QStringLiteral("was not found")), 2);
     }
 
     void waitingCallIsAnsweredAndEndedFromTheBar()
@@ -270,9 +371,14 @@ private slots:
         QCOMPARE(carol.incoming.last().remoteNumber, QString("alice"));
         carol.service->answer(carol.incoming.last().id);
         QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Active), 10000);
-        // The transferred call ends here and the screen goes back to the phone page.
+        // The transferred call ends here and the screen goes back to the phone page, where the
+        // news of the transfer stays for its time.
         QVERIFY(s.at(QStringLiteral("/phone")));
         QCOMPARE(carol.incoming.size(), 1);
+        QVERIFY(!s.find("activeCallScreen"));
+        QCOMPARE(s.messageBarText(), QString("Call transferred to carol"));
+        s.saveShot(QStringLiteral("transferred"));
+        QVERIFY(s.waitUntilGone("messageBarText", 6000));
     }
 
     void joinFailureKeepsTheConferenceSheetOpen()

@@ -7,6 +7,7 @@
 #include "shared/theme/theme_mode_controller.h"
 
 #include <olvex/test/quick_window.h>
+#include <olvex/test/settle.h>
 #include <qt_audio_player.h>
 
 #include <QQuickStyle>
@@ -63,6 +64,45 @@ private slots:
         QVERIFY(w.click("playButton"));
         QTRY_VERIFY_WITH_TIMEOUT(w.find("pauseSymbol"), 4000);
         w.saveShot("voicemail-playing");
+    }
+
+    // A swipe asks before deleting; the voicemail asked about is the one deleted, even when the
+    // list changed under the open dialog (an earlier delete completing).
+    void swipeDeleteRemovesTheVoicemailAskedAbout()
+    {
+        DataFixture f;
+        f.registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
+        f.signIn();
+        QuickWindow w(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Olvex.CallHistory
+            ApplicationWindow { width: 420; height: 800; visible: true; CallHistoryScreen { anchors.fill: parent } })",
+            QSize(420, 800));
+        QVERIFY(w.waitFor("historyList"));
+        QVERIFY(w.click("voicemailTab"));
+        auto &voicemails = f.container.read(voicemailsProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(voicemails.state().voicemails.size() >= 3, 5000);
+        const qint64 first = voicemails.state().voicemails.at(0).id;
+        const qint64 asked = voicemails.state().voicemails.at(1).id;
+        const QString row = QStringLiteral("voicemail_%1").arg(asked);
+        QVERIFY(w.waitFor(row));
+        QTRY_VERIFY_WITH_TIMEOUT(w.find(row)->mapToScene(QPointF(0, 0)).x() < 1, 3000);
+
+        // The user asks (the row's swipe to the left ends in this request).
+        QVERIFY(QMetaObject::invokeMethod(w.find(row), "deleteAsked"));
+        QVERIFY(w.waitFor("confirmDelete"));
+
+        // An earlier delete completes while the dialog is open: every row below it moves up.
+        QVERIFY(testing::failureOf(voicemails.remove(first)).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.find(QStringLiteral("voicemail_%1").arg(first)), 3000);
+        QVERIFY(w.click("confirmDelete"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.count("DELETE", ApiEndpoints::voicemailDetail(asked)), 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.find(row), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("Voicemail deleted"), 3000);
+        QCOMPARE(voicemails.state().voicemails.size() >= 1, true);
+        for (const auto &v : voicemails.state().voicemails)
+            QVERIFY(v.id != asked);
     }
 
     // Both themes at the normal and the minimum window: every view keeps its rows inside the

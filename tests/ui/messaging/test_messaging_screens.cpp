@@ -152,6 +152,36 @@ private slots:
         QVERIFY(!w.find("timelineTitle"));
     }
 
+    // A conversation opened by its address (as a notification or the workspace does) shows as
+    // read once the server took the read mark: no badge on its row, and the lines' counts are
+    // loaded again.
+    void anOpenedConversationLosesItsUnreadMarks()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QVERIFY(w.openAt("/messages", "conversationName"));
+        QTRY_COMPARE(w.texts("conversationName").first(), QString("Jordan Blake"));
+        QCOMPARE(w.texts("conversationBadge").first(), QString("2"));
+        const qsizetype badges = w.texts("conversationBadge").size();
+        auto &conversations = f.container.read(conversationsProvider);
+        const auto lineUnread = [&] {
+            for (const PhoneNumber &line : conversations.state().phoneNumbers) {
+                if (line.id == 7)
+                    return line.unreadMessagesCount;
+            }
+            return qint64(-1);
+        };
+        QCOMPARE(lineUnread(), qint64(3));
+
+        w.router().go(QStringLiteral("/messages/timeline/900"));
+        QVERIFY(w.waitFor("messageText"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.standin.requests("POST", "/api/v1/mobile/sms/conversations/900/read").size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.texts("conversationBadge").size(), badges - 1, 5000);
+        QVERIFY(w.texts("conversationName").contains("Jordan Blake"));
+        QTRY_COMPARE_WITH_TIMEOUT(lineUnread(), qint64(1), 5000);
+    }
+
     // The list, its row actions (none of which the service offers), and a conversation open
     // with live delivery, sending, a failed send and attachments dropped onto it.
     void readSendAndReceiveInAConversation()
@@ -213,12 +243,14 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(w.texts("messageText").count("See you at ten"), 1);
 
-        // A failed send gives the text back.
+        // A failed send says so over the messages and gives the text back.
         f.standin.injectFault({ .method = "POST", .path = jordanMessages, .status = 500 });
         QVERIFY(w.type("composerField", "Lost?"));
         QVERIFY(w.click("sendButton"));
         QTRY_COMPARE_WITH_TIMEOUT(w.text("composerField"), QString("Lost?"), 5000);
         QCOMPARE(w.texts("messageText").count("Lost?"), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.messageBarText().contains("Injected failure"), 3000);
+        QVERIFY(w.find("messageList"));
         w.find("composerField")->setProperty("text", QString());
 
         // Drop a picture and a file over the size cap: the picture waits, the other is refused.

@@ -19,6 +19,77 @@ namespace {
 
 const QString telephonyConfig = QStringLiteral("/api/v1/mobile/telephony/config");
 
+QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+bool shown(const QQuickItem *item)
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (!i->isVisible() || i->opacity() <= 0.01)
+            return false;
+    }
+    return item->width() > 0 && item->height() > 0;
+}
+
+// Something the user presses, picks or types into.
+bool interactive(const QQuickItem *item)
+{
+    if (!item->isEnabled())
+        return false;
+    for (const char *kind : { "QQuickAbstractButton", "QQuickComboBox", "QQuickTextInput", "QQuickTextEdit", "QQuickSlider" }) {
+        if (item->inherits(kind))
+            return true;
+    }
+    return item->inherits("QQuickMouseArea") && item->acceptedMouseButtons() != Qt::NoButton;
+}
+
+// Whether the rectangle can be seen whole: inside the window and every clipping item above it,
+// where a scrolling area above it counts as bringing it into view when the area can scroll.
+bool reachable(const QQuickItem *item, const QRectF &rect, const QRectF &window)
+{
+    for (const QQuickItem *a = item->parentItem(); a; a = a->parentItem()) {
+        if (a->inherits("QQuickFlickable")) {
+            const QRectF view = sceneRect(a);
+            const bool scrollsDown = a->property("contentHeight").toReal() > a->height() + 1;
+            const bool scrollsAcross = a->property("contentWidth").toReal() > a->width() + 1;
+            const bool fitsDown = rect.top() >= view.top() - 1 && rect.bottom() <= view.bottom() + 1;
+            const bool fitsAcross = rect.left() >= view.left() - 1 && rect.right() <= view.right() + 1;
+            if ((!fitsDown && !scrollsDown) || (!fitsAcross && !scrollsAcross))
+                return false;
+            // In view once scrolled there: the area itself must be reachable.
+            return reachable(a, view.intersected(window), window) && !view.intersected(window).isEmpty();
+        }
+        if (a->clip() && !sceneRect(a).adjusted(-1, -1, 1, 1).contains(rect))
+            return false;
+    }
+    return window.adjusted(-1, -1, 1, 1).contains(rect);
+}
+
+void collectUnreachable(const QQuickItem *item, const QRectF &window, QStringList &cut)
+{
+    if (!item->isVisible() || item->opacity() <= 0.01)
+        return;
+    if (interactive(item) && shown(item) && !reachable(item, sceneRect(item), window)) {
+        const QRectF r = sceneRect(item);
+        QString name = item->objectName();
+        for (const QQuickItem *p = item->parentItem(); name.isEmpty() && p; p = p->parentItem()) {
+            if (!p->objectName().isEmpty())
+                name = QStringLiteral("in ") + p->objectName();
+        }
+        cut << QStringLiteral("%1 (%2) at %3,%4 %5x%6")
+                   .arg(name, QString::fromLatin1(item->metaObject()->className()))
+                   .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    for (const QQuickItem *child : item->childItems())
+        collectUnreachable(child, window, cut);
+}
+
+QStringList unreachableControls(QQuickWindow *window)
+{
+    QStringList cut;
+    collectUnreachable(window->contentItem(), QRectF(QPointF(0, 0), QSizeF(window->size())), cut);
+    return cut;
+}
+
 } // namespace
 
 class TestDesktopShell : public QObject {
@@ -224,6 +295,125 @@ private slots:
         QVERIFY(window.contains(rect(d.find("quickDialClose"))));
     }
 
+    // At the default and the minimum window every section keeps each control a user can press
+    // or type into inside the window, or inside an area that scrolls it into view.
+    void everySectionKeepsItsControlsReachable_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("section");
+        for (const QSize size : { QSize(950, 700), QSize(400, 300) }) {
+            for (const char *section : { "/phone", "/recents", "/messages", "/contacts", "/voicemail", "/settings" }) {
+                const QByteArray tag = QByteArray::number(size.width()) + "x" + QByteArray::number(size.height()) + " " + section;
+                QTest::newRow(tag.constData()) << size << QString::fromLatin1(section);
+            }
+        }
+    }
+    void everySectionKeepsItsControlsReachable()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, section);
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        Desktop d(f, size);
+        QVERIFY(d.waitFor("dialerCard"));
+        if (section != QLatin1String("/phone")) {
+            d.router().go(section);
+            QTRY_COMPARE(d.router().location(), section);
+        }
+        QTest::qWait(1500); // the section's data and its layout
+        QVERIFY(d.waitFor("rootRouterView"));
+        const QStringList cut = unreachableControls(d.window);
+        d.saveShot(QStringLiteral("reachable-%1x%2%3").arg(size.width()).arg(size.height()).arg(QString(section).replace(u'/', u'-')));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+        // At the default size the dial card shows whole, call button and status included.
+        if (size == QSize(950, 700) && section == QLatin1String("/phone")) {
+            const QRectF window(QPointF(0, 0), QSizeF(size));
+            QVERIFY(window.contains(sceneRect(d.find("callButton"))));
+            QVERIFY(window.contains(sceneRect(d.find("dialerCard"))));
+        }
+    }
+
+    // Every kind of popup stands on an opaque surface of the theme and a modal one darkens the
+    // window behind it, in both themes and whatever the renderer makes of effects.
+    void popupsAreOpaqueInBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("surface");
+        QTest::newRow("light") << false << QColor("#FFFFFF");
+        QTest::newRow("dark") << true << QColor("#1E293B");
+    }
+    void popupsAreOpaqueInBothThemes()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, surface);
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        f.container->read(themeModeProvider).setMode(dark ? ThemeModeController::Mode::Dark : ThemeModeController::Mode::Light);
+        Desktop d(f);
+        QVERIFY(d.waitFor("dialerCard"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("callerIdPicker"), 5000);
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 && std::abs(a.blue() - b.blue()) <= 4;
+        };
+        const auto pixel = [&](QPoint at) { return d.grab().pixelColor(at * d.window->devicePixelRatio()); };
+        const auto settle = [&] {
+            QTest::mouseMove(d.window, QPoint(d.window->width() / 2, d.window->height() - 4));
+            QTest::qWait(400); // the opening animations
+        };
+        const auto popupOf = [](QQuickItem *item) {
+            while (item && qstrcmp(item->metaObject()->className(), "QQuickPopupItem") != 0)
+                item = item->parentItem();
+            return item;
+        };
+
+        // The caller-ID list opens over its own field: the field no longer shows through.
+        QQuickItem *picker = d.find("callerIdPicker");
+        QVERIFY(picker->property("count").toInt() >= 2);
+        const QPoint onField = picker->mapToScene(QPointF(picker->width() - 60, picker->height() / 2)).toPoint();
+        QVERIFY(!near(pixel(onField), surface));
+        QVERIFY(d.clickItem(picker));
+        settle();
+        d.key(Qt::Key_Down); // the first row is no longer highlighted: it shows the bare surface
+        QTest::qWait(100);
+        d.saveShot(QStringLiteral("popup-caller-id-") + QTest::currentDataTag());
+        QVERIFY2(near(pixel(onField), surface), qPrintable(pixel(onField).name()));
+        d.key(Qt::Key_Escape);
+        QTest::qWait(400);
+
+        // The user menu: its edge below the last entry is the surface, not the page.
+        QVERIFY(d.click("userMenuButton"));
+        QVERIFY(d.waitFor("userMenuSignOut"));
+        settle();
+        QQuickItem *menu = popupOf(d.find("userMenuSignOut"));
+        QVERIFY(menu);
+        const QRectF menuRect = menu->mapRectToScene(menu->boundingRect());
+        const QPoint menuEdge(int(menuRect.right()) - 8, int(menuRect.bottom()) - 3);
+        d.saveShot(QStringLiteral("popup-user-menu-") + QTest::currentDataTag());
+        QVERIFY2(near(pixel(menuEdge), surface), qPrintable(pixel(menuEdge).name()));
+        d.key(Qt::Key_Escape);
+        QVERIFY(d.waitUntilGone("userMenuSignOut"));
+        QTest::qWait(400);
+
+        // A modal dialog: the window behind it gets darker, never washed out.
+        d.router().go("/settings");
+        QVERIFY(d.waitFor("signOutRow"));
+        QTest::qWait(300);
+        const QPoint corner(4, d.window->height() - 4);
+        const QColor before = pixel(corner);
+        QObject *dialog = d.window->findChild<QObject *>(QStringLiteral("signOutDialog"));
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        QVERIFY(d.waitFor("confirmSignOutButton"));
+        settle();
+        d.saveShot(QStringLiteral("popup-dialog-") + QTest::currentDataTag());
+        const QColor behind = pixel(corner);
+        QVERIFY2(behind.lightness() < before.lightness() - 10,
+            qPrintable(before.name() + QStringLiteral(" -> ") + behind.name()));
+        QQuickItem *box = popupOf(d.find("confirmSignOutButton"));
+        QVERIFY(box);
+        const QRectF boxRect = box->mapRectToScene(box->boundingRect());
+        const QPoint inside(int(boxRect.left()) + 12, int(boxRect.center().y()));
+        QVERIFY2(near(pixel(inside), surface), qPrintable(pixel(inside).name()));
+    }
+
     // Pictures of every screen of the shell for a person to look at; only with
     // OLVEX_SCREENSHOT_DIR set (and a real renderer, see the platform notes).
     void screenshots_data()
@@ -232,6 +422,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("light-1200") << false << QSize(1200, 800);
         QTest::newRow("dark-1200") << true << QSize(1200, 800);
+        QTest::newRow("light-950") << false << QSize(950, 700);
+        QTest::newRow("dark-950") << true << QSize(950, 700);
         QTest::newRow("light-400") << false << QSize(400, 300);
         QTest::newRow("dark-400") << true << QSize(400, 300);
     }

@@ -33,6 +33,14 @@ SipState state(std::optional<CallSession> session, bool answering = false)
     return s;
 }
 
+// A call page telling why `ended` ended.
+SipState telling(std::optional<CallSession> current, CallSession ended)
+{
+    SipState s = state(std::move(current));
+    s.endedCall = std::move(ended);
+    return s;
+}
+
 CallSession session(const char *id, CallDirection direction, CallStatus status)
 {
     CallSession s;
@@ -121,6 +129,19 @@ private slots:
         QTest::newRow("call ended on a call page") << std::optional(state(session("b", out, CallStatus::Active)))
                                                    << state(session("b", out, CallStatus::Ended)) << "/call"
                                                    << ShellTarget::Phone << false;
+        const auto busy = session("b", out, CallStatus::Ended);
+        QTest::newRow("call ended with a reason: the call page tells it")
+            << std::optional(state(ringingOut)) << telling(busy, busy) << "/call" << ShellTarget::None << false;
+        QTest::newRow("telling, session cleared") << std::optional(telling(busy, busy)) << telling({}, busy) << "/call"
+                                                  << ShellTarget::None << false;
+        QTest::newRow("told: leave the call page") << std::optional(telling({}, busy)) << state({}) << "/call"
+                                                   << ShellTarget::Phone << false;
+        QTest::newRow("told, elsewhere already") << std::optional(telling({}, busy)) << state({}) << "/contacts"
+                                                 << ShellTarget::None << false;
+        QTest::newRow("a new call while telling") << std::optional(telling({}, busy)) << state(ringingIn) << "/call"
+                                                  << ShellTarget::None << false;
+        QTest::newRow("a call ringing in ends the telling") << std::optional(telling({}, busy)) << state(ringingIn)
+                                                            << "/phone" << ShellTarget::IncomingCall << false;
         QTest::newRow("already on the call page") << std::optional(state({})) << state(ringingOut) << "/call"
                                                   << ShellTarget::None << false;
         QTest::newRow("ringing while on the call page") << std::optional(state({})) << state(ringingIn) << "/call"
@@ -377,21 +398,33 @@ private slots:
     void dialCardFitsItsPad_data()
     {
         QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height"); // what the pane leaves for the card's content
+        QTest::addColumn<double>("other"); // the content without the pad
         QTest::addColumn<bool>("compact");
         QTest::addColumn<bool>("ultraCompact");
         QTest::addColumn<int>("numberSize");
-        QTest::newRow("wide card") << 448.0 << false << false << 32;
-        QTest::newRow("normal pad just fits") << 264.0 << false << false << 32;
-        QTest::newRow("one short: compact") << 263.0 << true << false << 24;
-        QTest::newRow("compact just fits") << 186.0 << true << false << 24;
-        QTest::newRow("minimum window: ultra-compact") << 182.0 << false << true << 24;
-        QTest::newRow("width unknown") << std::numeric_limits<double>::quiet_NaN() << false << false << 32;
+        const double any = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("wide card") << 448.0 << any << 0.0 << false << false << 32;
+        QTest::newRow("normal pad just fits") << 264.0 << any << 0.0 << false << false << 32;
+        QTest::newRow("one short: compact") << 263.0 << any << 0.0 << true << false << 24;
+        QTest::newRow("compact just fits") << 186.0 << any << 0.0 << true << false << 24;
+        QTest::newRow("minimum window: ultra-compact") << 182.0 << any << 0.0 << false << true << 24;
+        QTest::newRow("width unknown") << any << any << 0.0 << false << false << 32;
+        // The normal pad is 352 high, the compact one 248, the ultra-compact one 208.
+        QTest::newRow("normal pad just fits down") << 448.0 << 552.0 << 200.0 << false << false << 32;
+        QTest::newRow("one short down: compact") << 448.0 << 551.0 << 200.0 << true << false << 24;
+        QTest::newRow("compact just fits down") << 448.0 << 448.0 << 200.0 << true << false << 24;
+        QTest::newRow("lower: ultra-compact") << 448.0 << 447.0 << 200.0 << false << true << 24;
+        QTest::newRow("too low for any: the smallest, scrolled") << 448.0 << 100.0 << 200.0 << false << true << 24;
+        QTest::newRow("tall but narrow: the width decides") << 186.0 << 2000.0 << 200.0 << true << false << 24;
     }
 
     void dialCardFitsItsPad()
     {
         QFETCH(double, width);
-        const DialCardSizes sizes = dialCardSizes(width);
+        QFETCH(double, height);
+        QFETCH(double, other);
+        const DialCardSizes sizes = dialCardSizes(width, height, other);
         QTEST(sizes.compact, "compact");
         QTEST(sizes.ultraCompact, "ultraCompact");
         QTEST(sizes.numberPixelSize, "numberSize");

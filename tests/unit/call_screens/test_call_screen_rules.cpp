@@ -121,6 +121,15 @@ private slots:
         rows("inbound held is not ringing", withCall(call(CallStatus::Held, CallDirection::Inbound)), A::Call, I::GoToCall);
         rows("inbound transferring is not ringing", withCall(call(CallStatus::Transferring, CallDirection::Inbound)), A::Call,
             I::GoToCall);
+        // A call that ended with a reason is told on the call page until the reason is dropped.
+        const auto telling = [&](std::optional<CallSession> current) {
+            SipState s = withCall(std::move(current));
+            s.endedCall = call(CallStatus::Ended);
+            return s;
+        };
+        rows("ended with a reason", telling(call(CallStatus::Ended)), A::Ended, I::GoToPhone);
+        rows("reason told after the session", telling(std::nullopt), A::Ended, I::GoToPhone);
+        rows("a new call over the reason", telling(call(CallStatus::Ringing)), A::Call, I::GoToPhone);
     }
     void whereEachScreenGoes()
     {

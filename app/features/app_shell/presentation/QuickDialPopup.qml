@@ -18,12 +18,7 @@ Popup {
     modal: false
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
-    background: Rectangle {
-        radius: 20
-        color: AppTheme.colors.surface
-        border.width: 1
-        border.color: AppTheme.colors.outlineVariant
-    }
+    background: PopupSurface { radius: 20 }
 
     contentItem: Flickable {
         implicitHeight: loader.implicitHeight

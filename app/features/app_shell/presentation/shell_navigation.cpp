@@ -59,10 +59,14 @@ ShellNavigation callStateNavigation(const std::optional<SipState> &previous, con
         return toCall(location, true);
 
     // The end of a call: only a call page would need leaving, and those lie outside the shell.
+    // A call page telling why the call ended is left once it has told.
+    if (next.endedCall && onCallPage(location))
+        return {};
     const bool ended = (!now && before) || (now && now->status == CallStatus::Ended);
     const bool wasLive = (before && (before->status == CallStatus::Active || before->status == CallStatus::Ringing))
         || (previous && previous->isAnswering);
-    if (ended && wasLive && onAnyCallPage(location))
+    const bool told = !now && previous && previous->endedCall && !next.endedCall;
+    if (((ended && wasLive) || told) && onAnyCallPage(location))
         return { ShellTarget::Phone, false };
     return {};
 }

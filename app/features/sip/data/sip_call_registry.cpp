@@ -1,5 +1,6 @@
 #include "sip_service.h"
 
+#include "features/sip/data/call_end_reason.h"
 #include "features/sip/data/sip_log.h"
 #include "features/sip/data/sip_service_internal.h"
 #include "features/sip/data/webrtc_media_session.h"
@@ -38,6 +39,7 @@ void SipService::clearRegistry(bool reportEnded)
             CallSession ended = session;
             ended.status = CallStatus::Ended;
             ended.endTime = QDateTime::currentDateTime();
+            ended.endReason = connectionLostReason();
             put(m_sessions, id, ended);
             onCallStateChanged(ended);
         }
@@ -179,9 +181,7 @@ void SipService::callStateChanged(sipua::Call *call, const sipua::CallStateEvent
         break;
     case sipua::CallStateKind::Failed:
     case sipua::CallStateKind::Ended:
-        endCall(id, event.cause == sipua::mediaFailureCause
-                ? std::optional<QString>(QStringLiteral("Call ended: the audio connection could not be verified"))
-                : std::nullopt);
+        endCall(id, callEndReason(event));
         break;
     case sipua::CallStateKind::Accepted:
     case sipua::CallStateKind::Confirmed:

@@ -78,6 +78,8 @@ SipController::SipController(ProviderContainer &container, SipControllerServices
         if (state().isAnswering && (!current || current->status != CallStatus::Active))
             change({ .isAnswering = false });
     });
+    m_endedCallTimer.setSingleShot(true);
+    connect(&m_endedCallTimer, &QTimer::timeout, this, [this] { change({ .clearEndedCall = true }); });
     setupCallbacks();
 }
 
@@ -219,7 +221,7 @@ void SipController::answer()
     m_answerGuardTimer.start(m_timings.answerGuard);
 }
 
-void SipController::hangup(const QString &source, int incomingRejectStatusCode)
+bool SipController::hangup(const QString &source, int incomingRejectStatusCode)
 {
     // The call the screens show, which is not always the engine's current call (a waiting call).
     const auto shown = state().currentSession;
@@ -228,11 +230,12 @@ void SipController::hangup(const QString &source, int incomingRejectStatusCode)
     if (!signal) {
         qCDebug(lcSipController).noquote()
             << "SIP: Hangup requested from " + source + " but no active SIP call object was available";
-        return;
+        return false;
     }
     qCDebug(lcSipController).noquote() << "SIP: Hangup requested from " + source + " for session "
             + (shown ? shown->id : QStringLiteral("null")) + " using " + toString(*signal);
     m_services.ringtoneService->stop();
+    return true;
 }
 
 void SipController::answerCall(const QString &id)
@@ -254,14 +257,15 @@ void SipController::answerCall(const QString &id)
     change({ .currentSession = current, .consultSession = other, .clearConsultSession = !other });
 }
 
-void SipController::hangupCall(const QString &id, const QString &source)
+bool SipController::hangupCall(const QString &id, const QString &source)
 {
     if (!m_services.sipService->hangupCurrentCall(486, id)) {
         qCDebug(lcSipController).noquote() << "SIP: Hangup requested from " + source + " but call " + id + " was not found";
-        return;
+        return false;
     }
     qCDebug(lcSipController).noquote() << "SIP: Hangup requested from " + source + " for session " + id;
     m_services.ringtoneService->stop();
+    return true;
 }
 
 void SipController::toggleHold() { m_services.sipService->toggleHold(); }
@@ -441,7 +445,8 @@ void SipController::onIncomingCall(const CallSession &session)
         return;
     }
     m_lastIncomingCallId = session.id;
-    change({ .currentSession = session });
+    m_endedCallTimer.stop();
+    change({ .currentSession = session, .clearEndedCall = true });
     m_services.ringtoneService->play(RingtoneType::Incoming);
 }
 
@@ -451,10 +456,18 @@ void SipController::onCallStateChanged(const CallSession &session)
     const auto consult = m_services.sipService->consultSession();
     const bool isPrimary = primary && primary->id == session.id;
     const bool isConsult = consult && consult->id == session.id;
-    if (isPrimary)
-        change({ .currentSession = session });
-    else if (isConsult)
+    // The shown call ending with a reason to tell stays in view with it for a moment; a new
+    // call replaces what was told about the last one.
+    const bool tell = isPrimary && session.status == CallStatus::Ended && session.endReason;
+    if (isPrimary) {
+        m_endedCallTimer.stop();
+        change({ .currentSession = session, .endedCall = tell ? std::optional(session) : std::nullopt,
+            .clearEndedCall = !tell });
+    } else if (isConsult) {
         change({ .consultSession = session });
+    }
+    if (tell)
+        m_endedCallTimer.start(m_timings.endReasonShown);
 
     handleRingtoneForCallState(session);
 

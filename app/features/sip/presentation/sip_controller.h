@@ -46,6 +46,8 @@ struct SipControllerTimings {
     std::chrono::milliseconds recentCallsRefreshDelay { 3000 };
     std::chrono::milliseconds failedTransferTextDelay { 3000 };
     std::chrono::milliseconds conferenceAnswerWait { 30000 };
+    // How long the call page tells why a call ended before it leaves.
+    std::chrono::milliseconds endReasonShown { 2000 };
 };
 
 // The one state holder through which every screen sees and drives the telephone: it starts
@@ -82,11 +84,12 @@ public:
     QCoro::Task<bool> addToConference(QString target);
 
     Q_INVOKABLE void answer();
-    // `source` names the control that asked, for the log.
-    Q_INVOKABLE void hangup(const QString &source, int incomingRejectStatusCode = 486);
+    // `source` names the control that asked, for the log. False when the engine had no such
+    // call to end, so that the user may ask again.
+    Q_INVOKABLE bool hangup(const QString &source, int incomingRejectStatusCode = 486);
     // A given call beside the one shown (a waiting or consultation call), by its id.
     Q_INVOKABLE void answerCall(const QString &id);
-    Q_INVOKABLE void hangupCall(const QString &id, const QString &source);
+    Q_INVOKABLE bool hangupCall(const QString &id, const QString &source);
     Q_INVOKABLE void toggleHold();
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void sendDtmf(const QString &digit);
@@ -141,6 +144,7 @@ private:
 
     bool m_answerInFlight = false;
     QTimer m_answerGuardTimer;
+    QTimer m_endedCallTimer;
     bool m_reconnecting = false;
     std::optional<QString> m_lastIncomingCallId;
     bool m_fetchingServerCallUuid = false;

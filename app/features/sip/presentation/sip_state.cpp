@@ -35,11 +35,14 @@ SipState SipState::copyWith(const SipStateChange &change) const
     next.conferenceRoom = pick(change.conferenceRoom, conferenceRoom);
     next.conferenceExtension = pick(change.conferenceExtension, conferenceExtension);
     next.isAnswering = change.isAnswering.value_or(isAnswering);
+    next.endedCall = change.clearEndedCall ? std::nullopt : pick(change.endedCall, endedCall);
     return next;
 }
 
 QVariant SipState::currentSessionValue() const { return sessionValue(currentSession); }
 
 QVariant SipState::consultSessionValue() const { return sessionValue(consultSession); }
+
+QVariant SipState::endedCallValue() const { return sessionValue(endedCall); }
 
 } // namespace olvex

@@ -26,9 +26,11 @@ struct SipStateChange {
     std::optional<QString> conferenceRoom {};
     std::optional<QString> conferenceExtension {};
     std::optional<bool> isAnswering {};
+    std::optional<CallSession> endedCall {};
     bool clearCurrentSession = false;
     bool clearConsultSession = false;
     bool clearTransferStatus = false;
+    bool clearEndedCall = false;
 };
 
 // What every call screen sees of the telephone. Replaced whole on every change; it has no
@@ -46,6 +48,7 @@ struct SipState {
     Q_PROPERTY(QString conferenceExtension READ conferenceExtensionText)
     Q_PROPERTY(bool isAnswering MEMBER isAnswering)
     Q_PROPERTY(bool hasActiveCall READ hasActiveCall)
+    Q_PROPERTY(QVariant endedCall READ endedCallValue)
 public:
     SipConnectionStatus status = SipConnectionStatus::Disconnected;
     std::optional<QString> errorMessage;
@@ -56,6 +59,8 @@ public:
     std::optional<QString> conferenceRoom; // dialled with dialConference
     std::optional<QString> conferenceExtension; // chosen in the conference sheet
     bool isAnswering = false;
+    // The shown call that just ended with a reason to tell; kept for a moment after the end.
+    std::optional<CallSession> endedCall;
 
     // A current call that is active, held or being transferred (not one still ringing).
     bool hasActiveCall() const;
@@ -64,6 +69,7 @@ public:
     QString errorMessageText() const { return errorMessage.value_or(QString()); }
     QVariant currentSessionValue() const;
     QVariant consultSessionValue() const;
+    QVariant endedCallValue() const;
     QString transferStatusText() const { return transferStatus.value_or(QString()); }
     QString conferenceRoomText() const { return conferenceRoom.value_or(QString()); }
     QString conferenceExtensionText() const { return conferenceExtension.value_or(QString()); }

@@ -87,7 +87,7 @@ Rectangle {
                 ToolTip.visible: hovered
                 ToolTip.text: "Playback speed"
                 onClicked: speedMenu.open()
-                Menu {
+                AppMenu {
                     id: speedMenu
                     Repeater {
                         model: player.speedLabels

@@ -104,8 +104,8 @@ Item {
                         onCallBack: screen.callRequested(row.model.callerNumber)
                         onMarkRead: voicemails.markAsRead(row.index)
                         onMarkUnread: voicemails.markAsUnread(row.index)
-                        onDeleteNow: voicemails.remove(row.index)
-                        onDeleteAsked: { confirm.row = row.index; confirm.tile = this; confirm.open() }
+                        onDeleteNow: voicemails.remove(row.model.voicemailId)
+                        onDeleteAsked: { confirm.voicemailId = row.model.voicemailId; confirm.tile = this; confirm.open() }
                     }
                     Loader {
                         width: row.width
@@ -138,20 +138,18 @@ Item {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: confirm
-        property int row: -1
+        // Taken when the user asks: the list may change while the dialog is open.
+        property var voicemailId
         property var tile
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         title: "Delete Voicemail"
         Text { text: "Are you sure you want to delete this voicemail?"; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.colors.textOnSurface }
         footer: DialogButtonBox {
             Button { text: "Cancel"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { objectName: "confirmDelete"; text: "Delete"; flat: true; Material.foreground: AppTheme.colors.error; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
-        onAccepted: voicemails.remove(row)
+        onAccepted: voicemails.remove(voicemailId)
         onClosed: if (tile) tile.swipe.close()
     }
 }

@@ -105,7 +105,7 @@ SwipeDelegate {
                 implicitWidth: 36; implicitHeight: 36
                 contentItem: AppIcon { name: "more_vert"; size: 20; color: AppTheme.colors.textOnSurfaceVariant }
                 onClicked: menu.open()
-                Menu {
+                AppMenu {
                     id: menu
                     MenuItem { objectName: "menuCallBack"; text: "Call back"; visible: tile.callerNumber.length > 0; height: visible ? implicitHeight : 0; onTriggered: tile.callBack() }
                     MenuItem { objectName: "menuMarkRead"; text: "Mark as read"; visible: !tile.isRead; height: visible ? implicitHeight : 0; onTriggered: tile.markRead() }

@@ -162,12 +162,6 @@ void VoicemailListModel::markAsUnread(int row)
         m_notifier->markAsUnread(v->id);
 }
 
-void VoicemailListModel::remove(int row)
-{
-    if (const auto v = at(row))
-        removeEntry(v->id);
-}
-
 QCoro::Task<void> VoicemailListModel::removeEntry(qint64 id)
 {
     const QPointer<VoicemailListModel> alive(this);

@@ -64,8 +64,9 @@ public:
     Q_INVOKABLE void toggleExpanded(int row);
     Q_INVOKABLE void markAsRead(int row);
     Q_INVOKABLE void markAsUnread(int row);
+    // Deletes the voicemail with this id (not a row: rows move while a confirmation is open).
     // Ends in `deleted(message)`: "Voicemail deleted" or "Failed to delete: " + failure.
-    Q_INVOKABLE void remove(int row);
+    Q_INVOKABLE void remove(qint64 voicemailId) { removeEntry(voicemailId); }
 
 signals:
     void viewChanged();

@@ -24,6 +24,11 @@ Flickable {
     DialCardLayout {
         id: sizes
         contentWidth: column.width
+        // The pane's height less the card's margins and padding.
+        availableHeight: pane.height - 48 - 32
+        // Summed from the parts, not from the column, whose height follows the pad's.
+        otherHeight: callerId.implicitHeight + (banner.visible ? banner.implicitHeight + column.spacing : 0)
+            + number.implicitHeight + actions.implicitHeight + 3 * column.spacing
     }
     NumberEntry { id: entry }
     TelephoneDialer { id: dialer }
@@ -51,10 +56,21 @@ Flickable {
             spacing: 12
 
             CallerIdSelector {
+                id: callerId
                 Layout.fillWidth: true
                 sipStatus: dialer.status
             }
+            // Above the number, so that it is in view whatever the window's height.
+            SipStatusBanner {
+                id: banner
+                objectName: "dialerStatusBanner"
+                Layout.fillWidth: true
+                visible: shown
+                status: dialer.status
+                errorMessage: dialer.errorMessage
+            }
             NumberField {
+                id: number
                 objectName: "dialerNumber"
                 Layout.fillWidth: true
                 entry: entry
@@ -64,23 +80,18 @@ Flickable {
                 placeholderText: "Dial number"
             }
             DialpadWidget {
+                id: pad
                 Layout.fillWidth: true
                 compact: sizes.compact
                 ultraCompact: sizes.ultraCompact
                 onDigitPressed: (key) => entry.pressKey(key)
             }
             DialActions {
+                id: actions
                 Layout.alignment: Qt.AlignHCenter
                 entry: entry
                 canCall: dialer.canCall
                 onCallRequested: dialer.call(entry.text, pane)
-            }
-            SipStatusBanner {
-                objectName: "dialerStatusBanner"
-                Layout.fillWidth: true
-                visible: shown
-                status: dialer.status
-                errorMessage: dialer.errorMessage
             }
         }
     }

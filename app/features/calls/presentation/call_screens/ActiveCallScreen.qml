@@ -42,6 +42,42 @@ Page {
         }
     }
 
+    // The call is over: who it was and why it ended, for a moment before the page leaves.
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 32
+        visible: vm.view === ActiveCallViewModel.Ended
+        spacing: 12
+        CallerAvatar {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: screen.compact ? 48 : 96
+            height: width
+            initials: vm.initials
+            textSize: screen.compact ? 18 : 32
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: vm.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: screen.compact ? 16 : 24
+            font.weight: Font.DemiBold
+            color: "white"
+        }
+        Text {
+            objectName: "callEndReason"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: vm.endReason
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: screen.compact ? 16 : 20
+            font.weight: Font.Medium
+            color: "white"
+        }
+    }
+
     BusyIndicator {
         objectName: "leavingSpinner"
         anchors.centerIn: parent
@@ -244,19 +280,8 @@ Page {
         Connections {
             target: sheetLoader.item
             function onClosed() { sheetLoader.active = false }
-            function onMessage(text, tone) { messageBar.tone = tone; messageBar.show(text) }
         }
     }
     Component { id: transferSheet; TransferSheet { compact: screen.compact } }
     Component { id: conferenceSheet; ConferenceSheet { compact: screen.compact } }
-
-    MessageBar {
-        id: messageBar
-        objectName: "callMessageBar"
-        property int tone: CallSheetModel.Success
-        background: Rectangle {
-            radius: AppTheme.messageBar.radius
-            color: messageBar.tone === CallSheetModel.Success ? "#15803D" : "#1D4ED8"
-        }
-    }
 }

@@ -11,17 +11,12 @@ AppSheet {
     id: sheet
 
     property bool compact: false
-    signal message(string text, int tone)
 
     objectName: "conferenceSheet"
 
     CallSheetModel {
         id: model
-        onFinished: (text, tone, close) => {
-            sheet.message(text, tone)
-            if (close)
-                sheet.close()
-        }
+        onFinished: (close) => { if (close) sheet.close() }
         onParticipantAdded: participant.text = ""
         onCallGoneChanged: if (callGone) sheet.close()
     }

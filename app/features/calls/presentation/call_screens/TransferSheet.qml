@@ -10,17 +10,12 @@ AppSheet {
     id: sheet
 
     property bool compact: false
-    signal message(string text, int tone)
 
     objectName: "transferSheet"
 
     CallSheetModel {
         id: model
-        onFinished: (text, tone, close) => {
-            sheet.message(text, tone)
-            if (close)
-                sheet.close()
-        }
+        onFinished: (close) => { if (close) sheet.close() }
         onCallGoneChanged: if (callGone) sheet.close()
     }
 

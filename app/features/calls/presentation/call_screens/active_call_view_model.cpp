@@ -52,7 +52,9 @@ void ActiveCallViewModel::refresh()
 const CallSession &ActiveCallViewModel::session() const
 {
     static const CallSession none;
-    return state().currentSession ? *state().currentSession : none;
+    if (state().currentSession)
+        return *state().currentSession;
+    return state().endedCall ? *state().endedCall : none;
 }
 
 const CallSession *ActiveCallViewModel::second() const
@@ -70,6 +72,8 @@ ActiveCallViewModel::View ActiveCallViewModel::view() const
         return View::Connecting;
     case call_screens::ActiveCallView::Call:
         return View::Call;
+    case call_screens::ActiveCallView::Ended:
+        return View::Ended;
     case call_screens::ActiveCallView::Leave:
         break;
     }
@@ -81,6 +85,7 @@ QString ActiveCallViewModel::title() const { return call_screens::callerTitle(se
 QString ActiveCallViewModel::subtitle() const { return call_screens::callerSubtitle(session()); }
 QString ActiveCallViewModel::initials() const { return call_screens::callerInitials(session()); }
 QString ActiveCallViewModel::statusLine() const { return call_screens::statusLine(session(), m_elapsed); }
+QString ActiveCallViewModel::endReason() const { return view() == View::Ended ? session().endReasonText() : QString(); }
 QString ActiveCallViewModel::muteIcon() const { return call_screens::muteIcon(muted()); }
 QString ActiveCallViewModel::speakerIcon() const { return call_screens::speakerIcon(speakerOn()); }
 QString ActiveCallViewModel::holdLabel() const { return call_screens::holdLabel(onHold()); }
@@ -124,8 +129,8 @@ void ActiveCallViewModel::hangupOnce(const QString &id, const QString &source)
 {
     if (id.isEmpty() || id == m_hungUpId)
         return;
-    m_hungUpId = id;
-    controller().hangupCall(id, source);
+    if (controller().hangupCall(id, source))
+        m_hungUpId = id;
 }
 
 void ActiveCallViewModel::hangup() { hangupOnce(session().id, QStringLiteral("active_call_button")); }

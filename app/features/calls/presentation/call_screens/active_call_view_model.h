@@ -22,6 +22,7 @@ class ActiveCallViewModel : public CallScreenBase {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString initials READ initials NOTIFY changed)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
+    Q_PROPERTY(QString endReason READ endReason NOTIFY changed)
     Q_PROPERTY(bool muted READ muted NOTIFY changed)
     Q_PROPERTY(bool speakerOn READ speakerOn NOTIFY changed)
     Q_PROPERTY(bool onHold READ onHold NOTIFY changed)
@@ -40,7 +41,7 @@ class ActiveCallViewModel : public CallScreenBase {
     Q_PROPERTY(bool secondAnswerable READ secondAnswerable NOTIFY changed)
     Q_PROPERTY(bool secondEndable READ hasSecondCall NOTIFY changed)
 public:
-    enum class View { Connecting, Call, Leaving };
+    enum class View { Connecting, Call, Ended, Leaving };
     Q_ENUM(View)
 
     static constexpr int echoMs = 3000;
@@ -56,6 +57,7 @@ public:
     QString subtitle() const;
     QString initials() const;
     QString statusLine() const;
+    QString endReason() const;
     bool muted() const { return session().isMuted; }
     bool speakerOn() const { return session().isSpeakerOn; }
     bool onHold() const { return session().isOnHold; }

@@ -35,6 +35,8 @@ ActiveCallView activeCallView(const SipState &state)
         return ActiveCallView::Connecting;
     if (state.currentSession && state.currentSession->status != CallStatus::Ended)
         return ActiveCallView::Call;
+    if (state.endedCall && (!state.currentSession || state.currentSession->status == CallStatus::Ended))
+        return ActiveCallView::Ended;
     return ActiveCallView::Leave;
 }
 

@@ -13,7 +13,8 @@ namespace olvex::call_screens {
 QString formatDuration(qint64 seconds);
 QString elapsedText(const QDateTime &connected, const QDateTime &now);
 
-enum class ActiveCallView { Connecting, Call, Leave };
+// Ended: the call is over and the page tells why for a moment before it leaves.
+enum class ActiveCallView { Connecting, Call, Ended, Leave };
 ActiveCallView activeCallView(const SipState &state);
 
 enum class IncomingCallView { Ringing, GoToCall, GoToPhone };

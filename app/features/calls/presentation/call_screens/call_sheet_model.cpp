@@ -15,6 +15,7 @@ const QString noExtension = QStringLiteral("Please enter a conference extension"
 
 CallSheetModel::CallSheetModel(QObject *parent)
     : CallScreenBase(parent)
+    , m_messages(&ProviderContainer::current().read(lastingMessageProvider))
     , m_storedExtension(state().conferenceExtensionText())
 {
 }
@@ -63,17 +64,21 @@ QCoro::Task<void> CallSheetModel::run(QCoro::Task<bool> operation, Outcome outco
     }
     if (!self)
         co_return;
-    if (ok && outcome.closeOnSuccess) {
+    if (!ok) {
+        setBusy(false);
+        setErrorText(outcome.failure);
+        co_return;
+    }
+    if (m_messages)
+        m_messages->show(outcome.message, outcome.tone);
+    if (outcome.closeOnSuccess) {
         if (signalAdded)
             emit participantAdded();
-        emit finished(outcome.message, outcome.tone, true);
+        emit finished(true);
         co_return;
     }
     setBusy(false);
-    if (ok)
-        emit finished(outcome.message, outcome.tone, false);
-    else
-        setErrorText(outcome.failure);
+    emit finished(false);
 }
 
 void CallSheetModel::blindTransfer(const QString &destination)
@@ -82,7 +87,7 @@ void CallSheetModel::blindTransfer(const QString &destination)
     if (!begin(target, noDestination))
         return;
     run(controller().blindTransfer(target),
-        { QStringLiteral("Call transferred to ") + target, Tone::Success, true,
+        { QStringLiteral("Call transferred to ") + target, LastingMessage::Tone::Success, true,
             QStringLiteral("Transfer failed. Please try again.") });
 }
 
@@ -92,7 +97,7 @@ void CallSheetModel::attendedTransfer(const QString &destination)
     if (!begin(target, noDestination))
         return;
     run(controller().initiateAttendedTransfer(target),
-        { QStringLiteral("Calling ") + target + QStringLiteral(" for consultation..."), Tone::Info, true,
+        { QStringLiteral("Calling ") + target + QStringLiteral(" for consultation..."), LastingMessage::Tone::Info, true,
             QStringLiteral("Failed to initiate transfer. Please try again.") });
 }
 
@@ -103,7 +108,7 @@ void CallSheetModel::sendToConference(const QString &extension)
         return;
     controller().setConferenceExtension(ext);
     run(controller().transferToConference(ext),
-        { QStringLiteral("Sending call to conference ") + ext + QStringLiteral("..."), Tone::Success, true,
+        { QStringLiteral("Sending call to conference ") + ext + QStringLiteral("..."), LastingMessage::Tone::Success, true,
             QStringLiteral("Failed to transfer to conference") });
 }
 
@@ -115,7 +120,7 @@ void CallSheetModel::joinConference(const QString &extension)
     controller().setConferenceExtension(ext);
     // A failed dialling keeps the sheet open with its reason, not a success message.
     run(controller().dialConference(ext),
-        { QStringLiteral("Joining conference ") + ext + QStringLiteral("..."), Tone::Success, true,
+        { QStringLiteral("Joining conference ") + ext + QStringLiteral("..."), LastingMessage::Tone::Success, true,
             QStringLiteral("Failed to join conference. Please try again.") });
 }
 
@@ -124,7 +129,7 @@ void CallSheetModel::mergeCalls()
     if (!begin({}, {}))
         return;
     run(controller().mergeCallsToConference(),
-        { QStringLiteral("Calls merged into conference"), Tone::Success, false,
+        { QStringLiteral("Calls merged into conference"), LastingMessage::Tone::Success, false,
             QStringLiteral("Failed to merge calls. Please try again.") });
 }
 
@@ -134,7 +139,7 @@ void CallSheetModel::addParticipant(const QString &number)
     if (!begin(target, QStringLiteral("Please enter a phone number")))
         return;
     run(controller().addToConference(target),
-        { QStringLiteral("Calling ") + target + QStringLiteral("..."), Tone::Success, true,
+        { QStringLiteral("Calling ") + target + QStringLiteral("..."), LastingMessage::Tone::Success, true,
             QStringLiteral("Failed to call participant. Please try again.") },
         true);
 }

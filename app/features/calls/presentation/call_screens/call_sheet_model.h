@@ -2,14 +2,18 @@
 
 #include "call_screen_base.h"
 
+#include "shared/widgets/lasting_message.h"
+
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace olvex {
 
-// One transfer or conference sheet: runs one operation at a time, then either asks to close
-// with a message or keeps the sheet open with an error. Destroyed with the sheet, so an
-// operation that returns after it closed has no effect.
+// One transfer or conference sheet: runs one operation at a time, then either tells its
+// success in the lasting message bar (which outlives the call page) and may ask to close, or
+// keeps the sheet open with an error. Destroyed with the sheet, so an operation that returns
+// after it closed has no effect.
 class CallSheetModel : public CallScreenBase {
     Q_OBJECT
     QML_ELEMENT
@@ -21,9 +25,6 @@ class CallSheetModel : public CallScreenBase {
     Q_PROPERTY(bool hasActiveCall READ hasActiveCall NOTIFY changed)
     Q_PROPERTY(bool hasConsultCall READ hasConsultCall NOTIFY changed)
 public:
-    enum class Tone { Success, Info };
-    Q_ENUM(Tone)
-
     explicit CallSheetModel(QObject *parent = nullptr);
 
     bool busy() const { return m_busy; }
@@ -44,14 +45,14 @@ public:
 
 signals:
     void sheetChanged();
-    // A message bar to show; `close` asks the sheet to close.
-    void finished(const QString &message, olvex::CallSheetModel::Tone tone, bool close);
+    // The operation succeeded; `close` asks the sheet to close.
+    void finished(bool close);
     void participantAdded();
 
 private:
     struct Outcome {
         QString message; // shown on success
-        Tone tone;
+        LastingMessage::Tone tone;
         bool closeOnSuccess;
         QString failure;
     };
@@ -61,6 +62,7 @@ private:
     QCoro::Task<void> run(QCoro::Task<bool> operation, Outcome outcome, bool signalAdded = false);
     void setBusy(bool busy);
 
+    QPointer<LastingMessage> m_messages;
     bool m_busy = false;
     QString m_errorText;
     QString m_storedExtension;

@@ -57,8 +57,9 @@ void IncomingCallViewModel::decline()
     const auto &s = state().currentSession;
     if (!s || s->id == m_declinedId)
         return;
-    m_declinedId = s->id;
-    controller().hangup(QStringLiteral("incoming_call_decline_button"), declineStatusCode);
+    const QString id = s->id;
+    if (controller().hangup(QStringLiteral("incoming_call_decline_button"), declineStatusCode))
+        m_declinedId = id;
 }
 
 } // namespace olvex

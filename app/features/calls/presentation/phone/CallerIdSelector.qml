@@ -70,6 +70,7 @@ Rectangle {
                 size: 22
             }
             background: Rectangle { radius: 8; color: AppTheme.colors.surfaceContainerHighest; implicitHeight: 38 }
+            popup.background: PopupSurface { radius: 8 }
             delegate: ItemDelegate {
                 required property int index
                 required property string formattedNumber

@@ -93,7 +93,18 @@ QCoro::Task<void> TimelineNotifier::load()
     } catch (...) {
         if (alive && generation == m_generation)
             change([f = failureText()](TimelineState &s) { s.error = f; });
+        co_return;
     }
+    if (alive)
+        showAsRead();
+}
+
+void TimelineNotifier::showAsRead()
+{
+    // The row's badge goes at once; the lines' counts come from the server again.
+    ConversationsNotifier &conversations = m_container.read(conversationsProvider);
+    conversations.markConversationAsRead(m_conversationId);
+    conversations.startLoadPhoneNumbers();
 }
 
 QCoro::Task<void> TimelineNotifier::loadMore()
@@ -324,6 +335,8 @@ QCoro::Task<void> TimelineNotifier::markReadCoalesced()
             m_markReadAgain = false;
         try {
             co_await repository->markAsRead(id);
+            if (alive && !m_markReadAgain)
+                showAsRead();
         } catch (...) {
             // A failed read mark after a new message changes nothing on screen.
         }

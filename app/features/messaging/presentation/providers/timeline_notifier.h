@@ -67,6 +67,8 @@ private:
     bool merge(const QList<TimelineMessage> &page);
     bool isActiveConversation() const;
     void markReadInBackground();
+    // After a read mark the server took.
+    void showAsRead();
     QCoro::Task<void> markReadCoalesced();
     void append(const TimelineMessage &message);
     void replaceMessages(QList<TimelineMessage> messages);

@@ -182,10 +182,13 @@ bool TimelineScreenModel::send(const QString &text)
         return false;
     const QPointer<TimelineNotifier> timeline = m_timeline;
     sendAndReport(timeline, content, this, [this, timeline](bool sent) {
-        if (sent)
+        if (sent) {
             emit jumpToEnd(true);
-        else if (timeline)
+        } else if (timeline) {
+            // Said in a message bar too: a timeline with messages shows no error view.
+            emit messageBar(timeline->state().errorText());
             emit draftRestored(timeline->state().restoredDraft);
+        }
     });
     return true;
 }

@@ -93,7 +93,7 @@ signals:
     void holdPlace();
     void restorePlace(int inserted);
     void messageBar(const QString &text);
-    // A failed send gives its text back to the composer.
+    // A failed send is told in the message bar and gives its text back to the composer.
     void draftRestored(const QString &text);
 
 private:

@@ -40,6 +40,7 @@ Page {
         model: options
         textRole: "label"
         valueRole: "deviceId"
+        popup.background: PopupSurface { radius: 8 }
         currentIndex: options ? options.indexOf(selectedId) : -1
         displayText: currentIndex < 0 ? hint : currentText
         onActivated: function(index) {

@@ -17,6 +17,7 @@ ComboBox {
     font.pixelSize: 14
     Material.background: AppTheme.colors.surface
     Material.elevation: 0
+    popup.background: PopupSurface { radius: 8 }
 
     contentItem: Text {
         leftPadding: 12

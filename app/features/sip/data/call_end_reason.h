@@ -1,0 +1,19 @@
+#pragma once
+
+#include <olvex/sipua/call.h>
+
+#include <QString>
+
+#include <optional>
+
+namespace olvex {
+
+// What the call page says about a call that ended in this report: "Busy", "Number not found",
+// "Call failed: " and the status line, or "Connection lost"; none for an ordinary end (a
+// hang-up on either side, a caller giving up, a call picked up elsewhere).
+std::optional<QString> callEndReason(const sipua::CallStateEvent &event);
+
+// A call dropped with the SIP connection.
+QString connectionLostReason();
+
+} // namespace olvex

@@ -1,0 +1,28 @@
+#include "lasting_message.h"
+
+namespace olvex {
+
+const Provider<LastingMessage> lastingMessageProvider { QStringLiteral("lastingMessageProvider"),
+    [](ProviderContainer &) { return makeProvided<LastingMessage>(nullptr); } };
+
+LastingMessage::LastingMessage(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &LastingMessage::changed);
+}
+
+LastingMessage *LastingMessage::create(QQmlEngine *, QJSEngine *)
+{
+    return &ProviderContainer::current().read(lastingMessageProvider);
+}
+
+void LastingMessage::show(const QString &text, Tone tone)
+{
+    m_text = text;
+    m_tone = tone;
+    m_timer.start(duration);
+    emit changed();
+}
+
+} // namespace olvex
