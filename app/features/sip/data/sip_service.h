@@ -46,9 +46,9 @@ struct SipServiceOptions {
     std::chrono::milliseconds holdTimeout { 5000 };
     std::chrono::milliseconds registerExpires { 600000 };
     std::chrono::milliseconds t1 { 500 };
-    // A WebSocket ping this often, and how long its pong may take: bounds how long a path that
-    // died without closing goes unnoticed.
-    std::chrono::milliseconds keepAliveInterval { 30000 };
+    // A WebSocket ping this often, and how long its pong may take: a path that died without
+    // closing is noticed within 35 s (plus the time coarse timers may slip).
+    std::chrono::milliseconds keepAliveInterval { 25000 };
     std::chrono::milliseconds keepAliveTimeout { 10000 };
     RetryTimerFactory retryTimer = makeEventLoopRetryTimer;
 };
