@@ -81,6 +81,7 @@ Flickable {
                 visible: shown
                 status: dialer.status
                 errorMessage: dialer.errorMessage
+                onRefreshRequested: dialer.reconnect()
             }
         }
     }
