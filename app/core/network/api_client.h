@@ -55,6 +55,11 @@ public:
 
     const Options &options() const { return m_options; }
 
+signals:
+    // The server refused to renew the stored session: it is over, and every later request
+    // would be refused too.
+    void sessionRefused();
+
 private:
     Options m_options;
     std::shared_ptr<SecureStorageService> m_storage;

@@ -51,8 +51,12 @@ QCoro::Task<ApiResponse> AuthInterceptor::onError(HttpFailure failure, ApiReques
         ~ClearFlag() { flag = false; }
     } clearFlag { m_refreshing };
 
-    if (!co_await refreshToken())
+    const Renewal renewal = co_await refreshToken();
+    if (renewal != Renewal::Renewed) {
+        if (renewal == Renewal::Refused)
+            emit m_client.sessionRefused();
         throw failure;
+    }
 
     std::optional<HttpFailure> repeatFailure;
     try {
@@ -74,32 +78,38 @@ QCoro::Task<ApiResponse> AuthInterceptor::onError(HttpFailure failure, ApiReques
     } catch (const std::exception &e) {
         qCWarning(olvexHttp).noquote() << "[HTTP] clearing the stored session failed:" << e.what();
     }
+    emit m_client.sessionRefused();
     throw failure;
 }
 
-QCoro::Task<bool> AuthInterceptor::refreshToken()
+QCoro::Task<AuthInterceptor::Renewal> AuthInterceptor::refreshToken()
 {
     try {
         const std::optional<QString> refreshToken = co_await m_storage.getRefreshToken();
         if (!refreshToken)
-            co_return false;
+            co_return Renewal::Refused;
         ApiRequest request = ApiClient::makeRequest("POST", ApiEndpoints::authRefresh);
         request.setHeader("Authorization", bearer(*refreshToken));
         const ApiResponse response = co_await m_client.send(std::move(request));
         if (response.statusCode != 200 || !response.data.isObject())
-            co_return false;
+            co_return Renewal::Failed;
         const QJsonObject body = response.data.toObject();
         const QJsonValue token = body.value(QLatin1String("token"));
         if (!token.isString())
-            co_return false;
+            co_return Renewal::Failed;
         co_await m_storage.saveToken(token.toString());
         const QJsonValue renewed = body.value(QLatin1String("refresh_token"));
         if (renewed.isString())
             co_await m_storage.saveRefreshToken(renewed.toString());
-        co_return true;
+        co_return Renewal::Renewed;
+    } catch (const HttpFailure &e) {
+        qCInfo(olvexHttp).noquote() << "[HTTP] token renewal failed:" << e.what();
+        // Only the server's no ends the session; an outage or a time-out says nothing about it.
+        const int status = e.response() ? e.response()->statusCode : 0;
+        co_return status == 401 || status == 403 ? Renewal::Refused : Renewal::Failed;
     } catch (const std::exception &e) {
         qCInfo(olvexHttp).noquote() << "[HTTP] token renewal failed:" << e.what();
-        co_return false;
+        co_return Renewal::Failed;
     }
 }
 

@@ -24,7 +24,8 @@ public:
     QCoro::Task<ApiResponse> onError(HttpFailure failure, ApiRequest request);
 
 private:
-    QCoro::Task<bool> refreshToken();
+    enum class Renewal { Renewed, Refused, Failed };
+    QCoro::Task<Renewal> refreshToken();
 
     ApiClient &m_client;
     SecureStorageService &m_storage;

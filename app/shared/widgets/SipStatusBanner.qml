@@ -10,6 +10,9 @@ Rectangle {
     property int status: SipConnectionStatus.Disconnected
     property string errorMessage
 
+    // The refresh icon was tapped: connect now rather than at the next retry.
+    signal refreshRequested()
+
     readonly property bool shown: status !== SipConnectionStatus.Registered
     readonly property color statusColor: {
         switch (status) {
@@ -96,6 +99,10 @@ Rectangle {
             name: "refresh"
             size: 20
             color: banner.statusColor
+
+            TapHandler {
+                onTapped: banner.refreshRequested()
+            }
         }
     }
 }

@@ -84,12 +84,13 @@ struct ControllerFixture : DataFixture {
     static inline const QString deviceId = QStringLiteral("olvex-4b8e2f0a-6c1d-4e57-9a3b-1f2e3d4c5b6a");
 
     std::shared_ptr<platform::WebRtcMedia> media = testMedia(660);
-    std::shared_ptr<SipService> service = std::make_shared<SipService>(media.get(), testEngineOptions());
+    std::shared_ptr<SipService> service;
     std::shared_ptr<CallQualityMonitor> monitor;
     std::unique_ptr<SipController> controller;
 
     ControllerFixture(const test::KamailioServer &kamailio, QList<IceServerEntry> ice, SipControllerTimings timings,
-        QualityMonitorIntervals intervals, bool withDeviceId = true)
+        QualityMonitorIntervals intervals, bool withDeviceId = true, SipServiceOptions options = testEngineOptions())
+        : service(std::make_shared<SipService>(media.get(), std::move(options)))
     {
         registry.registerPlugin<platform::WebRtcMedia>(media);
         registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());

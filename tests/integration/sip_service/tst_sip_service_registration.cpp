@@ -144,7 +144,7 @@ private slots:
         auto stop = service.disconnect();
     }
 
-    void retriesWaitTwoFourEightSixteenThirtyTwoSeconds()
+    void retriesWaitTwoFourEightSixteenThenEveryThirtyTwoSeconds()
     {
         ManualRetryTimer clock;
         SipServiceOptions options = fastOptions();
@@ -154,14 +154,15 @@ private slots:
         StatusLog log;
         log.attach(service);
         auto start = service.initialize({}, account("alice", "wrong"), url());
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
             QTRY_VERIFY_WITH_TIMEOUT(clock.pending, 5000);
             clock.runOut();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(log.messages.contains(QStringLiteral("Max retries exceeded")), 5000);
-        QCOMPARE(clock.delays, (QList<std::chrono::milliseconds> { 2s, 4s, 8s, 16s, 32s }));
-        QVERIFY(!clock.pending);
+        QTRY_VERIFY_WITH_TIMEOUT(clock.pending, 5000);
+        QCOMPARE(clock.delays, (QList<std::chrono::milliseconds> { 2s, 4s, 8s, 16s, 32s, 32s, 32s, 32s, 32s }));
+        QCOMPARE(service.retryCount(), 9);
         auto stop = service.disconnect();
+        QVERIFY(!clock.pending);
     }
 
     void initializeCancelsAPendingRetry()
@@ -180,23 +181,23 @@ private slots:
         auto stop = service.disconnect();
     }
 
-    void wrongPasswordRetriesOnTheScheduleThenStops()
+    void wrongPasswordKeepsRetryingAtTheLastInterval()
     {
         SipService service(nullptr, fastOptions());
         StatusLog log;
         log.attach(service);
         auto start = service.initialize({}, account("alice", "wrong"), url());
-        QTRY_VERIFY_WITH_TIMEOUT(log.messages.contains(QStringLiteral("Max retries exceeded")), 15000);
-        QCOMPARE(service.retryCount(), 5);
-        // One failed attempt per try: the first and five retries, then the budget is spent.
+        // Past the schedule of five the attempts go on, 250 ms apart.
+        QTRY_VERIFY_WITH_TIMEOUT(service.retryCount() >= 8, 15000);
         const int failures = int(std::count_if(log.statuses.cbegin(), log.statuses.cend(),
-                                     [](auto s) { return s == SipConnectionStatus::Error; }))
-            - 1;
-        QCOMPARE(failures, 6);
+            [](auto s) { return s == SipConnectionStatus::Error; }));
+        QVERIFY2(failures >= 8, qPrintable(QString::number(failures)));
         QCOMPARE(log.count(SipConnectionStatus::Registered), 0);
-        QTest::qWait(400);
-        QCOMPARE(log.messages.last(), std::optional<QString>(QStringLiteral("Max retries exceeded")));
+        QVERIFY(!log.messages.contains(QStringLiteral("Max retries exceeded")));
         auto stop = service.disconnect();
+        const int afterStop = service.retryCount();
+        QTest::qWait(600);
+        QCOMPARE(service.retryCount(), afterStop);
     }
 
     void reRegistersAfterTheServerComesBack()

@@ -1,6 +1,7 @@
 // The call history: a few hundred calls for the first demo user, a short list for the
 // second, served page by page the way the service pages them.
 #include "call_log.h"
+#include "large_account.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -160,6 +161,13 @@ void recordCall(Standin &standin, qint64 userId, const FinishedCall &call)
         .duration = call.durationSeconds,
         .lineNumber = call.lineNumber.isEmpty() ? owner.lineNumbers.value(0) : call.lineNumber };
     data.calls[userId].prepend(callRecord(data.nextId++, facts, owner.extension));
+}
+
+void growCallHistory(Standin &standin, qint64 userId, int count)
+{
+    auto &data = standin.data<CallsData>();
+    data.calls.insert(userId, history(data.nextId, count, data.owners.value(userId)));
+    data.nextId += count;
 }
 
 static StandinRoutes callsRoutes([](Standin &standin) {

@@ -1,7 +1,7 @@
 // Contacts: each user's address book (a few hundred personal and shared entries, some
 // starred), its search, quick access, create/update/delete, the favourite toggle, and the
 // company's team directory with every presence status.
-#include "standin.h"
+#include "large_account.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -152,6 +152,14 @@ QJsonArray contactsWith(const QJsonArray &book, const QList<qint64> &ids)
 }
 
 } // namespace
+
+void growContacts(Standin &s, qint64 userId, int count)
+{
+    QJsonArray &book = bookOf(s, userId);
+    ContactsData &d = s.data<ContactsData>();
+    for (int n = int(book.size()); n < count; ++n)
+        book.append(demoContact(d.nextId++, userId, n));
+}
 
 static StandinRoutes contactsRoutes([](Standin &s) {
     s.data<ContactsData>().team = demoTeam();

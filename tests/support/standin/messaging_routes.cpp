@@ -3,6 +3,7 @@
 // search for new conversations. Sent and received messages are announced on the real-time
 // channels of their line and conversation.
 #include "broadcasting.h"
+#include "large_account.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -349,6 +350,18 @@ void fillConversation(Standin &s, qint64 conversationId, int count)
 }
 
 void setMessagesPageSize(Standin &s, int size) { messaging(s).pageSize = size; }
+
+void growConversations(Standin &standin, qint64 userId, int count)
+{
+    MessagingData &d = messaging(standin);
+    const QJsonValue active = d.activeLine.value(userId);
+    const qint64 lineId = active.isDouble() ? active.toInteger()
+                                            : d.lines.value(userId).first().toObject().value("id").toInteger();
+    for (int i = 0; i < count; ++i) {
+        const QString number = QStringLiteral("+1555%1").arg(2000000 + i, 7, 10, QLatin1Char('0'));
+        addConversation(d, lineId, number, number, {}, 5 + i * 7, { QStringLiteral("Order %1 is ready").arg(i + 1) }, i % 9 == 0 ? 1 : 0);
+    }
+}
 
 static StandinRoutes messagingRoutes([](Standin &standin) {
     standin.route("GET", "/media/mms/{file}", [](Standin &s, const Request &r) {

@@ -1,7 +1,7 @@
 // Visual voicemail: a mailbox per demo user, paged and filtered the way the service pages
 // them, read and unread marks, deletion, and each message's audio (Opus, MP3 or WAV made
 // with GStreamer and kept small in voicemail_audio/) with its own content type.
-#include "standin.h"
+#include "large_account.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -95,6 +95,12 @@ Reply setRead(Standin &s, const Request &r, DemoUser &user, bool read)
 }
 
 } // namespace
+
+void growVoicemails(Standin &standin, qint64 userId, int count)
+{
+    auto &data = standin.data<VoicemailData>();
+    data.boxes.insert(userId, mailbox(data, 100000, count));
+}
 
 static StandinRoutes voicemailRoutes([](Standin &standin) {
     auto &data = standin.data<VoicemailData>();

@@ -1,5 +1,7 @@
 #include "auth_controller.h"
 
+#include "core/network/api_client.h"
+
 #include "features/auth/data/auth_log.h"
 
 #include "core/error/app_exception.h"
@@ -14,7 +16,12 @@
 namespace olvex {
 
 const Provider<AuthController> authControllerProvider { QStringLiteral("authControllerProvider"),
-    [](ProviderContainer &c) { return makeProvided<AuthController>(c.readShared(authRepositoryProvider)); } };
+    [](ProviderContainer &c) {
+        auto controller = makeProvided<AuthController>(c.readShared(authRepositoryProvider));
+        QObject::connect(&c.read(apiClientProvider), &ApiClient::sessionRefused, controller.get(),
+            &AuthController::endRefusedSession);
+        return controller;
+    } };
 
 namespace {
 
@@ -192,6 +199,22 @@ QCoro::Task<void> AuthController::logout()
 void AuthController::signIn(const QString &email, const QString &password)
 {
     login(email, password);
+}
+
+void AuthController::endRefusedSession()
+{
+    // Requests that were under way meet the same refusal: the first one signs out.
+    if (!state().is(AuthKind::Authenticated))
+        return;
+    [](QPointer<AuthController> self) -> QCoro::Task<void> {
+        try {
+            co_await self->logout();
+        } catch (...) {
+            qCWarning(lcAuth).noquote() << "Sign-out could not clear the keychain: " + failureText(std::current_exception());
+        }
+        if (self && self->state().is(AuthKind::Unauthenticated))
+            self->setState(AuthState::error(sessionEndedNotice));
+    }(this);
 }
 
 void AuthController::signOut()

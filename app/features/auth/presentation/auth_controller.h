@@ -30,6 +30,7 @@ class AuthController : public QObject {
 public:
     static inline const QString secondFactorNotice = QStringLiteral(
         "This account needs two-factor sign-in, which this app does not offer.");
+    static inline const QString sessionEndedNotice = QStringLiteral("Your session has expired. Please sign in again.");
 
     explicit AuthController(std::shared_ptr<AuthRepository> repository, QObject *parent = nullptr);
     static AuthController *create(QQmlEngine *, QJSEngine *);
@@ -50,6 +51,8 @@ public:
     // For views, which do not wait.
     Q_INVOKABLE void signIn(const QString &email, const QString &password);
     Q_INVOKABLE void signOut();
+    // The server refused to renew the session: signs out once and says why.
+    void endRefusedSession();
 
     // The steps of sign-out that belong to other features (installed by the app shell).
     void setSignOutSteps(SignOutSteps steps) { m_signOutSteps = std::move(steps); }

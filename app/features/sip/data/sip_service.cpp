@@ -8,6 +8,8 @@
 #include <olvex/platform/webrtc_media.h>
 #include <olvex/sipua/sip_error.h>
 
+#include <algorithm>
+
 namespace olvex {
 
 using namespace std::chrono_literals;
@@ -116,6 +118,8 @@ QCoro::Task<void> SipService::connect()
         settings.registerOnStart = true;
         settings.registerExpires = std::chrono::duration_cast<std::chrono::seconds>(m_options.registerExpires);
         settings.t1 = m_options.t1;
+        settings.keepAliveInterval = m_options.keepAliveInterval;
+        settings.keepAliveTimeout = m_options.keepAliveTimeout;
         settings.iceGatheringTimeout = 500ms;
         for (const QVariantMap &entry : buildIceServers()) {
             settings.iceServers.append({ { entry.value(QStringLiteral("urls")).toString() },
@@ -137,12 +141,10 @@ QCoro::Task<void> SipService::connect()
 
 void SipService::scheduleRetry()
 {
-    const int budget = int(m_options.retrySchedule.size());
-    if (m_retryCount >= budget) {
-        setStatus(SipConnectionStatus::Error, QStringLiteral("Max retries exceeded"));
+    const auto &schedule = m_options.retrySchedule;
+    if (schedule.empty())
         return;
-    }
-    const auto delay = m_options.retrySchedule[size_t(m_retryCount)];
+    const auto delay = schedule[std::min(size_t(m_retryCount), schedule.size() - 1)];
     ++m_retryCount;
     qCDebug(lcSipEngine).noquote() << QStringLiteral("SIP: Retry %1 in %2s")
                                           .arg(m_retryCount)

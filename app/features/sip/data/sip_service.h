@@ -37,6 +37,8 @@ public:
 };
 
 struct SipServiceOptions {
+    // Waits before the first, second, ... attempt; past its end the last wait repeats for as
+    // long as the engine is meant to be connected: a desk phone never gives up.
     std::vector<std::chrono::milliseconds> retrySchedule { std::chrono::seconds(2), std::chrono::seconds(4),
         std::chrono::seconds(8), std::chrono::seconds(16), std::chrono::seconds(32) };
     // Host of the STUN server used when the configuration names none (port 19302).
@@ -44,6 +46,10 @@ struct SipServiceOptions {
     std::chrono::milliseconds holdTimeout { 5000 };
     std::chrono::milliseconds registerExpires { 600000 };
     std::chrono::milliseconds t1 { 500 };
+    // A WebSocket ping this often, and how long its pong may take: a path that died without
+    // closing is noticed within 35 s (plus the time coarse timers may slip).
+    std::chrono::milliseconds keepAliveInterval { 25000 };
+    std::chrono::milliseconds keepAliveTimeout { 10000 };
     RetryTimerFactory retryTimer = makeEventLoopRetryTimer;
 };
 

@@ -15,6 +15,7 @@
 #include "core/platform/platform.h"
 #include "core/storage/secure_storage_service.h"
 
+#include <olvex/platform/services.h>
 #include <olvex/platform/webrtc_media.h>
 
 #include <QCoroTimer>
@@ -61,6 +62,7 @@ const Provider<SipController> sipControllerProvider { QStringLiteral("sipControl
         services.callControlApi = c.readShared(callControlApiProvider);
         services.qualityMonitor = c.readShared(callQualityMonitorProvider);
         services.secureStorage = c.readShared(secureStorageServiceProvider);
+        services.connectivity = Platform::get<platform::Connectivity>();
         return makeProvided<SipController>(c, std::move(services));
     } };
 
@@ -81,6 +83,12 @@ SipController::SipController(ProviderContainer &container, SipControllerServices
     m_endedCallTimer.setSingleShot(true);
     connect(&m_endedCallTimer, &QTimer::timeout, this, [this] { change({ .clearEndedCall = true }); });
     setupCallbacks();
+    if (m_services.connectivity) {
+        connect(m_services.connectivity, &platform::Connectivity::onlineChanged, this, [this](bool online) {
+            if (online)
+                startReconnectNow();
+        });
+    }
 }
 
 SipController::~SipController() = default;
@@ -163,6 +171,15 @@ QCoro::Task<void> SipController::ensureConnected()
     if (state().hasActiveCall())
         co_return;
     m_reconnecting = true;
+    co_await initialize();
+}
+
+QCoro::Task<void> SipController::reconnectNow()
+{
+    const SipConnectionStatus engine = m_services.sipService->status();
+    if (engine == SipConnectionStatus::Registered || engine == SipConnectionStatus::Connecting
+        || engine == SipConnectionStatus::Connected)
+        co_return;
     co_await initialize();
 }
 
@@ -680,6 +697,8 @@ void SipController::finish(const QString &operation, QCoro::Task<bool> task)
 void SipController::startInitialize() { finish(QStringLiteral("initialize"), succeeded(initialize())); }
 
 void SipController::startEnsureConnected() { finish(QStringLiteral("ensureConnected"), succeeded(ensureConnected())); }
+
+void SipController::startReconnectNow() { finish(QStringLiteral("reconnectNow"), succeeded(reconnectNow())); }
 
 void SipController::startDisconnect() { finish(QStringLiteral("disconnect"), succeeded(disconnect())); }
 

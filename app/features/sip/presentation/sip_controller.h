@@ -27,6 +27,10 @@ class SecureStorageService;
 class SipService;
 class WebrtcRepository;
 
+namespace platform {
+class Connectivity;
+}
+
 // What the controller drives; all shared with the rest of the run.
 struct SipControllerServices {
     std::shared_ptr<SipService> sipService;
@@ -36,6 +40,8 @@ struct SipControllerServices {
     std::shared_ptr<CallControlApi> callControlApi;
     std::shared_ptr<CallQualityMonitor> qualityMonitor;
     std::shared_ptr<SecureStorageService> secureStorage;
+    // When the network comes back the engine connects at once; none: only the retries.
+    platform::Connectivity *connectivity = nullptr;
 };
 
 // The controller's timers; tests shorten them.
@@ -72,6 +78,9 @@ public:
     // Never fails: a failure shows as the error status.
     QCoro::Task<void> initialize();
     QCoro::Task<void> ensureConnected();
+    // Connects now instead of at the pending retry, showing every step; nothing while
+    // registered or while an attempt runs.
+    QCoro::Task<void> reconnectNow();
     QCoro::Task<void> disconnect();
     QCoro::Task<void> makeCall(QString number, std::optional<QString> callerNumber);
     QCoro::Task<void> toggleSpeaker();
@@ -98,6 +107,7 @@ public:
     // For views: start an operation; its outcome arrives as operationFinished.
     Q_INVOKABLE void startInitialize();
     Q_INVOKABLE void startEnsureConnected();
+    Q_INVOKABLE void startReconnectNow();
     Q_INVOKABLE void startDisconnect();
     Q_INVOKABLE void startToggleSpeaker();
     Q_INVOKABLE void startMakeCall(const QString &number, const QVariant &callerNumber);

@@ -72,6 +72,30 @@ TestCase {
         }
     }
 
+    SignalSpy {
+        id: refreshSpy
+        signalName: "refreshRequested"
+    }
+
+    // The refresh icon asks for a connection now; where there is none shown, a tap asks nothing.
+    function test_bannerRefreshIconAsksToReconnect_data() {
+        return [
+            { tag: "disconnected", status: SipConnectionStatus.Disconnected, asks: 1 },
+            { tag: "error", status: SipConnectionStatus.Error, asks: 1 },
+            { tag: "connecting", status: SipConnectionStatus.Connecting, asks: 0 },
+        ]
+    }
+    function test_bannerRefreshIconAsksToReconnect(data) {
+        const banner = createTemporaryObject(bannerComponent, testCase, { status: data.status })
+        refreshSpy.clear()
+        refreshSpy.target = banner
+        const icon = findChild(banner, "refreshIcon")
+        waitForRendering(banner)
+        mouseClick(banner, icon.mapToItem(banner, icon.width / 2, icon.height / 2).x,
+                   icon.mapToItem(banner, icon.width / 2, icon.height / 2).y)
+        compare(refreshSpy.count, data.asks)
+    }
+
     function test_bannerHiddenWhileRegistered() {
         const banner = createTemporaryObject(bannerComponent, testCase,
                                              { status: SipConnectionStatus.Connecting })

@@ -68,6 +68,7 @@ Flickable {
                 visible: shown
                 status: dialer.status
                 errorMessage: dialer.errorMessage
+                onRefreshRequested: dialer.reconnect()
             }
             NumberField {
                 id: number

@@ -103,6 +103,7 @@ Page {
                             visible: shown
                             status: dialer.status
                             errorMessage: dialer.errorMessage
+                            onRefreshRequested: dialer.reconnect()
                         }
                         NumberField {
                             objectName: "phoneNumber"

@@ -17,6 +17,8 @@ SipConnectionStatus TelephoneDialer::status() const { return m_controller.state(
 
 QString TelephoneDialer::errorMessage() const { return m_controller.state().errorMessageText(); }
 
+void TelephoneDialer::reconnect() { m_controller.startReconnectNow(); }
+
 void TelephoneDialer::call(const QString &number, QObject *context, QObject *field)
 {
     [](QPointer<TelephoneDialer> self, QString number, QPointer<QObject> context,

@@ -30,6 +30,8 @@ public:
     // last called number when the number is empty (none: it never is). Signals callPlaced when
     // the call went out; the call start has reported any other outcome itself.
     Q_INVOKABLE void call(const QString &number, QObject *context, QObject *field = nullptr);
+    // Connects the telephone now instead of at its next retry.
+    Q_INVOKABLE void reconnect();
 
 signals:
     void stateChanged();
