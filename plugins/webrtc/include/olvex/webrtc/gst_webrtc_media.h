@@ -34,6 +34,7 @@ std::shared_ptr<platform::WebRtcMedia> createGstWebRtcMedia(GstWebRtcMediaOption
 struct PlayoutReport {
     qint64 rtpPackets = 0; // audio RTP packets that reached the decoder, whole call
     qint64 decodedBuffers = 0; // PCM buffers played out, whole call
+    qint64 firstDecodedAtUs = -1; // when the first of them came, monotonic clock (CLOCK_MONOTONIC)
     double rms = 0; // of the last 100 ms, full scale = 1
     double toneLevel = 0; // amplitude at the asked frequency, full scale = 1
 };
