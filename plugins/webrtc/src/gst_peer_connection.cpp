@@ -131,25 +131,14 @@ void onIceCandidate(GstElement *, guint, gchar *candidate, gpointer data)
         [line](GstPeerConnection &owner) { owner.candidateGathered(line); });
 }
 
-void onIceConnectionStateNotify(GstElement *webrtc, GParamSpec *, gpointer data)
-{
-    GstWebRTCICEConnectionState state;
-    g_object_get(webrtc, "ice-connection-state", &state, nullptr);
-    // DTLS follows within a round trip or two: what the capture gives meanwhile waits no longer.
-    if (state == GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED || state == GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED)
-        static_cast<StreamingContext *>(data)->sendGate->connectionUp();
-}
-
 void onConnectionStateNotify(GstElement *webrtc, GParamSpec *, gpointer data)
 {
     GstWebRTCPeerConnectionState state;
     g_object_get(webrtc, "connection-state", &state, nullptr);
     const PeerConnectionState mapped = stateOf(state);
     const auto *ctx = static_cast<StreamingContext *>(data);
-    if (mapped == PeerConnectionState::Connected) {
+    if (mapped == PeerConnectionState::Connected)
         ctx->wire->connected();
-        ctx->sendGate->connectionUp(); // here, not after a trip through the UI thread
-    }
     ctx->toOwner(
         [mapped](GstPeerConnection &owner) { owner.connectionStateArrived(mapped); });
 }
@@ -373,8 +362,6 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
                           freeContext, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), context(), freeContext,
                           GConnectFlags(0));
-    g_signal_connect_data(m_webrtc, "notify::ice-connection-state", G_CALLBACK(onIceConnectionStateNotify), context(),
-                          freeContext, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "notify::connection-state", G_CALLBACK(onConnectionStateNotify), context(),
                           freeContext, GConnectFlags(0));
     GstObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));

@@ -14,13 +14,6 @@ SendGate::~SendGate()
     gst_object_unref(m_valve);
 }
 
-void SendGate::connectionUp()
-{
-    QMutexLocker lock(&m_mutex);
-    m_up = true;
-    apply();
-}
-
 void SendGate::setDirectionSends(bool sends)
 {
     QMutexLocker lock(&m_mutex);
@@ -30,7 +23,7 @@ void SendGate::setDirectionSends(bool sends)
 
 void SendGate::apply()
 {
-    g_object_set(m_valve, "drop", !(m_up && m_sends), nullptr);
+    g_object_set(m_valve, "drop", !m_sends, nullptr);
 }
 
 } // namespace olvex::webrtc
