@@ -1,5 +1,7 @@
 #include "settings_preferences.h"
 
+#include <QEvent>
+
 namespace olvex::plugins {
 
 namespace {
@@ -23,11 +25,43 @@ bool keepsTypeAside(const QVariant &value)
     }
 }
 
+// QSettings writes its file from the event loop of the thread that made it: the writer thread
+// does that instead.
+class SwallowUpdateRequests : public QObject {
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::UpdateRequest; }
+};
+
 } // namespace
+
+SettingsPreferences::SettingsPreferences()
+{
+    writeOnlyBehind();
+}
 
 SettingsPreferences::SettingsPreferences(const QString &fileName)
     : m_settings(fileName, QSettings::IniFormat)
 {
+    writeOnlyBehind();
+}
+
+void SettingsPreferences::writeOnlyBehind()
+{
+    m_noSyncOnThisThread = std::make_unique<SwallowUpdateRequests>();
+    m_settings.installEventFilter(m_noSyncOnThisThread.get());
+    m_writer.setMaxThreadCount(1);
+}
+
+SettingsPreferences::~SettingsPreferences()
+{
+    m_writer.waitForDone();
+}
+
+void SettingsPreferences::writeBehind()
+{
+    // QSettings objects of one file in one process share its unsaved changes: a second one, on the
+    // writer thread, saves them.
+    m_writer.start([file = m_settings.fileName(), format = m_settings.format()] { QSettings(file, format).sync(); });
 }
 
 QVariant SettingsPreferences::value(const QString &key) const
@@ -46,14 +80,14 @@ void SettingsPreferences::setValue(const QString &key, const QVariant &value)
         m_settings.setValue(typeKey(key), value.typeId());
     else
         m_settings.remove(typeKey(key));
-    m_settings.sync();
+    writeBehind();
 }
 
 void SettingsPreferences::remove(const QString &key)
 {
     m_settings.remove(key);
     m_settings.remove(typeKey(key));
-    m_settings.sync();
+    writeBehind();
 }
 
 } // namespace olvex::plugins

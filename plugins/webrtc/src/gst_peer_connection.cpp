@@ -1,6 +1,5 @@
 #include "gst_peer_connection.h"
 
-#include "arrival_time.h"
 #include "dtmf_tones.h"
 #include "gst_structure_map.h"
 #include "ice_agent.h"
@@ -73,6 +72,8 @@ struct StreamingContext {
     UiPosterPtr poster;
     GstPeerConnection *owner;
     std::shared_ptr<PlayoutMeter> meter;
+    std::shared_ptr<WireMeter> wire;
+    std::shared_ptr<SendGate> sendGate;
     Playout playout;
     std::shared_ptr<DtlsGuard> dtls;
 
@@ -123,12 +124,22 @@ void onGatheringState(GstElement *webrtc, GParamSpec *, gpointer data)
         [complete](GstPeerConnection &owner) { owner.gatheringStateChanged(complete); });
 }
 
+void onIceCandidate(GstElement *, guint, gchar *candidate, gpointer data)
+{
+    const QString line = QString::fromUtf8(candidate);
+    static_cast<StreamingContext *>(data)->toOwner(
+        [line](GstPeerConnection &owner) { owner.candidateGathered(line); });
+}
+
 void onConnectionStateNotify(GstElement *webrtc, GParamSpec *, gpointer data)
 {
     GstWebRTCPeerConnectionState state;
     g_object_get(webrtc, "connection-state", &state, nullptr);
     const PeerConnectionState mapped = stateOf(state);
-    static_cast<StreamingContext *>(data)->toOwner(
+    const auto *ctx = static_cast<StreamingContext *>(data);
+    if (mapped == PeerConnectionState::Connected)
+        ctx->wire->connected();
+    ctx->toOwner(
         [mapped](GstPeerConnection &owner) { owner.connectionStateArrived(mapped); });
 }
 
@@ -288,6 +299,7 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
         ensureEchoElements();
     m_pipeline = gst_pipeline_new(nullptr);
     trackPipeline(m_pipeline);
+    WireMeter::attach(m_pipeline, m_wire);
     // Tones are timed by the pipeline clock and audio follows it. A capture device would offer
     // its own clock, which may run apart from real time (a sound-server source): tones then come
     // late and the mux drops every audio packet behind them. On the system clock the capture is
@@ -319,27 +331,23 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     GstElement *capsSetter = makeElement("capssetter");
     GstCapsPtr caps(gst_caps_from_string(opusCaps(opusPt).toUtf8().constData()));
     g_object_set(capsSetter, "caps", caps.get(), nullptr);
-    m_valve = makeElement("valve");
+    GstElement *valve = makeElement("valve");
+    m_sendGate = std::make_shared<SendGate>(valve);
     applyDirection(m_direction);
 
     gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, convert, resample, m_microphone, encoder, payloader,
-                     m_dtmfSource, mux, capsSetter, m_valve, nullptr);
+                     m_dtmfSource, mux, capsSetter, valve, nullptr);
     // The audio link first: it would otherwise take the priority pad, which is free until then.
     const bool audioLinked = gst_element_link_many(capture, convert, resample, m_microphone, encoder, payloader, mux,
-                                                   capsSetter, m_valve, nullptr);
+                                                   capsSetter, valve, nullptr);
     GstObjectPtr<GstPad> dtmfSink(gst_element_request_pad_simple(mux, "priority_sink_%u"));
     GstObjectPtr<GstPad> dtmfOut(gst_element_get_static_pad(m_dtmfSource, "src"));
     GstObjectPtr<GstPad> webrtcSink(gst_element_request_pad_simple(m_webrtc, "sink_%u"));
-    GstObjectPtr<GstPad> valveOut(gst_element_get_static_pad(m_valve, "src"));
+    GstObjectPtr<GstPad> valveOut(gst_element_get_static_pad(valve, "src"));
     if (!audioLinked || gst_pad_link(dtmfOut.get(), dtmfSink.get()) != GST_PAD_LINK_OK
         || gst_pad_link(valveOut.get(), webrtcSink.get()) != GST_PAD_LINK_OK)
         throw MediaError("OperationError: cannot link the send pipeline");
     m_dtls->hold(webrtcSink.get());
-    // The mux drops audio older than the last tone packet, and tones are stamped by the clock when
-    // sent: audio is stamped the same way on its way in, so that a source whose timestamps lag the
-    // clock cannot have its audio dropped for good after a tone.
-    GstObjectPtr<GstPad> audioOut(gst_element_get_static_pad(payloader, "src"));
-    stampWithArrivalTime(audioOut.get());
 
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_object_get(webrtcSink.get(), "transceiver", &transceiver, nullptr);
@@ -347,11 +355,13 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     gst_object_unref(transceiver);
 
     const auto context = [this] {
-        return new StreamingContext { m_poster, this, m_meter, { m_options.playoutToDevice, m_devices.output, m_options.echo ? echoChannel() : QString() }, m_dtls };
+        return new StreamingContext { m_poster, this, m_meter, m_wire, m_sendGate, { m_options.playoutToDevice, m_devices.output, m_options.echo ? echoChannel() : QString() }, m_dtls };
     };
     g_signal_connect_data(m_webrtc, "pad-added", G_CALLBACK(onPadAdded), context(), freeContext, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "notify::ice-gathering-state", G_CALLBACK(onGatheringState), context(),
                           freeContext, GConnectFlags(0));
+    g_signal_connect_data(m_webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), context(), freeContext,
+                          GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "notify::connection-state", G_CALLBACK(onConnectionStateNotify), context(),
                           freeContext, GConnectFlags(0));
     GstObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
@@ -375,7 +385,9 @@ void GstPeerConnection::configureIce()
                 qCWarning(lcMedia) << "TURN server not accepted"; // the URL holds credentials: not logged
         }
     }
-    configureIceAgent(m_webrtc, m_options.loopbackOnly);
+    const QList<QHostAddress> hosts = hostCandidateAddresses(m_options.loopbackOnly);
+    configureIceAgent(m_webrtc, hosts);
+    m_candidates = UsableCandidates(UsableCandidates::wantedFor(hosts, m_config.iceServers, m_config.iceTransportPolicy));
 }
 
 QCoro::Task<void> GstPeerConnection::started(int opusPt, int dtmfPt)
@@ -439,11 +451,12 @@ QCoro::Task<void> GstPeerConnection::setDescription(const char *signal, GstWebRT
 
 QCoro::Task<void> GstPeerConnection::gatheringComplete()
 {
-    if (m_gatheringComplete)
+    if (m_gatheringComplete || m_candidates.complete())
         co_return;
     Deferred<bool> gathered = tracked(Deferred<bool> {});
     m_gatheringWaiter = gathered;
-    // No trickle towards SIP: what is gathered when the time is up goes out. A STUN server answers
+    // No trickle towards SIP: what is gathered when the time is up goes out, unless all that can be
+    // used came in before. A STUN server answers
     // within a round trip, so one that is dead may not hold every call up for the whole time-out;
     // a TURN allocation takes longer and keeps it.
     const bool relayed = std::any_of(m_config.iceServers.cbegin(), m_config.iceServers.cend(),
@@ -476,8 +489,8 @@ void GstPeerConnection::applyDirection(MediaDirection direction)
     applyMicrophone();
     // webrtcbin 1.22 cannot change a negotiated direction: it stays sendrecv and the
     // valve keeps us quiet while the wire direction forbids sending.
-    if (m_valve)
-        g_object_set(m_valve, "drop", !sends(direction), nullptr);
+    if (m_sendGate)
+        m_sendGate->setDirectionSends(sends(direction));
 }
 
 void GstPeerConnection::setSendDtmfPt(std::optional<int> pt)
@@ -678,7 +691,8 @@ void GstPeerConnection::close()
         GstObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
         gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
         gst_object_unref(m_pipeline);
-        m_pipeline = m_webrtc = m_microphone = m_valve = m_dtmfSource = nullptr;
+        m_pipeline = m_webrtc = m_microphone = m_dtmfSource = nullptr;
+        m_sendGate.reset();
     }
     m_state = PeerConnectionState::Closed;
     // Waiting operations fail after this call returns, not inside it.
@@ -703,6 +717,13 @@ void GstPeerConnection::gatheringStateChanged(bool complete)
 {
     m_gatheringComplete = complete;
     if (complete && m_gatheringWaiter)
+        m_gatheringWaiter->resolve(true);
+}
+
+void GstPeerConnection::candidateGathered(const QString &candidate)
+{
+    m_candidates.add(candidate);
+    if (m_candidates.complete() && m_gatheringWaiter)
         m_gatheringWaiter->resolve(true);
 }
 

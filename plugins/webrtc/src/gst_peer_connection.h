@@ -3,7 +3,10 @@
 #include "deferred.h"
 #include "dtls_guard.h"
 #include "playout_meter.h"
+#include "send_gate.h"
 #include "ui_poster.h"
+#include "usable_candidates.h"
+#include "wire_meter.h"
 
 #include <olvex/webrtc/gst_webrtc_media.h>
 
@@ -23,7 +26,7 @@ namespace olvex::webrtc {
 using platform::MediaDirection;
 using platform::PeerConnectionState;
 
-// One call's webrtcbin pipeline: capture -> opus -> DTMF mux -> valve -> webrtcbin, and
+// One call's webrtcbin pipeline: capture -> opus -> DTMF mux -> send gate -> webrtcbin, and
 // every pad webrtcbin adds -> decoder -> playout. Lives on the UI thread; GStreamer's
 // threads reach it only through the poster.
 class GstPeerConnection final : public QObject,
@@ -51,10 +54,12 @@ public:
     void close() override;
 
     PlayoutReport playout(double toneHz) const { return m_meter->report(toneHz); }
+    WireReport wire() const { return m_wire->report(); }
 
     // Reports of GStreamer's threads, delivered on the UI thread.
     void remoteStreamArrived(const QString &streamId);
     void gatheringStateChanged(bool complete);
+    void candidateGathered(const QString &candidate);
     void connectionStateArrived(PeerConnectionState state);
     void mediaFailed(const QString &message);
     void mediaRefused(const QString &message);
@@ -97,12 +102,13 @@ private:
     UiPosterPtr m_poster;
     std::shared_ptr<PlayoutMeter> m_meter;
     std::shared_ptr<DtlsGuard> m_dtls;
+    std::shared_ptr<WireMeter> m_wire = std::make_shared<WireMeter>();
     platform::PeerConnectionEvents m_events;
 
     GstElement *m_pipeline = nullptr;
     GstElement *m_webrtc = nullptr;
     GstElement *m_microphone = nullptr;
-    GstElement *m_valve = nullptr;
+    std::shared_ptr<SendGate> m_sendGate;
     GstElement *m_dtmfSource = nullptr;
 
     PeerConnectionState m_state = PeerConnectionState::New;
@@ -114,6 +120,7 @@ private:
     bool m_negotiating = false;
     bool m_closed = false;
     bool m_gatheringComplete = false;
+    UsableCandidates m_candidates;
     std::optional<Deferred<bool>> m_gatheringWaiter;
 
     // Orders the start on the thread pool against close(): a closed pipeline never starts.

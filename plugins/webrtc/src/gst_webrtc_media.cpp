@@ -96,4 +96,12 @@ PlayoutReport playoutReport(const platform::PeerConnection &connection, double t
     return gst->playout(toneHz);
 }
 
+WireReport wireReport(const platform::PeerConnection &connection)
+{
+    const auto *gst = dynamic_cast<const GstPeerConnection *>(&connection);
+    if (!gst)
+        throw std::invalid_argument("not a GStreamer peer connection");
+    return gst->wire();
+}
+
 } // namespace olvex::webrtc

@@ -5,6 +5,8 @@
 
 #include <gst/webrtc/webrtc.h>
 
+#include <atomic>
+
 namespace olvex::webrtc {
 
 namespace {
@@ -36,16 +38,26 @@ DescriptionPtr describe(GstElement *webrtcbin, const char *signal, const char *f
     return DescriptionPtr(description);
 }
 
-void waitForGathering(GstElement *webrtcbin)
+void countCandidate(GstElement *, guint, gchar *, gpointer count)
+{
+    ++*static_cast<std::atomic<int> *>(count);
+}
+
+// A count of the candidates `webrtcbin` gathers, living as long as it does.
+const std::atomic<int> &candidateCount(GstElement *webrtcbin)
+{
+    auto *count = new std::atomic<int> { 0 };
+    g_signal_connect_data(webrtcbin, "on-ice-candidate", G_CALLBACK(countCandidate), count,
+        [](gpointer data, GClosure *) { delete static_cast<std::atomic<int> *>(data); }, GConnectFlags(0));
+    return *count;
+}
+
+// The ICE agent's first use is paid by its first candidate; the rest of gathering teaches nothing.
+void waitForCandidates(const std::atomic<int> &offerer, const std::atomic<int> &answerer)
 {
     const gint64 end = g_get_monotonic_time() + gatheringLimitUs;
-    GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
-    while (g_get_monotonic_time() < end) {
-        g_object_get(webrtcbin, "ice-gathering-state", &state, nullptr);
-        if (state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE)
-            return;
-        g_usleep(5000);
-    }
+    while ((offerer == 0 || answerer == 0) && g_get_monotonic_time() < end)
+        g_usleep(2000);
 }
 
 } // namespace
@@ -65,8 +77,11 @@ void warmUpNegotiation(bool loopbackOnly)
     g_clear_error(&error);
     GstObjectPtr<GstElement> offerer(gst_bin_get_by_name(GST_BIN(pipeline), "offerer"));
     GstObjectPtr<GstElement> answerer(gst_bin_get_by_name(GST_BIN(pipeline), "answerer"));
-    configureIceAgent(offerer.get(), loopbackOnly);
-    configureIceAgent(answerer.get(), loopbackOnly);
+    const QList<QHostAddress> hosts = hostCandidateAddresses(loopbackOnly);
+    configureIceAgent(offerer.get(), hosts);
+    configureIceAgent(answerer.get(), hosts);
+    const std::atomic<int> &offererCandidates = candidateCount(offerer.get());
+    const std::atomic<int> &answererCandidates = candidateCount(answerer.get());
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
         if (DescriptionPtr offer = describe(offerer.get(), "create-offer", "offer")) {
             ask(offerer.get(), "set-local-description", offer.get());
@@ -75,8 +90,7 @@ void warmUpNegotiation(bool loopbackOnly)
                 ask(answerer.get(), "set-local-description", answer.get());
                 ask(offerer.get(), "set-remote-description", answer.get());
             }
-            waitForGathering(offerer.get());
-            waitForGathering(answerer.get());
+            waitForCandidates(offererCandidates, answererCandidates);
         }
     }
     gst_element_set_state(pipeline, GST_STATE_NULL);

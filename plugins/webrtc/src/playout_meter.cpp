@@ -1,5 +1,6 @@
 #include "playout_meter.h"
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -15,7 +16,9 @@ void PlayoutMeter::countRtpPacket()
 void PlayoutMeter::addPcm(const int16_t *samples, qsizetype count)
 {
     QMutexLocker lock(&m_mutex);
-    ++m_decodedBuffers;
+    if (m_decodedBuffers++ == 0)
+        m_firstDecodedAtUs
+            = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     for (qsizetype i = 0; i < count; ++i) {
         m_window[m_next] = samples[i];
         m_next = (m_next + 1) % qsizetype(m_window.size());
@@ -30,6 +33,7 @@ PlayoutReport PlayoutMeter::report(double toneHz) const
         QMutexLocker lock(&m_mutex);
         r.rtpPackets = m_rtpPackets;
         r.decodedBuffers = m_decodedBuffers;
+        r.firstDecodedAtUs = m_firstDecodedAtUs;
         x.reserve(m_window.size());
         for (size_t i = 0; i < m_window.size(); ++i)
             x.push_back(m_window[(m_next + i) % m_window.size()] / 32768.0);

@@ -26,6 +26,7 @@ private:
     qsizetype m_next = 0;
     qint64 m_rtpPackets = 0;
     qint64 m_decodedBuffers = 0;
+    qint64 m_firstDecodedAtUs = -1;
 };
 
 } // namespace olvex::webrtc

@@ -3,12 +3,16 @@
 
 #include <coturn_server.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTimer>
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
 #include <sys/resource.h>
 
 using olvex::testing::await;
@@ -36,6 +40,15 @@ qint64 waitForMedia(const CallEndpoint &a, const CallEndpoint &b, const QElapsed
         QTest::qWait(1);
     }
     return call.elapsed();
+}
+
+constexpr const char *firstCallChild = "OLVEX_BENCH_FIRST_CALL_CHILD";
+constexpr const char *firstCallTag = "first and warm call:";
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
 }
 
 } // namespace
@@ -83,10 +96,84 @@ private Q_SLOTS:
                static_cast<long long>(totals.at(totals.size() / 2)));
     }
 
+    // create-offer to decoded audio both ways of a new call; -1 when media does not flow.
+    qint64 timedCall(CallEndpoint &caller, CallEndpoint &callee)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const QString offer = await(caller.pc->createOffer());
+        const QString answer = await(callee.pc->createAnswer(offer));
+        await(caller.pc->setRemoteDescription(answer));
+        return waitForMedia(caller, callee, clock, 10000);
+    }
+
+    // The first call of a process right after registration started the media warm-up, with a user
+    // state that has no GStreamer registry yet, against later calls; a process of its own per run.
+    void firstCallAfterRegistrationAgainstWarmCalls()
+    {
+        if (qEnvironmentVariableIsSet(firstCallChild)) {
+            CallEndpoint caller(440, config());
+            CallEndpoint callee(880, config());
+            caller.media->prepare(); // as registration does
+            const qint64 first = timedCall(caller, callee);
+            QList<qint64> warm;
+            for (int call = 0; call < 3; ++call) {
+                CallEndpoint nextCaller(440, config());
+                CallEndpoint nextCallee(880, config());
+                warm.append(timedCall(nextCaller, nextCallee));
+            }
+            printf("%s %lld %lld\n", firstCallTag, static_cast<long long>(first), static_cast<long long>(median(warm)));
+            return;
+        }
+        QList<qint64> firsts, warms;
+        for (int run = 0; run < 3; ++run) {
+            QTemporaryDir state;
+            QVERIFY(state.isValid());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(firstCallChild), QStringLiteral("1"));
+            env.insert(QStringLiteral("XDG_CACHE_HOME"), state.filePath(QStringLiteral("cache")));
+            env.insert(QStringLiteral("GST_REGISTRY"), state.filePath(QStringLiteral("registry.bin")));
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("firstCallAfterRegistrationAgainstWarmCalls") });
+            QVERIFY(child.waitForFinished(60000));
+            const QString output = QString::fromUtf8(child.readAll());
+            const qsizetype at = output.indexOf(QLatin1String(firstCallTag));
+            QVERIFY2(child.exitCode() == 0 && at >= 0, qPrintable(output.right(2000)));
+            const QStringList values = output.mid(at + qsizetype(strlen(firstCallTag))).section(QLatin1Char('\n'), 0, 0)
+                                           .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QCOMPARE(values.size(), 2);
+            firsts.append(values[0].toLongLong());
+            warms.append(values[1].toLongLong());
+            printf("run %d: first call %s ms, warm call %s ms\n", run + 1, qPrintable(values[0]), qPrintable(values[1]));
+        }
+        const qint64 first = median(firsts), warm = median(warms);
+        printf("first call after registration, fresh GStreamer registry: median %lld ms, warm call %lld ms: %.2fx "
+               "(target 1.5x)\n",
+               static_cast<long long>(first), static_cast<long long>(warm), warm > 0 ? double(first) / double(warm) : 0.0);
+    }
+
+    void cpuPerSecondOfAnEstablishedCall_data()
+    {
+        QTest::addColumn<bool>("microphones");
+        QTest::newRow("tone sources") << false;
+        QTest::newRow("sound-server microphones") << true;
+    }
+
     void cpuPerSecondOfAnEstablishedCall()
     {
-        CallEndpoint caller(440, config());
-        CallEndpoint callee(880, config());
+        QFETCH(bool, microphones);
+        QString source;
+        if (microphones) {
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"), { QStringLiteral("get-default-source") });
+            if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+                QSKIP("No sound server: run under scripts/test (a private PulseAudio)");
+            source = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+        }
+        CallEndpoint caller(440, config(), source);
+        CallEndpoint callee(880, config(), source);
         const QString offer = await(caller.pc->createOffer());
         const QString answer = await(callee.pc->createAnswer(offer));
         await(caller.pc->setRemoteDescription(answer));
@@ -103,10 +190,9 @@ private Q_SLOTS:
         idle.exec();
         const double cpu = processCpuSeconds() - cpuBefore;
         const double seconds = clock.elapsed() / 1000.0;
-        // Both ends run in this process; each side's share is half (tone source and
-        // null playout included).
-        printf("CPU of an established call: %.2f %% of one core per side (target under 3 %%)\n",
-               100.0 * cpu / seconds / 2);
+        // Both ends run in this process; each side's share is half (its source and null playout included).
+        printf("CPU of an established call, %s: %.2f %% of one core per side (target 2.5 %%)\n",
+               QTest::currentDataTag(), 100.0 * cpu / seconds / 2);
     }
 };
 

@@ -11,9 +11,11 @@
 // frequency, playing out to nothing) and one peer connection that records its reports.
 struct CallEndpoint {
     // With an input device, the sound server's source of that name is the microphone (sending `toneHz`).
-    CallEndpoint(double toneHz, olvex::platform::PeerConnectionConfig config, const QString &inputDevice = {})
+    // Not `loopbackOnly`: candidates on the machine's interfaces, as the application gathers them.
+    CallEndpoint(double toneHz, olvex::platform::PeerConnectionConfig config, const QString &inputDevice = {},
+                 bool loopbackOnly = true)
         : toneHz(toneHz)
-        , media(olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true,
+        , media(olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = loopbackOnly,
               .testToneHz = inputDevice.isEmpty() ? toneHz : 0, .playoutToDevice = false }))
     {
         media->setInputDevice(inputDevice);

@@ -16,6 +16,8 @@
 
 using olvex::testing::await;
 using olvex::webrtc::PlayoutReport;
+using olvex::webrtc::RtpArrival;
+using olvex::webrtc::WireReport;
 
 using namespace olvex::platform;
 
@@ -83,6 +85,27 @@ bool receivesAudio(const CallEndpoint &listener, double hz, int packets)
         heard = heard || (now.rtpPackets > before && now.toneLevel > 0.1);
         return heard && now.rtpPackets >= before + packets;
     }, 20000);
+}
+
+// The sound server's default source, or empty when there is no sound server.
+QString defaultSource()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), { QStringLiteral("get-default-source") });
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+}
+
+// The Opus packets of a stream, as the receiving wire saw them.
+QList<RtpArrival> opusPackets(const WireReport &wire, int opusPt)
+{
+    QList<RtpArrival> opus;
+    for (const RtpArrival &p : wire.rtp) {
+        if (p.payloadType == opusPt)
+            opus.append(p);
+    }
+    return opus;
 }
 
 } // namespace
@@ -217,6 +240,50 @@ private Q_SLOTS:
         QCOMPARE(callee.heard(0).rtpPackets, 0);
     }
 
+    void gatheringEndsOnceUsableCandidatesAreIn_data()
+    {
+        QTest::addColumn<bool>("loopbackOnly");
+        QTest::addColumn<bool>("relay"); // a TURN server, which only 127.0.0.1 reaches
+        QTest::newRow("loopback, STUN and TURN") << true << true;
+        QTest::newRow("every interface, STUN") << false << false;
+    }
+
+    // Without trickle a description waits for its candidates: it goes out as soon as the host
+    // candidates (and the relay) are in, long before the gathering time-out, without link-local ones.
+    void gatheringEndsOnceUsableCandidatesAreIn()
+    {
+        QFETCH(bool, loopbackOnly);
+        QFETCH(bool, relay);
+        PeerConnectionConfig config { .iceServers = { { { m_turn.stunUrl() }, {}, {} } },
+                                      .iceGatheringTimeout = std::chrono::milliseconds(3000) };
+        if (relay)
+            config.iceServers.append({ { m_turn.turnUrl() }, m_turn.username(), m_turn.password() });
+        {
+            // The process's DTLS certificate is made before the clock runs.
+            CallEndpoint earlier(callerHz, stunConfig());
+            await(earlier.pc->createOffer());
+        }
+        CallEndpoint caller(callerHz, config, {}, loopbackOnly);
+        CallEndpoint callee(calleeHz, config, {}, loopbackOnly);
+        QElapsedTimer clock;
+        clock.start();
+        const QString offer = await(caller.pc->createOffer());
+        const qint64 offered = clock.elapsed();
+        const QString answer = await(callee.pc->createAnswer(offer));
+        const qint64 answered = clock.elapsed() - offered;
+        static const QRegularExpression linkLocal(QStringLiteral("a=candidate:\\S+ \\d+ \\S+ \\d+ (fe80:|169\\.254\\.)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        for (const QString &description : { offer, answer }) {
+            QVERIFY2(description.contains(QLatin1String("typ host")), qPrintable(description));
+            QVERIFY2(!relay || description.contains(QLatin1String("typ relay")), qPrintable(description));
+            QVERIFY2(!description.contains(linkLocal), qPrintable(description));
+        }
+        QVERIFY2(offered < 1500 && answered < 1500, qPrintable(QStringLiteral("offer %1 ms, answer %2 ms").arg(offered).arg(answered)));
+        await(caller.pc->setRemoteDescription(answer));
+        QTRY_VERIFY_WITH_TIMEOUT(caller.isConnected() && callee.isConnected(), 5000);
+        qInfo("offer %lld ms, answer %lld ms", offered, answered);
+    }
+
     void holdAndResume_data()
     {
         QTest::addColumn<bool>("callerHolds");
@@ -307,6 +374,52 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(callee.tones, QStringLiteral("15"), 5000);
         // The rest of the call: more than one further burst gets through.
         QVERIFY(receivesAudio(callee, callerHz, 12));
+    }
+
+    void everyMicrophoneFrameGoesOutFromTheStart_data()
+    {
+        QTest::addColumn<bool>("fromCaller");
+        QTest::newRow("caller's microphone") << true;
+        QTest::newRow("callee's microphone") << false;
+    }
+
+    // Each 20 ms of a sound-server microphone leaves as one packet, one frame of timestamps after
+    // the last, from as soon as the connection is up.
+    void everyMicrophoneFrameGoesOutFromTheStart()
+    {
+        QFETCH(bool, fromCaller);
+        const QString microphone = defaultSource();
+        if (microphone.isEmpty())
+            QSKIP("No sound server: run under scripts/test (a private PulseAudio)");
+        CallEndpoint caller(callerHz, stunConfig(), fromCaller ? microphone : QString());
+        CallEndpoint callee(calleeHz, stunConfig(), fromCaller ? QString() : microphone);
+        connectCall(caller, callee);
+        const CallEndpoint &sender = fromCaller ? caller : callee;
+        const CallEndpoint &receiver = fromCaller ? callee : caller;
+        constexpr int opusPt = 111;
+        // Long enough that one late packet at either end does not move the rate by much.
+        constexpr qint64 spanUs = 5000000;
+        QVERIFY(QTest::qWaitFor([&] {
+            const QList<RtpArrival> opus = opusPackets(olvex::webrtc::wireReport(*receiver.pc), opusPt);
+            return !opus.isEmpty() && opus.last().atUs - opus.first().atUs >= spanUs;
+        }, 10000));
+        const QList<RtpArrival> opus = opusPackets(olvex::webrtc::wireReport(*receiver.pc), opusPt);
+        const qint64 upAtUs = olvex::webrtc::wireReport(*sender.pc).connectedAtUs;
+        QVERIFY(upAtUs > 0);
+
+        const qint64 firstAfterUpMs = (opus.first().atUs - upAtUs) / 1000;
+        QVERIFY2(firstAfterUpMs <= 50, qPrintable(QStringLiteral("first packet %1 ms after DTLS").arg(firstAfterUpMs)));
+        QStringList irregular;
+        for (qsizetype i = 1; i < opus.size(); ++i) {
+            const quint32 step = opus[i].timestamp - opus[i - 1].timestamp;
+            const quint16 sequenceStep = opus[i].sequence - opus[i - 1].sequence;
+            if (step != 960 || sequenceStep != 1)
+                irregular.append(QStringLiteral("#%1: +%2 (seq +%3)").arg(i).arg(step).arg(sequenceStep));
+        }
+        QVERIFY2(irregular.isEmpty(), qPrintable(irregular.mid(0, 10).join(QLatin1String(", "))));
+        const double perSecond = (opus.size() - 1) * 1e6 / double(opus.last().atUs - opus.first().atUs);
+        QVERIFY2(perSecond >= 49, qPrintable(QStringLiteral("%1 packets/s").arg(perSecond)));
+        qInfo("%lld packets, %.1f/s, first %lld ms after DTLS", qint64(opus.size()), perSecond, firstAfterUpMs);
     }
 
     void dtmfRefusedWhereTonesCannotGo()

@@ -66,6 +66,9 @@ bool DemoStack::start(const Report &report)
         m_farEnds.back()->onDigit = [report, &e](const QString &tone) {
             report(QStringLiteral("demo far end %1 heard %2").arg(QLatin1String(e.number), tone));
         };
+        m_farEnds.back()->onWireTimes = [report, &e](const QString &times) {
+            report(QStringLiteral("demo far end %1 wire: %2").arg(QLatin1String(e.number), times));
+        };
         m_farEnds.back()->registerWith(m_kamailio.webSocketUrl(), QString::fromLatin1(farEndPassword),
             test::KamailioServer::domain);
     }

@@ -2,6 +2,10 @@
 
 #include <olvex/webrtc/gst_webrtc_media.h>
 
+#include <QTimer>
+
+#include <chrono>
+
 namespace olvex::demo {
 
 namespace {
@@ -22,6 +26,12 @@ webrtc::GstWebRtcMediaOptions mediaOptions(FarEnd::Role role)
 {
     return { .loopbackOnly = false, .testToneHz = role == FarEnd::Role::Tone ? toneHz : 0, .playoutToDevice = false,
         .echo = role == FarEnd::Role::Echo, .readBackDtmf = role == FarEnd::Role::Tone };
+}
+
+// The monotonic clock that the media plug-in stamps its times with.
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -64,6 +74,8 @@ bool FarEnd::call(const QString &user)
 
 void FarEnd::incoming(const CallSession &session)
 {
+    m_inviteAtMs = nowMs();
+    m_answeredAtMs = -1;
     if (m_role == Role::Busy)
         m_service->hangupCurrentCall(486, session.id);
     else
@@ -73,9 +85,14 @@ void FarEnd::incoming(const CallSession &session)
 void FarEnd::changed(const CallSession &session)
 {
     if (session.status == CallStatus::Ended) {
+        m_inviteAtMs = -1;
         if (onCallEnded)
             onCallEnded(session);
         return;
+    }
+    if (session.status == CallStatus::Active && m_inviteAtMs >= 0 && m_answeredAtMs < 0) {
+        m_answeredAtMs = nowMs();
+        reportWireTimes(30);
     }
     // Takes the connection's reports over: a far end has no use for the engine's stream reports.
     platform::PeerConnection *connection = m_service->currentPeerConnection();
@@ -84,6 +101,25 @@ void FarEnd::changed(const CallSession &session)
             if (onDigit)
                 onDigit(tone);
         } });
+}
+
+void FarEnd::reportWireTimes(int triesLeft)
+{
+    // The times were taken as things happened; this only waits until the first packet is in.
+    platform::PeerConnection *connection = m_service->currentPeerConnection();
+    if (!connection || m_inviteAtMs < 0)
+        return;
+    const webrtc::WireReport wire = webrtc::wireReport(*connection);
+    if (wire.rtp.isEmpty() && triesLeft > 0) {
+        QTimer::singleShot(100, m_service.get(), [this, triesLeft] { reportWireTimes(triesLeft - 1); });
+        return;
+    }
+    if (onWireTimes)
+        onWireTimes(QStringLiteral("invite %1 answered %2 connected %3 first-rtp %4")
+                        .arg(m_inviteAtMs)
+                        .arg(m_answeredAtMs)
+                        .arg(wire.connectedAtUs < 0 ? -1 : wire.connectedAtUs / 1000)
+                        .arg(wire.rtp.isEmpty() ? -1 : wire.rtp.first().atUs / 1000));
 }
 
 } // namespace olvex::demo

@@ -2,6 +2,7 @@
 
 #include "features/sip/data/sip_service.h"
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -32,16 +33,22 @@ public:
     // What the far end saw: each call once it is over, and each digit the tone extension heard.
     std::function<void(const CallSession &)> onCallEnded;
     std::function<void(const QString &tone)> onDigit;
+    // When the far end saw each step of a call it answered, on the monotonic clock (milliseconds):
+    // "invite T answered T connected T first-rtp T" (-1 for a step not seen within a few seconds).
+    std::function<void(const QString &times)> onWireTimes;
 
 private:
     void incoming(const CallSession &session);
     void changed(const CallSession &session);
+    void reportWireTimes(int triesLeft);
 
     QString m_extension;
     Role m_role;
     QList<IceServerEntry> m_ice;
     std::shared_ptr<platform::WebRtcMedia> m_media;
     std::unique_ptr<SipService> m_service;
+    qint64 m_inviteAtMs = -1;
+    qint64 m_answeredAtMs = -1;
 };
 
 } // namespace olvex::demo

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <csignal>
@@ -134,11 +135,20 @@ bool onScreen(const testing::QuickWindow &s, const char *name)
         && QRectF(QPointF(), s.window->size()).contains(item->mapToScene({ item->width() / 2, item->height() / 2 }));
 }
 
-// What a user feels of one run, in the order the line of a run prints them.
+// What a user feels of one run, in the order the line of a run prints them; the indented ones are
+// the steps of the call's set-up, wire times from the far end.
 constexpr const char *figureNames[] = { "process start -> sign-in page shown (ms)", "sign-in click -> registered (ms)",
-    "call click -> first audio received (ms)", "hang-up -> history updated (ms)", "PSS idle, registered (kB)",
-    "PSS in a call (kB)" };
+    "call click -> first decoded audio (ms, target 250)", "  click -> INVITE at the far end (ms)",
+    "  INVITE -> far end answers (ms)", "  answer -> ICE and DTLS up here (ms)", "  up -> first far-end RTP here (ms)",
+    "  first RTP -> first decoded audio (ms)", "  far end's DTLS up -> our first RTP there (ms)",
+    "hang-up -> history updated (ms)", "PSS idle, registered (kB)", "PSS in a call (kB)" };
 constexpr const char *figuresTag = "run command figures:";
+
+// The monotonic clock that the media plug-in and the far end stamp their times with.
+qint64 nowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 qint64 median(QList<qint64> values)
 {
@@ -245,24 +255,41 @@ private slots:
         const qint64 pssIdle = pssKb();
         s.saveShot(QStringLiteral("e2e-registered"));
 
-        // Call click → first audio received, on the echo extension.
+        // Call click → first decoded audio, on the echo extension.
+        qint64 clickedAtUs = 0;
         const auto dial = [&](const char *number) {
             for (const char *key = number; *key; ++key)
                 if (!s.click(QStringLiteral("dialpadKey_%1").arg(QLatin1Char(*key))))
                     return false;
-            return QTest::qWaitFor([&] { return digitsOf(s.text(QStringLiteral("dialerNumber"))) == QLatin1String(number); }, 2000)
-                && s.click(QStringLiteral("callButton"));
+            if (!QTest::qWaitFor([&] { return digitsOf(s.text(QStringLiteral("dialerNumber"))) == QLatin1String(number); }, 2000))
+                return false;
+            clickedAtUs = nowUs();
+            return s.click(QStringLiteral("callButton"));
         };
         QVERIFY2(dial("600"), qPrintable(s.text(QStringLiteral("dialerNumber"))));
-        clock.restart();
         QVERIFY(s.waitFor(QStringLiteral("hangupButton"), 10000));
         SipService &sip = ProviderContainer::current().read(sipServiceProvider);
         const auto heard = [&] {
             platform::PeerConnection *pc = sip.currentPeerConnection();
             return pc ? webrtc::playoutReport(*pc, micToneHz) : webrtc::PlayoutReport {};
         };
-        QTRY_VERIFY_WITH_TIMEOUT(heard().rtpPackets > 0, 10000);
-        const qint64 firstAudio = clock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(heard().decodedBuffers > 0, 10000);
+        const qint64 firstAudioAtUs = heard().firstDecodedAtUs;
+        const webrtc::WireReport wire = webrtc::wireReport(*sip.currentPeerConnection());
+        QVERIFY(wire.connectedAtUs > 0 && !wire.rtp.isEmpty());
+        // The far end's own times of the same call.
+        QVERIFY2(stackPrinted(QStringLiteral("demo far end 600 wire:"), 5000), qPrintable(m_stackOutput));
+        static const QRegularExpression farTimes(
+            QStringLiteral("demo far end 600 wire: invite (\\d+) answered (\\d+) connected (-?\\d+) first-rtp (-?\\d+)"));
+        const auto far = farTimes.match(m_stackOutput);
+        QVERIFY2(far.hasMatch(), qPrintable(m_stackOutput));
+        const qint64 clickedAtMs = clickedAtUs / 1000, upAtMs = wire.connectedAtUs / 1000;
+        const qint64 firstRtpAtMs = wire.rtp.first().atUs / 1000, firstAudioAtMs = firstAudioAtUs / 1000;
+        const qint64 farInvite = far.captured(1).toLongLong(), farAnswered = far.captured(2).toLongLong();
+        const qint64 farUp = far.captured(3).toLongLong(), farFirstRtp = far.captured(4).toLongLong();
+        const QList<qint64> callSetUp { firstAudioAtMs - clickedAtMs, farInvite - clickedAtMs, farAnswered - farInvite,
+            upAtMs - farAnswered, firstRtpAtMs - upAtMs, firstAudioAtMs - firstRtpAtMs,
+            farUp < 0 || farFirstRtp < 0 ? -1 : farFirstRtp - farUp };
         // Both ways: the far end plays our own tone back, so it comes back loud at its frequency.
         QTRY_VERIFY_WITH_TIMEOUT(heard().toneLevel > 0.05, 5000);
         const qint64 pssInCall = pssKb();
@@ -325,10 +352,15 @@ private slots:
         QCOMPARE(m_stack.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(demo::sessionMembers(session), QList<qint64>(), 10000);
 
-        std::printf("%s %lld %lld %lld %lld %lld %lld\n", figuresTag, signInPageShown, registered, firstAudio,
-            historyUpdated, pssIdle, pssInCall);
-        for (int i = 0; const qint64 value : { signInPageShown, registered, firstAudio, historyUpdated, pssIdle, pssInCall })
-            std::printf("  %-42s %lld\n", figureNames[i++], value);
+        const QList<qint64> figures = QList<qint64> { signInPageShown, registered } + callSetUp
+            + QList<qint64> { historyUpdated, pssIdle, pssInCall };
+        QCOMPARE(figures.size(), qsizetype(std::size(figureNames)));
+        std::printf("%s", figuresTag);
+        for (const qint64 value : figures)
+            std::printf(" %lld", value);
+        std::printf("\n");
+        for (int i = 0; const qint64 value : figures)
+            std::printf("  %-52s %lld\n", figureNames[i++], value);
         std::fflush(stdout);
     }
 
@@ -360,7 +392,7 @@ private slots:
         }
         std::printf("run command, medians over %d runs:\n", runs);
         for (qsizetype i = 0; i < figures.size(); ++i)
-            std::printf("  %-42s %lld\n", figureNames[i], median(figures[i]));
+            std::printf("  %-52s %lld\n", figureNames[i], median(figures[i]));
         std::fflush(stdout);
     }
 };

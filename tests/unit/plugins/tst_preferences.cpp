@@ -1,7 +1,14 @@
 #include <settings_preferences.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using olvex::plugins::SettingsPreferences;
 
@@ -49,6 +56,36 @@ private slots:
         SettingsPreferences(file()).remove(QStringLiteral("flag"));
         SettingsPreferences(file()).setValue(QStringLiteral("flag"), QStringLiteral("7"));
         QCOMPARE(SettingsPreferences(file()).value(QStringLiteral("flag")).metaType(), QMetaType::fromType<QString>());
+    }
+
+    // Storing a preference (the number a click dials) does not wait for the file: here another
+    // writer holds the file's lock, which holds up only the write behind.
+    void storingDoesNotWaitForTheFile()
+    {
+        SettingsPreferences preferences(file());
+        QLockFile otherWriter(file() + QStringLiteral(".lock"));
+        QVERIFY(otherWriter.tryLock());
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> took { -1 };
+        // On a thread of its own, so that a store that waits can be let go after a bounded time; the
+        // event loop stays still meanwhile, as a store may have left it work that waits for the file.
+        std::thread click([&] {
+            preferences.setValue(QStringLiteral("last_called_number"), QStringLiteral("600"));
+            took = clock.elapsed();
+        });
+        for (int i = 0; i < 100 && took < 0; ++i)
+            QThread::msleep(10);
+        otherWriter.unlock();
+        click.join();
+        QVERIFY2(took < 1000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+
+        QCOMPARE(preferences.value(QStringLiteral("last_called_number")), QVariant(QStringLiteral("600")));
+        const auto onDisk = [this] {
+            QFile f(file());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return onDisk().contains("last_called_number=600"); }, 5000));
     }
 
     void removedAndAbsentKeysAreInvalid()

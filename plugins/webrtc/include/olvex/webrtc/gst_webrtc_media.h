@@ -2,6 +2,7 @@
 
 #include <olvex/platform/webrtc_media.h>
 
+#include <QList>
 #include <QtGlobal>
 
 #include <chrono>
@@ -33,12 +34,30 @@ std::shared_ptr<platform::WebRtcMedia> createGstWebRtcMedia(GstWebRtcMediaOption
 struct PlayoutReport {
     qint64 rtpPackets = 0; // audio RTP packets that reached the decoder, whole call
     qint64 decodedBuffers = 0; // PCM buffers played out, whole call
+    qint64 firstDecodedAtUs = -1; // when the first of them came, monotonic clock (CLOCK_MONOTONIC)
     double rms = 0; // of the last 100 ms, full scale = 1
     double toneLevel = 0; // amplitude at the asked frequency, full scale = 1
 };
 
 // Throws std::invalid_argument for a peer connection of another implementation.
 PlayoutReport playoutReport(const platform::PeerConnection &connection, double toneHz);
+
+// One RTP packet from the far end as it came off the network.
+struct RtpArrival {
+    qint64 atUs; // monotonic clock (CLOCK_MONOTONIC), microseconds
+    int payloadType;
+    quint16 sequence;
+    quint32 timestamp;
+};
+
+// What the far end sent us, as the wire saw it.
+struct WireReport {
+    qint64 connectedAtUs = -1; // when ICE and DTLS were both up, same clock; -1 before
+    QList<RtpArrival> rtp; // the first half minute of packets, in arrival order
+};
+
+// Throws std::invalid_argument for a peer connection of another implementation.
+WireReport wireReport(const platform::PeerConnection &connection);
 
 // GStreamer pipelines of this plug-in that still exist (leak checks).
 int livePipelineCount();
