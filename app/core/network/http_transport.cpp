@@ -183,7 +183,8 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
 
     if (redirectRefused) {
         throw HttpFailure(HttpFailure::Kind::unknown,
-            QStringLiteral("The server sent this request on to another site, so it was stopped."), uri, response);
+            QStringLiteral("The server sent this request on to another site, so it was stopped."), target.toString(),
+            response);
     }
     if (sizeLimit.exceeded())
         throw HttpFailure(HttpFailure::Kind::unknown, sizeLimit.failureText(), uri);
