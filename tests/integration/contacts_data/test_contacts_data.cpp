@@ -318,7 +318,8 @@ private slots:
         QVERIFY(lines.rowCount() > 1);
         lines.select(1);
 
-        const QString text = log.text().remove(f.server.baseUrl());
+        // Ports are no one's number (an earlier test's stand-in may still answer a late request).
+        const QString text = log.text().remove(QRegularExpression("http://127\\.0\\.0\\.1:[0-9]+"));
         QVERIFY2(text.contains("/api/v1/mobile/contacts?search="), qPrintable(text));
         QVERIFY2(text.contains("/api/v1/mobile/sms/contacts?search="), qPrintable(text));
         for (const QString &secret : { "Jordan", "Blake", "Priya", "555" })
