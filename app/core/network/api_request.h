@@ -49,6 +49,10 @@ struct ApiRequest {
     QList<std::pair<QByteArray, QByteArray>> headers;
     // When set, the request is aborted (a "cancel" failure) as soon as this object is gone.
     std::optional<QPointer<QObject>> cancelWith {};
+    // A larger answer fails as soon as that shows; no JSON answer of the API comes near it.
+    qint64 maxResponseBytes = defaultMaxResponseBytes;
+
+    static constexpr qint64 defaultMaxResponseBytes = 10 * 1024 * 1024;
 
     void setHeader(const QByteArray &name, const QByteArray &value);
     void removeHeader(const QByteArray &name);

@@ -1,5 +1,7 @@
 #include "http_failure.h"
 
+#include "http_log.h"
+
 namespace olvex {
 
 HttpFailure::HttpFailure(Kind kind, QString message, QString uri, std::optional<ApiResponse> response,
@@ -9,7 +11,8 @@ HttpFailure::HttpFailure(Kind kind, QString message, QString uri, std::optional<
     , m_uri(std::move(uri))
     , m_response(std::move(response))
     , m_error(std::move(error))
-    , m_what((m_uri + QStringLiteral(": ") + m_message).toStdString())
+    // what() ends up in logs: the query (search text, numbers) stays out of it.
+    , m_what((HttpLog::shownUrl(QUrl(m_uri)) + QStringLiteral(": ") + m_message).toStdString())
 {
 }
 

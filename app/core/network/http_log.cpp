@@ -95,6 +95,20 @@ void responseDetail(const ApiResponse &response)
 
 } // namespace
 
+QString HttpLog::shownUrl(const QUrl &url)
+{
+    if (!url.hasQuery())
+        return url.toString();
+    QStringList pairs;
+    for (const QString &pair : url.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        pairs << (eq < 0 ? pair : pair.left(eq)) + QLatin1Char('=') + QLatin1String(mask);
+    }
+    QUrl bare = url;
+    bare.setQuery(QString());
+    return bare.toString() + QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+}
+
 bool HttpLog::isSecretMember(QStringView name)
 {
     static const QStringList secrets = { QStringLiteral("password"), QStringLiteral("password_confirmation"),
@@ -124,12 +138,13 @@ void HttpLog::request(const ApiRequest &request, const QUrl &url, std::chrono::m
 {
     if (!olvexHttp().isInfoEnabled())
         return;
-    info(QStringLiteral("--> %1 %2").arg(QString::fromLatin1(request.method), url.toString()));
+    info(QStringLiteral("--> %1 %2").arg(QString::fromLatin1(request.method), shownUrl(url)));
     if (!olvexHttp().isDebugEnabled())
         return;
     QStringList lines;
-    lines << QStringLiteral("responseType: json")
-          << QStringLiteral("followRedirects: same origin, or another origin without a token")
+    lines << QStringLiteral("uri: ") + url.toString()
+          << QStringLiteral("responseType: json")
+          << QStringLiteral("followRedirects: same origin only")
           << QStringLiteral("persistentConnection: true")
           << QStringLiteral("connectTimeout: %1 ms").arg(timeout.count())
           << QStringLiteral("sendTimeout: none")
@@ -146,7 +161,7 @@ void HttpLog::response(const ApiResponse &response)
 {
     if (!olvexHttp().isInfoEnabled())
         return;
-    info(QStringLiteral("<-- %1 %2 %3").arg(response.statusCode).arg(response.statusMessage, response.url.toString()));
+    info(QStringLiteral("<-- %1 %2 %3").arg(response.statusCode).arg(response.statusMessage, shownUrl(response.url)));
     responseDetail(response);
 }
 
@@ -154,7 +169,7 @@ void HttpLog::failure(const HttpFailure &failure)
 {
     if (!olvexHttp().isInfoEnabled())
         return;
-    info(QStringLiteral("<-- failed %1: %2").arg(failure.uri(), failure.message()));
+    info(QStringLiteral("<-- failed %1: %2").arg(shownUrl(QUrl(failure.uri())), failure.message()));
     if (failure.response())
         responseDetail(*failure.response());
 }

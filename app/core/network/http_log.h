@@ -13,8 +13,9 @@
 
 namespace olvex {
 
-// Summary lines at info level; options, headers and bodies at debug level, which release
-// builds leave off. Every line starts with the tag "[HTTP]".
+// Summary lines at info level, with the values of the query masked; the whole address,
+// options, headers and bodies at debug level, which release builds leave off. Every line
+// starts with the tag "[HTTP]".
 Q_DECLARE_LOGGING_CATEGORY(olvexHttp)
 
 // The request/response log. Credentials never reach it: the "Authorization" header (and
@@ -27,6 +28,9 @@ public:
     static void request(const ApiRequest &request, const QUrl &url, std::chrono::milliseconds timeout);
     static void response(const ApiResponse &response);
     static void failure(const HttpFailure &failure);
+
+    // The address as info lines print it: query values (search text, numbers) masked.
+    static QString shownUrl(const QUrl &url);
 
     // The value with every secret member replaced by the mask, at any depth.
     static QJsonValue masked(const QJsonValue &value);

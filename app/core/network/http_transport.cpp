@@ -1,6 +1,8 @@
 #include "http_transport.h"
 
 #include "http_failure.h"
+#include "origin.h"
+#include "reply_size_limit.h"
 
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -50,11 +52,6 @@ QHttpMultiPart *encodeMultipart(const MultipartBody &body)
         multipart->append(part);
     }
     return multipart;
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(a.scheme() == "https" ? 443 : 80) == b.port(b.scheme() == "https" ? 443 : 80);
 }
 
 bool declaresJson(const ApiResponse &response)
@@ -153,6 +150,7 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
 
     bool redirectRefused = false;
     QNetworkReply *r = reply.get();
+    const ReplySizeLimit sizeLimit(r, request.maxResponseBytes);
     if (request.cancelWith) {
         if (!*request.cancelWith)
             r->abort();
@@ -160,11 +158,9 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
             QObject::connect(request.cancelWith->data(), &QObject::destroyed, r, &QNetworkReply::abort);
     }
     QObject::connect(r, &QNetworkReply::redirected, r, [&, r](const QUrl &next) {
-        // A token must never reach another origin; a request without one may go on, but not
-        // from HTTPS down to plain HTTP.
-        const bool downgrade = target.scheme() == "https" && next.scheme() != "https";
-        const bool carriesToken = !req.rawHeader("Authorization").isEmpty();
-        if (sameOrigin(target, next) || (!carriesToken && !downgrade)) {
+        // The API never sends a request elsewhere, and what it carries must not go along: a
+        // token in the header, a password or a reset token in the body.
+        if (sameOrigin(target, next)) {
             emit r->redirectAllowed();
         } else {
             redirectRefused = true;
@@ -186,9 +182,12 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
         response.body = r->readAll();
 
     if (redirectRefused) {
-        throw HttpFailure(HttpFailure::Kind::badResponse, QStringLiteral("Redirect to another origin refused"), uri,
+        throw HttpFailure(HttpFailure::Kind::unknown,
+            QStringLiteral("The server sent this request on to another site, so it was stopped."), target.toString(),
             response);
     }
+    if (sizeLimit.exceeded())
+        throw HttpFailure(HttpFailure::Kind::unknown, sizeLimit.failureText(), uri);
     const QNetworkReply::NetworkError error = r->error();
     if (error == QNetworkReply::OperationCanceledError && clock.elapsed() >= m_timeout.count() * 9 / 10) {
         throw HttpFailure(status.isValid() ? HttpFailure::Kind::receiveTimeout : HttpFailure::Kind::connectionTimeout,

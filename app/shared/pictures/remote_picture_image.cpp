@@ -56,9 +56,9 @@ void RemotePictureImage::setSource(const QString &source)
         return;
     }
     setStatus(Status::Loading);
-    m_loaded = connect(&loader, &RemotePictureLoader::loaded, this, [this, &loader](const QUrl &done) {
+    m_loaded = connect(&loader, &RemotePictureLoader::loaded, this, [this](const QUrl &done, const QImage &image) {
         if (done == m_url)
-            show(loader.cached(done));
+            show(image);
     });
     m_failed = connect(&loader, &RemotePictureLoader::failed, this, [this](const QUrl &done) {
         if (done == m_url)

@@ -1,19 +1,26 @@
 #include "remote_picture_loader.h"
 
 #include "core/network/api_client.h"
+#include "core/network/origin.h"
+#include "core/network/reply_size_limit.h"
 #include "core/platform/platform.h"
 #include "core/storage/secure_storage_service.h"
 
 #include <olvex/platform/files.h>
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QImageReader>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSaveFile>
+#include <QtConcurrent>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 
 namespace olvex {
@@ -29,10 +36,49 @@ bool isLoopback(const QUrl &url)
     return !address.isNull() && address.isLoopback();
 }
 
-bool sameOrigin(const QUrl &a, const QUrl &b)
+// At most maxSide on the longer side, turned upright as the camera recorded it.
+QImage decodeAtDisplaySize(QIODevice *device)
 {
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80);
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    const int side = RemotePictureLoader::maxSide;
+    if (size.isValid() && (size.width() > side || size.height() > side))
+        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+QImage decodeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? decodeAtDisplaySize(&file) : QImage();
+}
+
+// The pictures of the user's messages: nobody else on the machine may look into the folder,
+// also when an earlier run left it open.
+bool makePrivateFolder(const QString &folder)
+{
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (!QDir().mkpath(QFileInfo(folder).path()))
+        return false;
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder, ownerOnly))
+        return false;
+    return QFile::setPermissions(folder, ownerOnly);
+}
+
+// Decodes the downloaded bytes and, when they are a picture and `path` is set, keeps them on disk.
+QImage decodeAndStore(const QByteArray &bytes, const QString &folder, const QString &path)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImage image = decodeAtDisplaySize(&buffer);
+    if (!image.isNull() && !path.isEmpty() && makePrivateFolder(folder)) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+            file.commit();
+    }
+    return image;
 }
 
 } // namespace
@@ -98,47 +144,70 @@ void RemotePictureLoader::load(const QUrl &url, bool diskCache)
     fetch(url, diskCache);
 }
 
+QCoro::Task<void> RemotePictureLoader::clear()
+{
+    ++m_generation;
+    m_memory.clear();
+    if (m_options.cacheDir.isEmpty())
+        co_return;
+    // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
+    QFuture<bool> removing = QtConcurrent::run([folder = m_options.cacheDir] { return QDir(folder).removeRecursively(); });
+    co_await removing;
+}
+
+QCoro::Task<QByteArray> RemotePictureLoader::download(QUrl url)
+{
+    QPointer<RemotePictureLoader> self(this);
+    QNetworkRequest request(url);
+    const bool withToken = isApiOrigin(url);
+    if (withToken) {
+        const std::optional<QString> token = co_await m_options.token();
+        if (!self)
+            co_return QByteArray();
+        if (token)
+            request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_manager.get(request),
+        [](QNetworkReply *r) { r->deleteLater(); });
+    QNetworkReply *raw = reply.get();
+    const ReplySizeLimit limit(raw, maxPictureBytes);
+    // A redirect is followed only to an address we would fetch anyway, and never to
+    // another origin while the request carries the token.
+    connect(raw, &QNetworkReply::redirected, raw, [raw, url, withToken](const QUrl &next) {
+        const QUrl target = url.resolved(next);
+        if (acceptedUrl(target.toString()) && (!withToken || sameOrigin(target, url)))
+            emit raw->redirectAllowed();
+        else
+            raw->abort();
+    });
+    co_await qCoro(raw).waitForFinished();
+    if (!self || raw->error() != QNetworkReply::NoError)
+        co_return QByteArray();
+    co_return raw->readAll();
+}
+
 QCoro::Task<void> RemotePictureLoader::fetch(QUrl url, bool diskCache)
 {
     QPointer<RemotePictureLoader> self(this);
+    const quint64 generation = m_generation;
     const QString path = diskCache ? diskPath(url) : QString();
     QImage image;
-    if (!path.isEmpty())
-        image.load(path);
-    if (image.isNull()) {
-        QNetworkRequest request(url);
-        const bool withToken = isApiOrigin(url);
-        if (withToken) {
-            const std::optional<QString> token = co_await m_options.token();
-            if (!self)
-                co_return;
-            if (token)
-                request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-        }
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_manager.get(request),
-            [](QNetworkReply *r) { r->deleteLater(); });
-        QNetworkReply *raw = reply.get();
-        // A redirect is followed only to an address we would fetch anyway, and never to
-        // another origin while the request carries the token.
-        connect(raw, &QNetworkReply::redirected, raw, [raw, url, withToken](const QUrl &next) {
-            const QUrl target = url.resolved(next);
-            if (acceptedUrl(target.toString()) && (!withToken || sameOrigin(target, url)))
-                emit raw->redirectAllowed();
-            else
-                raw->abort();
-        });
-        co_await qCoro(raw).waitForFinished();
+    if (!path.isEmpty()) {
+        QFuture<QImage> reading = QtConcurrent::run(decodeFile, path);
+        image = co_await reading;
         if (!self)
             co_return;
-        if (raw->error() == QNetworkReply::NoError) {
-            const QByteArray bytes = raw->readAll();
-            image.loadFromData(bytes);
-            if (!image.isNull() && !path.isEmpty() && QDir().mkpath(m_options.cacheDir)) {
-                QSaveFile file(path);
-                if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-                    file.commit();
-            }
+    }
+    if (image.isNull()) {
+        const QByteArray bytes = co_await download(url);
+        if (!self)
+            co_return;
+        if (!bytes.isEmpty()) {
+            QFuture<QImage> decoding = QtConcurrent::run(decodeAndStore, bytes, m_options.cacheDir, path);
+            image = co_await decoding;
+            if (!self)
+                co_return;
         }
     }
     m_pending.remove(url);
@@ -146,8 +215,16 @@ QCoro::Task<void> RemotePictureLoader::fetch(QUrl url, bool diskCache)
         emit failed(url);
         co_return;
     }
-    keep(url, image);
-    emit loaded(url);
+    if (generation == m_generation) {
+        keep(url, image);
+    } else if (!path.isEmpty()) {
+        // Cleared while it was under way: the file it may have written goes too.
+        QFuture<bool> removing = QtConcurrent::run([path] { return QFile::remove(path); });
+        co_await removing;
+        if (!self)
+            co_return;
+    }
+    emit loaded(url, image);
 }
 
 } // namespace olvex

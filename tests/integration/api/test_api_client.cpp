@@ -5,6 +5,7 @@
 #include "core/network/http_log.h"
 
 #include <olvex/test/log_capture.h>
+#include <olvex/test/peak_memory.h>
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -15,6 +16,7 @@ Q_DECLARE_METATYPE(olvex::standin::Fault)
 using namespace olvex;
 using namespace olvex::standin;
 using olvex::testing::LogCapture;
+using olvex::testing::PeakMemory;
 using olvex::testing::ApiFixture;
 using olvex::testing::settle;
 
@@ -362,39 +364,91 @@ private slots:
         QCOMPARE(ErrorHandler::handle(failure).code(), std::optional<QString>("NO_CONNECTION"));
     }
 
+    // No redirect leaves the API's origin, whether or not the request carries a token: sign-in
+    // and password reset carry the password or the reset token in their bodies.
     void redirects_data()
     {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
         QTest::addColumn<bool>("withToken");
         QTest::addColumn<bool>("otherOrigin");
-        QTest::addColumn<bool>("followed");
-        QTest::newRow("same origin with token") << true << false << true;
-        QTest::newRow("other origin with token") << true << true << false;
-        QTest::newRow("other origin without token") << false << true << true;
+        const QString moved = QStringLiteral("/test/moved");
+        QTest::newRow("same origin with token") << QByteArray("GET") << moved << 302 << true << false;
+        QTest::newRow("other origin with token") << QByteArray("GET") << moved << 302 << true << true;
+        QTest::newRow("other origin without token") << QByteArray("GET") << moved << 302 << false << true;
+        QTest::newRow("sign-in 307 elsewhere") << QByteArray("POST") << ApiEndpoints::authLogin << 307 << false << true;
+        QTest::newRow("sign-in 308 elsewhere") << QByteArray("POST") << ApiEndpoints::authLogin << 308 << false << true;
+        QTest::newRow("reset 307 elsewhere") << QByteArray("POST") << ApiEndpoints::authResetPassword << 307 << false << true;
+        QTest::newRow("reset 308 elsewhere") << QByteArray("POST") << ApiEndpoints::authResetPassword << 308 << false << true;
     }
 
     void redirects()
     {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
         QFETCH(bool, withToken);
         QFETCH(bool, otherOrigin);
-        QFETCH(bool, followed);
         ApiFixture f;
         addTestRoutes(f.server);
         Standin other;
         QVERIFY(other.start());
         addTestRoutes(other);
         const QString target = (otherOrigin ? other.baseUrl() : f.server.baseUrl()) + echoPath;
-        f.server.route("GET", "/test/moved", [target](Standin &, const Request &) {
-            return Reply::text("", 302).withHeader("Location", target.toUtf8());
+        f.server.route(method, path, [target, status](Standin &, const Request &) {
+            return Reply::text("", status).withHeader("Location", target.toUtf8());
         });
         if (withToken)
             f.signIn();
+        const QJsonObject secret { { "email", "alex@example.test" }, { "password", "pw-1" }, { "token", "reset-1" } };
 
-        const auto [response, failure, done] = settle(f.client->get("/test/moved"));
-        QCOMPARE(!failure, followed);
-        Standin &landing = otherOrigin ? other : f.server;
-        QCOMPARE(landing.requests("GET", echoPath).size(), followed ? 1 : 0);
-        if (!followed)
-            QCOMPARE(statusOf(failure), 302);
+        const auto [response, failure, done] = settle(method == "GET" ? f.client->get(path) : f.client->post(path, QJsonValue(secret)));
+        QCOMPARE(!failure, !otherOrigin);
+        if (otherOrigin) {
+            QVERIFY(other.requests().isEmpty());
+            QCOMPARE(statusOf(failure), status);
+            QCOMPARE(ErrorHandler::handle(failure).message(),
+                QString("The server sent this request on to another site, so it was stopped."));
+            return;
+        }
+        QCOMPARE(f.server.requests(method, echoPath).size(), 1);
+    }
+
+    // A response larger than its limit is given up as soon as that shows, before it is all in
+    // memory: at once when its Content-Length says so, else once the limit is passed.
+    void oversizedResponses_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<qint64>("maxGrowth");
+        constexpr qint64 mb = 1024 * 1024;
+        QTest::newRow("declared too large") << 40 * mb << true << false << 6 * mb;
+        QTest::newRow("streamed past the limit") << 40 * mb << false << false << 22 * mb;
+        QTest::newRow("just under the limit") << 10 * mb - 1 << true << true << qint64(-1);
+    }
+
+    void oversizedResponses()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, declared);
+        QFETCH(bool, accepted);
+        QFETCH(qint64, maxGrowth);
+        ApiFixture f;
+        f.server.route("GET", "/test/large", [size, declared](Standin &, const Request &) {
+            return Reply::stream(size, "application/octet-stream", declared);
+        });
+        PeakMemory memory;
+        const auto [response, failure, done] = settle(f.client->get("/test/large"));
+        QCOMPARE(!failure, accepted);
+        if (accepted) {
+            QCOMPARE(response->body.size(), size);
+            return;
+        }
+        QCOMPARE(ErrorHandler::handle(failure).message(),
+            QString("The server sent more than 10 MB in one answer, so it was not loaded."));
+        QVERIFY2(memory.growth() < maxGrowth, qPrintable(QString("grew by %1 bytes").arg(memory.growth())));
     }
 
     void logMasksCredentials()

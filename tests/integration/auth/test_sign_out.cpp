@@ -5,6 +5,13 @@
 #include "features/calls/presentation/providers/recent_calls_notifier.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/sip/presentation/sip_controller.h"
+#include "shared/pictures/remote_picture_loader.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <QCoro/QCoroTimer>
 
@@ -151,6 +158,36 @@ private slots:
                 seen << name;
         }
         QCOMPARE(seen, watched);
+    }
+
+    // Pictures of the user's messages do not outlive the sign-out on disk.
+    void signOutEmptiesThePictureCache()
+    {
+        AuthFixture f;
+        QTemporaryDir caches;
+        f.registry.registerPlugin<platform::AppDirectories>(std::make_shared<FixedAppDirectories>(caches.path()));
+        f.server.route("GET", "/media/mms/{file}", [](Standin &, const Request &) {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return Reply::bytes(png, "image/png");
+        });
+        f.storeSession();
+        f.container->read(routerProvider); // installs the application's sign-out steps
+        AuthController &auth = f.settledController();
+        auto &pictures = f.container->read(remotePictureLoaderProvider);
+        QSignalSpy loaded(&pictures, &RemotePictureLoader::loaded);
+        pictures.load(QUrl(f.server.baseUrl() + "/media/mms/photo.png"), true);
+        QVERIFY(loaded.wait(5000));
+        const QDir folder(caches.path() + "/pictures");
+        QCOMPARE(folder.entryList(QDir::Files).size(), 1);
+
+        QVERIFY(!failureIn(auth.logout()));
+        QVERIFY2(folder.entryList(QDir::Files).isEmpty(), qPrintable(folder.entryList(QDir::Files).join(", ")));
+        QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
     }
 
     void keychainRefusalIsPassedOnAfterEveryStep()

@@ -4,10 +4,14 @@
 #include "features/contacts/data/contacts_repository.h"
 #include "features/contacts/presentation/providers/contact_form_notifier.h"
 #include "features/contacts/presentation/providers/contacts_providers.h"
+#include "features/calls/presentation/phone/caller_id_model.h"
+#include "features/messaging/data/messaging_api.h"
+#include "features/messaging/presentation/providers/conversations_notifier.h"
 
 #include "core/error/app_exception.h"
 #include "core/network/api_endpoints.h"
 
+#include <olvex/test/log_capture.h>
 #include <olvex/test/settle.h>
 
 #include <QSignalSpy>
@@ -292,6 +296,35 @@ private slots:
         QVERIFY(!await(form.toggleFavorite(firstOfAlex)));
         QVERIFY(form.state().error);
         QTRY_COMPARE(f.count("GET", ApiEndpoints::contactsQuickAccess), 1);
+    }
+
+    // What a release build prints while the user searches by name and number, answered or not,
+    // and picks a line: no searched text, no number.
+    void releaseLogKeepsSearchesAndNumbersOut()
+    {
+        DataFixture f;
+        f.signIn();
+        // Release builds keep the application's categories at info level; plain debug prints stay on.
+        LogCapture log(QStringLiteral("olvex.*.debug=false"));
+        auto &contacts = f.container.read(contactsRepositoryProvider);
+        auto &sms = f.container.read(messagingApiProvider);
+        QVERIFY(!settle(contacts.getContacts(QStringLiteral("Jordan Blake"), 50)).failure);
+        QVERIFY(!settle(sms.getContacts(std::nullopt, QStringLiteral("+1 555 0142"))).failure);
+        f.server.injectFault({ .method = "GET", .path = ApiEndpoints::smsContacts, .status = 500 });
+        QVERIFY(settle(sms.getContacts(true, QStringLiteral("Priya"))).failure);
+        auto &conversations = f.container.read(conversationsProvider);
+        await(conversations.loadPhoneNumbers());
+        CallerIdModel lines;
+        QVERIFY(lines.rowCount() > 1);
+        lines.select(1);
+
+        // Ports are no one's number (an earlier test's stand-in may still answer a late request).
+        const QString text = log.text().remove(QRegularExpression("http://127\\.0\\.0\\.1:[0-9]+"));
+        QVERIFY2(text.contains("/api/v1/mobile/contacts?search="), qPrintable(text));
+        QVERIFY2(text.contains("/api/v1/mobile/sms/contacts?search="), qPrintable(text));
+        for (const QString &secret : { "Jordan", "Blake", "Priya", "555" })
+            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(secret + " in:\n" + text));
+        QVERIFY2(!text.contains(QRegularExpression("[0-9]{5,}")), qPrintable(text));
     }
 
     void signOutResetLeavesTheNewStateAlone()

@@ -1,8 +1,14 @@
 #include "shared/pictures/remote_picture_loader.h"
 
+#include <olvex/test/settle.h>
+
+#include <olvex/test/peak_memory.h>
+#include <olvex/test/test_pictures.h>
 #include <standin.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +29,10 @@ QByteArray png()
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions othersAny = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+    | QFile::WriteOther | QFile::ExeOther;
 
 void servePicture(Standin &server)
 {
@@ -137,6 +147,96 @@ private slots:
         // A new run reads it from disk.
         RemotePictureLoader again(s.options());
         QVERIFY(loads(again, url, true));
+        QCOMPARE(s.other.requests().size(), 1);
+    }
+
+    // The folder holds pictures of the user's messages: only the user may look into it, also
+    // when an earlier run left it open to others.
+    void diskCacheFolderIsTheUsersOnly_data()
+    {
+        QTest::addColumn<bool>("existsOpen");
+        QTest::newRow("made anew") << false;
+        QTest::newRow("left open to all") << true;
+    }
+    void diskCacheFolderIsTheUsersOnly()
+    {
+        QFETCH(bool, existsOpen);
+        Servers s;
+        const QString folder = s.options().cacheDir;
+        if (existsOpen) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, ownerOnly | othersAny));
+        }
+        RemotePictureLoader loader(s.options());
+        QVERIFY(loads(loader, QUrl(s.other.baseUrl() + "/pictures/a.png"), true));
+        const QFile::Permissions permissions = QFileInfo(folder).permissions();
+        QCOMPARE(permissions & ownerOnly, ownerOnly);
+        QCOMPARE(permissions & othersAny, QFile::Permissions());
+    }
+
+    // Sign-out empties the cache, on disk and in memory; a download that ends afterwards does
+    // not put its picture back.
+    void clearEmptiesTheCache()
+    {
+        Servers s;
+        RemotePictureLoader loader(s.options());
+        const QUrl kept(s.other.baseUrl() + "/pictures/a.png");
+        const QUrl late(s.other.baseUrl() + "/pictures/late.png");
+        QVERIFY(loads(loader, kept, true));
+        QVERIFY(!QDir(s.options().cacheDir).isEmpty());
+        Fault slow { "GET", "/pictures/{name}", std::nullopt };
+        slow.delay = std::chrono::milliseconds(300);
+        s.other.injectFault(slow);
+        QSignalSpy loaded(&loader, &RemotePictureLoader::loaded);
+        QSignalSpy failed(&loader, &RemotePictureLoader::failed);
+        loader.load(late, true);
+
+        QVERIFY(!olvex::testing::settle(loader.clear()).failure);
+        QVERIFY(loader.cached(kept).isNull());
+        QVERIFY(QTest::qWaitFor([&] { return loaded.size() + failed.size() == 1; }, 5000));
+        QVERIFY(loader.cached(late).isNull());
+        QTest::qWait(100);
+        const QDir folder(s.options().cacheDir);
+        QVERIFY2(!folder.exists() || folder.isEmpty(), qPrintable(folder.entryList(QDir::Files).join(", ")));
+    }
+
+    // Past 20 MB a picture is given up before it is all in memory.
+    void oversizedPictures_data()
+    {
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<qint64>("maxGrowth");
+        constexpr qint64 mb = 1024 * 1024;
+        QTest::newRow("declared too large") << true << 6 * mb;
+        QTest::newRow("streamed past the limit") << false << 32 * mb;
+    }
+    void oversizedPictures()
+    {
+        QFETCH(bool, declared);
+        QFETCH(qint64, maxGrowth);
+        Servers s;
+        s.other.route("GET", "/huge.jpg", [declared](Standin &, const Request &) {
+            return Reply::stream(80 * 1024 * 1024, "image/jpeg", declared);
+        });
+        RemotePictureLoader loader(s.options());
+        olvex::testing::PeakMemory memory;
+        QVERIFY(!loads(loader, QUrl(s.other.baseUrl() + "/huge.jpg"), true));
+        QVERIFY2(memory.growth() < maxGrowth, qPrintable(QString("grew by %1 bytes").arg(memory.growth())));
+    }
+
+    // A phone photo is decoded at display size, kept in memory and not fetched again.
+    void largePhotoIsKeptAtDisplaySize()
+    {
+        Servers s;
+        const QByteArray photo = olvex::testing::phonePhoto();
+        s.other.route("GET", "/photo.jpg", [photo](Standin &, const Request &) { return Reply::bytes(photo, "image/jpeg"); });
+        RemotePictureLoader loader(s.options());
+        const QUrl url(s.other.baseUrl() + "/photo.jpg");
+        QSignalSpy loaded(&loader, &RemotePictureLoader::loaded);
+        QVERIFY(loads(loader, url));
+        QCOMPARE(loaded.first().at(1).value<QImage>().size(), QSize(2048, 1536));
+        QCOMPARE(loader.cached(url).size(), QSize(2048, 1536));
+        loader.load(url);
+        QTest::qWait(50);
         QCOMPARE(s.other.requests().size(), 1);
     }
 };

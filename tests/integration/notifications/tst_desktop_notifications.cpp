@@ -146,7 +146,7 @@ private slots:
     {
         PlatformBackgroundPushEnvironment environment;
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Background: Could not initialize push messaging: "));
-        QTest::ignoreMessage(QtInfoMsg, "Background: Missed call notification shown for Ann ()");
+        QTest::ignoreMessage(QtInfoMsg, "Background: Missed call notification shown for *** ()");
         const qsizetype before = m_server.notifyCalls().size();
         QCoro::waitFor(pushBackgroundHandler(
             PushMessage { { { "type", "missed_call" }, { "call_uuid", "m-7" }, { "caller_name", "Ann" } }, std::nullopt },

@@ -1,10 +1,13 @@
 #include "data_fixture.h"
 
+#include "features/voicemail/data/voicemail_api.h"
 #include "features/voicemail/presentation/providers/voicemails_notifier.h"
 
 #include "core/json/json_reader.h"
 #include "core/network/api_endpoints.h"
+#include "core/network/http_failure.h"
 
+#include <olvex/test/peak_memory.h>
 #include <olvex/test/settle.h>
 
 #include <QJsonArray>
@@ -225,6 +228,47 @@ private slots:
         QCOMPARE(f.count("DELETE", ApiEndpoints::voicemailDetail(424242)), 1);
         QCOMPARE(notifier.state().voicemails, shown);
         QCOMPARE(notifier.state().unreadCount, unread - 1);
+    }
+
+    // Audio may be larger than a JSON answer, but not without end: past its limit it is given up
+    // before it is all in memory.
+    void audioSizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<qint64>("maxGrowth");
+        constexpr qint64 mb = 1024 * 1024;
+        QTest::newRow("longer than a JSON answer may be") << 12 * mb << true << true << qint64(-1);
+        QTest::newRow("declared too large") << 80 * mb << true << false << 6 * mb;
+        QTest::newRow("streamed past the limit") << 80 * mb << false << false << 62 * mb;
+    }
+    void audioSizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, declared);
+        QFETCH(bool, accepted);
+        QFETCH(qint64, maxGrowth);
+        DataFixture f;
+        f.signIn();
+        f.server.route("GET", "/api/v1/mobile/voicemails/{id}/audio",
+            [size, declared](Standin &, const Request &) { return Reply::stream(size, "audio/mpeg", declared); });
+        QObject owner;
+        testing::PeakMemory memory;
+        auto outcome = testing::settle(f.container.read(voicemailApiProvider).fetchAudio(725, &owner));
+        QCOMPARE(!outcome.failure, accepted);
+        if (accepted) {
+            QCOMPARE(outcome.value->data.size(), size);
+            return;
+        }
+        try {
+            std::rethrow_exception(outcome.failure);
+        } catch (const HttpFailure &e) {
+            QCOMPARE(e.message(), QString("The server sent more than 50 MB in one answer, so it was not loaded."));
+        } catch (...) {
+            QFAIL("not a failure of the REST client");
+        }
+        QVERIFY2(memory.growth() < maxGrowth, qPrintable(QString("grew by %1 bytes").arg(memory.growth())));
     }
 };
 

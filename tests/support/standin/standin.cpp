@@ -10,6 +10,9 @@
 #include <QUuid>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <memory>
+
 namespace olvex::standin {
 
 namespace {
@@ -117,6 +120,13 @@ protected:
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
             for (const auto &[name, value] : reply.headers)
                 out += name + ": " + value + "\r\n";
+            if (reply.streamed) {
+                out += reply.declaresLength ? "Content-Length: " + QByteArray::number(*reply.streamed) + "\r\n\r\n"
+                                            : QByteArray("Connection: close\r\n\r\n");
+                target->write(out);
+                stream(target, *reply.streamed, !reply.declaresLength);
+                return;
+            }
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
             target->write(out);
         });
@@ -124,6 +134,25 @@ protected:
     }
 
     void missingHandler(const QHttpServerRequest &, QTcpSocket *) override { }
+
+    // Writes the filler only as fast as the client takes it, so that the stand-in itself never
+    // holds more than a little of it; a client that closes the connection ends it.
+    static void stream(QTcpSocket *socket, qint64 size, bool closeAtEnd)
+    {
+        static const QByteArray chunk(256 * 1024, 'x');
+        auto left = std::make_shared<qint64>(size);
+        auto pump = [socket, left, closeAtEnd] {
+            while (*left > 0 && socket->bytesToWrite() < 4 * chunk.size()) {
+                const qint64 n = std::min<qint64>(*left, chunk.size());
+                socket->write(chunk.constData(), n);
+                *left -= n;
+            }
+            if (*left == 0 && closeAtEnd && socket->bytesToWrite() == 0)
+                socket->disconnectFromHost();
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+        pump();
+    }
 
 private:
     Standin &m_standin;

@@ -119,6 +119,14 @@ Reply Reply::bytes(const QByteArray &data, const QByteArray &contentType, int st
     return Reply { status, { { "Content-Type", contentType } }, data };
 }
 
+Reply Reply::stream(qint64 size, const QByteArray &contentType, bool declareLength)
+{
+    Reply reply = bytes({}, contentType);
+    reply.streamed = size;
+    reply.declaresLength = declareLength;
+    return reply;
+}
+
 Reply Reply::error(int status, const QString &message) { return json(QJsonObject { { "message", message } }, status); }
 
 Reply Reply::validation(const QString &field, const QString &message)

@@ -49,11 +49,18 @@ struct Reply {
     int status = 200;
     HeaderList headers;
     QByteArray body;
+    // A body of this many filler bytes, written as fast as the client reads them (in place of
+    // `body`), for clients that must give up on an oversized answer.
+    std::optional<qint64> streamed;
+    bool declaresLength = true;
 
     static Reply json(const QJsonValue &value, int status = 200);
     static Reply noContent();
     static Reply text(const QByteArray &text, int status = 200, const QByteArray &contentType = "text/plain");
     static Reply bytes(const QByteArray &data, const QByteArray &contentType, int status = 200);
+    // `size` bytes streamed, with a Content-Length saying so, or without one (the end of the
+    // body is the end of the connection).
+    static Reply stream(qint64 size, const QByteArray &contentType, bool declareLength = true);
     // The service's error shape: {"message": text}.
     static Reply error(int status, const QString &message);
     static Reply unauthenticated() { return error(401, QStringLiteral("Unauthenticated.")); }

@@ -5,6 +5,8 @@
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/messaging/presentation/providers/timeline_notifier.h"
 
+#include <olvex/test/test_pictures.h>
+
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -291,6 +293,33 @@ private slots:
 
     // Archive and Delete behind a row's swipe: Delete asks first, as drawn; then the bar says
     // that the service does not offer it, and the row stays.
+    // A phone photo in a message shows (not the broken-picture box), and showing it again later
+    // downloads nothing.
+    void largePhotoShowsAndIsFetchedOnce()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        const QByteArray photo = phonePhoto();
+        f.standin.route("GET", "/media/mms/{file}", [photo](standin::Standin &, const standin::Request &) {
+            return standin::Reply::bytes(photo, "image/jpeg");
+        });
+        const QString photoPath = QStringLiteral("/media/mms/insurance-card.png");
+        MessagingWindow w(f);
+        QVERIFY(w.openAt(QStringLiteral("/messages/timeline/%1").arg(jordan), "messageText"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.find("messageImage"), 10000);
+        QVERIFY(!w.find("messageImageBroken"));
+        QTest::qWait(300);
+        w.shot("timeline-large-photo");
+
+        w.router().go("/messages/timeline/902");
+        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Priya Raman"), 5000);
+        w.router().go(QStringLiteral("/messages/timeline/%1").arg(jordan));
+        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Jordan Blake"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.find("messageImage"), 5000);
+        QVERIFY(!w.find("messageImageBroken"));
+        QCOMPARE(f.standin.requests("GET", photoPath).size(), 1);
+    }
+
     void swipeActionsAreNotAvailable()
     {
         RealtimeFixture f;

@@ -181,13 +181,13 @@ private slots:
         run({ { "type", "new_message" }, { "conversation_id", "5" } }, env);
     }
 
-    // The lines are printed in release builds too: the numbers in them are masked.
+    // The lines are printed in release builds too: the numbers and names in them are masked.
     void printedLinesMaskNumbers_data()
     {
         QTest::addColumn<QVariantMap>("data");
         QTest::addColumn<QString>("line");
         QTest::newRow("missed call") << QVariantMap { { "type", "missed_call" }, { "caller_name", "Ann" },
-            { "caller_number", "+15550100" } } << "Background: Missed call notification shown for Ann (+***)";
+            { "caller_number", "+15550100" } } << "Background: Missed call notification shown for *** (+***)";
         QTest::newRow("incoming call") << QVariantMap { { "type", "incoming_call" }, { "call_uuid", "2125550100" },
             { "caller_number", "+15550100" } } << "Background: Incoming call shown: ***";
         QTest::newRow("short numbers kept") << QVariantMap { { "type", "new_message" }, { "conversation_id", "41" },

@@ -15,6 +15,7 @@
 #include "features/settings/presentation/providers/settings_controller.h"
 #include "features/sip/presentation/sip_controller.h"
 #include "features/voicemail/presentation/providers/voicemails_notifier.h"
+#include "shared/pictures/remote_picture_loader.h"
 
 #include <olvex/platform/preferences.h>
 
@@ -48,6 +49,9 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
         SignOutStep::reset(c, dndStateProvider),
         SignOutStep::reset(c, audioDevicesProvider),
         SignOutStep::reset(c, sipControllerProvider),
+        // The pictures of this user's messages do not stay on the machine.
+        { QStringLiteral("Clearing the picture cache on logout failed: "),
+            [&c]() { return c.read(remotePictureLoaderProvider).clear(); } },
         { QStringLiteral("Removing the last called number from the preferences on logout failed: "),
             []() -> QCoro::Task<void> {
                 Platform::require<platform::Preferences>().remove(

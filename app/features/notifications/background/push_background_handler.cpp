@@ -15,7 +15,8 @@ namespace olvex {
 
 namespace {
 
-// Console lines of this handler are printed in every build, so numbers in them are masked.
+// Console lines of this handler are printed in every build, so numbers in them are masked
+// (and names left out where they are written).
 void print(const QString &line) { qInfo().noquote() << sipua::maskNumbers(line); }
 
 std::optional<QString> text(const QVariantMap &data, const QString &key)
@@ -106,7 +107,8 @@ QCoro::Task<void> handleMissedCall(const QVariantMap &data, BackgroundPushEnviro
         request.body = callerName.isEmpty() ? QStringLiteral("Missed call") : QStringLiteral("Missed call from ") + callerNumber;
         request.payload = notification_payload::missedCall(id);
         co_await env.showNotification(request);
-        print(QStringLiteral("Background: Missed call notification shown for %1 (%2)").arg(callerName, callerNumber));
+        print(QStringLiteral("Background: Missed call notification shown for %1 (%2)")
+                  .arg(callerName.isEmpty() ? QString() : QStringLiteral("***"), callerNumber));
     } catch (...) {
         print(QStringLiteral("Background: Failed to show missed call notification: ") + notificationFailureText(std::current_exception()));
     }

@@ -32,6 +32,7 @@ QCoro::Task<VoicemailAudio> VoicemailApi::fetchAudio(qint64 id, QObject *owner)
 {
     ApiRequest request { "GET", ApiEndpoints::voicemailAudio(id), {}, {}, {}, QPointer<QObject>(owner) };
     request.setHeader("Accept", "audio/*");
+    request.maxResponseBytes = maxAudioBytes;
     const ApiResponse response = co_await m_client->send(std::move(request));
     if (response.body.isEmpty())
         json::fail(QStringLiteral("the voicemail audio is empty"));

@@ -32,8 +32,11 @@ public:
     QCoro::Task<void> markAsRead(qint64 id);
     QCoro::Task<void> markAsUnread(qint64 id);
     // Through the REST client (bearer header, renewal on 401, masked log), never a URL with
-    // the token; aborted when `owner` is destroyed first. An empty body is a failure.
+    // the token; aborted when `owner` is destroyed first. An empty body is a failure, and so is
+    // one larger than `maxAudioBytes` (it is held in memory).
     QCoro::Task<VoicemailAudio> fetchAudio(qint64 id, QObject *owner);
+
+    static constexpr qint64 maxAudioBytes = 50 * 1024 * 1024;
 
 private:
     std::shared_ptr<ApiClient> m_client;

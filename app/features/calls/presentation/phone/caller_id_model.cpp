@@ -1,10 +1,9 @@
 #include "caller_id_model.h"
 
 #include "core/state/provider_container.h"
+#include "features/calls/presentation/providers/caller_id_log.h"
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
-
-#include <QtDebug>
 
 namespace olvex {
 
@@ -78,7 +77,7 @@ void CallerIdModel::select(int row)
     if (row < 0 || row >= m_lines.size())
         return;
     const PhoneNumber &line = m_lines[row];
-    qDebug().noquote() << QStringLiteral("CALLERID_SELECT: desktop selected %1 %2").arg(line.id).arg(line.number);
+    qCDebug(lcCallerId).noquote() << QStringLiteral("CALLERID_SELECT: desktop selected %1 %2").arg(line.id).arg(line.number);
     m_selection.startSelect(line.id);
 }
 

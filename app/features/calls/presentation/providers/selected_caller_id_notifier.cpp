@@ -1,5 +1,6 @@
 #include "selected_caller_id_notifier.h"
 
+#include "caller_id_log.h"
 #include "recent_calls_notifier.h"
 
 #include "features/calls/domain/outbound_caller_number.h"
@@ -20,11 +21,6 @@
 namespace olvex {
 
 namespace {
-#ifdef NDEBUG
-Q_LOGGING_CATEGORY(lcCallerId, "olvex.callerid", QtInfoMsg)
-#else
-Q_LOGGING_CATEGORY(lcCallerId, "olvex.callerid")
-#endif
 
 QString failureText() { return ErrorHandler::handle(std::current_exception()).toString(); }
 

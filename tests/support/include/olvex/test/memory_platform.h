@@ -31,6 +31,16 @@ public:
     QString buildNumber() const override { return QStringLiteral("1"); }
 };
 
+// The caches under a folder the test chose.
+class FixedAppDirectories : public platform::AppDirectories {
+public:
+    explicit FixedAppDirectories(QString cacheDir) : m_cacheDir(std::move(cacheDir)) { }
+    QString cacheDir() const override { return m_cacheDir; }
+
+private:
+    QString m_cacheDir;
+};
+
 // The file-open dialog as a user would answer it: each pick takes the next queued answer
 // (none left: cancelled) and records what the app asked for.
 class AnsweringFilePicker : public platform::FilePicker {
