@@ -25,9 +25,13 @@ Dialog {
         elide: Text.ElideRight
     }
 
-    background: PopupSurface {
+    // A plain opaque rectangle: the shadowed surface of menus gave the dialog's header a
+    // binding loop on the implicit width.
+    background: Rectangle {
         radius: AppTheme.dialog.radius
-        elevation: 12
+        color: AppTheme.colors.surface
+        border.width: 1
+        border.color: AppTheme.colors.outlineVariant
     }
     Overlay.modal: PopupScrim {}
 }

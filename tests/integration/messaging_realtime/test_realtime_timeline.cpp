@@ -96,7 +96,8 @@ private slots:
     }
 
     // Opened while the real-time client does not exist yet: its channel is subscribed once
-    // the connection is up, and live messages reach it.
+    // the connection is up, and live messages reach it once. (Its read mark reloads the lines,
+    // which may subscribe the line's channel too.)
     void aTimelineOpenedBeforeTheConnectionGetsLiveMessages()
     {
         RealtimeFixture f;
@@ -107,7 +108,6 @@ private slots:
         QVERIFY(f.webSocket().channelNames().isEmpty());
         QCOMPARE(failureOf(f.webSocket().connect()), QString());
         QVERIFY(f.subscribed("private-conversation.900"));
-        QVERIFY(f.pusher.subscribers("private-phone-number.7").isEmpty()); // only its own channel brings it
         const qint64 id = standin::receiveMessage(f.standin, jordan, "Are you there?").value("id").toInteger();
         QTRY_COMPARE_WITH_TIMEOUT(countOf(timeline.state(), id), 1, 5000);
     }

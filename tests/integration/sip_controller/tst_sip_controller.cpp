@@ -126,12 +126,14 @@ private slots:
         // Quality reports under the SIP session id, with every key the service reads.
         const QString qualityPath = ApiEndpoints::callQuality(sipId);
         QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", qualityPath) >= 2, 10000);
-        const QJsonObject report = f->server.requests("POST", qualityPath).last().json();
+        // The first samples may come before the far end's first packets are counted.
+        const auto lastReport = [&] { return f->server.requests("POST", qualityPath).last().json(); };
+        QTRY_VERIFY_WITH_TIMEOUT(lastReport().value("packets_received").toInteger() > 0, 15000);
+        const QJsonObject report = lastReport();
         for (const char *key : { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms", "packets_sent",
                  "packets_received", "packets_lost", "bytes_received" })
             QVERIFY2(report.value(QLatin1String(key)).isDouble(), key);
         QVERIFY(report.value("mos_score").toDouble() > 1.0);
-        QVERIFY(report.value("packets_received").toInteger() > 0);
         QVERIFY(!report.value("codec").toString().isEmpty());
         QCOMPARE(f->container.read(callQualityMetricsProvider).state().mosScore > 0, true);
 

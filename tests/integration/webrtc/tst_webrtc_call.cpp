@@ -466,11 +466,13 @@ private Q_SLOTS:
         };
         QList<QVariantMap> stats;
         // The round-trip time needs the far end's first RTCP receiver report; webrtcbin
-        // reports packetsLost once its jitter buffer has counted.
+        // reports packetsLost once its jitter buffer has counted, and what it sent once its
+        // session has reported on our source.
         QTRY_VERIFY_WITH_TIMEOUT((stats = await(caller.pc->getStats()),
                                   find(stats, QStringLiteral("remote-inbound-rtp")).contains(QStringLiteral("roundTripTime"))
-                                      && find(stats, QStringLiteral("inbound-rtp")).contains(QStringLiteral("packetsLost"))),
-                                 12000);
+                                      && find(stats, QStringLiteral("inbound-rtp")).contains(QStringLiteral("packetsLost"))
+                                      && find(stats, QStringLiteral("outbound-rtp")).value(QStringLiteral("packetsSent")).toLongLong() > 0),
+                                 20000);
         const QVariantMap inbound = find(stats, QStringLiteral("inbound-rtp"));
         QCOMPARE(inbound.value(QStringLiteral("kind")).toString(), QStringLiteral("audio"));
         QVERIFY(inbound.value(QStringLiteral("packetsReceived")).toLongLong() > 0);

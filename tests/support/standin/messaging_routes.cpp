@@ -158,7 +158,10 @@ void seed(MessagingData &d, const QString &origin)
     QStringList longThread;
     for (int i = 0; i < 45; ++i)
         longThread << QStringLiteral("Message %1 about the supply order").arg(i + 1);
-    addConversation(d, 7, "+15550142204", "Harbor Labs", row(2), 60 * 26, longThread, 0);
+    // Its days fall the same way whatever the time of day (the newest is yesterday at 05:00), so
+    // that where its day pills stand does not depend on when the tests run.
+    const qint64 sinceMidnight = QTime::currentTime().msecsSinceStartOfDay() / 60000;
+    addConversation(d, 7, "+15550142204", "Harbor Labs", row(2), sinceMidnight + 19 * 60, longThread, 0);
     addConversation(d, 9, "+15550142208", "Luis Ortega", row(4), 2880, { "Can you call me back?" }, 1);
     addConversation(d, 11, "+15550142201", "Jordan Blake", row(0), 400, { "Hello Sam", "Hi Jordan" }, 0);
 }
