@@ -195,7 +195,7 @@ void printSummary(const char *state, const QList<Sample> &samples)
         pss << s.pss;
     }
     std::printf("startup (%s user state, real X window): first frame median %.0f ms, sign-in page drawn median "
-                "%.0f ms (target < 300 ms), PSS median %.1f MB (target < 70 MB)\n",
+                "%.0f ms (target <= 200 ms), PSS median %.1f MB (target < 70 MB)\n",
         state, median(first), median(signIn), median(pss));
 }
 
