@@ -87,6 +87,18 @@ class TestSipCalls : public QObject {
         return b.incoming.last().id;
     }
 
+    // Settings for a plain user agent (no telephony engine) as one of Kamailio's test users.
+    sipua::UaSettings plainAgentSettings(const char *user)
+    {
+        sipua::UaSettings settings;
+        settings.webSocketUrl = m_server.webSocketUrl();
+        settings.address = { user, KamailioServer::domain };
+        settings.authorizationUser = user;
+        settings.password = KamailioServer::user(user).password;
+        settings.iceServers = { { { m_turn.stunUrl() }, {}, {} } };
+        return settings;
+    }
+
     static bool establish(Phone &a, Phone &b)
     {
         const QString id = ring(a, b);
@@ -222,13 +234,7 @@ private slots:
         sipua::UserAgent bob(std::make_shared<WebRtcMediaSessionFactory>(*media));
         UaRecorder recorder;
         bob.addListener(&recorder);
-        sipua::UaSettings settings;
-        settings.webSocketUrl = m_server.webSocketUrl();
-        settings.address = { "bob", KamailioServer::domain };
-        settings.authorizationUser = "bob";
-        settings.password = KamailioServer::user("bob").password;
-        settings.iceServers = { { { m_turn.stunUrl() }, {}, {} } };
-        bob.start(settings);
+        bob.start(plainAgentSettings("bob"));
         QVERIFY(waitRegistered({ alice.get() }));
         QTRY_VERIFY_WITH_TIMEOUT(bob.isRegistered(), 10000);
         auto call = alice->service->makeCall("bob", std::nullopt);
@@ -348,13 +354,7 @@ private slots:
         sipua::UserAgent bob(std::make_shared<WebRtcMediaSessionFactory>(*media));
         UaRecorder recorder;
         bob.addListener(&recorder);
-        sipua::UaSettings settings;
-        settings.webSocketUrl = m_server.webSocketUrl();
-        settings.address = { "bob", KamailioServer::domain };
-        settings.authorizationUser = "bob";
-        settings.password = KamailioServer::user("bob").password;
-        settings.iceServers = { { { m_turn.stunUrl() }, {}, {} } };
-        bob.start(settings);
+        bob.start(plainAgentSettings("bob"));
         QVERIFY(waitRegistered({ alice.get(), carol.get() }));
         QTRY_VERIFY_WITH_TIMEOUT(bob.isRegistered(), 10000);
 
@@ -432,13 +432,7 @@ private slots:
         sipua::UserAgent bob(std::make_shared<ForgingMediaFactory>(*media));
         UaRecorder recorder;
         bob.addListener(&recorder);
-        sipua::UaSettings settings;
-        settings.webSocketUrl = m_server.webSocketUrl();
-        settings.address = { "bob", KamailioServer::domain };
-        settings.authorizationUser = "bob";
-        settings.password = KamailioServer::user("bob").password;
-        settings.iceServers = { { { m_turn.stunUrl() }, {}, {} } };
-        bob.start(settings);
+        bob.start(plainAgentSettings("bob"));
         QVERIFY(waitRegistered({ alice.get() }));
         QTRY_VERIFY_WITH_TIMEOUT(bob.isRegistered(), 10000);
 
