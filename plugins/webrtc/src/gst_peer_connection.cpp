@@ -289,6 +289,11 @@ GstElement *GstPeerConnection::buildCapture()
     g_object_set(mic, "latency-time", devicePeriodUs, nullptr);
     if (!m_devices.input.isEmpty())
         g_object_set(mic, "device", m_devices.input.toUtf8().constData(), nullptr);
+    m_soundSource = mic;
+    // Posted work never outlives this connection: the poster drops it once the owner is gone.
+    m_captureWatch = std::make_unique<CaptureDeviceWatch>([poster = m_poster, this](const QString &device) {
+        poster->post([this, device] { captureDeviceLeft(device); });
+    });
     return mic;
 }
 
@@ -691,7 +696,8 @@ void GstPeerConnection::close()
         GstObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
         gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
         gst_object_unref(m_pipeline);
-        m_pipeline = m_webrtc = m_microphone = m_dtmfSource = nullptr;
+        m_pipeline = m_webrtc = m_microphone = m_dtmfSource = m_soundSource = nullptr;
+        m_captureWatch.reset();
         m_sendGate.reset();
     }
     m_state = PeerConnectionState::Closed;
@@ -705,6 +711,18 @@ void GstPeerConnection::close()
             },
             Qt::QueuedConnection);
     }
+}
+
+void GstPeerConnection::captureDeviceLeft(const QString &device)
+{
+    // Without a chosen device the capture follows the default one, which may be the one that left.
+    if (m_closed || !m_soundSource || (!m_devices.input.isEmpty() && device != m_devices.input))
+        return;
+    qCInfo(lcMedia) << "the capture device left; the call goes on with the default one";
+    m_devices.input.clear();
+    gst_element_set_state(m_soundSource, GST_STATE_NULL);
+    g_object_set(m_soundSource, "device", nullptr, nullptr);
+    gst_element_sync_state_with_parent(m_soundSource);
 }
 
 void GstPeerConnection::remoteStreamArrived(const QString &streamId)

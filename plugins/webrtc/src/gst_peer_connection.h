@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture_device_watch.h"
 #include "deferred.h"
 #include "dtls_guard.h"
 #include "playout_meter.h"
@@ -64,6 +65,7 @@ public:
     void mediaFailed(const QString &message);
     void mediaRefused(const QString &message);
     void dtmfArrived(const QString &tone);
+    void captureDeviceLeft(const QString &device);
 
 private:
     using Reply = std::shared_ptr<GstStructure>;
@@ -108,6 +110,9 @@ private:
     GstElement *m_pipeline = nullptr;
     GstElement *m_webrtc = nullptr;
     GstElement *m_microphone = nullptr;
+    // The sound-server source, watched for its device leaving; none for a tone or an echo.
+    GstElement *m_soundSource = nullptr;
+    std::unique_ptr<CaptureDeviceWatch> m_captureWatch;
     std::shared_ptr<SendGate> m_sendGate;
     GstElement *m_dtmfSource = nullptr;
 

@@ -17,14 +17,19 @@ QString stringProperty(GstDevice *device, const char *name)
     return result;
 }
 
-bool isMonitor(GstDevice *device)
+} // namespace
+
+bool isMonitorSource(GstDevice *device)
 {
     GstStructurePtr properties(gst_device_get_properties(device));
     const char *deviceClass = properties ? gst_structure_get_string(properties.get(), "device.class") : nullptr;
     return deviceClass && g_str_equal(deviceClass, "monitor");
 }
 
-} // namespace
+QString deviceName(GstDevice *device)
+{
+    return stringProperty(device, "internal-name");
+}
 
 QList<platform::MediaDeviceInfo> listAudioDevices()
 {
@@ -38,11 +43,11 @@ QList<platform::MediaDeviceInfo> listAudioDevices()
     for (GList *item = devices; item; item = item->next) {
         GstDevice *device = GST_DEVICE(item->data);
         const bool input = gst_device_has_classes(device, "Audio/Source");
-        if (input && isMonitor(device))
+        if (input && isMonitorSource(device))
             continue;
         gchar *label = gst_device_get_display_name(device);
         // The sound server's own name is stable across runs; the label is not unique.
-        QString id = stringProperty(device, "internal-name");
+        QString id = deviceName(device);
         platform::MediaDeviceInfo info { id.isEmpty() ? QString::fromUtf8(label) : id,
                                          input ? QStringLiteral("audioinput") : QStringLiteral("audiooutput"),
                                          QString::fromUtf8(label) };

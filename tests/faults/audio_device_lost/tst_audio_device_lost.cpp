@@ -1,6 +1,6 @@
 // A headset unplugged mid-call: the call's capture or playout device disappears from the sound
-// server. The call goes on (on the fallback device) or ends with a report; it never crashes and
-// never stays up in silence, sending or playing nothing.
+// server. The call goes on, its streams moved to the fallback devices, sending and playing as
+// before; it never stays up in silence.
 #include "phone.h"
 
 #include <olvex/test/call_peers.h>
@@ -24,6 +24,27 @@ QString pactl(const QStringList &arguments)
     if (!p.waitForFinished(5000) || p.exitCode() != 0)
         return {};
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+// The sound-server device index each of our streams is on: "source-outputs" for capture,
+// "sink-inputs" for playout. The test process opens no other stream of the sound server.
+QStringList streamDevices(const QString &streams)
+{
+    QStringList devices;
+    const QStringList lines = pactl({ "list", "short", streams }).split('\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines)
+        devices.append(line.section('\t', 1, 1));
+    return devices;
+}
+
+QString deviceIndex(const QString &devices, const QString &name)
+{
+    const QStringList lines = pactl({ "list", "short", devices }).split('\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (line.section('\t', 1, 1) == name)
+            return line.section('\t', 0, 0);
+    }
+    return {};
 }
 
 QString deviceIdNamed(platform::WebRtcMedia &media, const QString &kind, const QString &part)
@@ -53,7 +74,7 @@ private slots:
         m_ice = { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } };
     }
 
-    void callGoesOnOrEndsWithAReport_data()
+    void callGoesOnOnTheFallbackDevice_data()
     {
         QTest::addColumn<bool>("loseInput");
         QTest::addColumn<bool>("loseOutput");
@@ -61,18 +82,22 @@ private slots:
         QTest::newRow("speaker lost") << false << true;
         QTest::newRow("headset lost") << true << true;
     }
-    void callGoesOnOrEndsWithAReport()
+    void callGoesOnOnTheFallbackDevice()
     {
         QFETCH(bool, loseInput);
         QFETCH(bool, loseOutput);
         ScenarioReport report(QStringLiteral("audio device lost, %1").arg(QTest::currentDataTag()));
-        const QString micModule = pactl({ "load-module", "module-sine-source", "source_name=olvex_headset_mic", "frequency=440" });
+        // A null source, not a sine one: the sine source delivers in bursts of a second, which
+        // starves the call's capture whatever the call does.
+        const QString micModule = pactl({ "load-module", "module-null-source", "source_name=olvex_headset_mic" });
         const QString speakerModule = pactl({ "load-module", "module-null-sink", "sink_name=olvex_headset" });
         QVERIFY(!micModule.isEmpty() && !speakerModule.isEmpty());
         auto unload = qScopeGuard([&] {
             pactl({ "unload-module", micModule });
             pactl({ "unload-module", speakerModule });
         });
+        const QString headsetMic = deviceIndex(QStringLiteral("sources"), QStringLiteral("olvex_headset_mic"));
+        const QString headsetSpeaker = deviceIndex(QStringLiteral("sinks"), QStringLiteral("olvex_headset"));
 
         // Bob talks through the headset; Alice is a test phone sending a tone.
         auto media = webrtc::createGstWebRtcMedia({ .loopbackOnly = true });
@@ -82,8 +107,6 @@ private slots:
         media->setInputDevice(mic);
         media->setOutputDevice(speaker);
         SipService bob(media.get(), Phone::defaultOptions());
-        QList<CallSession> bobUpdates;
-        bob.onCallStateChanged = [&](const CallSession &s) { bobUpdates.append(s); };
         auto start = bob.initialize(m_ice,
             { .username = "bob", .password = test::KamailioServer::user("bob").password, .domain = test::KamailioServer::domain, .server = std::nullopt },
             m_peers.kamailio.webSocketUrl().toString());
@@ -95,41 +118,38 @@ private slots:
         auto call = alice.service->makeCall(QStringLiteral("bob"), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(bob.currentSession() && bob.currentSession()->status == CallStatus::Ringing, 10000);
         bob.answer(bob.currentSession()->id);
-        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active) && alice.hears(440), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active) && alice.packetsReceived() > 20, 10000);
         auto *bobConnection = bob.currentPeerConnection();
         QVERIFY(bobConnection);
         QTRY_VERIFY_WITH_TIMEOUT(webrtc::playoutReport(*bobConnection, 660).decodedBuffers > 0, 5000);
+        QCOMPARE(streamDevices(QStringLiteral("source-outputs")), QStringList { headsetMic });
+        QTRY_COMPARE_WITH_TIMEOUT(streamDevices(QStringLiteral("sink-inputs")), QStringList { headsetSpeaker }, 5000);
 
         if (loseInput)
             pactl({ "unload-module", micModule });
         if (loseOutput)
             pactl({ "unload-module", speakerModule });
         report.faultEnded();
-        QTRY_VERIFY_WITH_TIMEOUT(!pactl({ "list", "short", "modules" })
-                                      .contains(loseInput ? "source_name=olvex_headset_mic" : "sink_name=olvex_headset"),
-            5000);
 
-        // Whichever way it goes, within two seconds it is settled.
-        QTest::qWait(2000);
-        const bool ended = alice.lastIs(CallStatus::Ended);
-        if (ended) {
-            QVERIFY(!bobUpdates.isEmpty() && bobUpdates.last().status == CallStatus::Ended);
-        } else {
-            // Still up: Alice keeps receiving Bob, Bob keeps playing Alice.
-            QVERIFY(bob.currentSession() && bob.currentSession()->status == CallStatus::Active);
-            const qint64 received = alice.packetsReceived();
-            const qint64 played = webrtc::playoutReport(*bob.currentPeerConnection(), 660).decodedBuffers;
-            QTest::qWait(1000);
-            // Known fault: the media stops with either device and nothing takes over.
-            QEXPECT_FAIL("", "the call goes silent when one of its audio devices goes away", Abort);
-            QVERIFY2(alice.packetsReceived() > received + 20, "Bob sends nothing any more");
-            QVERIFY2(webrtc::playoutReport(*bob.currentPeerConnection(), 660).decodedBuffers > played + 20,
-                "Bob plays nothing any more");
-            bob.hangupCurrentCall(486);
-            QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended), 5000);
-        }
+        // Both streams are on a device that is still there, and audio flows both ways again.
+        const auto movedOn = [](const QString &streams, const QString &lost) {
+            const QStringList devices = streamDevices(streams);
+            return devices.size() == 1 && devices.first() != lost;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(movedOn(QStringLiteral("source-outputs"), loseInput ? headsetMic : QString())
+                && movedOn(QStringLiteral("sink-inputs"), loseOutput ? headsetSpeaker : QString()),
+            2000);
+        const qint64 received = alice.packetsReceived();
+        const qint64 played = webrtc::playoutReport(*bobConnection, 660).decodedBuffers;
+        QTRY_VERIFY2_WITH_TIMEOUT(alice.packetsReceived() > received + 20, "Bob sends nothing any more", 2000);
+        QTRY_VERIFY2_WITH_TIMEOUT(webrtc::playoutReport(*bobConnection, 660).decodedBuffers > played + 20,
+            "Bob plays nothing any more", 2000);
         report.recovered();
-        qInfo("the call %s", ended ? "ended" : "went on");
+        QVERIFY(bob.currentSession() && bob.currentSession()->status == CallStatus::Active);
+        QVERIFY(alice.lastIs(CallStatus::Active));
+
+        bob.hangupCurrentCall(486);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended), 5000);
         auto stop = bob.disconnect();
         report.survived = true;
     }
