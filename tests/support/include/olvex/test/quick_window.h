@@ -63,11 +63,12 @@ public:
         return QTest::qWaitFor([&] { return !find(name); }, timeout);
     }
 
-    // Clicks the item's centre once the pages have finished their transition (a page stack takes
-    // no input while it animates, and a user waits for it too); false when no such item is visible.
+    // Clicks the item's centre once the pages and the popup it is in have finished their
+    // transitions (a page stack takes no input while it animates, nor does a popup until it has
+    // opened, and a user waits for both too); false when no such item is visible.
     bool click(const QString &name) const
     {
-        (void)QTest::qWaitFor([&] { return pagesSettled(window->contentItem()); }, 3000);
+        (void)QTest::qWaitFor([&] { return pagesSettled(window->contentItem()) && !inOpeningPopup(find(name)); }, 3000);
         return clickItem(find(name));
     }
     bool clickItem(QQuickItem *item) const
@@ -127,6 +128,16 @@ private:
             found.append(item);
         for (QQuickItem *child : item->childItems())
             collectVisible(child, name, found);
+    }
+    // The item is in a popup whose enter transition is still running.
+    static bool inOpeningPopup(const QQuickItem *item)
+    {
+        for (; item; item = item->parentItem()) {
+            const QObject *owner = item->parent();
+            if (owner && owner->inherits("QQuickPopup") && !owner->property("opened").toBool())
+                return true;
+        }
+        return false;
     }
     static bool pagesSettled(const QQuickItem *item)
     {
