@@ -1,8 +1,11 @@
-// The laptop sleeps: the telephone's process is stopped (SIGSTOP) while the SIP server runs on
-// and its registration there runs out, then continued. Within 10 s the phone can be called again;
-// a call that rang and was given up during the sleep leaves no ghost behind; the overdue timers
-// do not fire a burst of requests.
+// The laptop sleeps: the application's process is stopped (SIGSTOP) while the servers run on,
+// then continued. Telephony: its registration runs out at the SIP server; within 10 s the phone
+// can be called again, a call that rang and was given up during the sleep leaves no ghost behind,
+// and the overdue timers do not fire a burst of requests. Messaging: what was sent to the user
+// during the sleep shows in the conversation list with its unread count within 10 s, whether the
+// real-time server kept the connection or dropped it meanwhile.
 #include "phone.h"
+#include "realtime_fixture.h"
 
 #include <olvex/test/call_peers.h>
 #include <olvex/test/scenario_report.h>
@@ -19,7 +22,7 @@ using namespace olvex::testing;
 
 namespace {
 
-// The stopped phone, as its output tells (see suspended_phone.cpp).
+// The stopped application, as its output tells (see suspended_phone.cpp, messaging_phone.cpp).
 struct SuspendedPhone {
     QProcess process;
     QStringList lines;
@@ -135,6 +138,52 @@ private slots:
         qInfo("after continuing: %d REGISTER sent, output %s", registers,
             qPrintable(bob.lines.mid(linesBefore).join(QLatin1String(", "))));
         QVERIFY2(registers <= 2, qPrintable(QString::number(registers)));
+        report.survived = true;
+    }
+
+    void messagesOfTheSleepShowSoonAfterContinuing_data()
+    {
+        QTest::addColumn<bool>("droppedMeanwhile");
+        QTest::newRow("connection kept") << false;
+        QTest::newRow("connection dropped by the server") << true;
+    }
+    void messagesOfTheSleepShowSoonAfterContinuing()
+    {
+        QFETCH(bool, droppedMeanwhile);
+        ScenarioReport report(QStringLiteral("suspend and resume, messages, %1").arg(QTest::currentDataTag()));
+        // Demo user 1's line 7 holds "Jordan Blake" (900) with 2 unread messages.
+        constexpr qint64 jordan = 900;
+        standin::Standin standin;
+        PusherTestServer pusher;
+        QVERIFY(standin.start() && pusher.start());
+        attachRealtime(standin, pusher);
+        const standin::Session session = standin.openSession(1);
+        SuspendedPhone app;
+        app.process.start(QStringLiteral(OLVEX_MESSAGING_PHONE_PATH), { standin.baseUrl(), session.token, session.refreshToken });
+        QVERIFY(app.process.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(app.count("unread 900 2") == 1 && app.count("realtime connected") == 1
+                && !pusher.subscribers(QStringLiteral("private-phone-number.7")).isEmpty(),
+            15000);
+
+        app.signal(SIGSTOP);
+        // Dropped first, the server has nobody to send the message to: only a reload shows it.
+        if (droppedMeanwhile)
+            pusher.abortAll();
+        QTest::qWait(500);
+        standin::receiveMessage(standin, jordan, QStringLiteral("Are you back at your desk?"));
+        QTest::qWait(11500);
+        const qint64 continued = app.clock.elapsed();
+        app.signal(SIGCONT);
+        report.faultEnded();
+
+        QTRY_VERIFY_WITH_TIMEOUT(app.count("unread 900 3", continued) == 1, 10000);
+        report.recovered();
+        QTRY_VERIFY_WITH_TIMEOUT(app.lines.filter(QLatin1String("realtime ")).last() == QLatin1String("realtime connected")
+                && !pusher.subscribers(QStringLiteral("private-phone-number.7")).isEmpty(),
+            10000);
+        qInfo("after continuing: %s", qPrintable(app.lines.join(QLatin1String(", "))));
+        QTest::qWait(500); // a message counted twice would show by now
+        QCOMPARE(app.count("unread 900 4"), 0);
         report.survived = true;
     }
 };
