@@ -71,13 +71,14 @@ const plugins::MediaPlugins &MediaModuleLoader::plugins()
 void loadAfterFirstFrame(QQuickWindow &window, std::shared_ptr<MediaModuleLoader> loader)
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    // Emitted on the render thread; the load itself runs on a pool thread.
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, loader] {
+    // Emitted on the render thread; the load itself runs on a pool thread. It starts from the UI
+    // thread's next turn, once every other handler of this frame has seen it.
+    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, loader, &window] {
         if (!*connection)
             return;
         QObject::disconnect(*connection);
         *connection = {};
-        loader->loadInBackground();
+        QMetaObject::invokeMethod(&window, [loader] { loader->loadInBackground(); }, Qt::QueuedConnection);
     }, Qt::DirectConnection);
 }
 
