@@ -26,7 +26,13 @@ double monotonicMs()
 
 void MediaModuleLoader::loadInBackground()
 {
-    QThreadPool::globalInstance()->start([this] { std::call_once(m_loaded, [this] { load(); }); });
+    QThreadPool::globalInstance()->start([this] {
+        std::call_once(m_loaded, [this] { load(); });
+        // Outside the load, which the UI thread may wait for: this takes seconds on a new registry.
+        if (m_loadCallElements)
+            m_loadCallElements();
+        qCDebug(lcStartup, "call elements loaded at %.3f", monotonicMs());
+    });
 }
 
 void MediaModuleLoader::load()
@@ -44,6 +50,7 @@ void MediaModuleLoader::load()
     m_entry = reinterpret_cast<plugins::CreateMediaPlugins>(dlsym(handle, plugins::mediaModuleEntry));
     if (!m_entry)
         qWarning().noquote() << "The media module has no entry:" << dlerror();
+    m_loadCallElements = reinterpret_cast<plugins::LoadCallElements>(dlsym(handle, plugins::mediaModuleLoadCallElements));
     qCDebug(lcStartup, "media module loaded at %.3f", monotonicMs());
 }
 
@@ -64,13 +71,14 @@ const plugins::MediaPlugins &MediaModuleLoader::plugins()
 void loadAfterFirstFrame(QQuickWindow &window, std::shared_ptr<MediaModuleLoader> loader)
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    // Emitted on the render thread; the load itself runs on a pool thread.
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, loader] {
+    // Emitted on the render thread; the load itself runs on a pool thread. It starts from the UI
+    // thread's next turn, once every other handler of this frame has seen it.
+    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, loader, &window] {
         if (!*connection)
             return;
         QObject::disconnect(*connection);
         *connection = {};
-        loader->loadInBackground();
+        QMetaObject::invokeMethod(&window, [loader] { loader->loadInBackground(); }, Qt::QueuedConnection);
     }, Qt::DirectConnection);
 }
 

@@ -15,7 +15,8 @@ namespace olvex::runner {
 // then waits for the load.
 class MediaModuleLoader {
 public:
-    // Starts the load on a pool thread; returns at once. Call from any thread.
+    // Starts the load on a pool thread, then loads what a call is made of there; returns at once.
+    // Call from any thread.
     void loadInBackground();
     // The plug-ins, loading them first if needed. UI thread only. Throws PluginError when the
     // library cannot be loaded.
@@ -26,6 +27,7 @@ private:
 
     std::once_flag m_loaded;
     plugins::CreateMediaPlugins m_entry = nullptr;
+    plugins::LoadCallElements m_loadCallElements = nullptr;
     std::optional<plugins::MediaPlugins> m_plugins;
 };
 

@@ -12,9 +12,12 @@ struct MediaPlugins {
     std::shared_ptr<platform::AudioPlayer> audioPlayer;
 };
 
-// The module's one entry, looked up by this name.
+// The module's entries, looked up by these names.
 inline constexpr const char *mediaModuleEntry = "olvexCreateMediaPlugins";
 inline constexpr const char *mediaModuleName = "olvex_media_module";
 using CreateMediaPlugins = void (*)(MediaPlugins &);
+// Loads what a call is made of; blocks for seconds on a new GStreamer registry: a pool thread's job.
+inline constexpr const char *mediaModuleLoadCallElements = "olvexLoadCallElements";
+using LoadCallElements = void (*)();
 
 } // namespace olvex::plugins

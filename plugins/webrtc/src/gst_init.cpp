@@ -3,9 +3,11 @@
 #include "negotiation_warm_up.h"
 
 #include <olvex/platform/plugin_registry.h>
+#include <olvex/webrtc/gst_webrtc_media.h>
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcMedia, "olvex.media")
@@ -19,6 +21,11 @@ const char *const requiredElements[]
         "rtpdtmfsrc", "rtpdtmfmux", "rtpdtmfdepay", "capssetter", "valve",      "audiotestsrc", "audioconvert",
         "audioresample", "volume", "pulsesrc",   "pulsesink",  "fakesink" };
 
+// What webrtcbin builds each transport and session of: a first call would load them itself.
+const char *const webrtcbinParts[] = { "nicesink", "dtlssrtpenc", "dtlssrtpdec", "srtpenc", "srtpdec", "rtpbin",
+    "rtpjitterbuffer", "rtpptdemux", "rtpfunnel", "rtpstorage", "rtprtxsend", "rtprtxreceive", "funnel", "queue",
+    "capsfilter" };
+
 template <std::size_t N>
 void checkElements(const char *const (&names)[N])
 {
@@ -28,6 +35,18 @@ void checkElements(const char *const (&names)[N])
             throw platform::PluginError(std::string("webrtc_media: GStreamer element ") + name + " is missing");
     }
 }
+
+// Loading an element's plug-in and making its class is paid once per process, by its first instance.
+template <std::size_t N>
+void makeOnce(const char *const (&names)[N])
+{
+    for (const char *name : names) {
+        if (GstElement *element = gst_element_factory_make(name, nullptr))
+            gst_object_unref(gst_object_ref_sink(element));
+    }
+}
+
+std::atomic<bool> callElementsReady { false };
 
 } // namespace
 
@@ -49,22 +68,33 @@ void ensureEchoElements()
     checkElements(echoElements);
 }
 
+void loadCallElements()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ensureGstInitialised();
+        // The first DTLS element also makes the process's certificate, the slowest part.
+        makeOnce(requiredElements);
+        makeOnce(webrtcbinParts);
+        callElementsReady = true;
+    });
+}
+
+bool callElementsLoaded()
+{
+    return callElementsReady;
+}
+
 void prepareGstInBackground(bool loopbackOnly)
 {
     static std::once_flag once;
     std::call_once(once, [loopbackOnly] {
         QThreadPool::globalInstance()->start([loopbackOnly] {
             try {
-                ensureGstInitialised();
+                loadCallElements();
             } catch (const std::exception &e) {
                 qCWarning(lcMedia) << e.what(); // calls report it again when they start
                 return;
-            }
-            // Loading an element's plug-in and making its class is paid once per process: pay it
-            // now rather than in the first call. The first DTLS element also makes the certificate.
-            for (const char *name : requiredElements) {
-                if (GstElement *element = gst_element_factory_make(name, nullptr))
-                    gst_object_unref(gst_object_ref_sink(element));
             }
             warmUpNegotiation(loopbackOnly);
         });

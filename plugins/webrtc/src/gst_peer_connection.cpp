@@ -399,7 +399,24 @@ QCoro::Task<void> GstPeerConnection::started(int opusPt, int dtmfPt)
 {
     if (m_pipeline)
         co_return;
+    m_setUp.startedAtUs = g_get_monotonic_time();
+    if (!callElementsLoaded()) {
+        // Loading them (or waiting for the load already running) takes seconds on a new registry.
+        Deferred<bool> loaded = tracked(Deferred<bool> {});
+        QThreadPool::globalInstance()->start([poster = m_poster, loaded] {
+            std::exception_ptr failure;
+            try {
+                loadCallElements();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            poster->post([loaded, failure] { failure ? loaded.reject(failure) : loaded.resolve(true); });
+        });
+        co_await loaded;
+        ensureOpen();
+    }
     build(opusPt, dtmfPt);
+    m_setUp.builtAtUs = g_get_monotonic_time();
     setSendDtmfPt(std::nullopt);
     // Opening the capture device can wait on the sound server: not on the UI thread.
     Deferred<bool> running = tracked(Deferred<bool> {});
@@ -422,6 +439,7 @@ QCoro::Task<void> GstPeerConnection::started(int opusPt, int dtmfPt)
     });
     co_await running;
     ensureOpen();
+    m_setUp.capturingAtUs = g_get_monotonic_time();
     if (m_events.localStreamAdded)
         m_events.localStreamAdded(QStringLiteral("local-audio"));
 }
@@ -529,6 +547,8 @@ QCoro::Task<void> GstPeerConnection::createLocalDescription(const char *signal, 
 
 QString GstPeerConnection::wireDescription(std::optional<int> dtmfPt)
 {
+    if (m_setUp.describedAtUs < 0)
+        m_setUp.describedAtUs = g_get_monotonic_time();
     SdpText sdp(localDescription());
     sdp.removeTrickleOption();
     if (dtmfPt)

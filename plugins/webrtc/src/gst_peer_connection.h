@@ -56,6 +56,7 @@ public:
 
     PlayoutReport playout(double toneHz) const { return m_meter->report(toneHz); }
     WireReport wire() const { return m_wire->report(); }
+    SetUpReport setUp() const { return m_setUp; }
 
     // Reports of GStreamer's threads, delivered on the UI thread.
     void remoteStreamArrived(const QString &streamId);
@@ -105,6 +106,7 @@ private:
     std::shared_ptr<PlayoutMeter> m_meter;
     std::shared_ptr<DtlsGuard> m_dtls;
     std::shared_ptr<WireMeter> m_wire = std::make_shared<WireMeter>();
+    SetUpReport m_setUp;
     platform::PeerConnectionEvents m_events;
 
     GstElement *m_pipeline = nullptr;

@@ -26,6 +26,8 @@ using GstCapsPtr = std::unique_ptr<GstCaps, GstCapsUnref>;
 void ensureGstInitialised();
 // Throws when the elements of the echo option are missing.
 void ensureEchoElements();
+// The call's elements loaded, as loadCallElements() leaves them.
+bool callElementsLoaded();
 // Initialises GStreamer and warms up the elements and the first negotiation of a call on the thread
 // pool, once.
 void prepareGstInBackground(bool loopbackOnly);

@@ -104,4 +104,12 @@ WireReport wireReport(const platform::PeerConnection &connection)
     return gst->wire();
 }
 
+SetUpReport setUpReport(const platform::PeerConnection &connection)
+{
+    const auto *gst = dynamic_cast<const GstPeerConnection *>(&connection);
+    if (!gst)
+        throw std::invalid_argument("not a GStreamer peer connection");
+    return gst->setUp();
+}
+
 } // namespace olvex::webrtc

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QEventLoop>
 #include <QTimer>
 #include <QTest>
@@ -107,13 +108,32 @@ private Q_SLOTS:
         return waitForMedia(caller, callee, clock, 10000);
     }
 
-    // The first call of a process right after registration started the media warm-up, with a user
-    // state that has no GStreamer registry yet, against later calls; a process of its own per run.
+    // The first call of a process right after registration, with a user state that has no GStreamer
+    // registry yet, against later calls; a process of its own per run. As in the application, the
+    // call's elements start loading when the media module is (after the first frame) and the
+    // registration starts the warm-up; it comes at once (a stored session signing in while the
+    // registry is still being built), or once the elements are in (a user who typed a password).
+    void firstCallAfterRegistrationAgainstWarmCalls_data()
+    {
+        QTest::addColumn<bool>("registeredAtOnce");
+        QTest::newRow("registered at once") << true;
+        QTest::newRow("registered after the load") << false;
+    }
+
     void firstCallAfterRegistrationAgainstWarmCalls()
     {
+        QFETCH(bool, registeredAtOnce);
         if (qEnvironmentVariableIsSet(firstCallChild)) {
+            QElapsedTimer load;
+            load.start();
+            QThreadPool::globalInstance()->start(&olvex::webrtc::loadCallElements);
             CallEndpoint caller(440, config());
             CallEndpoint callee(880, config());
+            qint64 loaded = -1;
+            if (!registeredAtOnce) {
+                QThreadPool::globalInstance()->waitForDone(60000);
+                loaded = load.elapsed();
+            }
             caller.media->prepare(); // as registration does
             const qint64 first = timedCall(caller, callee);
             QList<qint64> warm;
@@ -122,11 +142,12 @@ private Q_SLOTS:
                 CallEndpoint nextCallee(880, config());
                 warm.append(timedCall(nextCaller, nextCallee));
             }
-            printf("%s %lld %lld\n", firstCallTag, static_cast<long long>(first), static_cast<long long>(median(warm)));
+            printf("%s %lld %lld %lld\n", firstCallTag, static_cast<long long>(first), static_cast<long long>(median(warm)),
+                   static_cast<long long>(loaded));
             return;
         }
-        QList<qint64> firsts, warms;
-        for (int run = 0; run < 3; ++run) {
+        QList<qint64> firsts, warms, loads;
+        for (int run = 0; run < 5; ++run) {
             QTemporaryDir state;
             QVERIFY(state.isValid());
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -136,22 +157,49 @@ private Q_SLOTS:
             QProcess child;
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("firstCallAfterRegistrationAgainstWarmCalls") });
+            child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("firstCallAfterRegistrationAgainstWarmCalls:%1").arg(QString::fromLatin1(QTest::currentDataTag())) });
             QVERIFY(child.waitForFinished(60000));
             const QString output = QString::fromUtf8(child.readAll());
             const qsizetype at = output.indexOf(QLatin1String(firstCallTag));
             QVERIFY2(child.exitCode() == 0 && at >= 0, qPrintable(output.right(2000)));
             const QStringList values = output.mid(at + qsizetype(strlen(firstCallTag))).section(QLatin1Char('\n'), 0, 0)
                                            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            QCOMPARE(values.size(), 2);
+            QCOMPARE(values.size(), 3);
             firsts.append(values[0].toLongLong());
             warms.append(values[1].toLongLong());
-            printf("run %d: first call %s ms, warm call %s ms\n", run + 1, qPrintable(values[0]), qPrintable(values[1]));
+            loads.append(values[2].toLongLong());
+            printf("%s, run %d: first call %s ms, warm call %s ms", QTest::currentDataTag(), run + 1, qPrintable(values[0]),
+                   qPrintable(values[1]));
+            printf(registeredAtOnce ? "\n" : ", loading the call's elements before %s ms\n", qPrintable(values[2]));
         }
         const qint64 first = median(firsts), warm = median(warms);
-        printf("first call after registration, fresh GStreamer registry: median %lld ms, warm call %lld ms: %.2fx "
-               "(target 1.5x)\n",
-               static_cast<long long>(first), static_cast<long long>(warm), warm > 0 ? double(first) / double(warm) : 0.0);
+        printf("first call %s, fresh GStreamer registry: median %lld ms, warm call %lld ms: %.2fx (target 1.5x)\n",
+               QTest::currentDataTag(), static_cast<long long>(first), static_cast<long long>(warm),
+               warm > 0 ? double(first) / double(warm) : 0.0);
+        if (!registeredAtOnce)
+            printf("loading the call's elements with a fresh registry: median %lld ms\n", static_cast<long long>(median(loads)));
+    }
+
+    // The audio page's microphone test: its level row shows once the capture is open, and the
+    // first level comes with the first tick of its 100 ms timer.
+    void microphoneTestToFirstLevel()
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), { QStringLiteral("get-default-source") });
+        if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+            QSKIP("No sound server: run under scripts/test (a private PulseAudio)");
+        auto media = olvex::webrtc::createGstWebRtcMedia();
+        QList<qint64> opened;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            std::shared_ptr<MediaStream> stream = await(media->getUserMedia());
+            opened.append(clock.elapsed());
+            stream->stop();
+        }
+        printf("microphone test: capture open median %lld ms, first level %lld ms (target 300 ms)\n",
+               static_cast<long long>(median(opened)), static_cast<long long>(median(opened) + 100));
     }
 
     void cpuPerSecondOfAnEstablishedCall_data()

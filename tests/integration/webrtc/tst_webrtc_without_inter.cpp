@@ -1,12 +1,15 @@
 // The media plug-in on a GStreamer without the inter elements (a plug-in of the "bad" set that
-// many systems leave out): calls work; only the echo option needs them.
+// many systems leave out) and with a registry of its own, new: calls work; only the echo option
+// needs them.
 #include <olvex/test/settle.h>
 #include "call_endpoint.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 using olvex::testing::await;
@@ -31,6 +34,27 @@ private Q_SLOTS:
         qputenv("GST_PLUGIN_SYSTEM_PATH_1_0", m_plugins.filePath(QStringLiteral("plugins")).toUtf8());
         qputenv("GST_PLUGIN_PATH_1_0", "");
         qputenv("GST_REGISTRY_1_0", m_plugins.filePath(QStringLiteral("registry.bin")).toUtf8());
+    }
+
+    // The first offer of a process waits for GStreamer (building a new registry here) and the
+    // call's elements off the UI thread: the event loop keeps turning meanwhile.
+    void firstOfferLeavesTheEventLoopTurning()
+    {
+        CallEndpoint caller(440, {});
+        qint64 longestGapMs = 0;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start();
+        QElapsedTimer offer;
+        offer.start();
+        await(caller.pc->createOffer());
+        ticker.stop();
+        QVERIFY2(longestGapMs < 300, qPrintable(QStringLiteral("the event loop stood still for %1 ms of a %2 ms offer")
+                                                    .arg(longestGapMs)
+                                                    .arg(offer.elapsed())));
     }
 
     void callsConnect()

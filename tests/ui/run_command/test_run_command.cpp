@@ -6,6 +6,7 @@
 #include "features/sip/data/sip_service.h"
 #include "features/sip/presentation/sip_controller.h"
 #include "main_window.h"
+#include "media_module_loader.h"
 #include "register_plugins.h"
 #include "start.h"
 
@@ -139,6 +140,8 @@ bool onScreen(const testing::QuickWindow &s, const char *name)
 // the steps of the call's set-up, wire times from the far end.
 constexpr const char *figureNames[] = { "process start -> sign-in page shown (ms)", "sign-in click -> registered (ms)",
     "call click -> first decoded audio (ms, target 250)", "  click -> INVITE at the far end (ms)",
+    "    click -> the media asked for an offer (ms)", "    elements loaded, pipeline built (ms)",
+    "    capture playing (ms)", "    offer with its candidates ready (ms)", "    offer -> INVITE at the far end (ms)",
     "  INVITE -> far end answers (ms)", "  answer -> ICE and DTLS up here (ms)", "  up -> first far-end RTP here (ms)",
     "  first RTP -> first decoded audio (ms)", "  far end's DTLS up -> our first RTP there (ms)",
     "hang-up -> history updated (ms)", "PSS idle, registered (kB)", "PSS in a call (kB)" };
@@ -224,11 +227,12 @@ private slots:
 
         QQmlApplicationEngine engine;
         platform::PluginRegistry registry;
-        auto windowManager = runner::registerPlugins(registry).windowManager;
+        const runner::HostPlugins plugins = runner::registerPlugins(registry);
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [&](QObject *object, const QUrl &) {
             if (auto *w = qobject_cast<QQuickWindow *>(object)) {
                 runner::placeMainWindow(*w);
-                windowManager->setWindow(w);
+                plugins.windowManager->setWindow(w);
+                runner::loadAfterFirstFrame(*w, plugins.media);
             }
         });
         QCoro::waitFor(runner::start(engine, registry, std::nullopt));
@@ -276,6 +280,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(heard().decodedBuffers > 0, 10000);
         const qint64 firstAudioAtUs = heard().firstDecodedAtUs;
         const webrtc::WireReport wire = webrtc::wireReport(*sip.currentPeerConnection());
+        const webrtc::SetUpReport setUp = webrtc::setUpReport(*sip.currentPeerConnection());
+        QVERIFY(setUp.describedAtUs > 0);
         QVERIFY(wire.connectedAtUs > 0 && !wire.rtp.isEmpty());
         // The far end's own times of the same call.
         QVERIFY2(stackPrinted(QStringLiteral("demo far end 600 wire:"), 5000), qPrintable(m_stackOutput));
@@ -287,7 +293,11 @@ private slots:
         const qint64 firstRtpAtMs = wire.rtp.first().atUs / 1000, firstAudioAtMs = firstAudioAtUs / 1000;
         const qint64 farInvite = far.captured(1).toLongLong(), farAnswered = far.captured(2).toLongLong();
         const qint64 farUp = far.captured(3).toLongLong(), farFirstRtp = far.captured(4).toLongLong();
-        const QList<qint64> callSetUp { firstAudioAtMs - clickedAtMs, farInvite - clickedAtMs, farAnswered - farInvite,
+        const qint64 startedAtMs = setUp.startedAtUs / 1000, builtAtMs = setUp.builtAtUs / 1000;
+        const qint64 capturingAtMs = setUp.capturingAtUs / 1000, describedAtMs = setUp.describedAtUs / 1000;
+        const QList<qint64> callSetUp { firstAudioAtMs - clickedAtMs, farInvite - clickedAtMs, startedAtMs - clickedAtMs,
+            builtAtMs - startedAtMs, capturingAtMs - builtAtMs, describedAtMs - capturingAtMs, farInvite - describedAtMs,
+            farAnswered - farInvite,
             upAtMs - farAnswered, firstRtpAtMs - upAtMs, firstAudioAtMs - firstRtpAtMs,
             farUp < 0 || farFirstRtp < 0 ? -1 : farFirstRtp - farUp };
         // Both ways: the far end plays our own tone back, so it comes back loud at its frequency.
@@ -360,7 +370,7 @@ private slots:
             std::printf(" %lld", value);
         std::printf("\n");
         for (int i = 0; const qint64 value : figures)
-            std::printf("  %-52s %lld\n", figureNames[i++], value);
+            std::printf("  %-56s %lld\n", figureNames[i++], value);
         std::fflush(stdout);
     }
 
@@ -392,7 +402,7 @@ private slots:
         }
         std::printf("run command, medians over %d runs:\n", runs);
         for (qsizetype i = 0; i < figures.size(); ++i)
-            std::printf("  %-52s %lld\n", figureNames[i], median(figures[i]));
+            std::printf("  %-56s %lld\n", figureNames[i], median(figures[i]));
         std::fflush(stdout);
     }
 };

@@ -54,9 +54,9 @@ const auto in = CallDirection::Inbound;
 const auto out = CallDirection::Outbound;
 
 // A start step that takes a while, as the real ones do, and may fail.
-QCoro::Task<void> slowStep(QStringList *log, QString name, bool fail)
+QCoro::Task<void> slowStep(QStringList *log, QString name, bool fail, std::chrono::milliseconds takes = 30ms)
 {
-    co_await QCoro::sleepFor(30ms);
+    co_await QCoro::sleepFor(takes);
     log->append(name);
     if (fail)
         throw std::runtime_error("no notification daemon");
@@ -74,7 +74,8 @@ class TestShellRules : public QObject {
         AppShellServices services(bool notificationsFail = false)
         {
             return {
-                .initializeNotifications = [this, notificationsFail] { return slowStep(&log, "notifications", notificationsFail); },
+                // As long as a notification server that D-Bus has to start first.
+                .initializeNotifications = [this, notificationsFail] { return slowStep(&log, "notifications", notificationsFail, 300ms); },
                 .initializeTelephony = [this] { return slowStep(&log, "telephony", false); },
                 .loadPhoneNumbers = [this] { log.append("lines"); },
                 .ensureConnected = [this] { log.append("ensureConnected"); },
@@ -196,8 +197,11 @@ private slots:
         shell.start();
         shell.initializeServices(); // a second start on the same shell does nothing
         QTRY_VERIFY_WITH_TIMEOUT(!r.went.isEmpty(), 2000);
-        QCOMPARE(r.log, (QStringList { "check", "notifications", "telephony", "lines", "check" }));
+        // Telephony starts right after the notifications start, without waiting for it to end.
+        QCOMPARE(r.log, (QStringList { "check", "telephony", "lines", "check" }));
         QCOMPARE(r.went, QStringList { "/incoming-call" });
+        QTRY_COMPARE_WITH_TIMEOUT(r.log.size(), 5, 2000);
+        QCOMPARE(r.log.constLast(), QStringLiteral("notifications"));
     }
 
     void disposedShellStopsQuietly()
@@ -206,9 +210,9 @@ private slots:
         r.sip = state(session("a", out, CallStatus::Active));
         auto *shell = new AppShellController(r.services());
         shell->start();
-        delete shell; // while the notifications start is awaited
-        QTest::qWait(150);
-        QCOMPARE(r.log, (QStringList { "check", "notifications" }));
+        delete shell; // while the telephony start is awaited
+        QTest::qWait(400);
+        QCOMPARE(r.log, (QStringList { "check", "telephony", "notifications" }));
 
         // A navigation scheduled for after the frame is dropped with its shell.
         shell = new AppShellController(r.services());

@@ -117,18 +117,23 @@ QCoro::Task<void> AppShellController::initializeServices()
         co_return;
     m_started = true;
     QPointer<AppShellController> self(this);
-    try {
-        co_await m_services.initializeNotifications();
-    } catch (...) {
-        qDebug().noquote() << "Desktop notification init failed (non-fatal): " + failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    // Started first but not waited for: the notification server may first have to be started by
+    // D-Bus, and the registration would wait for it.
+    initializeNotifications(m_services.initializeNotifications);
     co_await m_services.initializeTelephony();
     if (!self)
         co_return;
     m_services.loadPhoneNumbers();
     checkExistingCallState();
+}
+
+QCoro::Task<void> AppShellController::initializeNotifications(std::function<QCoro::Task<void>()> initialize)
+{
+    try {
+        co_await initialize();
+    } catch (...) {
+        qDebug().noquote() << "Desktop notification init failed (non-fatal): " + failureText(std::current_exception());
+    }
 }
 
 void AppShellController::checkExistingCallState()

@@ -79,6 +79,8 @@ private:
     RoutePage *topPage() const;
     // Follows the page on top of the shell's navigator, also when it takes new values.
     void watchTop();
+    // Logs a failure; holds nothing of the shell, which may go first.
+    static QCoro::Task<void> initializeNotifications(std::function<QCoro::Task<void>()> initialize);
     void checkExistingCallState();
     void navigate(ShellNavigation navigation);
 

@@ -30,6 +30,12 @@ struct GstWebRtcMediaOptions {
 // DTLS certificate and loads the call's elements, so the first call does not wait for them).
 std::shared_ptr<platform::WebRtcMedia> createGstWebRtcMedia(GstWebRtcMediaOptions options = {});
 
+// Initialises GStreamer, loads every element a call is made of and makes the DTLS certificate,
+// once per process; later callers wait for the first. Blocks for as long as that takes (seconds
+// with a new GStreamer registry): never on the UI thread. Throws PluginError when an element is
+// missing. A call that comes first waits for it off the UI thread.
+void loadCallElements();
+
 // What a peer connection decoded of the far end's audio lately (the last 100 ms).
 struct PlayoutReport {
     qint64 rtpPackets = 0; // audio RTP packets that reached the decoder, whole call
@@ -58,6 +64,18 @@ struct WireReport {
 
 // Throws std::invalid_argument for a peer connection of another implementation.
 WireReport wireReport(const platform::PeerConnection &connection);
+
+// When a peer connection went through the steps of its first description, monotonic clock
+// (CLOCK_MONOTONIC), microseconds; -1 for a step not reached.
+struct SetUpReport {
+    qint64 startedAtUs = -1; // the first offer or answer was asked for
+    qint64 builtAtUs = -1; // the call's elements were loaded and its pipeline built
+    qint64 capturingAtUs = -1; // the pipeline, capture included, was playing
+    qint64 describedAtUs = -1; // the description with its candidates was ready for the wire
+};
+
+// Throws std::invalid_argument for a peer connection of another implementation.
+SetUpReport setUpReport(const platform::PeerConnection &connection);
 
 // GStreamer pipelines of this plug-in that still exist (leak checks).
 int livePipelineCount();
