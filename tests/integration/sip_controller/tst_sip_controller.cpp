@@ -336,6 +336,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
     }
 
+    // The engine no longer has the call the screen shows, so it starts no transfer: nothing
+    // may go on showing one under way.
+    void transferTheEngineDidNotStartLeavesNothingShown_data()
+    {
+        QTest::addColumn<bool>("attended");
+        QTest::newRow("attended") << true;
+        QTest::newRow("to a conference") << false;
+    }
+    void transferTheEngineDidNotStartLeavesNothingShown()
+    {
+        QFETCH(bool, attended);
+        auto f = fixture();
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        QVERIFY(registerBoth(*f, alice));
+        QVERIFY(inboundCallAnswered(*f, alice));
+        const auto report = f->service->onCallStateChanged;
+        f->service->onCallStateChanged = [report](const CallSession &c) {
+            if (c.status != CallStatus::Ended)
+                report(c);
+        };
+        QVERIFY(alice.service->hangupCurrentCall(486).has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(!f->service->currentSession(), 5000);
+        QVERIFY(f->state().currentSession);
+
+        const auto started = attended ? settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol")))
+                                      : settle(f->controller->transferToConference(QStringLiteral("800")));
+        QCOMPARE(started.value, std::optional(false));
+        QVERIFY(!f->state().isTransferring);
+        QCOMPARE(f->state().transferStatus, std::nullopt);
+    }
+
     void ensureConnectedShowsOnlyWhereTheReconnectEnds()
     {
         auto f = fixture();

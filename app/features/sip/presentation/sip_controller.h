@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -129,22 +130,31 @@ private:
     void change(const SipStateChange &change) { setState(state().copyWith(change)); }
 
     void onStatusChanged(SipConnectionStatus status, const std::optional<QString> &message);
+
+    void cancelAnswerGuard();
+
+    // The engine's call reports.
     void onIncomingCall(const CallSession &session);
     void onCallStateChanged(const CallSession &session);
+    void handleRingtoneForCallState(const CallSession &session);
+    // `lastCall`: no other call is up, so its monitoring and speaker route end too.
+    void clearCallState(bool lastCall);
+
+    // What the server learns of an active call.
+    QCoro::Task<void> fetchServerCallUuid(CallSession session);
+    QCoro::Task<void> reportCallAnswered(CallSession session);
+    void startQualityMonitoring(const CallSession &session);
+
+    // Whether the engine started the transfer `start` asks for; `statusText` shows it under way
+    // meanwhile. One not started, or with no call to transfer, leaves nothing shown.
+    QCoro::Task<bool> startTransfer(
+        QString statusText, QString failureLog, std::function<QCoro::Task<bool>(SipService &)> start);
+    // Whether the call just dialled to `number` is answered before it ends or the wait runs out.
+    QCoro::Task<bool> dialledCallAnswered(QString number);
     void onTransferProgress(const QString &text);
     void onTransferComplete();
     void onTransferFailed(const QString &reason);
 
-    void handleRingtoneForCallState(const CallSession &session);
-    // `lastCall`: no other call is up, so its monitoring and speaker route end too.
-    void clearCallState(bool lastCall);
-    void cancelAnswerGuard();
-    QCoro::Task<void> fetchServerCallUuid(CallSession session);
-    QCoro::Task<void> reportCallAnswered(CallSession session);
-    void startQualityMonitoring(const CallSession &session);
-    QCoro::Task<void> wait(std::chrono::milliseconds delay);
-    // Whether the call just dialled to `number` is answered before it ends or the wait runs out.
-    QCoro::Task<bool> dialledCallAnswered(QString number);
     void finish(const QString &operation, QCoro::Task<bool> task);
 
     ProviderContainer &m_container;
