@@ -1,4 +1,4 @@
-# cmake -DBUILD_DIR=... -DWORK_DIR=... -P check_install.cmake
+# cmake -DBUILD_DIR=... -DLIBDIR=... -DWORK_DIR=... -P check_install.cmake
 # Installs the build into a fresh prefix as `cmake --install` does, starts the installed command,
 # then builds the Debian package and reads what it holds and needs.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -8,9 +8,9 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 
-include(GNUInstallDirs)
 set(id com.olvex.Olvex)
-foreach(path IN ITEMS bin/olvex ${CMAKE_INSTALL_LIBDIR}/olvex/runner ${CMAKE_INSTALL_LIBDIR}/olvex/libapp.so
+foreach(path IN ITEMS bin/olvex ${LIBDIR}/olvex/runner ${LIBDIR}/olvex/libapp.so
+    ${LIBDIR}/olvex/libolvex_media_module.so
     share/applications/${id}.desktop share/metainfo/${id}.metainfo.xml share/icons/hicolor/scalable/apps/${id}.svg
     share/icons/hicolor/16x16/apps/${id}.png share/icons/hicolor/48x48/apps/${id}.png
     share/icons/hicolor/256x256/apps/${id}.png share/icons/hicolor/512x512/apps/${id}.png)
@@ -19,7 +19,7 @@ foreach(path IN ITEMS bin/olvex ${CMAKE_INSTALL_LIBDIR}/olvex/runner ${CMAKE_INS
   endif()
 endforeach()
 file(READ_SYMLINK ${prefix}/bin/olvex target)
-if(NOT target STREQUAL "../${CMAKE_INSTALL_LIBDIR}/olvex/runner")
+if(NOT target STREQUAL "../${LIBDIR}/olvex/runner")
   message(FATAL_ERROR "bin/olvex links to ${target}")
 endif()
 # A PNG of its size: the 48 px icon is 48 by 48 (width and height at bytes 16 and 20 of the header).
@@ -29,17 +29,29 @@ if(NOT size STREQUAL "0000003000000030")
   message(FATAL_ERROR "the 48 px icon's header says ${size}")
 endif()
 
-# The installed command loads its libraries from the installed folder, not from the build: without
-# a display it gets as far as saying so.
-execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ${prefix}/bin/olvex
-  RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET TIMEOUT 30)
-if(NOT status EQUAL 1 OR NOT said MATCHES "Olvex needs a graphical session")
-  message(FATAL_ERROR "the installed command: status ${status}: ${said}")
+# The installed command loads its libraries from the installed folder, not from the build: it
+# shows the sign-in page (offscreen, against a loopback address nobody serves) and loads its
+# media module after the first frame. The module logs whether it was found.
+file(WRITE ${WORK_DIR}/loopback.env "API_BASE_URL=http://127.0.0.1:9\n")
+execute_process(COMMAND env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=olvex.startup.debug=true
+    OLVEX_ENV_FILE=${WORK_DIR}/loopback.env OLVEX_LOG_FILE=${WORK_DIR}/olvex.log XDG_CONFIG_HOME=${WORK_DIR}/config
+    bash -c [[
+      "$0" & app=$!
+      for _ in $(seq 300); do
+        grep -q -e 'media module loaded' -e 'media module could not' -e 'has no entry' "$1" 2>/dev/null && break
+        kill -0 $app 2>/dev/null || break
+        sleep 0.1
+      done
+      kill $app 2>/dev/null; wait $app
+      cat "$1"]] ${prefix}/bin/olvex ${WORK_DIR}/olvex.log
+  OUTPUT_VARIABLE said ERROR_VARIABLE said TIMEOUT 60)
+if(NOT said MATCHES "sign-in page drawn" OR NOT said MATCHES "media module loaded" OR said MATCHES "media module could not|has no entry")
+  message(FATAL_ERROR "the installed command did not show its window with its media module:\n${said}")
 endif()
-execute_process(COMMAND ldd ${prefix}/${CMAKE_INSTALL_LIBDIR}/olvex/runner OUTPUT_VARIABLE linked)
-string(FIND "${linked}" "${BUILD_DIR}" fromBuild)
-if(NOT fromBuild EQUAL -1)
-  message(FATAL_ERROR "the installed runner loads from the build folder:\n${linked}")
+execute_process(COMMAND ldd ${prefix}/${LIBDIR}/olvex/runner OUTPUT_VARIABLE linked)
+string(FIND "${linked}" "libapp.so => ${prefix}/${LIBDIR}/olvex/libapp.so" installed)
+if(installed EQUAL -1 OR linked MATCHES "not found")
+  message(FATAL_ERROR "the installed runner does not load from the installed folder:\n${linked}")
 endif()
 
 # The Debian package.
@@ -50,7 +62,8 @@ if(NOT status EQUAL 0 OR NOT deb)
   message(FATAL_ERROR "cpack failed: ${out}")
 endif()
 execute_process(COMMAND dpkg-deb --contents ${deb} OUTPUT_VARIABLE contents)
-foreach(path IN ITEMS ./usr/bin/olvex ./usr/share/applications/${id}.desktop ./usr/share/metainfo/${id}.metainfo.xml
+foreach(path IN ITEMS ./usr/bin/olvex ./usr/${LIBDIR}/olvex/runner ./usr/${LIBDIR}/olvex/libapp.so
+    ./usr/${LIBDIR}/olvex/libolvex_media_module.so ./usr/share/applications/${id}.desktop ./usr/share/metainfo/${id}.metainfo.xml
     ./usr/share/icons/hicolor/scalable/apps/${id}.svg ./usr/share/icons/hicolor/128x128/apps/${id}.png)
   string(FIND "${contents}" "${path}" at)
   if(at EQUAL -1)
