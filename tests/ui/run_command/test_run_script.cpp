@@ -3,7 +3,7 @@
 // signal, a hang-up or the closed window leave no process and no folder of the run behind.
 #include "session_members.h"
 
-#include <olvex/test/private_bus.h>
+#include <private_bus.h>
 #include <olvex/test/x_display.h>
 
 #include <QDir>
@@ -113,6 +113,12 @@ public:
         return QTest::qWaitFor([&] { return appLog().contains(signInPageDrawn); }, timeoutMs);
     }
     const QList<qint64> &sessions() const { return m_sessions; }
+    // For a failure: whether the app still runs, the terminal and the end of the app's log.
+    QString report()
+    {
+        return QStringLiteral("app %1\n").arg(app() > 0 ? "running" : "gone") + out() + err()
+            + QString::fromUtf8(appLog().right(3000));
+    }
     qint64 app() const
     {
         for (qint64 pid : processesNaming("runner/runner"))
@@ -206,7 +212,7 @@ private slots:
             ::kill(pid_t(toTheGroup ? -run.pid() : run.pid()), signal);
         }
         clock.start();
-        QVERIFY(run.finished(5000));
+        QVERIFY2(run.finished(5000), qPrintable(run.report()));
         QTRY_VERIFY_WITH_TIMEOUT(run.leftNothing(), 3000 - int(std::min<qint64>(clock.elapsed(), 3000)));
         QVERIFY2(clock.elapsed() <= 3000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(run.exitCode(), expectedStatus);
@@ -278,7 +284,7 @@ private slots:
         env.insert(QStringLiteral("OLVEX_ENV_FILE"), loopbackEnv());
         if (bus != QLatin1String("session")) {
             privateBus = std::make_unique<testing::PrivateBus>(services);
-            QVERIFY(!privateBus->address().isEmpty());
+            QVERIFY(privateBus->isRunning());
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), privateBus->address());
         }
         {

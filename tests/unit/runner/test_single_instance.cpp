@@ -1,11 +1,12 @@
 // The runner as a desktop starts it for a link of the app's scheme: the first start owns the
 // session bus name, a later one hands its location over and ends. Real runners on a bus of the
-// test's own; the stand-in answers the reset page's link check, which shows the page got the link.
+// test's own with a keyring on it; the stand-in answers the reset page's link check, which
+// shows the page got the link.
 #include "single_instance.h"
 
 #include "standin.h"
 
-#include <olvex/test/private_bus.h>
+#include <private_bus.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -77,9 +78,11 @@ private slots:
         QFETCH(QString, secondArgument);
         QFETCH(int, expectedChecks);
         testing::PrivateBus bus;
-        QVERIFY(!bus.address().isEmpty());
+        QVERIFY(bus.isRunning());
+        // The link's check is a request like any other, which reads the stored session first.
+        QVERIFY(bus.startUnlockedKeyring());
         const QString name = runner::SingleInstance::busName(m_dir.filePath(QStringLiteral(".env")));
-        QDBusConnection probe = QDBusConnection::connectToBus(bus.address(), QStringLiteral("probe-%1").arg(QTest::currentDataTag()));
+        QDBusConnection probe = bus.connect(QStringLiteral("probe"));
         QVERIFY(probe.isConnected());
 
         QProcess first;
