@@ -64,14 +64,16 @@ const plugins::MediaPlugins &MediaModuleLoader::plugins()
 void loadAfterFirstFrame(QQuickWindow &window, std::shared_ptr<MediaModuleLoader> loader)
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    // Emitted on the render thread; the load itself runs on a pool thread.
+    // Emitted on the render thread; queued to the UI thread, so that the load starts once every
+    // receiver of that first frame (the start-up trace's clock among them) has had it. The load
+    // itself runs on a pool thread.
     *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, loader] {
         if (!*connection)
             return;
         QObject::disconnect(*connection);
         *connection = {};
         loader->loadInBackground();
-    }, Qt::DirectConnection);
+    }, Qt::QueuedConnection);
 }
 
 } // namespace olvex::runner
