@@ -62,7 +62,7 @@ void loadIconFont()
 
 // Each sign-in state change rebuilds the router at "/", so a location opened during the
 // stored-session check would be lost: it is opened once the check has ended.
-QCoro::Task<void> openLocation(ProviderContainer &container, QString location)
+QCoro::Task<void> openWhenChecked(ProviderContainer &container, QString location)
 {
     AuthController &auth = container.read(authControllerProvider);
     QPointer guard(&auth);
@@ -116,7 +116,12 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::Plug
             window->show();
     }
     if (location)
-        openLocation(*container, *location);
+        openWhenChecked(*container, *location);
+}
+
+void openLocation(const QString &location)
+{
+    openWhenChecked(ProviderContainer::current(), location);
 }
 
 } // namespace olvex

@@ -26,4 +26,8 @@ inline constexpr const char *rootViewUrl = "qrc:/qt/qml/Olvex/App/OlvexApp.qml";
 OLVEX_APP_EXPORT QCoro::Task<void> startApplication(QQmlApplicationEngine &engine,
     platform::PluginRegistry &registry, std::optional<QString> location = std::nullopt);
 
+// Opens a location in the started application (a link that a later start of the host hands
+// over), as `startApplication` opens its own; never logged either.
+OLVEX_APP_EXPORT void openLocation(const QString &location);
+
 } // namespace olvex

@@ -1,9 +1,11 @@
 #include "graphical_session.h"
 #include "launch_location.h"
+#include "log_file.h"
 #include "main_window.h"
 #include "media_module_loader.h"
 #include "register_plugins.h"
 #include "scene_graph.h"
+#include "single_instance.h"
 #include "start.h"
 
 #include <qt_window_manager.h>
@@ -17,11 +19,16 @@
 
 int main(int argc, char *argv[])
 {
+    olvex::runner::logToFileIfNamed();
     std::optional<QGuiApplication> application;
     {
         olvex::runner::GraphicalSessionGuard guard;
         application.emplace(argc, argv);
     }
+    const std::optional<QString> location = olvex::runner::launchLocation(QGuiApplication::arguments());
+    olvex::runner::SingleInstance instance;
+    if (instance.claimOrForward(location) == olvex::runner::SingleInstance::Role::Forwarded)
+        return 0;
     olvex::runner::configureApplication();
     olvex::runner::chooseSceneGraphBackend();
 
@@ -38,7 +45,10 @@ int main(int argc, char *argv[])
         }
     });
 
-    const std::optional<QString> location = olvex::runner::launchLocation(QGuiApplication::arguments());
-    QTimer::singleShot(0, &engine, [&] { olvex::runner::start(engine, registry, location); });
+    QTimer::singleShot(0, &engine, [&] {
+        olvex::runner::start(engine, registry, location).then([&] {
+            instance.deliverTo([&](const QString &forwarded) { olvex::runner::showForwarded(engine, forwarded); });
+        });
+    });
     return QGuiApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "single_instance.h"
+
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QScreen>
@@ -21,6 +23,8 @@ void configureApplication()
 {
     QGuiApplication::setOrganizationName(QStringLiteral("Olvex"));
     QGuiApplication::setApplicationName(QStringLiteral("Olvex"));
+    // The desktop matches the window to the installed entry by this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(appId));
     QGuiApplication::setQuitOnLastWindowClosed(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 }

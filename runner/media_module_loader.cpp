@@ -26,13 +26,7 @@ double monotonicMs()
 
 void MediaModuleLoader::loadInBackground()
 {
-    QThreadPool::globalInstance()->start([this] {
-        std::call_once(m_loaded, [this] { load(); });
-        // Outside the load, which the UI thread may wait for: this takes seconds on a new registry.
-        if (m_loadCallElements)
-            m_loadCallElements();
-        qCDebug(lcStartup, "call elements loaded at %.3f", monotonicMs());
-    });
+    QThreadPool::globalInstance()->start([this] { std::call_once(m_loaded, [this] { load(); }); });
 }
 
 void MediaModuleLoader::load()
@@ -50,7 +44,6 @@ void MediaModuleLoader::load()
     m_entry = reinterpret_cast<plugins::CreateMediaPlugins>(dlsym(handle, plugins::mediaModuleEntry));
     if (!m_entry)
         qWarning().noquote() << "The media module has no entry:" << dlerror();
-    m_loadCallElements = reinterpret_cast<plugins::LoadCallElements>(dlsym(handle, plugins::mediaModuleLoadCallElements));
     qCDebug(lcStartup, "media module loaded at %.3f", monotonicMs());
 }
 
@@ -71,15 +64,16 @@ const plugins::MediaPlugins &MediaModuleLoader::plugins()
 void loadAfterFirstFrame(QQuickWindow &window, std::shared_ptr<MediaModuleLoader> loader)
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    // Emitted on the render thread; the load itself runs on a pool thread. It starts from the UI
-    // thread's next turn, once every other handler of this frame has seen it.
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, loader, &window] {
+    // Emitted on the render thread; queued to the UI thread, so that the load starts once every
+    // receiver of that first frame (the start-up trace's clock among them) has had it. The load
+    // itself runs on a pool thread.
+    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, loader] {
         if (!*connection)
             return;
         QObject::disconnect(*connection);
         *connection = {};
-        QMetaObject::invokeMethod(&window, [loader] { loader->loadInBackground(); }, Qt::QueuedConnection);
-    }, Qt::DirectConnection);
+        loader->loadInBackground();
+    }, Qt::QueuedConnection);
 }
 
 } // namespace olvex::runner

@@ -1,5 +1,7 @@
 #include "keychain_secure_storage.h"
 
+#include "keyring_failure_text.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QCoro/QCoroSignal>
@@ -24,16 +26,9 @@ std::unique_ptr<T, JobDeleter> makeJob(const QString &service, const QString &ke
     return job;
 }
 
-platform::PluginError failure(const QKeychain::Job &job, const QString &key, const char *operation)
+platform::PluginError failure(const QKeychain::Job &job, KeyringOperation operation)
 {
-    // Error 7 (OtherError) is what qtkeychain reports when no Secret Service answers.
-    if (job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::OtherError) {
-        return platform::PluginError(
-            QStringLiteral("Secure storage: no system keychain is available (%1)").arg(job.errorString()).toStdString());
-    }
-    return platform::PluginError(QStringLiteral("Secure storage: %1 of \"%2\" failed: %3")
-                                     .arg(QLatin1String(operation), key, job.errorString())
-                                     .toStdString());
+    return platform::PluginError(keyringFailureText(operation, job.error(), job.errorString()).toStdString());
 }
 
 } // namespace
@@ -43,7 +38,7 @@ KeychainSecureStorage::KeychainSecureStorage(QString service)
 {
 }
 
-QCoro::Task<void> KeychainSecureStorage::run(QKeychain::Job &job, QString key, const char *operation)
+QCoro::Task<void> KeychainSecureStorage::run(QKeychain::Job &job, KeyringOperation operation)
 {
     // A job may finish inside start(); the flag catches that before we wait for the signal.
     bool finished = false;
@@ -52,13 +47,13 @@ QCoro::Task<void> KeychainSecureStorage::run(QKeychain::Job &job, QString key, c
     if (!finished)
         co_await qCoro(&job, &QKeychain::Job::finished);
     if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        throw failure(job, key, operation);
+        throw failure(job, operation);
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
-    co_await run(*job, key, "reading");
+    co_await run(*job, KeyringOperation::Read);
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     co_return job->textData();
@@ -68,14 +63,14 @@ QCoro::Task<void> KeychainSecureStorage::write(QString key, QString value)
 {
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
-    co_await run(*job, key, "writing");
+    co_await run(*job, KeyringOperation::Write);
 }
 
 QCoro::Task<void> KeychainSecureStorage::remove(QString key)
 {
     // Deleting an item that is not there is not a failure.
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
-    co_await run(*job, key, "deleting");
+    co_await run(*job, KeyringOperation::Delete);
 }
 
 } // namespace olvex::plugins

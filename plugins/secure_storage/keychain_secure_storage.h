@@ -8,6 +8,8 @@ class Job;
 
 namespace olvex::plugins {
 
+enum class KeyringOperation;
+
 // The system keychain through qtkeychain (Secret Service on Linux, Keychain on macOS).
 // The insecure plain-file fallback is off: without a keychain every call fails.
 class KeychainSecureStorage : public platform::SecureStorage {
@@ -19,7 +21,7 @@ public:
     QCoro::Task<void> remove(QString key) override;
 
 private:
-    QCoro::Task<void> run(QKeychain::Job &job, QString key, const char *operation);
+    QCoro::Task<void> run(QKeychain::Job &job, KeyringOperation operation);
 
     QString m_service;
 };

@@ -94,6 +94,12 @@ QHash<QString, QString> EnvConfig::parse(const QString &text)
     return values;
 }
 
+QString EnvConfig::filePath()
+{
+    const QString named = qEnvironmentVariable(fileVariable);
+    return named.isEmpty() ? QString::fromLatin1(assetPath) : named;
+}
+
 void EnvConfig::load(const QString &path)
 {
     QFile file(path);

@@ -16,9 +16,14 @@ public:
 class EnvConfig {
 public:
     static constexpr const char *assetPath = ":/assets/.env";
+    // Names a file read in place of the packaged one, so that a local service stack needs no
+    // rebuild of the application.
+    static constexpr const char *fileVariable = "OLVEX_ENV_FILE";
 
-    // Reads and parses the packaged file; throws EnvConfigError when it is missing or empty.
-    static void load(const QString &path = QString::fromLatin1(assetPath));
+    // The file that load() reads by default: the one the variable names, else the packaged one.
+    static QString filePath();
+    // Reads and parses the file; throws EnvConfigError when it is missing or empty.
+    static void load(const QString &path = filePath());
     static QHash<QString, QString> parse(const QString &text);
 
     static bool isLoaded();

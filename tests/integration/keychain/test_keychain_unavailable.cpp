@@ -16,14 +16,17 @@ private slots:
     void everyCallFailsClearly_data()
     {
         QTest::addColumn<int>("operation");
-        QTest::newRow("read") << 0;
-        QTest::newRow("write") << 1;
-        QTest::newRow("clear") << 2;
+        QTest::addColumn<QString>("expected");
+        const QString reason = QStringLiteral(": no keyring service answers on this desktop.");
+        QTest::newRow("read") << 0 << "Your saved session could not be read from the system keyring" + reason;
+        QTest::newRow("write") << 1 << "Your session could not be saved in the system keyring" + reason;
+        QTest::newRow("clear") << 2 << "Your session could not be removed from the system keyring" + reason;
     }
 
     void everyCallFailsClearly()
     {
         QFETCH(int, operation);
+        QFETCH(QString, expected);
         plugins::KeychainSecureStorage keychain(QStringLiteral("olvex-test-unavailable"));
         SecureStorageService store(keychain);
         QElapsedTimer clock;
@@ -37,7 +40,7 @@ private slots:
                 await(store.clearAll());
             QFAIL("a keychain call succeeded without a keychain");
         } catch (const platform::PluginError &e) {
-            QVERIFY2(QString::fromUtf8(e.what()).startsWith("Secure storage: no system keychain is available"), e.what());
+            QCOMPARE(QString::fromUtf8(e.what()), expected);
         }
         QVERIFY(clock.elapsed() < 5000);
     }

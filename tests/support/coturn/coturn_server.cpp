@@ -72,6 +72,11 @@ CoturnServer::~CoturnServer()
 
 bool CoturnServer::start(QString *error)
 {
+    return launch(error) && waitUntilAnswering(error);
+}
+
+bool CoturnServer::launch(QString *error)
+{
     const auto fail = [&](const QString &why) {
         if (error)
             *error = why + QLatin1Char('\n') + QString::fromLocal8Bit(d->process.readAll());
@@ -100,9 +105,18 @@ bool CoturnServer::start(QString *error)
                        QStringLiteral("--userdb=") + d->dir.filePath(QStringLiteral("turndb")) });
     if (!d->process.waitForStarted(5000))
         return fail(QStringLiteral("turnserver did not start"));
-    if (!answersStun(d->port, QDeadlineTimer(5000)))
-        return fail(QStringLiteral("turnserver does not answer STUN on port ") + port);
     return true;
+}
+
+bool CoturnServer::waitUntilAnswering(QString *error)
+{
+    if (answersStun(d->port, QDeadlineTimer(5000)))
+        return true;
+    if (error)
+        *error = QStringLiteral("turnserver does not answer STUN on port %1\n").arg(d->port)
+            + QString::fromLocal8Bit(d->process.readAll());
+    stop();
+    return false;
 }
 
 void CoturnServer::stop()

@@ -14,6 +14,9 @@ public:
     ~CoturnServer();
 
     bool start(QString *error = nullptr);
+    // The two halves of start(), for starting other servers meanwhile.
+    bool launch(QString *error = nullptr);
+    bool waitUntilAnswering(QString *error = nullptr);
     void stop();
 
     QString stunUrl() const; // "stun:127.0.0.1:<port>"

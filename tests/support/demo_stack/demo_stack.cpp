@@ -33,16 +33,14 @@ bool DemoStack::fail(const QString &service, const QString &reason)
 
 bool DemoStack::start(const Report &report)
 {
+    // Both servers start at once; each is reported when it answers.
     QString coturnError;
-    if (!m_coturn.start(&coturnError))
+    if (!m_coturn.launch(&coturnError))
         return fail(QStringLiteral("STUN server (coturn)"), coturnError);
-    report(QStringLiteral("STUN server (coturn)   %1").arg(m_coturn.stunUrl()));
-
     for (const Extension &e : extensions)
         m_kamailio.addUser({ QString::fromLatin1(e.number), QString::fromLatin1(farEndPassword) });
-    if (!m_kamailio.start())
+    if (!m_kamailio.launch())
         return fail(QStringLiteral("SIP server (Kamailio)"), m_kamailio.errorString());
-    report(QStringLiteral("SIP server (Kamailio)  %1").arg(m_kamailio.webSocketUrl().toString()));
 
     if (!m_pusher.start())
         return fail(QStringLiteral("real-time server"), QStringLiteral("cannot listen on 127.0.0.1"));
@@ -59,6 +57,13 @@ bool DemoStack::start(const Report &report)
     if (!m_standin.start())
         return fail(QStringLiteral("REST stand-in"), QStringLiteral("cannot listen on 127.0.0.1"));
     report(QStringLiteral("REST stand-in          %1").arg(m_standin.baseUrl()));
+
+    if (!m_coturn.waitUntilAnswering(&coturnError))
+        return fail(QStringLiteral("STUN server (coturn)"), coturnError);
+    report(QStringLiteral("STUN server (coturn)   %1").arg(m_coturn.stunUrl()));
+    if (!m_kamailio.waitUntilListening())
+        return fail(QStringLiteral("SIP server (Kamailio)"), m_kamailio.errorString());
+    report(QStringLiteral("SIP server (Kamailio)  %1").arg(m_kamailio.webSocketUrl().toString()));
 
     for (const Extension &e : extensions) {
         m_farEnds.push_back(std::make_unique<FarEnd>(QString::fromLatin1(e.number), e.role, iceServers()));

@@ -33,8 +33,8 @@ class DemoStack {
 public:
     using Report = std::function<void(const QString &line)>;
 
-    // Starts the services in turn, reporting one line per service (and later each digit the tone
-    // extension hears); on a failure returns false with
+    // Starts the services, the two servers side by side, reporting one line per service as it
+    // answers (and later each digit the tone extension hears); on a failure returns false with
     // error() naming the service and the reason (what was started is stopped by the destructor).
     bool start(const Report &report);
     QString error() const { return m_error; }

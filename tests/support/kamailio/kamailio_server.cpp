@@ -147,6 +147,11 @@ bool KamailioServer::writeConfig()
 
 bool KamailioServer::start(std::chrono::milliseconds timeout)
 {
+    return launch(timeout) && waitUntilListening(timeout);
+}
+
+bool KamailioServer::launch(std::chrono::milliseconds timeout)
+{
     m_error.clear();
     if (isRunning())
         return true;
@@ -170,6 +175,13 @@ bool KamailioServer::start(std::chrono::milliseconds timeout)
         return false;
     }
     m_group = m_process.processId();
+    return true;
+}
+
+bool KamailioServer::waitUntilListening(std::chrono::milliseconds timeout)
+{
+    if (m_group <= 0)
+        return false;
     QElapsedTimer elapsed;
     elapsed.start();
     while (elapsed.elapsed() < timeout.count()) {

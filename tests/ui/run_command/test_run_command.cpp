@@ -1,7 +1,8 @@
 // The run command end to end: the local stack started as scripts/run starts it, the application
-// built on the .env that the stack wrote, and a user who only clicks and types in the window.
+// reading the .env that the stack wrote, and a user who only clicks and types in the window.
 #include "session_members.h"
 
+#include "core/config/env_config.h"
 #include "core/state/provider_container.h"
 #include "features/sip/data/sip_service.h"
 #include "features/sip/presentation/sip_controller.h"
@@ -20,7 +21,6 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QRegularExpression>
-#include <QResource>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,9 +33,6 @@
 #include <unistd.h>
 
 using namespace olvex;
-
-// The packaged .env's resource; this test packages the stack's .env in its place, as scripts/run does.
-int qCleanupResources_olvex_env();
 
 namespace {
 
@@ -212,18 +209,8 @@ private slots:
         const auto signIn = credentials.match(m_stackOutput);
         QVERIFY(signIn.hasMatch());
 
-        // The application packaged with that .env, as scripts/run builds it.
-        const QString qrc = m_dir.filePath(QStringLiteral("env.qrc"));
-        QFile qrcFile(qrc);
-        QVERIFY(qrcFile.open(QIODevice::WriteOnly));
-        qrcFile.write("<RCC><qresource prefix=\"/assets\"><file alias=\".env\">" + envPath.toUtf8() + "</file></qresource></RCC>");
-        qrcFile.close();
-        const QString rcc = m_dir.filePath(QStringLiteral("env.rcc"));
-        QProcess compiler;
-        compiler.start(QStringLiteral(RCC_PROGRAM), { QStringLiteral("--binary"), qrc, QStringLiteral("-o"), rcc });
-        QVERIFY(compiler.waitForFinished(10000) && compiler.exitCode() == 0);
-        qCleanupResources_olvex_env();
-        QVERIFY(QResource::registerResource(rcc));
+        // The application reads that .env in place of the packaged one, as scripts/run starts it.
+        qputenv(EnvConfig::fileVariable, envPath.toUtf8());
 
         QQmlApplicationEngine engine;
         platform::PluginRegistry registry;

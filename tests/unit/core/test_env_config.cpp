@@ -61,6 +61,42 @@ private slots:
         QCOMPARE(EnvConfig::apiBaseUrl(), QString());
     }
 
+    void theNamedFileIsReadInPlaceOfThePackagedOne_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QString>("expectedUrl");
+        QTest::newRow("unset: packaged") << false << QByteArray() << "";
+        QTest::newRow("empty: packaged") << true << QByteArray() << "";
+        QTest::newRow("a file: that file") << true << QByteArray("local.env") << "http://127.0.0.1:4711";
+    }
+    void theNamedFileIsReadInPlaceOfThePackagedOne()
+    {
+        QFETCH(bool, named);
+        QFETCH(QByteArray, variable);
+        QFETCH(QString, expectedUrl);
+        QTemporaryDir dir;
+        QFile local(dir.filePath("local.env"));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write("API_BASE_URL=http://127.0.0.1:4711\n");
+        local.close();
+        const QByteArray value = variable.isEmpty() ? variable : dir.filePath(QString::fromLatin1(variable)).toUtf8();
+        if (named)
+            qputenv(EnvConfig::fileVariable, value);
+        else
+            qunsetenv(EnvConfig::fileVariable);
+        const QString path = EnvConfig::filePath();
+        if (expectedUrl.isEmpty()) {
+            qunsetenv(EnvConfig::fileVariable);
+            QCOMPARE(path, QString::fromLatin1(EnvConfig::assetPath));
+            return;
+        }
+        EnvConfig::load();
+        qunsetenv(EnvConfig::fileVariable);
+        QCOMPARE(path, local.fileName());
+        QCOMPARE(EnvConfig::apiBaseUrl(), expectedUrl);
+    }
+
     void missingOrEmptyFileFails()
     {
         QTemporaryDir dir;

@@ -33,6 +33,9 @@ public:
 
     // Starts Kamailio and waits until its port accepts connections; false with errorString() otherwise.
     bool start(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The two halves of start(), for starting other servers meanwhile.
+    bool launch(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitUntilListening(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Stops the whole process group (main process and workers), turning the event loop while Kamailio shuts down
     // (it closes its WebSocket connections on the way out). False when a process of it is still there.
     bool stop();
