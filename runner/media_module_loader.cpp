@@ -26,7 +26,13 @@ double monotonicMs()
 
 void MediaModuleLoader::loadInBackground()
 {
-    QThreadPool::globalInstance()->start([this] { std::call_once(m_loaded, [this] { load(); }); });
+    QThreadPool::globalInstance()->start([this] {
+        std::call_once(m_loaded, [this] { load(); });
+        // Outside the load, which the UI thread may wait for: this takes seconds on a new registry.
+        if (m_loadCallElements)
+            m_loadCallElements();
+        qCDebug(lcStartup, "call elements loaded at %.3f", monotonicMs());
+    });
 }
 
 void MediaModuleLoader::load()
@@ -44,6 +50,7 @@ void MediaModuleLoader::load()
     m_entry = reinterpret_cast<plugins::CreateMediaPlugins>(dlsym(handle, plugins::mediaModuleEntry));
     if (!m_entry)
         qWarning().noquote() << "The media module has no entry:" << dlerror();
+    m_loadCallElements = reinterpret_cast<plugins::LoadCallElements>(dlsym(handle, plugins::mediaModuleLoadCallElements));
     qCDebug(lcStartup, "media module loaded at %.3f", monotonicMs());
 }
 
