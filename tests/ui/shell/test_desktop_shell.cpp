@@ -1,6 +1,8 @@
 #include "shell_fixture.h"
 
 #include "features/app_shell/router/app_router.h"
+#include "features/calls/presentation/providers/recent_calls_notifier.h"
+#include "core/utils/dialpad_utils.h"
 #include "shared/layout/compact_view_notifier.h"
 #include "shared/theme/theme_mode_controller.h"
 
@@ -167,6 +169,18 @@ private slots:
         QCOMPARE(page.text("phoneNumber"), QString("(212) 555-123"));
         page.key(Qt::Key_Return);
         QTRY_COMPARE(page.messageBarText(), QString("SIP not connected"));
+
+        // The call history stands beside the dialling panel; a pick replaces the whole number
+        // in display form, and calls nobody.
+        QQuickItem *history = page.find("phoneHistoryPanel");
+        QVERIFY(history);
+        QCOMPARE(history->width(), 300.0);
+        QVERIFY(!page.find("phoneHistoryPlaceholder"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.findAll("callName").isEmpty(), 5000);
+        const CallRecord picked = f.container->read(recentCallsProvider).state().calls.first();
+        QVERIFY(page.clickItem(page.find(QStringLiteral("call_") + QString::number(picked.id))));
+        QTRY_COMPARE(page.text("phoneNumber"), DialpadUtils::formatUSPhone(picked.effectivePhoneNumber()));
+        QVERIFY(!f.sip().state().currentSession);
 
         // Registered: the banner goes and the call button can be pressed.
         auto start = f.sip().initialize();
@@ -467,6 +481,22 @@ private slots:
         QVERIFY(page.waitFor("phoneNumber"));
         QTest::qWait(300);
         page.saveShot(tag + "-phone-page");
+        QTRY_VERIFY_WITH_TIMEOUT(!page.findAll("callName").isEmpty(), 5000);
+        QQuickItem *row = page.findAll("callName").first();
+        const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        QTest::mousePress(page.window, Qt::LeftButton, {}, centre);
+        QTest::qWait(1000);
+        QTest::mouseRelease(page.window, Qt::LeftButton, {}, centre);
+        QVERIFY(page.waitFor("optionCall"));
+        QTest::qWait(300);
+        page.saveShot(tag + "-phone-page-options");
+        if (page.find("optionAddContact")) {
+            QVERIFY(page.click("optionAddContact"));
+            QVERIFY(page.waitFor("addContactSave"));
+            QVERIFY(page.click("addContactSave")); // empty first name: "Required"
+            QTest::qWait(300);
+            page.saveShot(tag + "-phone-page-add-contact");
+        }
     }
 
     void compactViewIsKeptAcrossARestart()

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.Calls
+import Olvex.CallHistory
 import Olvex.Phone
 import Olvex.Shared
 
@@ -48,31 +49,11 @@ Page {
             Layout.fillHeight: true
             spacing: 0
 
-            // Holds the place of the call-history panel until it is built; a pick will call
-            // entry.setNumber(number).
-            Item {
-                objectName: "phoneHistoryPlaceholder"
+            DesktopCallHistoryPanel {
+                objectName: "phoneHistoryPanel"
                 Layout.preferredWidth: 300
                 Layout.fillHeight: true
-                ColumnLayout {
-                    anchors.fill: parent
-                    anchors.margins: 20
-                    spacing: 8
-                    Label {
-                        text: "Calls"
-                        font.pixelSize: 22
-                        font.weight: Font.ExtraBold
-                        color: AppTheme.colors.textOnSurface
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        text: "Call history and voicemail will appear here."
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 13
-                        color: AppTheme.colors.textOnSurfaceVariant
-                    }
-                    Item { Layout.fillHeight: true }
-                }
+                onCallSelected: (number) => entry.setNumber(number)
             }
 
             Rectangle {
