@@ -32,6 +32,7 @@ Page {
     TelephoneDialer { id: dialer }
     MessageBar { id: messageBar }
     PhoneScreenModel {
+        id: phoneModel
         onKeyboardFocusReleaseRequested: page.forceActiveFocus()
     }
 
@@ -51,6 +52,7 @@ Page {
 
             DesktopCallHistoryPanel {
                 objectName: "phoneHistoryPanel"
+                visible: phoneModel.historyFits(page.width)
                 Layout.preferredWidth: 300
                 Layout.fillHeight: true
                 onCallSelected: (number) => entry.setNumber(number)
