@@ -413,7 +413,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.text("conferenceError"), QString("Failed to join conference. Please try again."), 5000);
         QVERIFY(s.find("joinConferenceButton")); // the sheet is still open
         QVERIFY(!s.find("fieldClear"));
-        QVERIFY(s.type("participantNumber", "601"));
+        s.find("participantNumber")->setProperty("text", QStringLiteral("601")); // as the mini keypad fills it
+        QTRY_VERIFY(s.find("fieldClear"));
         QVERIFY(s.click("fieldClear"));
         QCOMPARE(s.text("participantNumber"), QString());
         QVERIFY(!s.find("fieldClear"));

@@ -174,7 +174,7 @@ private slots:
         // in display form, and calls nobody.
         QQuickItem *history = page.find("phoneHistoryPanel");
         QVERIFY(history);
-        QCOMPARE(history->width(), 300.0);
+        QTRY_COMPARE(history->width(), 300.0);
         QVERIFY(!page.find("phoneHistoryPlaceholder"));
         QTRY_VERIFY_WITH_TIMEOUT(!page.findAll("callName").isEmpty(), 5000);
         const CallRecord picked = f.container->read(recentCallsProvider).state().calls.first();

@@ -54,6 +54,7 @@ Page {
                 objectName: "phoneHistoryPanel"
                 visible: phoneModel.historyFits(page.width)
                 Layout.preferredWidth: 300
+                Layout.maximumWidth: 300
                 Layout.fillHeight: true
                 onCallSelected: (number) => entry.setNumber(number)
             }
