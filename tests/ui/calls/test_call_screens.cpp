@@ -413,8 +413,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.text("conferenceError"), QString("Failed to join conference. Please try again."), 5000);
         QVERIFY(s.find("joinConferenceButton")); // the sheet is still open
         QVERIFY(!s.find("fieldClear"));
-        s.find("participantNumber")->setProperty("text", QStringLiteral("601")); // as the mini keypad fills it
-        QTRY_VERIFY(s.find("fieldClear"));
+        // While joining, the sheet held only its spinner; it grows back on the next layout pass,
+        // and the user reaches the field once it stands in the window again.
+        QTRY_VERIFY(QRectF(QPointF(0, 0), QSizeF(s.window->size())).contains(
+            s.find("participantNumber")->mapRectToScene(s.find("participantNumber")->boundingRect())));
+        QVERIFY(s.type("participantNumber", "601"));
+        QVERIFY(s.find("fieldClear"));
         QVERIFY(s.click("fieldClear"));
         QCOMPARE(s.text("participantNumber"), QString());
         QVERIFY(!s.find("fieldClear"));

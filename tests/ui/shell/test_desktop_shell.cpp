@@ -382,7 +382,7 @@ private slots:
         QQuickItem *picker = d.find("callerIdPicker");
         QVERIFY(picker->property("count").toInt() >= 2);
         const QPoint onField = picker->mapToScene(QPointF(picker->width() - 60, picker->height() / 2)).toPoint();
-        QVERIFY(!near(pixel(onField), surface));
+        QTRY_VERIFY(!near(pixel(onField), surface)); // once the field is drawn
         QVERIFY(d.clickItem(picker));
         settle();
         d.key(Qt::Key_Down); // the first row is no longer highlighted: it shows the bare surface
@@ -434,8 +434,8 @@ private slots:
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("light-1200") << false << QSize(1200, 800);
-        QTest::newRow("dark-1200") << true << QSize(1200, 800);
+        QTest::newRow("light-1600") << false << QSize(1600, 1000);
+        QTest::newRow("dark-1600") << true << QSize(1600, 1000);
         QTest::newRow("light-950") << false << QSize(950, 700);
         QTest::newRow("dark-950") << true << QSize(950, 700);
         QTest::newRow("light-400") << false << QSize(400, 300);
@@ -456,11 +456,66 @@ private slots:
         QVERIFY(d.registered());
         QTest::qWait(300);
         d.saveShot(tag + "-phone");
-        for (const char *section : { "/recents", "/messages", "/contacts", "/voicemail", "/settings" }) {
-            d.router().go(QString::fromLatin1(section));
-            QTest::qWait(300);
-            d.saveShot(tag + "-" + QString::fromLatin1(section + 1));
+        const auto shot = [&](const QString &name) {
+            QTest::mouseMove(d.window, QPoint(d.window->width() / 2, d.window->height() - 2));
+            QTest::qWait(500);
+            d.saveShot(tag + "-" + name);
+        };
+        const auto go = [&](const char *path, const char *shown) {
+            d.router().go(QString::fromLatin1(path));
+            (void)d.waitFor(QString::fromLatin1(shown), 5000);
+            shot(QString::fromLatin1(path + 1).replace(u'/', u'-'));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("callerIdPicker"), 5000);
+        QVERIFY(d.clickItem(d.find("callerIdPicker")));
+        shot("caller-id-list");
+        d.key(Qt::Key_Escape);
+        go("/recents", "callName");
+        if (QQuickItem *call = d.findAll("callName").value(0)) {
+            QVERIFY(d.clickItem(call));
+            (void)d.waitFor("detailContactButton");
+            shot("recents-detail");
+            d.key(Qt::Key_Escape);
         }
+        go("/messages", "conversationName");
+        go("/messages/timeline/900", "messageText");
+        go("/messages/new", "smsContactName");
+        go("/contacts", "contactRowName");
+        if (QQuickItem *contact = d.findAll("contactRowName").value(0)) {
+            QVERIFY(d.clickItem(contact));
+            (void)d.waitFor("detailName");
+            shot("contact-detail");
+            d.key(Qt::Key_Escape);
+        }
+        go("/voicemail", "voicemailName");
+        go("/voicemail/725", "speedButton");
+        if (d.click("speedButton")) {
+            shot("voicemail-speed-menu");
+            d.key(Qt::Key_Escape);
+        }
+        if (d.click("voicemailMenuButton")) {
+            shot("voicemail-row-menu");
+            d.key(Qt::Key_Escape);
+        }
+        go("/settings", "signOutRow");
+        go("/settings/profile", "rootRouterView");
+        go("/settings/audio", "rootRouterView");
+
+        // A call to the far end with the dialable number, answered, on its call page.
+        Phone far(test::KamailioServer::dialableUser().name, 441, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        far.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password, test::KamailioServer::domain);
+        QTRY_VERIFY_WITH_TIMEOUT(far.service->status() == SipConnectionStatus::Registered, 10000);
+        d.router().go("/phone");
+        QVERIFY(d.waitFor("dialerCard"));
+        d.dial(test::KamailioServer::dialableUser().name);
+        QVERIFY(d.click("callButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!far.incoming.isEmpty(), 10000);
+        far.service->answer(far.incoming.last().id);
+        QVERIFY(d.waitFor("hangupButton", 10000));
+        shot("call");
+        QVERIFY(d.click("hangupButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(far.lastIs(CallStatus::Ended), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 10000);
         QVERIFY(d.click("quickDialButton"));
         QVERIFY(d.waitFor("quickDialContent"));
         QTest::qWait(300);
@@ -497,6 +552,18 @@ private slots:
             QTest::qWait(300);
             page.saveShot(tag + "-phone-page-add-contact");
         }
+
+        // Last, as it ends the session: the sign-out dialog, then the sign-in page.
+        d.router().go("/settings");
+        QVERIFY(d.waitFor("signOutRow"));
+        QObject *dialog = d.window->findChild<QObject *>(QStringLiteral("signOutDialog"));
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        QVERIFY(d.waitFor("confirmSignOutButton"));
+        shot("sign-out-dialog");
+        QVERIFY(d.click("confirmSignOutButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/login"), 10000);
+        shot("sign-in");
     }
 
     void compactViewIsKeptAcrossARestart()

@@ -45,23 +45,23 @@ Page {
             sipStatus: dialer.status
         }
 
-        RowLayout {
+        // Anchored, not a row layout: a row layout does not make room for an item that turns
+        // visible after the first layout, and the dialling panel would cover the history.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
 
             DesktopCallHistoryPanel {
+                id: history
                 objectName: "phoneHistoryPanel"
                 visible: phoneModel.historyFits(page.width)
-                Layout.preferredWidth: 300
-                Layout.maximumWidth: 300
-                Layout.fillHeight: true
+                width: 300
+                anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
                 onCallSelected: (number) => entry.setNumber(number)
             }
 
             Rectangle {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                anchors { top: parent.top; bottom: parent.bottom; right: parent.right; left: history.visible ? history.right : parent.left }
                 color: AppTheme.colors.surface
 
                 Flickable {
