@@ -25,7 +25,13 @@ public:
     // After the last ".", lower-cased; the whole name lower-cased when it has no ".".
     QString extension() const;
 
-    bool operator==(const AppFile &) const = default;
+    // The same file, not merely the same content: copies share their bytes, so equal files
+    // are told apart without reading up to 10 MB each time a state is compared.
+    bool operator==(const AppFile &other) const
+    {
+        return m_bytes.constData() == other.m_bytes.constData() && m_bytes.size() == other.m_bytes.size()
+            && m_name == other.m_name && m_size == other.m_size;
+    }
 
 private:
     QByteArray m_bytes;

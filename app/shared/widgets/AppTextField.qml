@@ -3,10 +3,13 @@ import QtQuick.Controls.Material
 import Olvex.Shared
 
 // The filled input field: no border until focused (2, primary), a 1.5 error border and the
-// error text below, a label that floats up once the field is focused or filled.
+// error text below, a label that floats up once the field is focused or filled. A `clearable`
+// field shows a × at its end while it holds text; it empties the field (the error stays).
 TextField {
     id: control
 
+    property bool clearable: false
+    readonly property bool showsClear: clearable && text.length > 0 && enabled
     property string label
     property string errorText
     readonly property bool hasError: errorText.length > 0
@@ -19,7 +22,7 @@ TextField {
     readonly property color borderColor: hasError ? AppTheme.colors.error : AppTheme.colors.primary
 
     leftPadding: AppTheme.field.padding
-    rightPadding: AppTheme.field.padding
+    rightPadding: showsClear ? clearButton.width + 4 : AppTheme.field.padding
     topPadding: label.length > 0 ? AppTheme.field.padding + 8 : AppTheme.field.padding
     bottomPadding: (label.length > 0 ? AppTheme.field.padding - 8 : AppTheme.field.padding) + errorArea
     topInset: 0
@@ -34,30 +37,19 @@ TextField {
 
     property string hint
 
-    background: Rectangle {
-        objectName: "fieldBackground"
-        implicitWidth: 200
-        implicitHeight: 56
-        radius: AppTheme.field.radius
-        color: control.hovered && !AppTheme.isDark ? Qt.darker(AppTheme.colors.surfaceContainerHighest, 1.03)
-                                                   : AppTheme.colors.surfaceContainerHighest
-        border.width: control.borderWidth
-        border.color: control.borderColor
+    background: FieldBackground { field: control }
 
-        Text {
-            objectName: "fieldLabel"
-            visible: control.label.length > 0
-            text: control.label
-            textFormat: Text.PlainText
-            x: AppTheme.field.padding
-            y: control.labelFloats ? 8 : (parent.height - height) / 2
-            font.pixelSize: control.labelFloats ? AppTheme.field.floatingLabelSize : AppTheme.field.labelSize
-            color: control.hasError ? AppTheme.colors.error
-                 : control.activeFocus ? AppTheme.colors.primary
-                 : AppTheme.colors.textOnSurfaceVariant
-            Behavior on y { NumberAnimation { duration: 120 } }
-            Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
-        }
+    ToolButton {
+        id: clearButton
+        objectName: "fieldClear"
+        visible: control.showsClear
+        width: 40
+        height: 40
+        x: control.width - width - 4
+        y: (control.height - control.errorArea - height) / 2
+        focusPolicy: Qt.NoFocus
+        contentItem: AppIcon { name: "close"; size: 18; color: AppTheme.colors.textOnSurfaceVariant }
+        onClicked: control.clear()
     }
 
     Text {

@@ -4,14 +4,19 @@ import QtQuick.Controls.Material
 import Olvex.Shared
 
 // The transient message bar (snack bar), floating above the bottom edge of the window.
-// `show(text)` replaces any message on screen and hides it after four seconds.
+// `show(text)` replaces any message on screen and hides it after four seconds; `showError`
+// does the same on red.
 Popup {
     id: bar
 
     property string text
+    property bool error: false
 
-    function show(message) {
+    function show(message) { present(message, false) }
+    function showError(message) { present(message, true) }
+    function present(message, isError) {
         text = message
+        error = isError
         open()
         hideTimer.restart()
     }
@@ -37,8 +42,9 @@ Popup {
     }
 
     background: Rectangle {
+        objectName: "messageBarBackground"
         radius: AppTheme.messageBar.radius
-        color: AppTheme.colors.snackBar
+        color: bar.error ? AppTheme.colors.error : AppTheme.colors.snackBar
     }
 
     Timer {

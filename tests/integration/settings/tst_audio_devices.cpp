@@ -111,6 +111,45 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(streams("source-outputs"), 0, 3000);
     }
 
+    void levelBands_data()
+    {
+        QTest::addColumn<double>("level");
+        QTest::addColumn<bool>("heard");
+        QTest::addColumn<bool>("loud");
+        QTest::newRow("silence") << 0.0 << false << false;
+        QTest::newRow("at the floor") << 0.1 << false << false;
+        QTest::newRow("speech") << 0.4 << true << false;
+        QTest::newRow("at the ceiling") << 0.8 << true << false;
+        QTest::newRow("shouting") << 0.95 << true << true;
+    }
+    void levelBands()
+    {
+        QFETCH(double, level);
+        QFETCH(bool, heard);
+        QFETCH(bool, loud);
+        QCOMPARE(AudioDevicesNotifier::isHeard(level), heard);
+        QCOMPARE(AudioDevicesNotifier::isLoud(level), loud);
+    }
+
+    // Every load opens the default microphone once and closes it again before listing.
+    void aLoadProbesTheMicrophoneOnceAndReleasesIt()
+    {
+        AudioDevicesNotifier &n = notifier();
+        QProcess events;
+        events.start(QStringLiteral("pactl"), { QStringLiteral("subscribe") });
+        QVERIFY(events.waitForStarted(3000));
+        auto stop = qScopeGuard([&] { events.kill(); events.waitForFinished(3000); });
+        QTest::qWait(300); // subscribed before the load starts
+        n.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!n.isLoading(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(streams("source-outputs"), 0, 3000);
+        QString seen;
+        QTRY_VERIFY_WITH_TIMEOUT((seen += QString::fromLatin1(events.readAllStandardOutput()))
+                                     .contains(QStringLiteral("'remove' on source-output")), 3000);
+        QVERIFY(seen.contains(QStringLiteral("'new' on source-output")));
+        QVERIFY(!n.isTestingMic());
+    }
+
     void secondStartWhileOpeningOpensNoSecondCapture()
     {
         AudioDevicesNotifier &n = notifier();

@@ -2,6 +2,7 @@
 
 #include "features/voicemail/data/voicemail_api.h"
 #include "features/voicemail/presentation/providers/voicemails_notifier.h"
+#include "features/voicemail/presentation/voicemail_list_model.h"
 
 #include "core/json/json_reader.h"
 #include "core/network/api_endpoints.h"
@@ -122,6 +123,21 @@ private slots:
         v.createdAt = now.addSecs(-ageSeconds);
         QCOMPARE(v.shortDuration(), shortDuration);
         QCOMPARE(v.timeAgo(now), timeAgo);
+    }
+
+    void unreadChipText_data()
+    {
+        QTest::addColumn<qint64>("unread");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << qint64(0) << "Unread";
+        QTest::newRow("one") << qint64(1) << "Unread  1";
+        QTest::newRow("many") << qint64(128) << "Unread  128";
+    }
+    void unreadChipText()
+    {
+        QFETCH(qint64, unread);
+        QFETCH(QString, text);
+        QCOMPARE(VoicemailListModel::unreadFilterText(unread), text);
     }
 
     void pagesFilterAndDropStaleAnswers()

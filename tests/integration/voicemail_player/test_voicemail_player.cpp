@@ -76,6 +76,30 @@ private slots:
         QCOMPARE(VoicemailPlayer::speedButtonText(0.75), QString("0.75x"));
     }
 
+    // The menu marks the speed in use, whichever way its label is written.
+    void chosenSpeedIsMarked_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("0.5x") << 0 << "0.5x";
+        QTest::newRow("0.75x") << 1 << "0.75x";
+        QTest::newRow("1x shows 1.0x") << 2 << "1.0x";
+        QTest::newRow("2x shows 2.0x") << 5 << "2.0x";
+    }
+    void chosenSpeedIsMarked()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, button);
+        PlayerFixture f;
+        VoicemailPlayer player;
+        QCOMPARE(player.speedIndex(), 2);
+        player.chooseSpeed(index);
+        QCOMPARE(player.speedIndex(), index);
+        QCOMPARE(player.speedText(), button);
+        player.chooseSpeed(9); // no such entry: unchanged
+        QCOMPARE(player.speedIndex(), index);
+    }
+
     void playsPausesSeeksAndRestarts_data()
     {
         QTest::addColumn<qint64>("id");

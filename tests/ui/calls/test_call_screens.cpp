@@ -364,6 +364,12 @@ private slots:
         QVERIFY(s.type("transferDestination", "   "));
         QVERIFY(s.click("blindTransferButton"));
         QCOMPARE(s.property("transferDestination", "errorText").toString(), QString("Please enter a destination"));
+        // The × empties a field that holds text, and keeps the error; an empty field has none.
+        QVERIFY(s.find("fieldClear"));
+        QVERIFY(s.click("fieldClear"));
+        QCOMPARE(s.text("transferDestination"), QString());
+        QCOMPARE(s.property("transferDestination", "errorText").toString(), QString("Please enter a destination"));
+        QVERIFY(!s.find("fieldClear"));
         QVERIFY(s.type("transferDestination", "carol "));
         s.doubleClick("blindTransferButton");
         QVERIFY(s.waitUntilGone("blindTransferButton", 10000)); // the sheet has closed
@@ -406,6 +412,16 @@ private slots:
         QVERIFY(s.click("joinConferenceButton"));
         QTRY_COMPARE_WITH_TIMEOUT(s.text("conferenceError"), QString("Failed to join conference. Please try again."), 5000);
         QVERIFY(s.find("joinConferenceButton")); // the sheet is still open
+        QVERIFY(!s.find("fieldClear"));
+        // While joining, the sheet held only its spinner; it grows back on the next layout pass,
+        // and the user reaches the field once it stands in the window again.
+        QTRY_VERIFY(QRectF(QPointF(0, 0), QSizeF(s.window->size())).contains(
+            s.find("participantNumber")->mapRectToScene(s.find("participantNumber")->boundingRect())));
+        QVERIFY(s.type("participantNumber", "601"));
+        QVERIFY(s.find("fieldClear"));
+        QVERIFY(s.click("fieldClear"));
+        QCOMPARE(s.text("participantNumber"), QString());
+        QVERIFY(!s.find("fieldClear"));
         QVERIFY(!s.find("conferenceRoomBox"));
         QVERIFY(!s.controller().state().conferenceRoom);
         QCOMPARE(s.shown(), std::optional(CallStatus::Active));

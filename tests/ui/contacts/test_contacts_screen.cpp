@@ -145,12 +145,22 @@ private slots:
         QCOMPARE(f.server.requests("POST", ApiEndpoints::contacts).size(), 0);
         QVERIFY(w.type("formFirstName", "Aaron"));
         QVERIFY(w.type("formPhone", "+15550142"));
+        // Address and notes take several lines: two and three shown.
+        QCOMPARE(w.property("formAddress", "lines").toInt(), 2);
+        QCOMPARE(w.property("formNotes", "lines").toInt(), 3);
+        QVERIFY(w.find("formNotes")->height() > w.find("formAddress")->height());
+        QVERIFY(w.find("formAddress")->height() > w.find("formMobile")->height());
+        QVERIFY(w.type("formAddressInput", "1 Main St"));
+        w.key(Qt::Key_Return);
+        for (const char c : QByteArray("Springfield"))
+            QTest::keyClick(w.window, c);
         const auto listed = f.server.requests("GET", ApiEndpoints::contacts).size();
         QVERIFY(w.click("formSubmit"));
         QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("Contact created"), 5000);
         const QJsonObject body = f.server.requests("POST", ApiEndpoints::contacts).first().json();
         QCOMPARE(body.value("first_name").toString(), QString("Aaron"));
         QVERIFY(body.value("last_name").isNull());
+        QCOMPARE(body.value("address").toString(), QString("1 Main St\nSpringfield"));
         // The list on screen fetches again.
         QTRY_VERIFY_WITH_TIMEOUT(f.server.requests("GET", ApiEndpoints::contacts).size() > listed, 5000);
     }

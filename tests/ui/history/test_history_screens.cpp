@@ -1,5 +1,6 @@
 #include "data_fixture.h"
 
+#include "features/calls/presentation/history/history_rules.h"
 #include "features/calls/presentation/providers/recent_calls_notifier.h"
 #include "features/voicemail/presentation/providers/voicemails_notifier.h"
 
@@ -55,6 +56,19 @@ private slots:
         QVERIFY(shown);
         // The tab slides in: click once it has arrived.
         QTRY_VERIFY_WITH_TIMEOUT(w.find("voicemail_725")->mapToScene(QPointF(0, 0)).x() < 1, 3000);
+        // The row menu: each action shows its symbol.
+        QVERIFY(w.clickItem(w.findAll("voicemailMenuButton").first()));
+        QVERIFY(w.waitFor("menuDelete"));
+        QStringList symbols;
+        for (QQuickItem *icon : w.findAll("menuSymbol"))
+            symbols << icon->property("name").toString();
+        symbols.sort();
+        QVERIFY2(symbols == QStringList({ "delete", "drafts", "phone_callback" })
+                || symbols == QStringList({ "delete", "markunread", "phone_callback" }),
+            qPrintable(symbols.join(", ")));
+        w.saveShot("voicemail-menu");
+        QTest::keyClick(w.window, Qt::Key_Escape);
+        QVERIFY(w.waitUntilGone("menuDelete"));
         auto &voicemails = f.container.read(voicemailsProvider);
         const qint64 unread = voicemails.state().unreadCount;
         QVERIFY(w.click("voicemail_725"));
@@ -103,6 +117,56 @@ private slots:
         QCOMPARE(voicemails.state().voicemails.size() >= 1, true);
         for (const auto &v : voicemails.state().voicemails)
             QVERIFY(v.id != asked);
+    }
+
+    // On the routed history screen too, a call's contact button opens the contact's card, or
+    // the create form prefilled with the caller's number.
+    void detailContactButtonOpensTheCardOrTheCreateForm()
+    {
+        DataFixture f;
+        f.signIn();
+        QuickWindow w(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Olvex.CallHistory
+            ApplicationWindow { width: 420; height: 800; visible: true; CallHistoryScreen { anchors.fill: parent } })",
+            QSize(420, 800));
+        QVERIFY(w.waitFor("historyList"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.findAll("callName").isEmpty(), 5000);
+        QString number;
+        const auto rowOf = [&](bool known) -> QQuickItem * {
+            for (const CallRecord &c : f.container.read(recentCallsProvider).state().calls)
+                if (knownContactId(c).has_value() == known)
+                    if (QQuickItem *row = w.find(QStringLiteral("call_") + QString::number(c.id));
+                        row && row->mapToScene(QPointF(0, row->height())).y() < w.window->height()) {
+                        number = c.effectivePhoneNumber();
+                        return row;
+                    }
+            return nullptr;
+        };
+        QQuickItem *stranger = rowOf(false);
+        QVERIFY(stranger);
+        QVERIFY(w.clickItem(stranger));
+        QVERIFY(w.waitFor("detailContactButton"));
+        QCOMPARE(w.text("detailContactButton"), QString("Create Contact"));
+        QTest::qWait(300);
+        QVERIFY(w.click("detailContactButton"));
+        QVERIFY(w.waitFor("formTitle"));
+        QCOMPARE(w.text("formTitle"), QString("New Contact"));
+        QCOMPARE(w.text("formPhone"), number);
+        QVERIFY(w.click("formClose"));
+        QVERIFY(w.waitUntilGone("formTitle"));
+
+        QQuickItem *known = rowOf(true);
+        if (!known)
+            QSKIP("no call of a known contact on the first screen");
+        QVERIFY(w.clickItem(known));
+        QVERIFY(w.waitFor("detailContactButton"));
+        QCOMPARE(w.text("detailContactButton"), QString("View Contact"));
+        QTest::qWait(300);
+        QVERIFY(w.click("detailContactButton"));
+        // The read-only card (this contact is not in the stand-in's book: it says so).
+        QTRY_VERIFY_WITH_TIMEOUT(w.find("detailClose") || w.find("detailLoadError"), 5000);
     }
 
     // Both themes at the normal and the minimum window: every view keeps its rows inside the

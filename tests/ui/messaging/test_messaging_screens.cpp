@@ -184,6 +184,105 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lineUnread(), qint64(1), 5000);
     }
 
+    // The first rows come in one after another; a conversation that a new message lifts to the
+    // top keeps its row, and so do the others.
+    void rowsEnterInTurnAndMoveWithoutBeingRebuilt()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QVERIFY(w.openAt("/messages", "conversationTile"));
+        const auto tileAt = [&](int index) -> QQuickItem * {
+            for (QQuickItem *tile : w.findAll("conversationTile"))
+                if (tile->property("index").toInt() == index)
+                    return tile;
+            return nullptr;
+        };
+        const auto tileNamed = [&](const QString &name) -> QQuickItem * {
+            for (QQuickItem *tile : w.findAll("conversationTile"))
+                if (tile->property("displayName").toString() == name)
+                    return tile;
+            return nullptr;
+        };
+        QTRY_VERIFY(w.findAll("conversationTile").size() >= 4);
+        const int last = int(w.findAll("conversationTile").size()) - 1;
+        QVERIFY(tileAt(0) && tileAt(last));
+        QTRY_COMPARE_WITH_TIMEOUT(tileAt(0)->opacity(), 1.0, 2000);
+        QVERIFY2(tileAt(last)->opacity() < 1.0, "every row came in at once");
+        QTRY_COMPARE_WITH_TIMEOUT(tileAt(last)->opacity(), 1.0, 3000);
+
+        // The stand-in keeps its threads for the whole run: one the other tests do not read.
+        const auto &listed = f.container.read(conversationsProvider).state().conversations;
+        const auto other = std::find_if(listed.begin() + 1, listed.end(),
+            [&](const Conversation &c) { return c.id != jordan && c.id != ::harbor && tileNamed(c.displayName()); });
+        QVERIFY(other != listed.end());
+        const qint64 movedId = other->id;
+        const QString movedName = other->displayName();
+        QPointer<QQuickItem> moved = tileNamed(movedName);
+        QPointer<QQuickItem> first = tileAt(0);
+        QVERIFY(moved && first && moved != first);
+        standin::receiveMessage(f.standin, movedId, "Moved up");
+        QTRY_COMPARE_WITH_TIMEOUT(tileAt(0) ? tileAt(0)->property("displayName").toString() : QString(), movedName, 5000);
+        QTest::qWait(200);
+        QVERIFY2(moved && first, "the rows were built anew");
+        QCOMPARE(moved->property("index").toInt(), 0);
+        QCOMPARE(first->property("index").toInt(), 1);
+        QCOMPARE(moved->opacity(), 1.0); // a moved row does not come in again
+    }
+
+    // A contact load answered late does not replace the one asked after it; a contact action
+    // without a number says so.
+    void newestContactLoadWinsAndAMissingNumberIsTold()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QVERIFY(w.openAt("/messages/new", "smsContactName"));
+        const QString contacts = QStringLiteral("/api/v1/mobile/sms/contacts");
+        const int all = int(w.findAll("smsContactName").size());
+        QVERIFY(w.click("favoritesChip"));
+        QTRY_VERIFY(w.findAll("smsContactName").size() < all);
+        const int favorites = int(w.findAll("smsContactName").size());
+        QVERIFY(w.click("favoritesChip"));
+        QTRY_COMPARE(int(w.findAll("smsContactName").size()), all);
+
+        const qsizetype asked = f.standin.requests("GET", contacts).size();
+        f.standin.injectFault({ .method = "GET", .path = contacts, .delay = std::chrono::milliseconds(1500) });
+        QVERIFY(w.click("favoritesChip")); // favourites only: answered late
+        QVERIFY(w.click("favoritesChip")); // everyone again: answered at once
+        QTRY_COMPARE(f.standin.requests("GET", contacts).size(), asked + 2);
+        QTest::qWait(2000);
+        QCOMPARE(int(w.findAll("smsContactName").size()), all);
+        QVERIFY(favorites < all);
+        QVERIFY(!w.find("favoritesChip")->property("checked").toBool());
+
+        ContactActions actions(f.container);
+        QCoro::waitFor(actions.message(QStringLiteral(" "), w.find("favoritesChip")));
+        QTRY_COMPARE(w.messageBarText(), QString("Phone number is not available"));
+        QVERIFY(w.waitUntilGone("messageBarText", 6000));
+        QCoro::waitFor(actions.call(QString(), w.find("favoritesChip")));
+        QTRY_COMPARE(w.messageBarText(), QString("Phone number is not available"));
+    }
+
+    // Each refused file of a drop gets a red bar of its own, one after the other.
+    void everyRefusedDropIsToldInItsOwnRedBar()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QVERIFY(w.openAt("/messages/timeline/900", "messageList"));
+        QTemporaryDir dir;
+        const QUrl big = writeFile(dir, "big.pdf", QByteArray(11 * 1024 * 1024, 'x'));
+        const QUrl bigger = writeFile(dir, "bigger.pdf", QByteArray(12 * 1024 * 1024, 'x'));
+        w.dropFiles(w.find("messageList"), { big, bigger });
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("File too large (11.0 MB). Maximum is 10 MB."), 5000);
+        QCOMPARE(w.property("messageBarBackground", "color").value<QColor>(), QColor("#EF4444"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("File too large (12.0 MB). Maximum is 10 MB."), 8000);
+        QCOMPARE(w.property("messageBarBackground", "color").value<QColor>(), QColor("#EF4444"));
+        QVERIFY(w.waitUntilGone("messageBarText", 8000));
+        QVERIFY(w.findAll("attachmentThumbnail").isEmpty());
+    }
+
     // The list, its row actions (none of which the service offers), and a conversation open
     // with live delivery, sending, a failed send and attachments dropped onto it.
     void readSendAndReceiveInAConversation()

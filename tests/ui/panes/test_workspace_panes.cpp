@@ -1,6 +1,7 @@
 #include "core/network/api_endpoints.h"
 #include "features/app_shell/router/app_router.h"
-#include "features/calls/presentation/history/contact_sheet_requests.h"
+#include "features/calls/presentation/history/history_rules.h"
+#include "features/calls/presentation/providers/recent_calls_notifier.h"
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/voicemail/presentation/providers/voicemails_notifier.h"
@@ -100,14 +101,38 @@ private slots:
         // Phone: the history panel beside the dial card; a pick seeds the dial card.
         QVERIFY(d.waitFor("panelCallsTab"));
         QVERIFY(!d.find("callHistoryPanelPlaceholder"));
-        // The history asks through the singleton its views see.
-        auto *sheets = qmlEngine(d.find("panelCallsTab"))->singletonInstance<ContactSheetRequests *>(
-            qmlTypeId("Olvex.CallHistory", 1, 0, "ContactSheets"));
-        QVERIFY(sheets);
-        sheets->showCreateForm(QStringLiteral("Pat Doe"), QStringLiteral("+15550100999"));
-        QVERIFY(d.waitFor("formTitle"));
-        QVERIFY(d.click("formClose"));
-        QVERIFY(d.waitUntilGone("formTitle"));
+        // A caller who is no contact yet is saved from the row's options in the short sheet;
+        // the success is told and the calls load again.
+        QTRY_VERIFY_WITH_TIMEOUT(!d.findAll("callName").isEmpty(), 5000);
+        QQuickItem *row = nullptr;
+        for (const CallRecord &c : f.container->read(recentCallsProvider).state().calls) {
+            QQuickItem *item = knownContactId(c) ? nullptr : d.find(QStringLiteral("call_") + QString::number(c.id));
+            if (!row && item && item->mapToScene(QPointF(0, item->height())).y() < d.window->height())
+                row = item;
+        }
+        QVERIFY(row);
+        const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        QTest::mousePress(d.window, Qt::LeftButton, {}, centre);
+        QTest::qWait(1000);
+        QTest::mouseRelease(d.window, Qt::LeftButton, {}, centre);
+        QVERIFY(d.waitFor("optionAddContact"));
+        QVERIFY(d.click("optionAddContact"));
+        QVERIFY(d.waitFor("addContactSave"));
+        QVERIFY(!d.find("formMobile")); // the four fields only
+        QVERIFY(d.type("addContactFirstName", ""));
+        QVERIFY(d.click("addContactSave"));
+        QTRY_COMPARE(d.property("addContactFirstName", "errorText").toString(), QString("Required"));
+        QCOMPARE(f.server.requests("POST", ApiEndpoints::contacts).size(), 0);
+        QVERIFY(d.type("addContactFirstName", "Pat "));
+        const auto loads = f.server.requests("GET", ApiEndpoints::recentCalls).size();
+        QVERIFY(d.click("addContactSave"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.messageBarText(), QString("Contact added successfully"), 5000);
+        QVERIFY(d.waitUntilGone("addContactSave"));
+        const QJsonObject created = f.server.requests("POST", ApiEndpoints::contacts).first().json();
+        QCOMPARE(created.value("first_name").toString(), QString("Pat ")); // sent as typed
+        QCOMPARE(created.value("type").toString(), QString("personal"));
+        QVERIFY(created.value("last_name").isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(f.server.requests("GET", ApiEndpoints::recentCalls).size() > loads, 5000);
         d.shoot("phone");
 
         // Messages: the start check loads the lines; a message from the other party arrives.
@@ -169,8 +194,12 @@ private slots:
         QVERIFY(d.waitFor("paneSearchField"));
         QTRY_VERIFY(d.find("paneList")->property("count").toInt() > 0);
         const int calls = d.find("paneList")->property("count").toInt();
+        // The subtitle counts the server's calls, not the rows the search leaves.
+        const QString total = QString::number(f.container->read(recentCallsProvider).state().total) + " calls";
+        QCOMPARE(d.text("paneSubtitle"), total);
         QVERIFY(d.type(QStringLiteral("paneSearchField"), QStringLiteral("zzqx")));
-        QTRY_COMPARE(d.text("paneSubtitle"), QString("0 calls"));
+        QTRY_COMPARE(d.find("paneList")->property("count").toInt(), 0);
+        QCOMPARE(d.text("paneSubtitle"), total);
         for (int i = 0; i < 4; ++i)
             d.key(Qt::Key_Backspace);
         QTRY_VERIFY(d.find("paneList") && d.find("paneList")->property("count").toInt() == calls);
@@ -230,6 +259,13 @@ private slots:
         QVERIFY(!d.text("infoValue_Phone").isEmpty());
         QVERIFY(d.find("contactRow_1001")->property("selected").toBool());
         d.shoot("contacts");
+        // A contact the server does not have: the card's place says so, after "Error: ".
+        d.go("/contacts/999999");
+        QVERIFY(d.waitFor("paneErrorText", 8000));
+        QVERIFY2(d.text("paneErrorText").startsWith("Error: "), qPrintable(d.text("paneErrorText")));
+        QVERIFY(d.find("paneList"));
+        d.go("/contacts/1001");
+        QVERIFY(d.waitFor("contactCallButton"));
         QTRY_VERIFY_WITH_TIMEOUT(f.sip().state().status == SipConnectionStatus::Registered, 15000);
         QVERIFY(d.click("contactCallButton"));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);

@@ -1,9 +1,12 @@
 #include "shell_fixture.h"
 
 #include "features/app_shell/router/app_router.h"
+#include "features/calls/presentation/providers/recent_calls_notifier.h"
+#include "core/utils/dialpad_utils.h"
 #include "shared/layout/compact_view_notifier.h"
 #include "shared/theme/theme_mode_controller.h"
 
+#include <olvex/test/settle.h>
 #include <settings_preferences.h>
 
 #include <QQuickStyle>
@@ -167,6 +170,18 @@ private slots:
         QCOMPARE(page.text("phoneNumber"), QString("(212) 555-123"));
         page.key(Qt::Key_Return);
         QTRY_COMPARE(page.messageBarText(), QString("SIP not connected"));
+
+        // The call history stands beside the dialling panel; a pick replaces the whole number
+        // in display form, and calls nobody.
+        QQuickItem *history = page.find("phoneHistoryPanel");
+        QVERIFY(history);
+        QTRY_COMPARE(history->width(), 300.0);
+        QVERIFY(!page.find("phoneHistoryPlaceholder"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.findAll("callName").isEmpty(), 5000);
+        const CallRecord picked = f.container->read(recentCallsProvider).state().calls.first();
+        QVERIFY(page.clickItem(page.find(QStringLiteral("call_") + QString::number(picked.id))));
+        QTRY_COMPARE(page.text("phoneNumber"), DialpadUtils::formatUSPhone(picked.effectivePhoneNumber()));
+        QVERIFY(!f.sip().state().currentSession);
 
         // Registered: the banner goes and the call button can be pressed.
         auto start = f.sip().initialize();
@@ -368,7 +383,7 @@ private slots:
         QQuickItem *picker = d.find("callerIdPicker");
         QVERIFY(picker->property("count").toInt() >= 2);
         const QPoint onField = picker->mapToScene(QPointF(picker->width() - 60, picker->height() / 2)).toPoint();
-        QVERIFY(!near(pixel(onField), surface));
+        QTRY_VERIFY(!near(pixel(onField), surface)); // once the field is drawn
         QVERIFY(d.clickItem(picker));
         settle();
         d.key(Qt::Key_Down); // the first row is no longer highlighted: it shows the bare surface
@@ -420,8 +435,8 @@ private slots:
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("light-1200") << false << QSize(1200, 800);
-        QTest::newRow("dark-1200") << true << QSize(1200, 800);
+        QTest::newRow("light-1600") << false << QSize(1600, 1000);
+        QTest::newRow("dark-1600") << true << QSize(1600, 1000);
         QTest::newRow("light-950") << false << QSize(950, 700);
         QTest::newRow("dark-950") << true << QSize(950, 700);
         QTest::newRow("light-400") << false << QSize(400, 300);
@@ -442,11 +457,64 @@ private slots:
         QVERIFY(d.registered());
         QTest::qWait(300);
         d.saveShot(tag + "-phone");
-        for (const char *section : { "/recents", "/messages", "/contacts", "/voicemail", "/settings" }) {
-            d.router().go(QString::fromLatin1(section));
-            QTest::qWait(300);
-            d.saveShot(tag + "-" + QString::fromLatin1(section + 1));
+        const auto shot = [&](const QString &name) {
+            QTest::mouseMove(d.window, QPoint(d.window->width() / 2, d.window->height() - 2));
+            QTest::qWait(500);
+            d.saveShot(tag + "-" + name);
+        };
+        const auto go = [&](const char *path, const char *shown) {
+            d.router().go(QString::fromLatin1(path));
+            (void)d.waitFor(QString::fromLatin1(shown), 5000);
+            shot(QString::fromLatin1(path + 1).replace(u'/', u'-'));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("callerIdPicker"), 5000);
+        QVERIFY(d.clickItem(d.find("callerIdPicker")));
+        shot("caller-id-list");
+        d.key(Qt::Key_Escape);
+        go("/recents", "callName");
+        if (QQuickItem *call = d.findAll("callName").value(0)) {
+            QVERIFY(d.clickItem(call));
+            (void)d.waitFor("detailContactButton");
+            shot("recents-detail");
+            d.key(Qt::Key_Escape);
         }
+        go("/messages", "conversationName");
+        go("/messages/timeline/900", "messageText");
+        go("/messages/new", "smsContactName");
+        go("/contacts", "contactRowName");
+        if (QQuickItem *contact = d.findAll("contactRowName").value(0)) {
+            QVERIFY(d.clickItem(contact));
+            (void)d.waitFor("detailName");
+            shot("contact-detail");
+            d.key(Qt::Key_Escape);
+        }
+        go("/voicemail", "voicemailName");
+        go("/voicemail/725", "speedButton");
+        if (d.click("speedButton")) {
+            shot("voicemail-speed-menu");
+            d.key(Qt::Key_Escape);
+        }
+        if (d.click("voicemailMenuButton")) {
+            shot("voicemail-row-menu");
+            d.key(Qt::Key_Escape);
+        }
+        go("/settings", "signOutRow");
+        go("/settings/profile", "rootRouterView");
+        go("/settings/audio", "rootRouterView");
+
+        // A call to the far end with the dialable number, answered, on its call page.
+        Phone far(test::KamailioServer::dialableUser().name, 441, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        far.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password, test::KamailioServer::domain);
+        QTRY_VERIFY_WITH_TIMEOUT(far.service->status() == SipConnectionStatus::Registered, 10000);
+        (void)settle(f.sip().makeCall(test::KamailioServer::dialableUser().name, std::nullopt));
+        d.router().go("/call");
+        QTRY_VERIFY_WITH_TIMEOUT(!far.incoming.isEmpty(), 10000);
+        far.service->answer(far.incoming.last().id);
+        QVERIFY(d.waitFor("hangupButton", 10000));
+        shot("call");
+        (void)far.service->hangupCurrentCall(200); // the hang-up button may lie below a short window
+        QTRY_VERIFY_WITH_TIMEOUT(far.lastIs(CallStatus::Ended), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 10000);
         QVERIFY(d.click("quickDialButton"));
         QVERIFY(d.waitFor("quickDialContent"));
         QTest::qWait(300);
@@ -467,6 +535,38 @@ private slots:
         QVERIFY(page.waitFor("phoneNumber"));
         QTest::qWait(300);
         page.saveShot(tag + "-phone-page");
+        // The history panel, where the page is wide enough for it: a row's options.
+        if (QTest::qWaitFor([&] { return !page.findAll("callName").isEmpty(); }, 5000)) {
+            QQuickItem *row = page.findAll("callName").first();
+            const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+            QTest::mousePress(page.window, Qt::LeftButton, {}, centre);
+            QTest::qWait(1000);
+            QTest::mouseRelease(page.window, Qt::LeftButton, {}, centre);
+            if (page.waitFor("optionCall")) {
+                QTest::qWait(300);
+                page.saveShot(tag + "-phone-page-options");
+            }
+            if (page.find("optionAddContact")) {
+                QVERIFY(page.click("optionAddContact"));
+                QVERIFY(page.waitFor("addContactSave"));
+                QVERIFY(page.click("addContactSave")); // empty first name: "Required"
+                QTest::qWait(300);
+                page.saveShot(tag + "-phone-page-add-contact");
+            }
+        }
+        page.window->close();
+
+        // Last, as it ends the session: the sign-out dialog, then the sign-in page.
+        d.router().go("/settings");
+        QVERIFY(d.waitFor("signOutRow"));
+        QObject *dialog = d.window->findChild<QObject *>(QStringLiteral("signOutDialog"));
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        QVERIFY(d.waitFor("confirmSignOutButton"));
+        shot("sign-out-dialog");
+        QVERIFY(d.click("confirmSignOutButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/login"), 10000);
+        shot("sign-in");
     }
 
     void compactViewIsKeptAcrossARestart()

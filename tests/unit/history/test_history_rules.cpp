@@ -43,6 +43,48 @@ private slots:
             QCOMPARE(matchesKind(call, CallKindFilter(k)), kinds.at(k));
     }
 
+    // Each view keeps its own palette; the detail sheet shows a missed call as received.
+    void kindLooks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("color");
+        QTest::newRow("row, missed") << "missed" << int(CallKindView::row) << "call_missed" << "#EF4444";
+        QTest::newRow("row, inbound") << "inbound" << int(CallKindView::row) << "call_received" << "#34C759";
+        QTest::newRow("row, outbound") << "outbound" << int(CallKindView::row) << "call_made" << "#007AFF";
+        QTest::newRow("detail, missed") << "missed" << int(CallKindView::detail) << "call_received" << "#FF3B30";
+        QTest::newRow("detail, inbound") << "inbound" << int(CallKindView::detail) << "call_received" << "#34C759";
+        QTest::newRow("detail, outbound") << "outbound" << int(CallKindView::detail) << "call_made" << "#007AFF";
+        QTest::newRow("pane, missed") << "missed" << int(CallKindView::pane) << "call_missed" << "#EF4444";
+        QTest::newRow("pane, inbound") << "inbound" << int(CallKindView::pane) << "call_received" << "#10B981";
+        QTest::newRow("pane, outbound") << "outbound" << int(CallKindView::pane) << "call_made" << "#0066FF";
+    }
+    void kindLooks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, view);
+        QFETCH(QString, icon);
+        QFETCH(QString, color);
+        QCOMPARE(callKindLook(kind, CallKindView(view)), (CallKindLook { icon, color }));
+    }
+
+    void emptyHistoryIcons_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("all") << int(CallKindFilter::All) << "phone";
+        QTest::newRow("missed") << int(CallKindFilter::Missed) << "call_missed";
+        QTest::newRow("incoming") << int(CallKindFilter::Incoming) << "call_received";
+        QTest::newRow("outgoing") << int(CallKindFilter::Outgoing) << "call_made";
+    }
+    void emptyHistoryIcons()
+    {
+        QFETCH(int, filter);
+        QFETCH(QString, icon);
+        QCOMPARE(emptyHistoryIcon(CallKindFilter(filter)), icon);
+    }
+
     void timeTexts_data()
     {
         QTest::addColumn<QDateTime>("time");

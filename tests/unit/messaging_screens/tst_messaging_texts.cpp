@@ -102,6 +102,34 @@ private slots:
         QCOMPARE(int(texts::attachmentKind(extension)), kind);
     }
 
+    // A sender or conversation without a name must not give an empty title.
+    void notificationTitle_data()
+    {
+        QTest::addColumn<QVariant>("sender");
+        QTest::addColumn<QVariant>("conversation");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("sender's name") << QVariant("Ann") << QVariant("Harbor Labs") << "Ann";
+        QTest::newRow("no sender: the conversation's") << QVariant() << QVariant("Harbor Labs") << "Harbor Labs";
+        QTest::newRow("sender without a name") << QVariant("") << QVariant("Harbor Labs") << "Harbor Labs";
+        QTest::newRow("no names at all") << QVariant("") << QVariant("") << "Unknown";
+        QTest::newRow("no sender, unlisted conversation") << QVariant() << QVariant() << "Unknown";
+    }
+    void notificationTitle()
+    {
+        QFETCH(QVariant, sender);
+        QFETCH(QVariant, conversation);
+        QFETCH(QString, title);
+        TimelineMessage m;
+        if (sender.isValid())
+            m.sender = MessageSender { 3, sender.toString(), std::nullopt };
+        std::optional<Conversation> c;
+        if (conversation.isValid()) {
+            c = Conversation {};
+            c->name = conversation.toString();
+        }
+        QCOMPARE(texts::notificationTitle(m, c), title);
+    }
+
     void rowTexts()
     {
         QCOMPARE(texts::unreadBadge(0), QString());

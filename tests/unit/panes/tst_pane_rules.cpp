@@ -210,7 +210,7 @@ private slots:
     void callCount()
     {
         QCOMPARE(callCountText(0), QStringLiteral("0 calls"));
-        QCOMPARE(callCountText(1), QStringLiteral("1 call"));
+        QCOMPARE(callCountText(1), QStringLiteral("1 calls")); // the same word whatever the count
         QCOMPARE(callCountText(12), QStringLiteral("12 calls"));
     }
 

@@ -9,6 +9,22 @@ using namespace olvex;
 class TstPhoneCallPage : public QObject {
     Q_OBJECT
 private slots:
+    void historyPanelOnlyWhereTheKeysStayWhole_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("minimum window") << qreal(400) << false;
+        QTest::newRow("just too narrow") << qreal(619) << false;
+        QTest::newRow("just wide enough") << qreal(620) << true;
+        QTest::newRow("default window") << qreal(950) << true;
+    }
+    void historyPanelOnlyWhereTheKeysStayWhole()
+    {
+        QFETCH(qreal, width);
+        QFETCH(bool, fits);
+        QCOMPARE(phoneHistoryFits(width), fits);
+    }
+
     void opensForANewOutgoingCallOnly_data()
     {
         QTest::addColumn<bool>("seenBefore");

@@ -135,6 +135,24 @@ private slots:
         QCOMPARE(outcome.sections.size(), sections);
     }
 
+    void legalDocuments_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("apiPath");
+        QTest::addColumn<QString>("webPath");
+        QTest::newRow("terms") << int(LegalKind::terms) << "Terms of Service" << "/api/public/legal/terms" << "/olvex/terms";
+        QTest::newRow("privacy") << int(LegalKind::privacy) << "Privacy Policy" << "/api/public/legal/privacy" << "/olvex/privacy";
+    }
+    void legalDocuments()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, apiPath);
+        QFETCH(QString, webPath);
+        QCOMPARE(legalDocument(LegalKind(kind)), (LegalDocument { title, apiPath, webPath }));
+    }
+
     void noAnswerIsAConnectionFailure()
     {
         QCOMPARE(readLegalAnswer(std::nullopt).error.value_or(QString()),

@@ -53,6 +53,15 @@ QString unreadBadge(qint64 count)
     return count >= 100 ? QStringLiteral("99+") : QString::number(count);
 }
 
+QString notificationTitle(const TimelineMessage &message, const std::optional<Conversation> &conversation)
+{
+    if (message.sender && !message.sender->name.isEmpty())
+        return message.sender->name;
+    if (conversation && !conversation->name.isEmpty())
+        return conversation->name;
+    return QStringLiteral("Unknown");
+}
+
 QString preview(const Conversation &conversation)
 {
     if (const std::optional<QString> text = conversation.lastMessageText())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/messaging/domain/entities/conversation.h"
+#include "features/messaging/domain/entities/timeline_message.h"
 
 #include <QDateTime>
 #include <QString>
@@ -28,6 +29,10 @@ QString avatarUrl(const Conversation &conversation);
 int avatarColorIndex(const QString &name);
 // Initials of a contact name for the new-conversation list.
 QString initials(const QString &name);
+
+// The title of a received message's notification: the sender's name, else the name of its
+// conversation (when listed), else "Unknown"; an empty name counts as none.
+QString notificationTitle(const TimelineMessage &message, const std::optional<Conversation> &conversation);
 
 enum class AttachmentKind { image, video, audio, document };
 AttachmentKind attachmentKind(const QString &extension);

@@ -4,9 +4,9 @@
 #include "sip_controller.h"
 
 #include "features/calls/data/calls_repository.h"
-#include "features/calls/domain/dialpad_utils.h"
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
 
+#include "core/utils/dialpad_utils.h"
 #include "core/utils/view_context.h"
 
 #include <olvex/sipua/log_mask.h>

@@ -94,7 +94,7 @@ Rectangle {
                         MenuItem {
                             objectName: "speed_" + modelData
                             text: modelData
-                            highlighted: player.speedText === modelData || player.speedText === modelData.replace("x", ".0x")
+                            highlighted: index === player.speedIndex
                             onTriggered: player.chooseSpeed(index)
                         }
                     }

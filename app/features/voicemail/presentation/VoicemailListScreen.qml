@@ -36,7 +36,7 @@ Item {
             }
             AppChip {
                 objectName: "voicemailFilterUnread"
-                text: voicemails.unreadCount > 0 ? "Unread  " + voicemails.unreadCount : "Unread"
+                text: voicemails.unreadFilterText
                 checked: voicemails.filter === 1
                 onClicked: { checked = Qt.binding(() => voicemails.filter === 1); voicemails.setFilter(1) }
             }

@@ -107,14 +107,21 @@ SwipeDelegate {
                 onClicked: menu.open()
                 AppMenu {
                     id: menu
-                    MenuItem { objectName: "menuCallBack"; text: "Call back"; visible: tile.callerNumber.length > 0; height: visible ? implicitHeight : 0; onTriggered: tile.callBack() }
-                    MenuItem { objectName: "menuMarkRead"; text: "Mark as read"; visible: !tile.isRead; height: visible ? implicitHeight : 0; onTriggered: tile.markRead() }
-                    MenuItem { objectName: "menuMarkUnread"; text: "Mark as unread"; visible: tile.isRead; height: visible ? implicitHeight : 0; onTriggered: tile.markUnread() }
-                    MenuItem {
-                        objectName: "menuDelete"
-                        onTriggered: tile.deleteNow()
-                        contentItem: Text { text: "Delete"; textFormat: Text.PlainText; color: AppTheme.colors.error; leftPadding: 12 }
+                    component SymbolItem: MenuItem {
+                        id: item
+                        property string symbol
+                        property color tint: AppTheme.colors.textOnSurface
+                        height: visible ? implicitHeight : 0
+                        contentItem: RowLayout {
+                            spacing: 12
+                            AppIcon { objectName: "menuSymbol"; name: item.symbol; size: 20; color: item.tint }
+                            Text { Layout.fillWidth: true; text: item.text; textFormat: Text.PlainText; color: item.tint }
+                        }
                     }
+                    SymbolItem { objectName: "menuCallBack"; symbol: "phone_callback"; text: "Call back"; visible: tile.callerNumber.length > 0; onTriggered: tile.callBack() }
+                    SymbolItem { objectName: "menuMarkRead"; symbol: "drafts"; text: "Mark as read"; visible: !tile.isRead; onTriggered: tile.markRead() }
+                    SymbolItem { objectName: "menuMarkUnread"; symbol: "markunread"; text: "Mark as unread"; visible: tile.isRead; onTriggered: tile.markUnread() }
+                    SymbolItem { objectName: "menuDelete"; symbol: "delete"; text: "Delete"; tint: AppTheme.colors.error; onTriggered: tile.deleteNow() }
                 }
             }
         }

@@ -122,6 +122,11 @@ QString VoicemailListModel::emptyMessage() const
                                                      : QStringLiteral("When someone leaves you a voicemail, it will appear here");
 }
 
+QString VoicemailListModel::unreadFilterText(qint64 unread)
+{
+    return unread > 0 ? QStringLiteral("Unread  ") + QString::number(unread) : QStringLiteral("Unread");
+}
+
 QString VoicemailListModel::trailing() const
 {
     if (state().isLoadingMore)

@@ -22,6 +22,7 @@ class VoicemailListModel : public QAbstractListModel {
     Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
     Q_PROPERTY(int filter READ filter NOTIFY viewChanged)
     Q_PROPERTY(int unreadCount READ unreadCount NOTIFY viewChanged)
+    Q_PROPERTY(QString unreadFilterText READ unreadFilterText NOTIFY viewChanged)
     Q_PROPERTY(QString trailing READ trailing NOTIFY viewChanged)
 
 public:
@@ -51,6 +52,9 @@ public:
     QString errorText() const { return state().errorText(); }
     int filter() const { return int(state().filter); }
     int unreadCount() const { return int(state().unreadCount); }
+    QString unreadFilterText() const { return unreadFilterText(state().unreadCount); }
+    // The "Unread" chip, with the count after it while there is one.
+    static QString unreadFilterText(qint64 unread);
     // "progress", "retry" or "none".
     QString trailing() const;
 

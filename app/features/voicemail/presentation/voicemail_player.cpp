@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -102,6 +103,12 @@ QStringList VoicemailPlayer::speedLabels()
     for (double s : s_speeds)
         labels << QString::number(s) + QLatin1Char('x');
     return labels;
+}
+
+int VoicemailPlayer::speedIndex() const
+{
+    const auto at = std::find(s_speeds.begin(), s_speeds.end(), m_speed);
+    return at == s_speeds.end() ? -1 : int(at - s_speeds.begin());
 }
 
 void VoicemailPlayer::togglePlay()

@@ -29,6 +29,8 @@ class VoicemailPlayer : public QObject {
     Q_PROPERTY(double speed READ speed NOTIFY changed)
     Q_PROPERTY(QString speedText READ speedText NOTIFY changed)
     Q_PROPERTY(QStringList speedLabels READ speedLabels CONSTANT)
+    // The entry of `speedLabels` the menu marks as chosen.
+    Q_PROPERTY(int speedIndex READ speedIndex NOTIFY changed)
 
 public:
     explicit VoicemailPlayer(QObject *parent = nullptr);
@@ -46,6 +48,7 @@ public:
     double speed() const { return m_speed; }
     QString speedText() const;
     static QStringList speedLabels();
+    int speedIndex() const;
 
     // Pause while playing; after the end from the start; else play.
     Q_INVOKABLE void togglePlay();

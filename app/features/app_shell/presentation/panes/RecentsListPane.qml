@@ -33,8 +33,8 @@ ListPane {
         title: model.name
         subtitle: model.timeAgo
         selected: model.selected
-        iconName: missed ? "call_missed" : model.kind === "inbound" ? "call_received" : "call_made"
-        iconColor: missed ? "#EF4444" : model.kind === "inbound" ? "#10B981" : "#0066FF"
+        iconName: model.kindIcon
+        iconColor: model.kindColor
         titleWeight: missed ? Font.ExtraBold : Font.DemiBold
         titleColor: missed ? "#EF4444" : AppTheme.colors.textOnSurface
         onClicked: recents.open(index)

@@ -91,7 +91,7 @@ bool callMatches(const CallRecord &call, const QString &query)
 
 QString callCountText(qsizetype count)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" call") : QStringLiteral(" calls"));
+    return QString::number(count) + QStringLiteral(" calls");
 }
 
 const std::array<SettingsEntry, 3> &settingsEntries()

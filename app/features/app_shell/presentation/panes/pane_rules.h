@@ -41,7 +41,7 @@ QString comparableNumber(const QString &text);
 QList<CallRecord> callsOfLine(const QList<CallRecord> &calls, const QString &lineNumber);
 // The name (any case) or the effective number holds the query as typed.
 bool callMatches(const CallRecord &call, const QString &query);
-// "1 call", "N calls".
+// "N calls", also for one.
 QString callCountText(qsizetype count);
 
 // The settings menu: its entries, and the one a path selects exactly (-1 for none).

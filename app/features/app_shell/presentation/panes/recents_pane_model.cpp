@@ -54,7 +54,8 @@ void RecentsPaneModel::rebuild()
     setRows(std::move(rows));
 }
 
-QString RecentsPaneModel::subtitle() const { return panes::callCountText(rows().size()); }
+// The server's count of all the user's calls, not the rows the line and the search leave.
+QString RecentsPaneModel::subtitle() const { return panes::callCountText(state().total); }
 
 QString RecentsPaneModel::view() const
 {
@@ -77,6 +78,10 @@ QVariant RecentsPaneModel::rowData(const CallRecord &c, int role) const
         return c.timeAgo();
     case KindRole:
         return callKind(c);
+    case KindIconRole:
+        return callKindLook(callKind(c), CallKindView::pane).icon;
+    case KindColorRole:
+        return callKindLook(callKind(c), CallKindView::pane).color;
     case DurationRole:
         return c.formattedDuration();
     case RecordingRole:
@@ -88,7 +93,7 @@ QVariant RecentsPaneModel::rowData(const CallRecord &c, int role) const
 
 QHash<int, QByteArray> RecentsPaneModel::rowRoleNames() const
 {
-    return { { CallIdRole, "callId" }, { NameRole, "name" }, { TimeAgoRole, "timeAgo" }, { KindRole, "kind" },
+    return { { CallIdRole, "callId" }, { NameRole, "name" }, { TimeAgoRole, "timeAgo" }, { KindRole, "kind" }, { KindIconRole, "kindIcon" }, { KindColorRole, "kindColor" },
         { DurationRole, "duration" }, { RecordingRole, "hasRecording" } };
 }
 

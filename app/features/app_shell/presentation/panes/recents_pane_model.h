@@ -23,7 +23,7 @@ class RecentsPaneModel : public PaneRowsModel<CallRecord> {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
 
 public:
-    enum Role { CallIdRole = SelectedRole + 1, NameRole, TimeAgoRole, KindRole, DurationRole, RecordingRole };
+    enum Role { CallIdRole = SelectedRole + 1, NameRole, TimeAgoRole, KindRole, KindIconRole, KindColorRole, DurationRole, RecordingRole };
 
     explicit RecentsPaneModel(QObject *parent = nullptr);
 

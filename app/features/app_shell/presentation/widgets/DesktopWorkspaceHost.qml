@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.AppShell
+import Olvex.CallHistory
 import Olvex.Core
 import Olvex.Shared
 
@@ -44,7 +45,7 @@ Item {
             Loader {
                 anchors.fill: parent
                 anchors.rightMargin: 1
-                sourceComponent: workspace.section === "phone" ? historyPanel : listPlaceholder
+                sourceComponent: workspace.section === "phone" ? historyPanel : sectionList
             }
         }
 
@@ -64,14 +65,14 @@ Item {
 
     Component {
         id: historyPanel
-        PhoneHistoryPane {
+        DesktopCallHistoryPanel {
             width: workspace.listWidth
             onCallSelected: (number) => workspace.seedPhoneDialer(number)
         }
     }
 
     Component {
-        id: listPlaceholder
+        id: sectionList
         Loader {
             sourceComponent: ({ messages: messagesList, contacts: contactsList, recents: recentsList,
                                 voicemail: voicemailList, settings: settingsList })[workspace.section]

@@ -141,6 +141,7 @@ AppSheet {
             AppTextField {
                 id: participant
                 objectName: "participantNumber"
+                clearable: true
                 Layout.fillWidth: true
                 label: "Phone Number"
                 hint: "Enter number to call"

@@ -34,6 +34,7 @@ AppSheet {
         AppTextField {
             id: destination
             objectName: "transferDestination"
+            clearable: true
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24

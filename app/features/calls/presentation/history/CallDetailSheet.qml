@@ -3,13 +3,14 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Olvex.Shared
-import Olvex.CallHistory
 
 // One call in large form: who, the number, call back, and its contact.
 AppSheet {
     id: sheet
     property var detail: ({})
     signal callBack(string number)
+    // The contact button: the detail's contact to show, or its caller to add.
+    signal contactRequested(var detail)
 
     function show(d) { detail = d; open() }
 
@@ -76,9 +77,9 @@ AppSheet {
                 }
                 DetailRow {
                     objectName: "detailDirection"
-                    icon: sheet.detail.kind === "inbound" || sheet.detail.kind === "missed" ? "call_received" : "call_made"
+                    icon: sheet.detail.kindIcon || ""
                     text: sheet.detail.directionText || ""
-                    tint: sheet.detail.kind === "missed" ? "#FF3B30" : (sheet.detail.kind === "inbound" ? "#34C759" : "#007AFF")
+                    tint: sheet.detail.kindColor || AppTheme.colors.textOnSurfaceVariant
                 }
                 AppDivider { Layout.fillWidth: true }
                 DetailRow { objectName: "detailTime"; icon: "schedule"; text: sheet.detail.timeText || "" }
@@ -91,15 +92,8 @@ AppSheet {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            text: sheet.detail.contactId !== undefined && sheet.detail.contactId !== null ? "View Contact" : "Create Contact"
-            onClicked: {
-                const d = sheet.detail
-                sheet.close()
-                if (d.contactId !== undefined && d.contactId !== null)
-                    ContactSheets.showContactDetail(d.contactId)
-                else
-                    ContactSheets.showCreateForm(d.contactName, d.effectiveNumber)
-            }
+            text: sheet.detail.contactAction || ""
+            onClicked: { const d = sheet.detail; sheet.close(); sheet.contactRequested(d) }
         }
     }
 }

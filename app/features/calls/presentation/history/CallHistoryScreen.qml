@@ -13,13 +13,19 @@ Page {
     property var route
     background: Rectangle { color: AppTheme.colors.pageBackground }
 
+    function showMessageBar(text) { messageBar.show(text) }
+
     CallHistoryModel {
         id: calls
         onMessage: (text) => messageBar.show(text)
     }
     Component.onCompleted: Qt.callLater(calls.load)
     MessageBar { id: messageBar }
-    CallDetailSheet { id: detailSheet; onCallBack: (number) => calls.call(number) }
+    CallDetailSheet {
+        id: detailSheet
+        onCallBack: (number) => calls.call(number)
+        onContactRequested: (detail) => calls.openContact(detail, screen)
+    }
 
     ColumnLayout {
         anchors.fill: parent

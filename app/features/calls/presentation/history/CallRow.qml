@@ -11,9 +11,10 @@ ItemDelegate {
     property string subtitle
     property string timeText
     property string kind
+    property string kindIcon
+    property color kindColor
     property bool hasContact
     property bool showContactBadge
-    readonly property color tint: kind === "missed" ? AppTheme.colors.error : (kind === "inbound" ? "#34C759" : "#007AFF")
     signal callPressed()
     signal longPressed()
 
@@ -26,11 +27,8 @@ ItemDelegate {
         spacing: 12
         Rectangle {
             implicitWidth: 40; implicitHeight: 40; radius: 20
-            color: Qt.alpha(row.tint, 0.12)
-            AppIcon {
-                anchors.centerIn: parent; size: 20; color: row.tint
-                name: row.kind === "missed" ? "call_missed" : (row.kind === "inbound" ? "call_received" : "call_made")
-            }
+            color: Qt.alpha(row.kindColor, 0.12)
+            AppIcon { anchors.centerIn: parent; size: 20; color: row.kindColor; name: row.kindIcon }
         }
         ColumnLayout {
             Layout.fillWidth: true

@@ -55,6 +55,12 @@ Rectangle {
         }
     }
 
+    MessageBar { id: messageBar }
+    AddToContactsSheet {
+        id: addContact
+        onSaved: messageBar.show("Contact added successfully")
+    }
+
     AppSheet {
         id: options
         property var detail: ({})
@@ -91,7 +97,7 @@ Rectangle {
                 visible: !options.detail.hasContact
                 symbol: "person_add"
                 text: "Add to Contacts"
-                onClicked: { options.close(); ContactSheets.showCreateForm(options.detail.contactName, options.detail.effectiveNumber) }
+                onClicked: { options.close(); addContact.show(options.detail.contactName, options.detail.effectiveNumber) }
             }
         }
     }

@@ -60,7 +60,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 80; implicitHeight: 80; radius: 40
             color: Qt.alpha(AppTheme.colors.primary, 0.1)
-            AppIcon { anchors.centerIn: parent; size: 40; name: root.model.filter === 1 ? "call_missed" : "phone"; color: AppTheme.colors.primary }
+            AppIcon { anchors.centerIn: parent; size: 40; objectName: "historyEmptyIcon"; name: root.model.emptyIcon; color: AppTheme.colors.primary }
         }
         Text { objectName: "historyEmptyTitle"; Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: root.model.emptyTitle; textFormat: Text.PlainText; font.pixelSize: 17; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
         Text { visible: text.length > 0; Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: root.model.emptyText; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.colors.textOnSurfaceVariant }
@@ -92,6 +92,8 @@ Item {
                     subtitle: cell.model.subtitle
                     timeText: root.panel ? "" : cell.model.timeText
                     kind: cell.model.kind
+                    kindIcon: cell.model.kindIcon
+                    kindColor: cell.model.kindColor
                     hasContact: cell.model.hasContact
                     showContactBadge: root.panel
                     onClicked: root.opened(cell.index)

@@ -6,6 +6,7 @@
 #include "core/routing/navigator_key.h"
 #include "core/routing/router.h"
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
+#include "features/contacts/presentation/contact_action_sheet.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/sip/presentation/sip_controller.h"
 
@@ -168,6 +169,10 @@ QVariant CallHistoryModel::data(const QModelIndex &index, int role) const
         return callTimeText(callTime(call), clock()());
     case KindRole:
         return callKind(call);
+    case KindIconRole:
+        return callKindLook(callKind(call), CallKindView::row).icon;
+    case KindColorRole:
+        return callKindLook(callKind(call), CallKindView::row).color;
     case NumberRole:
         return call.effectivePhoneNumber();
     case HasContactRole:
@@ -189,6 +194,8 @@ QHash<int, QByteArray> CallHistoryModel::roleNames() const
         { SubtitleRole, "subtitle" },
         { TimeTextRole, "timeText" },
         { KindRole, "kind" },
+        { KindIconRole, "kindIcon" },
+        { KindColorRole, "kindColor" },
         { NumberRole, "number" },
         { HasContactRole, "hasContact" },
         { InitialRole, "initial" },
@@ -205,6 +212,8 @@ QString CallHistoryModel::view() const
         return QStringLiteral("error");
     return m_rows.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
 }
+
+QString CallHistoryModel::emptyIcon() const { return emptyHistoryIcon(filterSetting(m_panel).value()); }
 
 QString CallHistoryModel::emptyTitle() const
 {
@@ -260,14 +269,30 @@ QVariantMap CallHistoryModel::detail(int row) const
         { "number", call.formattedNumber.value_or(call.effectivePhoneNumber()) },
         { "effectiveNumber", call.effectivePhoneNumber() },
         { "kind", callKind(call) },
+        { "kindIcon", callKindLook(callKind(call), CallKindView::detail).icon },
+        { "kindColor", callKindLook(callKind(call), CallKindView::detail).color },
         { "directionText",
             call.isMissed() ? QStringLiteral("Missed Call") : (call.isInbound() ? QStringLiteral("Incoming Call") : QStringLiteral("Outgoing Call")) },
         { "timeText", callDetailTimeText(callTime(call)) },
         { "durationText", duration.isEmpty() ? QString() : QStringLiteral("Duration: ") + duration },
         { "contactId", contactId ? QVariant(*contactId) : QVariant() },
+        { "contactAction", contactId ? QStringLiteral("View Contact") : QStringLiteral("Create Contact") },
         { "hasContact", data(i, HasContactRole) },
         { "contactName", call.contactName.value_or(QString()) },
     };
+}
+
+void CallHistoryModel::openContact(const QVariantMap &detail, QQuickItem *context)
+{
+    const QVariant id = detail.value(QStringLiteral("contactId"));
+    if (id.isValid() && !id.isNull()) {
+        ContactActionSheet::contactDetail(context, id.toLongLong());
+        return;
+    }
+    const QString name = detail.value(QStringLiteral("contactName")).toString();
+    ContactActionSheet::createForm(context, name.isEmpty() ? std::nullopt : std::optional(name),
+        [] { ProviderContainer::current().read(recentCallsProvider).startRefresh(); },
+        detail.value(QStringLiteral("effectiveNumber")).toString());
 }
 
 void CallHistoryModel::call(const QString &number) { placeCall(number); }

@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <QQuickItem>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,6 +26,7 @@ class CallHistoryModel : public QAbstractListModel {
     Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY viewChanged)
     Q_PROPERTY(QAbstractListModel *filters READ filters CONSTANT)
     Q_PROPERTY(QString view READ view NOTIFY viewChanged)
+    Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY viewChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY viewChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY viewChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
@@ -38,6 +40,8 @@ public:
         SubtitleRole,
         TimeTextRole,
         KindRole,
+        KindIconRole,
+        KindColorRole,
         NumberRole,
         HasContactRole,
         InitialRole,
@@ -59,6 +63,7 @@ public:
     QAbstractListModel *filters() { return &m_filters; }
     // "loading", "error", "empty" or "list".
     QString view() const;
+    QString emptyIcon() const;
     QString emptyTitle() const;
     QString emptyText() const;
     QString errorText() const { return state().errorText(); }
@@ -73,6 +78,9 @@ public:
     Q_INVOKABLE void loadMore() { m_calls->loadMore(); }
     // The texts of the call detail sheet and the options sheet.
     Q_INVOKABLE QVariantMap detail(int row) const;
+    // The detail's contact button: the contact's card when the call names one, otherwise the
+    // create form prefilled with the caller; a created contact reloads the history.
+    Q_INVOKABLE void openContact(const QVariantMap &detail, QQuickItem *context);
     // Places a call to `number` from the selected line; reports through `message`.
     Q_INVOKABLE void call(const QString &number);
 

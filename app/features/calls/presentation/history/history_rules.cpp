@@ -77,6 +77,38 @@ QString callKind(const CallRecord &call)
     return call.isInbound() ? QStringLiteral("inbound") : QStringLiteral("outbound");
 }
 
+CallKindLook callKindLook(const QString &kind, CallKindView view)
+{
+    const bool missed = kind == QLatin1String("missed");
+    const bool inbound = kind == QLatin1String("inbound");
+    QString icon = missed ? QStringLiteral("call_missed") : inbound ? QStringLiteral("call_received") : QStringLiteral("call_made");
+    switch (view) {
+    case CallKindView::row:
+        return { icon, missed ? QStringLiteral("#EF4444") : inbound ? QStringLiteral("#34C759") : QStringLiteral("#007AFF") };
+    case CallKindView::detail:
+        return { missed ? QStringLiteral("call_received") : icon,
+            missed ? QStringLiteral("#FF3B30") : inbound ? QStringLiteral("#34C759") : QStringLiteral("#007AFF") };
+    case CallKindView::pane:
+        break;
+    }
+    return { icon, missed ? QStringLiteral("#EF4444") : inbound ? QStringLiteral("#10B981") : QStringLiteral("#0066FF") };
+}
+
+QString emptyHistoryIcon(CallKindFilter filter)
+{
+    switch (filter) {
+    case CallKindFilter::Missed:
+        return QStringLiteral("call_missed");
+    case CallKindFilter::Incoming:
+        return QStringLiteral("call_received");
+    case CallKindFilter::Outgoing:
+        return QStringLiteral("call_made");
+    case CallKindFilter::All:
+        break;
+    }
+    return QStringLiteral("phone");
+}
+
 std::optional<qint64> knownContactId(const CallRecord &call)
 {
     if (!call.contact)

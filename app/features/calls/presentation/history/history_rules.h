@@ -29,6 +29,22 @@ std::optional<QDateTime> callTime(const CallRecord &call);
 
 // "missed", "inbound" or "outbound": the icon and colour of a row.
 QString callKind(const CallRecord &call);
+// How a call's direction is drawn where calls are listed or shown.
+enum class CallKindView {
+    row, // the history list and panel
+    detail, // the call detail sheet: a missed call keeps the received-call icon
+    pane, // the desktop recents pane, in its own palette
+};
+struct CallKindLook {
+    QString icon;
+    QString color;
+    bool operator==(const CallKindLook &) const = default;
+};
+// For the `callKind` text of a call.
+CallKindLook callKindLook(const QString &kind, CallKindView view);
+// The empty history's icon for a kind filter.
+QString emptyHistoryIcon(CallKindFilter filter);
+
 // The contact a call names, only when its "id" is a number.
 std::optional<qint64> knownContactId(const CallRecord &call);
 // First character upper-cased, "?" for an empty name.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Olvex.Calls
+import Olvex.CallHistory
 import Olvex.Phone
 import Olvex.Shared
 
@@ -31,6 +32,7 @@ Page {
     TelephoneDialer { id: dialer }
     MessageBar { id: messageBar }
     PhoneScreenModel {
+        id: phoneModel
         onKeyboardFocusReleaseRequested: page.forceActiveFocus()
     }
 
@@ -43,41 +45,23 @@ Page {
             sipStatus: dialer.status
         }
 
-        RowLayout {
+        // Anchored, not a row layout: a row layout does not make room for an item that turns
+        // visible after the first layout, and the dialling panel would cover the history.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
 
-            // Holds the place of the call-history panel until it is built; a pick will call
-            // entry.setNumber(number).
-            Item {
-                objectName: "phoneHistoryPlaceholder"
-                Layout.preferredWidth: 300
-                Layout.fillHeight: true
-                ColumnLayout {
-                    anchors.fill: parent
-                    anchors.margins: 20
-                    spacing: 8
-                    Label {
-                        text: "Calls"
-                        font.pixelSize: 22
-                        font.weight: Font.ExtraBold
-                        color: AppTheme.colors.textOnSurface
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        text: "Call history and voicemail will appear here."
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 13
-                        color: AppTheme.colors.textOnSurfaceVariant
-                    }
-                    Item { Layout.fillHeight: true }
-                }
+            DesktopCallHistoryPanel {
+                id: history
+                objectName: "phoneHistoryPanel"
+                visible: phoneModel.historyFits(page.width)
+                width: 300
+                anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
+                onCallSelected: (number) => entry.setNumber(number)
             }
 
             Rectangle {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                anchors { top: parent.top; bottom: parent.bottom; right: parent.right; left: history.visible ? history.right : parent.left }
                 color: AppTheme.colors.surface
 
                 Flickable {

@@ -7,6 +7,8 @@
 
 namespace olvex {
 
+bool phoneHistoryFits(qreal pageWidth) { return pageWidth >= 300 + 320; }
+
 bool opensCallPage(bool sessionSeenBefore, const std::optional<CallSession> &current)
 {
     return current && !sessionSeenBefore && current->direction == CallDirection::Outbound

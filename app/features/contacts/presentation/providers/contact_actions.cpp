@@ -26,7 +26,6 @@ namespace olvex {
 
 namespace {
 
-
 bool hasControlCharacters(const QString &text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
@@ -39,6 +38,8 @@ void launch(const std::optional<QUrl> &url, const QString &refusal, QObject *con
         return;
     showMessageBar(context, refusal);
 }
+
+QString noNumberText() { return QStringLiteral("Phone number is not available"); }
 
 void clearFocus(const QPointer<QObject> &context)
 {
@@ -65,8 +66,10 @@ ContactActions *ContactActions::create(QQmlEngine *, QJSEngine *) { return new C
 QCoro::Task<void> ContactActions::call(QString number, QPointer<QObject> context)
 {
     clearFocus(context);
-    if (number.trimmed().isEmpty())
+    if (number.trimmed().isEmpty()) {
+        showMessageBar(context, noNumberText());
         co_return;
+    }
     auto controller = m_container.readShared(sipControllerProvider);
     if (controller->state().status != SipConnectionStatus::Registered) {
         showMessageBar(context, QStringLiteral("SIP not connected"));
@@ -86,8 +89,10 @@ QCoro::Task<void> ContactActions::call(QString number, QPointer<QObject> context
 
 QCoro::Task<void> ContactActions::message(QString number, QPointer<QObject> context)
 {
-    if (number.trimmed().isEmpty())
+    if (number.trimmed().isEmpty()) {
+        showMessageBar(context, noNumberText());
         co_return;
+    }
     auto conversations = m_container.readShared(conversationsProvider);
     // A load of the lines under way is waited for, not taken as "no line".
     while (!conversations->state().selectedPhoneNumberId && conversations->state().isLoading)

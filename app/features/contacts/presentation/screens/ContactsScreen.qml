@@ -8,35 +8,14 @@ import Olvex.Contacts
 // The address book: all contacts with search, the team directory with presence, favourites
 // and recent contacts; calling, messaging and the detail and form sheets from a row.
 Page {
-    id: screen
+    id: page
     objectName: "contactsScreen"
 
     property var route
-    property string searchQuery: ""
 
     function showMessageBar(text) { messageBar.show(text) }
 
-    function open(file, properties) {
-        const component = Qt.createComponent("../sheets/" + file + ".qml")
-        if (component.status === Component.Error)
-            console.warn(component.errorString())
-        const sheet = component.createObject(screen, Object.assign({ context: screen }, properties))
-        sheet.open()
-        return sheet
-    }
-    function showContactDetail(contact) {
-        const sheet = open("ContactDetailSheet", { contact: contact })
-        sheet.editRequested.connect(function(c) { screen.showEditContactSheet(c) })
-    }
-    function showCreateContactSheet() { open("ContactFormSheet", {}) }
-    function showEditContactSheet(contact) { open("ContactFormSheet", { contact: contact }) }
-    function showSearchSheet() {
-        const sheet = open("SearchSheet", { initialText: screen.searchQuery })
-        sheet.searched.connect(function(text) {
-            screen.searchQuery = text
-            tabs.currentIndex = 0
-        })
-    }
+    ContactsScreenModel { id: screenModel; screen: page }
 
     background: Rectangle { color: AppTheme.colors.pageBackground }
 
@@ -59,18 +38,20 @@ Page {
             ToolButton {
                 objectName: "contactsSearchButton"
                 contentItem: AppIcon { name: "search"; color: AppTheme.colors.textOnSurface }
-                onClicked: screen.showSearchSheet()
+                onClicked: screenModel.showSearch()
             }
             AppTextButton {
                 objectName: "contactsAddButton"
                 text: "Add"
-                onClicked: screen.showCreateContactSheet()
+                onClicked: screenModel.showCreateForm()
             }
         }
 
         TabBar {
             id: tabs
             objectName: "contactsTabs"
+            currentIndex: screenModel.tab
+            onCurrentIndexChanged: screenModel.tab = currentIndex
             Layout.fillWidth: true
             background: null
             // Readable in both themes: the window's Material theme does not follow ours.
@@ -93,34 +74,34 @@ Page {
 
             StackLayout {
                 anchors.fill: parent
-                currentIndex: tabs.currentIndex
+                currentIndex: screenModel.tab
                 // Only the page on screen is built, so only its data is watched.
                 Loader {
                     active: StackLayout.isCurrentItem
                     sourceComponent: ContactsPage {
                         source: ContactListModel.All
-                        search: screen.searchQuery
-                        onContactTapped: function(contact) { screen.showContactDetail(contact) }
+                        search: screenModel.searchQuery
+                        onContactTapped: function(contact) { screenModel.showContact(contact) }
                     }
                 }
                 Loader {
                     active: StackLayout.isCurrentItem
                     sourceComponent: TeamPage {
-                        onMemberTapped: function(member) { screen.open("ColleagueSheet", { member: member }) }
+                        onMemberTapped: function(member) { screenModel.showColleague(member) }
                     }
                 }
                 Loader {
                     active: StackLayout.isCurrentItem
                     sourceComponent: ContactsPage {
                         source: ContactListModel.Favorites
-                        onContactTapped: function(contact) { screen.showContactDetail(contact) }
+                        onContactTapped: function(contact) { screenModel.showContact(contact) }
                     }
                 }
                 Loader {
                     active: StackLayout.isCurrentItem
                     sourceComponent: ContactsPage {
                         source: ContactListModel.Recent
-                        onContactTapped: function(contact) { screen.showContactDetail(contact) }
+                        onContactTapped: function(contact) { screenModel.showContact(contact) }
                     }
                 }
             }

@@ -146,17 +146,21 @@ AppSheet {
                 onTextEdited: form.jobTitle = text
             }
         }
-        FormField {
+        AppTextArea {
             visible: !sheet.quick
             objectName: "formAddress"
+            Layout.fillWidth: true
             label: "Address"
+            lines: 2
             text: form.address
             onTextEdited: form.address = text
         }
-        FormField {
+        AppTextArea {
             visible: !sheet.quick
             objectName: "formNotes"
+            Layout.fillWidth: true
             label: "Notes"
+            lines: 3
             text: form.notes
             onTextEdited: form.notes = text
         }

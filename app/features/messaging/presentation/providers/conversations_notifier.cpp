@@ -7,6 +7,8 @@
 #include "features/messaging/messaging_log.h"
 #include "features/notifications/services/notification_service.h"
 
+#include "features/messaging/presentation/messaging_texts.h"
+
 #include "core/error/error_handler.h"
 
 #include <QCoro/QCoroSignal>
@@ -253,9 +255,7 @@ void ConversationsNotifier::handleNewMessage(const TimelineMessage &received)
     const auto it = std::find_if(list.begin(), list.end(),
         [id = *message.conversationId](const Conversation &c) { return c.id == id; });
     const std::optional<Conversation> conversation = it != list.end() ? std::optional(*it) : std::nullopt;
-    const QString title = message.sender ? message.sender->name
-        : conversation                   ? conversation->name
-                                         : QStringLiteral("Unknown");
+    const QString title = messaging_texts::notificationTitle(message, conversation);
     const QString body = message.hasContent() ? *message.content
         : message.messageType == MessageType::mms ? QStringLiteral("Photo")
                                                   : QStringLiteral("New message");

@@ -17,7 +17,12 @@ Page {
 
     background: Rectangle { color: AppTheme.colors.pageBackground }
 
-    ConversationsScreenModel { id: screen }
+    ConversationsScreenModel {
+        id: screen
+        onMessageBar: (text) => page.showMessageBar(text)
+        onDeleteAsked: (row) => deleteDialog.openFor(row)
+    }
+    SwipeActionListModel { id: swipeActionModel }
     MessageBar { id: bar }
 
     ColumnLayout {
@@ -100,6 +105,8 @@ Page {
                     visible: screen.body === ConversationsScreenModel.List
                     model: screen.conversations
                     ScrollBar.vertical: ScrollBar {}
+                    property bool entering: true
+                    Timer { running: list.entering && list.count > 0; interval: 1500; onTriggered: list.entering = false }
                     // Pulling past the top refreshes the list.
                     onDragEnded: if (contentY - originY < -60) screen.refresh()
                     header: Item {
@@ -111,11 +118,17 @@ Page {
                         id: row
                         onClicked: screen.open(index, page.router)
                         onPressAndHold: options.openFor(index)
-                        onArchive: page.showMessageBar(screen.unavailableText(ConversationsScreenModel.Archive))
-                        onRemove: deleteDialog.openFor(index)
-                        opacity: 0
-                        Component.onCompleted: entrance.start()
-                        NumberAnimation on opacity { id: entrance; running: false; to: 1; duration: 375; easing.type: Easing.InOutQuad }
+                        swipeActions: swipeActionModel
+                        onSwiped: (action) => screen.swipe(index, action)
+                        // The rows of the first fill come in one after another; rows built later
+                        // (scrolled to, arriving) are there at once.
+                        opacity: list.entering ? 0 : 1
+                        Component.onCompleted: if (list.entering) entrance.start()
+                        SequentialAnimation {
+                            id: entrance
+                            PauseAnimation { duration: row.index * 50 }
+                            NumberAnimation { target: row; property: "opacity"; to: 1; duration: 375; easing.type: Easing.InOutQuad }
+                        }
                         transform: Translate {
                             y: (1 - row.opacity) * 50
                         }

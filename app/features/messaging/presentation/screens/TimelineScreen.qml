@@ -21,13 +21,17 @@ Page {
         conversationId: page.route ? page.route.arguments.conversationId : 0
         conversation: page.route ? page.route.arguments.conversation : undefined
         onMessageBar: function(text) { bar.show(text) }
+        onRejectionChanged: if (rejection.length > 0) bar.showError(rejection)
         onDraftRestored: function(text) { if (composer.text.length === 0) composer.text = text }
         onJumpToEnd: function(animated) { Qt.callLater(list.toEnd, animated) }
         onHoldPlace: list.holdPlace()
         // After the list itself has taken in the new rows.
         onRestorePlace: function(inserted) { Qt.callLater(list.restorePlace, inserted) }
     }
-    MessageBar { id: bar }
+    MessageBar {
+        id: bar
+        onClosed: if (screen.rejection.length > 0) screen.rejectionShown()
+    }
 
     header: ToolBar {
         Material.background: "transparent"

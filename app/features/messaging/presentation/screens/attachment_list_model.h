@@ -23,7 +23,12 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    QList<AppFile> m_files;
+    struct Row {
+        AppFile file;
+        // The image as a data URL, made once when the file arrives: empty for other kinds.
+        QString picture;
+    };
+    QList<Row> m_rows;
 };
 
 } // namespace olvex

@@ -2,6 +2,8 @@
 
 #include "features/messaging/presentation/messaging_texts.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace olvex {
@@ -14,20 +16,44 @@ ConversationListModel::ConversationListModel(QObject *parent)
 
 void ConversationListModel::setConversations(const QList<Conversation> &conversations)
 {
-    const bool sameRows = conversations.size() == m_conversations.size()
-        && std::equal(conversations.begin(), conversations.end(), m_conversations.begin(),
-            [](const Conversation &a, const Conversation &b) { return a.id == b.id; });
-    if (!sameRows) {
+    QSet<qint64> ids;
+    for (const Conversation &c : conversations)
+        ids.insert(c.id);
+    if (ids.size() != conversations.size()) { // ids repeat: no row can be followed
         beginResetModel();
         m_conversations = conversations;
         endResetModel();
         return;
     }
-    for (qsizetype i = 0; i < conversations.size(); ++i) {
-        if (conversations.at(i) == m_conversations.at(i))
+    // Rows that went, then each row brought to its place by a move or an insert, so that
+    // the view keeps the delegates of the rows that stay.
+    for (qsizetype i = m_conversations.size() - 1; i >= 0; --i) {
+        if (ids.contains(m_conversations.at(i).id))
             continue;
-        m_conversations[i] = conversations.at(i);
-        emit dataChanged(index(int(i)), index(int(i)));
+        beginRemoveRows({}, int(i), int(i));
+        m_conversations.removeAt(i);
+        endRemoveRows();
+    }
+    for (qsizetype i = 0; i < conversations.size(); ++i) {
+        const Conversation &next = conversations.at(i);
+        const auto from = std::find_if(m_conversations.begin() + i, m_conversations.end(),
+            [&](const Conversation &c) { return c.id == next.id; });
+        if (from == m_conversations.end()) {
+            beginInsertRows({}, int(i), int(i));
+            m_conversations.insert(i, next);
+            endInsertRows();
+            continue;
+        }
+        const qsizetype at = from - m_conversations.begin();
+        if (at != i) {
+            beginMoveRows({}, int(at), int(at), {}, int(i));
+            m_conversations.move(at, i);
+            endMoveRows();
+        }
+        if (!(m_conversations.at(i) == next)) {
+            m_conversations[i] = next;
+            emit dataChanged(index(int(i)), index(int(i)));
+        }
     }
 }
 

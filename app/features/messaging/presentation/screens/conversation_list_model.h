@@ -31,7 +31,7 @@ public:
     using Clock = std::function<QDateTime()>;
     explicit ConversationListModel(QObject *parent = nullptr);
 
-    // Rows keep their identity where the id stays at the same place, so only changed rows redraw.
+    // Rows keep their identity by id: a reorder moves rows, so only changed rows redraw.
     void setConversations(const QList<Conversation> &conversations);
     const QList<Conversation> &conversations() const { return m_conversations; }
     void setClock(Clock clock) { m_clock = std::move(clock); }

@@ -102,6 +102,14 @@ QVariantMap ConversationsScreenModel::options(int row) const
         { "deletePrompt", QStringLiteral("Are you sure you want to delete the conversation with ") + quoted + "?" } };
 }
 
+void ConversationsScreenModel::swipe(int row, Action action)
+{
+    if (action == Action::Delete)
+        emit deleteAsked(row);
+    else
+        emit messageBar(unavailableText(action));
+}
+
 QString ConversationsScreenModel::unavailableText(Action action)
 {
     static const char *const labels[] = { "Pin", "Unpin", "Mute", "Unmute", "Archive", "Delete" };

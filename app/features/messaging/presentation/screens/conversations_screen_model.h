@@ -53,11 +53,16 @@ public:
     Q_INVOKABLE void createNew(olvex::Router *router);
     // What the options sheet and the delete dialog show for a row.
     Q_INVOKABLE QVariantMap options(int row) const;
+    // A swipe action was chosen on the row: Delete asks first (`deleteAsked`); the service
+    // offers no archive, which the message bar says.
+    Q_INVOKABLE void swipe(int row, olvex::ConversationsScreenModel::Action action);
     // The message bar after an action that the service does not offer.
     Q_INVOKABLE static QString unavailableText(olvex::ConversationsScreenModel::Action action);
 
 signals:
     void changed();
+    void deleteAsked(int row);
+    void messageBar(const QString &text);
     void refreshingChanged();
 
 private:

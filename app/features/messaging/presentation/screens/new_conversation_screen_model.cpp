@@ -83,6 +83,9 @@ void NewConversationScreenModel::retry() { load({}); }
 QCoro::Task<void> NewConversationScreenModel::load(QString search)
 {
     const QPointer<NewConversationScreenModel> alive(this);
+    // Answers can arrive out of order: only the newest request's answer is shown.
+    const quint64 request = ++m_lastRequest;
+    const auto superseded = [&] { return !alive || request != m_lastRequest; };
     m_isLoading = true;
     m_error.clear();
     emit changed();
@@ -90,11 +93,11 @@ QCoro::Task<void> NewConversationScreenModel::load(QString search)
     try {
         SmsContactsResponse answer = co_await repository->fetchContacts(
             m_favoritesOnly ? std::optional(true) : std::nullopt, search);
-        if (!alive)
+        if (superseded())
             co_return;
         m_contacts.setContacts(std::move(answer.data));
     } catch (...) {
-        if (!alive)
+        if (superseded())
             co_return;
         m_error = ErrorHandler::handle(std::current_exception()).toString();
     }

@@ -93,6 +93,7 @@ private:
     QString m_phoneText;
     bool m_favoritesOnly = false;
     bool m_isLoading = false;
+    quint64 m_lastRequest = 0;
     bool m_isCreating = false;
     QString m_error;
 };

@@ -242,8 +242,23 @@ QCoro::Task<void> TimelineScreenModel::addValid(QList<AppFile> files, bool repor
         if (result.isValid)
             m_timeline->addAttachment(file); // a full list skips it without a word
         else if (report)
-            emit messageBar(result.errorMessage.value_or(QStringLiteral("Invalid file")));
+            queueRejection(result.errorMessage.value_or(QStringLiteral("Invalid file")));
     }
+}
+
+void TimelineScreenModel::queueRejection(const QString &text)
+{
+    m_rejections.append(text);
+    if (m_rejections.size() == 1)
+        emit rejectionChanged();
+}
+
+void TimelineScreenModel::rejectionShown()
+{
+    if (m_rejections.isEmpty())
+        return;
+    m_rejections.removeFirst();
+    emit rejectionChanged();
 }
 
 void TimelineScreenModel::call(QQuickItem *context)

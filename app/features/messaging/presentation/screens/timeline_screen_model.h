@@ -42,6 +42,8 @@ class TimelineScreenModel : public QObject {
     Q_PROPERTY(bool hasAttachments READ hasAttachments NOTIFY stateChanged)
     Q_PROPERTY(QString hint READ hint NOTIFY stateChanged)
     Q_PROPERTY(bool dragging READ dragging WRITE setDragging NOTIFY draggingChanged)
+    // The refusal of a dropped file to show now (red, one bar each); empty when none waits.
+    Q_PROPERTY(QString rejection READ rejection NOTIFY rejectionChanged)
 
 public:
     enum class Body { Loading, Error, Empty, List };
@@ -81,8 +83,12 @@ public:
     // `context` is an item of the page, for the sheets and the message bar.
     Q_INVOKABLE void call(QQuickItem *context);
     Q_INVOKABLE void showContact(QQuickItem *context);
+    QString rejection() const { return m_rejections.value(0); }
+    // The bar of the current refusal has gone: the next one, if any.
+    Q_INVOKABLE void rejectionShown();
 
 signals:
+    void rejectionChanged();
     void timelineChanged();
     void headerChanged();
     void stateChanged();
@@ -104,6 +110,7 @@ private:
     QCoro::Task<void> addPicked(bool images);
     QCoro::Task<void> addDropped(QList<QUrl> urls);
     QCoro::Task<void> addValid(QList<AppFile> files, bool report);
+    void queueRejection(const QString &text);
 
     QPointer<ConversationsNotifier> m_conversations;
     QPointer<TimelineNotifier> m_timeline;
@@ -112,6 +119,7 @@ private:
     std::optional<Conversation> m_passed;
     AttachmentListModel m_attachments;
     bool m_dragging = false;
+    QStringList m_rejections;
     int m_lastCount = 0;
     QList<QMetaObject::Connection> m_connections;
 };

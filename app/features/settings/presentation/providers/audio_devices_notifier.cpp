@@ -24,6 +24,19 @@ std::optional<QString> choose(const QList<platform::MediaDeviceInfo> &devices, c
     return present ? selected : std::optional<QString>(devices.constFirst().deviceId);
 }
 
+QCoro::Task<void> probePermission(platform::WebRtcMedia &media)
+{
+    // Opening the microphone once is what lets a platform that asks the user do so now, and
+    // one that withholds device labels until then give them.
+    try {
+        const std::shared_ptr<platform::MediaStream> stream = co_await media.getUserMedia();
+        if (stream)
+            stream->stop();
+    } catch (...) {
+        qCWarning(audioLog).noquote() << "Initial permission check failed: " + failureText(std::current_exception());
+    }
+}
+
 } // namespace
 
 const Provider<AudioDevicesNotifier> audioDevicesProvider { QStringLiteral("audioDevicesProvider"),
@@ -118,6 +131,9 @@ QCoro::Task<void> AudioDevicesNotifier::loadDevices()
     try {
         if (!media)
             throw platform::MediaError("NotSupportedError: no media stack");
+        co_await probePermission(*media);
+        if (!self)
+            co_return;
         const QList<platform::MediaDeviceInfo> devices = co_await media->enumerateDevices();
         if (!self)
             co_return;

@@ -61,6 +61,8 @@ class AudioDevicesNotifier : public QObject {
     Q_PROPERTY(bool isTestingMic READ isTestingMic NOTIFY stateChanged)
     Q_PROPERTY(bool isTestingSpeakers READ isTestingSpeakers NOTIFY stateChanged)
     Q_PROPERTY(double micLevel READ micLevel NOTIFY stateChanged)
+    Q_PROPERTY(bool micHeard READ micHeard NOTIFY stateChanged)
+    Q_PROPERTY(bool micLoud READ micLoud NOTIFY stateChanged)
     Q_PROPERTY(QString selectedInputId READ selectedInputId NOTIFY stateChanged)
     Q_PROPERTY(QString selectedOutputId READ selectedOutputId NOTIFY stateChanged)
     Q_PROPERTY(olvex::AudioDeviceOptions *inputs READ inputs CONSTANT)
@@ -75,6 +77,11 @@ public:
     bool isTestingMic() const { return m_state.isTestingMic; }
     bool isTestingSpeakers() const { return m_state.isTestingSpeakers; }
     double micLevel() const { return m_state.micLevel; }
+    // Sound reaches the microphone: above 0.1; too loud: above 0.8.
+    static bool isHeard(double level) { return level > 0.1; }
+    static bool isLoud(double level) { return level > 0.8; }
+    bool micHeard() const { return isHeard(m_state.micLevel); }
+    bool micLoud() const { return isLoud(m_state.micLevel); }
     QString selectedInputId() const { return m_state.selectedInputId.value_or(QString()); }
     QString selectedOutputId() const { return m_state.selectedOutputId.value_or(QString()); }
     AudioDeviceOptions *inputs() { return &m_inputs; }

@@ -136,7 +136,7 @@ Page {
                     visible: audio.isTestingMic
                     width: parent.width
                     spacing: 10
-                    AppIcon { name: "equalizer"; size: 20; color: audio.micLevel > 0.1 ? "#10B981" : "#94A3B8" }
+                    AppIcon { name: "equalizer"; size: 20; color: audio.micHeard ? "#10B981" : "#94A3B8" }
                     Rectangle {
                         objectName: "micLevelBar"
                         Layout.fillWidth: true
@@ -148,7 +148,7 @@ Page {
                             width: parent.width * Math.max(0, Math.min(1, audio.micLevel))
                             height: parent.height
                             radius: 5
-                            color: audio.micLevel > 0.8 ? "#EF4444" : audio.micLevel > 0.1 ? "#10B981" : "#94A3B8"
+                            color: audio.micLoud ? "#EF4444" : audio.micHeard ? "#10B981" : "#94A3B8"
                         }
                     }
                 }

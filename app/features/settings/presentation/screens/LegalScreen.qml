@@ -8,8 +8,7 @@ import Olvex.SettingsScreens
 // One legal text of the service, fetched without authorisation, with a way to the web copy.
 Page {
     id: page
-    property alias apiPath: legal.apiPath
-    property alias fallbackPath: legal.fallbackPath
+    property alias kind: legal.kind
     signal back()
 
     background: Rectangle { color: AppTheme.colors.pageBackground }
@@ -17,7 +16,7 @@ Page {
     LegalPageModel { id: legal }
 
     header: PageHeader {
-        title: page.title
+        title: legal.title
         onBack: page.back()
         ToolButton {
             objectName: "openInBrowserButton"

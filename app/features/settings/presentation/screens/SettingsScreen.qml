@@ -26,8 +26,8 @@ Page {
         }
     }
 
-    function showLegal(title, apiPath, fallbackPath) {
-        stack.push(legalPage, { title: title, apiPath: apiPath, fallbackPath: fallbackPath })
+    function showLegal(kind) {
+        stack.push(legalPage, { kind: kind })
     }
 
     StackView {
@@ -281,7 +281,7 @@ Page {
                         iconName: "description"
                         title: "Terms of Service"
                         chevron: true
-                        onClicked: page.showLegal("Terms of Service", "/api/public/legal/terms", "/olvex/terms")
+                        onClicked: page.showLegal(LegalPageModel.Terms)
                     }
                     SettingsRow {
                         objectName: "privacyRow"
@@ -289,7 +289,7 @@ Page {
                         title: "Privacy Policy"
                         chevron: true
                         divider: false
-                        onClicked: page.showLegal("Privacy Policy", "/api/public/legal/privacy", "/olvex/privacy")
+                        onClicked: page.showLegal(LegalPageModel.Privacy)
                     }
                 }
 

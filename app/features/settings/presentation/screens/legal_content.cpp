@@ -1,6 +1,7 @@
 #include "legal_content.h"
 
 #include "core/config/env_config.h"
+#include "core/network/api_endpoints.h"
 #include "core/network/http_failure.h"
 #include "core/network/http_transport.h"
 #include "core/platform/platform.h"
@@ -60,10 +61,17 @@ LegalOutcome readLegalAnswer(const std::optional<ApiResponse> &answer)
     return outcome;
 }
 
+LegalDocument legalDocument(LegalKind kind)
+{
+    if (kind == LegalKind::privacy)
+        return { QStringLiteral("Privacy Policy"), ApiEndpoints::legalPrivacy, QStringLiteral("/olvex/privacy") };
+    return { QStringLiteral("Terms of Service"), ApiEndpoints::legalTerms, QStringLiteral("/olvex/terms") };
+}
+
 LegalPageModel::LegalPageModel(QObject *parent)
     : QAbstractListModel(parent)
 {
-    // Fetched once the page has given its path.
+    // Fetched once the page has said which text it shows.
     QTimer::singleShot(0, this, [this] { fetch(); });
 }
 
@@ -81,12 +89,12 @@ QVariant LegalPageModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> LegalPageModel::roleNames() const { return { { TitleRole, "title" }, { ContentRole, "content" } }; }
 
-void LegalPageModel::setApiPath(const QString &path)
+void LegalPageModel::setKind(Kind kind)
 {
-    if (path == m_apiPath)
+    if (kind == m_kind)
         return;
-    m_apiPath = path;
-    emit apiPathChanged();
+    m_kind = kind;
+    emit kindChanged();
 }
 
 void LegalPageModel::retry()
@@ -99,7 +107,7 @@ void LegalPageModel::retry()
 
 void LegalPageModel::openInBrowser() const
 {
-    const QUrl url(siteBase + m_fallbackPath, QUrl::StrictMode);
+    const QUrl url(siteBase + legalDocument(LegalKind(m_kind)).webPath, QUrl::StrictMode);
     auto *launcher = Platform::get<platform::UrlLauncher>();
     if (url.isValid() && launcher && launcher->canLaunch(url))
         launcher->launch(url);
@@ -114,7 +122,7 @@ QCoro::Task<void> LegalPageModel::fetch()
     // A client of its own: no token, no renewal, the shared client's headers and time-outs.
     m_transport = std::make_shared<HttpTransport>(base, std::chrono::seconds(30));
     const std::shared_ptr<HttpTransport> transport = m_transport;
-    ApiRequest request { .method = "GET", .path = m_apiPath, .query = {}, .body = {},
+    ApiRequest request { .method = "GET", .path = legalDocument(LegalKind(m_kind)).apiPath, .query = {}, .body = {},
         .headers = { { "Content-Type", "application/json" }, { "Accept", "application/json" } } };
     QPointer<LegalPageModel> self(this);
     std::optional<ApiResponse> answer;

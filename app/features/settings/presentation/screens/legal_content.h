@@ -28,6 +28,17 @@ struct LegalOutcome {
     std::optional<QString> error;
 };
 
+// The two legal texts of the service: the page's title, where the service gives the text and
+// where the web site has its copy.
+struct LegalDocument {
+    QString title;
+    QString apiPath;
+    QString webPath;
+    bool operator==(const LegalDocument &) const = default;
+};
+enum class LegalKind { terms, privacy };
+LegalDocument legalDocument(LegalKind kind);
+
 // The outcome of one fetch: an answer (any status) or none at all (no connection, time-out).
 LegalOutcome readLegalAnswer(const std::optional<ApiResponse> &answer);
 
@@ -36,13 +47,15 @@ LegalOutcome readLegalAnswer(const std::optional<ApiResponse> &answer);
 class LegalPageModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString apiPath READ apiPath WRITE setApiPath NOTIFY apiPathChanged)
-    Q_PROPERTY(QString fallbackPath MEMBER m_fallbackPath NOTIFY apiPathChanged)
+    Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY kindChanged)
+    Q_PROPERTY(QString title READ title NOTIFY kindChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(QString updatedAt READ updatedAt NOTIFY stateChanged)
 public:
     enum Role { TitleRole = Qt::UserRole + 1, ContentRole };
+    enum class Kind { Terms = int(LegalKind::terms), Privacy = int(LegalKind::privacy) };
+    Q_ENUM(Kind)
     // The public web site holding the same texts.
     static inline const QString siteBase = QStringLiteral("https://www.olvex.com");
 
@@ -53,8 +66,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    QString apiPath() const { return m_apiPath; }
-    void setApiPath(const QString &path);
+    Kind kind() const { return m_kind; }
+    void setKind(Kind kind);
+    QString title() const { return legalDocument(LegalKind(m_kind)).title; }
     bool loading() const { return m_loading; }
     QString error() const { return m_error.value_or(QString()); }
     QString updatedAt() const { return m_updatedAt.value_or(QString()); }
@@ -63,14 +77,13 @@ public:
     Q_INVOKABLE void openInBrowser() const;
 
 signals:
-    void apiPathChanged();
+    void kindChanged();
     void stateChanged();
 
 private:
     QCoro::Task<void> fetch();
 
-    QString m_apiPath;
-    QString m_fallbackPath;
+    Kind m_kind = Kind::Terms;
     bool m_loading = true;
     std::optional<QString> m_error;
     std::optional<QString> m_updatedAt;

@@ -1,6 +1,6 @@
 #include "number_entry.h"
 
-#include "features/calls/domain/dialpad_utils.h"
+#include "core/utils/dialpad_utils.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -22,10 +22,11 @@ Item {
     // The row's offset as a share of its width: 0 closed, -0.5 open.
     readonly property real swipePosition: width > 0 ? content.x / width : 0
 
+    // What the swipe reveals: a model with label, symbol, tint and choice.
+    property var swipeActions
     signal clicked()
     signal pressAndHold()
-    signal archive()
-    signal remove()
+    signal swiped(int action)
 
     function close() { content.x = 0 }
 
@@ -44,31 +45,31 @@ Item {
             anchors.right: parent.right
             height: parent.height
             Repeater {
-                model: [{ label: "Archive", icon: "archive", color: "#F59E0B" }, { label: "Delete", icon: "delete", color: "#EF4444" }]
+                model: tile.swipeActions
                 delegate: AbstractButton {
-                    required property var modelData
-                    objectName: "swipe" + modelData.label
+                    required property string label
+                    required property string symbol
+                    required property color tint
+                    required property int choice
+                    objectName: "swipe" + label
                     width: tile.actionsWidth / 2
                     height: tile.height
-                    id: action
+                    id: button
                     // Inset and rounded, so that they keep clear of the panel's rounded corners.
                     background: Item {
                         Rectangle {
                             anchors { fill: parent; margins: 4 }
                             radius: 12
-                            color: action.down ? Qt.darker(action.modelData.color, 1.15) : action.modelData.color
+                            color: button.down ? Qt.darker(button.tint, 1.15) : button.tint
                         }
                     }
                     contentItem: Column {
                         spacing: 2
                         topPadding: (tile.height - implicitHeight) / 2
-                        AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: modelData.icon; color: "#FFFFFF" }
-                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; textFormat: Text.PlainText; color: "#FFFFFF"; font.pixelSize: 12 }
+                        AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: button.symbol; color: "#FFFFFF" }
+                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: button.label; textFormat: Text.PlainText; color: "#FFFFFF"; font.pixelSize: 12 }
                     }
-                    onClicked: {
-                        tile.close()
-                        if (modelData.label === "Archive") tile.archive(); else tile.remove()
-                    }
+                    onClicked: { tile.close(); tile.swiped(button.choice) }
                 }
             }
         }

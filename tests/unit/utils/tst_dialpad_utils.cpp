@@ -1,5 +1,5 @@
 // The display and dial forms of a typed number.
-#include "features/calls/domain/dialpad_utils.h"
+#include "core/utils/dialpad_utils.h"
 
 #include <QTest>
 
