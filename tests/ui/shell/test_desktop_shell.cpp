@@ -310,6 +310,43 @@ private slots:
         QVERIFY(window.contains(rect(d.find("quickDialClose"))));
     }
 
+    // In the minimum window the caller-ID list is as wide as its numbers, never as narrow as
+    // the squeezed field, and stays inside the window.
+    void callerIdListShowsWholeNumbersInTheMinimumWindow()
+    {
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        Desktop d(f, QSize(400, 300));
+        QVERIFY(d.waitFor("dialerCard"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("callerIdPicker"), 5000);
+        QQuickItem *picker = d.find("callerIdPicker");
+        const int count = picker->property("count").toInt();
+        QVERIFY(count >= 2);
+        QVERIFY(picker->width() >= 56);
+        const auto whole = [](const QQuickItem *text) { return text->implicitWidth() <= text->width() + 0.5; };
+
+        QVERIFY(d.clickItem(picker));
+        QObject *popup = picker->property("popup").value<QObject *>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        const QList<QQuickItem *> options = d.findAll("callerIdOption");
+        QCOMPARE(options.size(), count);
+        const QRectF window(QPointF(0, 0), QSizeF(d.window->size()));
+        for (const QQuickItem *option : options) {
+            const QString shown = QStringLiteral("%1: %2 in %3")
+                                      .arg(option->property("text").toString())
+                                      .arg(option->implicitWidth())
+                                      .arg(option->width());
+            QVERIFY2(!option->property("text").toString().isEmpty(), qPrintable(shown));
+            QVERIFY2(whole(option), qPrintable(shown));
+            QVERIFY2(window.contains(sceneRect(option)), qPrintable(shown));
+        }
+        const QQuickItem *surface = options.first();
+        while (surface && qstrcmp(surface->metaObject()->className(), "QQuickPopupItem") != 0)
+            surface = surface->parentItem();
+        QVERIFY(surface);
+        const QRectF list = sceneRect(surface);
+        QVERIFY2(window.contains(list), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(list.x()).arg(list.y()).arg(list.width()).arg(list.height())));
+    }
+
     // At the default and the minimum window every section keeps each control a user can press
     // or type into inside the window, or inside an area that scrolls it into view.
     void everySectionKeepsItsControlsReachable_data()

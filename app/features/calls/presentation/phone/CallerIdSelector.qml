@@ -31,6 +31,7 @@ Rectangle {
 
         Label {
             text: "My Caller ID:"
+            Layout.minimumWidth: implicitWidth
             font.pixelSize: 16
             font.weight: Font.Medium
             color: AppTheme.colors.textOnSurface
@@ -49,6 +50,17 @@ Rectangle {
             objectName: "callerIdPicker"
             visible: lines.hasLines
             Layout.fillWidth: true
+            // Room for the arrow and the start of the number in the narrowest card.
+            Layout.minimumWidth: 56
+            // The widest row, so that the list shows whole numbers where the bar squeezes the
+            // field; the list moves left as far as the window needs.
+            readonly property real widestOption: {
+                const rows = popup.contentItem && popup.contentItem.contentItem ? popup.contentItem.contentItem.children : []
+                let widest = 0
+                for (let i = 0; i < rows.length; ++i)
+                    widest = Math.max(widest, rows[i].implicitWidth)
+                return widest
+            }
             model: lines
             textRole: "formattedNumber"
             currentIndex: lines.currentIndex
@@ -70,12 +82,15 @@ Rectangle {
                 size: 22
             }
             background: Rectangle { radius: 8; color: AppTheme.colors.surfaceContainerHighest; implicitHeight: 38 }
+            popup.width: Math.max(picker.width, widestOption + popup.leftPadding + popup.rightPadding)
+            popup.leftMargin: 8
+            popup.rightMargin: 8
             popup.background: PopupSurface { radius: 8 }
             delegate: ItemDelegate {
                 required property int index
                 required property string formattedNumber
-                width: picker.width
-                contentItem: Label { text: formattedNumber; textFormat: Text.PlainText; color: AppTheme.colors.textOnSurface }
+                width: picker.popup.availableWidth
+                contentItem: Label { objectName: "callerIdOption"; text: formattedNumber; textFormat: Text.PlainText; color: AppTheme.colors.textOnSurface }
                 highlighted: picker.highlightedIndex === index
             }
         }
