@@ -6,15 +6,14 @@
 
 #include <broadcasting.h>
 #include <olvex/test/pusher_test_server.h>
+#include <olvex/test/quit_on_closed_input.h>
 #include <qt_pusher_channels.h>
 
 #include <QGuiApplication>
 #include <QQuickStyle>
-#include <QSocketNotifier>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-#include <unistd.h>
 
 
 using namespace olvex;
@@ -47,11 +46,6 @@ int main(int argc, char *argv[])
     std::printf("signed in and registered\n");
     std::fflush(stdout);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &application, [&] {
-        char byte;
-        if (::read(STDIN_FILENO, &byte, 1) <= 0)
-            application.quit();
-    });
+    testing::quitOnClosedInput(application);
     return application.exec();
 }

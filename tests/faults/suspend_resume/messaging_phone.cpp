@@ -17,12 +17,12 @@
 
 #include <olvex/test/memory_platform.h>
 
+#include <olvex/test/quit_on_closed_input.h>
+
 #include <QCoreApplication>
 #include <QMetaEnum>
-#include <QSocketNotifier>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace olvex;
 
@@ -75,11 +75,6 @@ int main(int argc, char *argv[])
     QObject::connect(&auth, &AuthController::stateChanged, &application, signedIn);
     signedIn();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &application, [&] {
-        char byte;
-        if (::read(STDIN_FILENO, &byte, 1) <= 0)
-            application.quit();
-    });
+    testing::quitOnClosedInput(application);
     return application.exec();
 }
