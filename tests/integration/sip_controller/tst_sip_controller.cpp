@@ -340,13 +340,14 @@ private slots:
     // may go on showing one under way.
     void transferTheEngineDidNotStartLeavesNothingShown_data()
     {
-        QTest::addColumn<bool>("attended");
-        QTest::newRow("attended") << true;
-        QTest::newRow("to a conference") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("blind") << QStringLiteral("blind");
+        QTest::newRow("attended") << QStringLiteral("attended");
+        QTest::newRow("to a conference") << QStringLiteral("conference");
     }
     void transferTheEngineDidNotStartLeavesNothingShown()
     {
-        QFETCH(bool, attended);
+        QFETCH(QString, kind);
         auto f = fixture();
         FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         QVERIFY(registerBoth(*f, alice));
@@ -360,8 +361,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f->service->currentSession(), 5000);
         QVERIFY(f->state().currentSession);
 
-        const auto started = attended ? settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol")))
-                                      : settle(f->controller->transferToConference(QStringLiteral("800")));
+        const auto started = kind == "blind" ? settle(f->controller->blindTransfer(QStringLiteral("carol")))
+            : kind == "attended"             ? settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol")))
+                                             : settle(f->controller->transferToConference(QStringLiteral("800")));
         QCOMPARE(started.value, std::optional(false));
         QVERIFY(!f->state().isTransferring);
         QCOMPARE(f->state().transferStatus, std::nullopt);

@@ -82,6 +82,9 @@ QCoro::Task<bool> SipService::blindTransfer(QString target)
 
 QCoro::Task<bool> SipService::blindTransferWithFallback(QString target)
 {
+    // Without a call there is nothing to hand over, by REFER or by keypad.
+    if (!currentCall())
+        co_return false;
     if (co_await blindTransfer(target))
         co_return true;
     co_await blindTransferDtmf(target);
