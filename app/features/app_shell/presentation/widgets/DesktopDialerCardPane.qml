@@ -26,9 +26,16 @@ Flickable {
         contentWidth: column.width
         // The pane's height less the card's margins and padding.
         availableHeight: pane.height - 48 - 32
-        // Summed from the parts, not from the column, whose height follows the pad's.
+        // Summed from the parts, not from the column, whose height follows the pad's; the number
+        // counts at its largest size, as its own size follows from this.
         otherHeight: callerId.implicitHeight + (banner.visible ? banner.implicitHeight + column.spacing : 0)
-            + number.implicitHeight + actions.implicitHeight + 3 * column.spacing
+            + largestNumber.height + number.topPadding + number.bottomPadding
+            + actions.implicitHeight + 3 * column.spacing
+    }
+    FontMetrics {
+        id: largestNumber
+        font.pixelSize: sizes.largestNumberPixelSize
+        font.weight: Font.ExtraBold
     }
     NumberEntry { id: entry }
     TelephoneDialer { id: dialer }

@@ -30,6 +30,8 @@ class DialCardLayout : public QObject {
     Q_PROPERTY(bool compact READ compact NOTIFY changed)
     Q_PROPERTY(bool ultraCompact READ ultraCompact NOTIFY changed)
     Q_PROPERTY(int numberPixelSize READ numberPixelSize NOTIFY changed)
+    // What the number may take at most, for heights that must not follow the choice.
+    Q_PROPERTY(int largestNumberPixelSize READ largestNumberPixelSize CONSTANT)
 
 public:
     using QObject::QObject;
@@ -37,6 +39,7 @@ public:
     bool compact() const { return sizes().compact; }
     bool ultraCompact() const { return sizes().ultraCompact; }
     int numberPixelSize() const { return sizes().numberPixelSize; }
+    static int largestNumberPixelSize() { return DialCardSizes {}.numberPixelSize; }
 
 signals:
     void changed();

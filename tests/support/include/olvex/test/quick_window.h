@@ -5,6 +5,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ public:
     // `qml` is the source of an ApplicationWindow (or Window) that shows the views under test.
     explicit QuickWindow(const QByteArray &qml, QSize size = QSize(900, 900))
     {
+        failOnBindingLoops();
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.loadData(qml);
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
@@ -33,6 +35,7 @@ public:
     explicit QuickWindow(QQuickWindow *shown)
         : window(shown)
     {
+        failOnBindingLoops();
     }
 
     QQmlApplicationEngine engine;
@@ -111,6 +114,9 @@ public:
     }
 
 private:
+    // A binding loop leaves a property at whichever value the engine gave up on.
+    static void failOnBindingLoops() { QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected"))); }
+
     static void findVisible(QQuickItem *item, const QString &name, QQuickItem *&found)
     {
         if (!item->isVisible())
