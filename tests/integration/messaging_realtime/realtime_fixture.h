@@ -70,6 +70,9 @@ struct RealtimeFixture {
     }
     ~RealtimeFixture()
     {
+        // As sign-out does: a view or request that outlives the fixture keeps the service, and a
+        // retry of it would otherwise reach the next test's servers through this test's keychain.
+        settle(webSocket().disconnect());
         ProviderContainer::setCurrent(nullptr);
         Platform::setRegistry(nullptr);
     }
