@@ -118,6 +118,24 @@ private slots:
         report.survived = true;
     }
 
+    // The phone starts while the service is down, so the engine never learns where to register:
+    // it must register by itself once the service is back, within one retry interval.
+    void aPhoneStartedWhileTheServiceIsDownRegistersOnceItIsBack()
+    {
+        ScenarioReport report(QStringLiteral("rest outage, phone started while it is down"));
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        f.settledController();
+        const quint16 port = f.server.port();
+        f.server.stop();
+        settle(f.sip().initialize());
+        QCOMPARE(f.sip().state().status, SipConnectionStatus::Error);
+        QVERIFY(f.server.start(port));
+        report.faultEnded();
+        QTRY_COMPARE_WITH_TIMEOUT(f.sip().state().status, SipConnectionStatus::Registered, 10000);
+        report.recovered();
+        report.survived = true;
+    }
+
     // The session itself refused: the token expired and the server will not renew it. The user is
     // signed out once, told why, and left on the sign-in page; nothing keeps asking.
     void aRefusedRenewalSignsOutOnceWithAMessage()

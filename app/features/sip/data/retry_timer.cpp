@@ -22,6 +22,12 @@ private:
 
 } // namespace
 
+std::vector<std::chrono::milliseconds> deskPhoneRetrySchedule()
+{
+    using namespace std::chrono_literals;
+    return { 2s, 4s, 8s, 16s, 32s };
+}
+
 std::unique_ptr<RetryTimer> makeEventLoopRetryTimer(std::function<void()> fire)
 {
     return std::make_unique<EventLoopRetryTimer>(std::move(fire));

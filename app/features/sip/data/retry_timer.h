@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace olvex {
 
@@ -15,6 +16,10 @@ public:
     virtual void start(std::chrono::milliseconds delay) = 0;
     virtual void stop() = 0;
 };
+
+// Waits before the first, second, ... attempt; past its end the last wait repeats for as long
+// as the phone is meant to be connected: a desk phone never gives up.
+std::vector<std::chrono::milliseconds> deskPhoneRetrySchedule();
 
 // Makes the timer that calls `fire` when a wait runs out.
 using RetryTimerFactory = std::function<std::unique_ptr<RetryTimer>(std::function<void()> fire)>;

@@ -37,10 +37,7 @@ public:
 };
 
 struct SipServiceOptions {
-    // Waits before the first, second, ... attempt; past its end the last wait repeats for as
-    // long as the engine is meant to be connected: a desk phone never gives up.
-    std::vector<std::chrono::milliseconds> retrySchedule { std::chrono::seconds(2), std::chrono::seconds(4),
-        std::chrono::seconds(8), std::chrono::seconds(16), std::chrono::seconds(32) };
+    std::vector<std::chrono::milliseconds> retrySchedule = deskPhoneRetrySchedule();
     // Host of the STUN server used when the configuration names none (port 19302).
     QString defaultStunHost = QStringLiteral("stun.olvex.com");
     std::chrono::milliseconds holdTimeout { 5000 };

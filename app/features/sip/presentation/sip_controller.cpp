@@ -57,6 +57,8 @@ SipController::SipController(ProviderContainer &container, SipControllerServices
     });
     m_endedCallTimer.setSingleShot(true);
     connect(&m_endedCallTimer, &QTimer::timeout, this, [this] { change({ .clearEndedCall = true }); });
+    m_configRetryTimer.setSingleShot(true);
+    connect(&m_configRetryTimer, &QTimer::timeout, this, &SipController::startInitialize);
     setupCallbacks();
     if (m_services.connectivity) {
         connect(m_services.connectivity, &platform::Connectivity::onlineChanged, this, [this](bool online) {

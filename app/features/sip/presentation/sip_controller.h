@@ -2,6 +2,8 @@
 
 #include "sip_state.h"
 
+#include "features/sip/data/retry_timer.h"
+
 #include "core/state/provider_container.h"
 #include "core/state/state_cell.h"
 
@@ -55,6 +57,8 @@ struct SipControllerTimings {
     std::chrono::milliseconds conferenceAnswerWait { 30000 };
     // How long the call page tells why a call ended before it leaves.
     std::chrono::milliseconds endReasonShown { 2000 };
+    // Between attempts to fetch the telephony configuration the phone registers with.
+    std::vector<std::chrono::milliseconds> configRetrySchedule = deskPhoneRetrySchedule();
 };
 
 // The one state holder through which every screen sees and drives the telephone: it starts
@@ -132,6 +136,8 @@ private:
     void onStatusChanged(SipConnectionStatus status, const std::optional<QString> &message);
 
     void cancelAnswerGuard();
+    // The configuration could not be fetched: the engine never started, so nothing else retries.
+    void scheduleConfigRetry();
 
     // The engine's call reports.
     void onIncomingCall(const CallSession &session);
@@ -166,6 +172,10 @@ private:
     QTimer m_answerGuardTimer;
     QTimer m_endedCallTimer;
     bool m_reconnecting = false;
+    QTimer m_configRetryTimer;
+    int m_configRetries = 0;
+    // A fetch that fails after a disconnect schedules nothing.
+    quint64 m_connectGeneration = 0;
     std::optional<QString> m_lastIncomingCallId;
     bool m_fetchingServerCallUuid = false;
     // Told apart so that a poll outlived by a clean-up never resets a newer poll's flag.

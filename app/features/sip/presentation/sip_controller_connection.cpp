@@ -15,11 +15,16 @@ QCoro::Task<void> SipController::initialize()
     QPointer<SipController> self(this);
     const auto repository = m_services.webrtcRepository;
     const auto service = m_services.sipService;
+    const quint64 generation = m_connectGeneration;
     QString failure;
+    bool fetched = false;
     try {
         const TelephonyConfigResponse config = co_await repository->fetchTelephonyConfig();
         if (!self)
             co_return;
+        fetched = true;
+        m_configRetryTimer.stop();
+        m_configRetries = 0;
         const SipConfigData &sip = config.sipConfig;
         co_await service->initialize(sip.ice.servers, sip.sip, sip.websocket.url);
         co_return;
@@ -28,11 +33,25 @@ QCoro::Task<void> SipController::initialize()
     }
     if (!self)
         co_return;
+    if (!fetched && generation == m_connectGeneration)
+        scheduleConfigRetry();
     m_reconnecting = false;
     m_answerInFlight = false;
     cancelAnswerGuard();
     qCDebug(lcSipController).noquote() << "Failed to initialize SIP: " + failure;
     change({ .status = SipConnectionStatus::Error, .errorMessage = failure, .isAnswering = false });
+}
+
+void SipController::scheduleConfigRetry()
+{
+    const auto &schedule = m_timings.configRetrySchedule;
+    if (schedule.empty())
+        return;
+    const auto delay = schedule[std::min(size_t(m_configRetries), schedule.size() - 1)];
+    ++m_configRetries;
+    qCDebug(lcSipController).noquote()
+        << QStringLiteral("Telephony configuration: retry %1 in %2 ms").arg(m_configRetries).arg(delay.count());
+    m_configRetryTimer.start(delay);
 }
 
 QCoro::Task<void> SipController::ensureConnected()
@@ -62,6 +81,9 @@ QCoro::Task<void> SipController::reconnectNow()
 
 QCoro::Task<void> SipController::disconnect()
 {
+    ++m_connectGeneration;
+    m_configRetryTimer.stop();
+    m_configRetries = 0;
     const auto service = m_services.sipService;
     co_await service->disconnect();
 }
