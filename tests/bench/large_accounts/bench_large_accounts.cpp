@@ -1,6 +1,15 @@
 // The lists of a large office account (10 000 conversations, 5 000 contacts, 20 000 call records,
-// 500 voicemails) in the signed-in desktop: how soon each list draws once its data is in, how
-// smoothly it scrolls, and what the account costs in memory. Figures beside their targets.
+// 500 voicemails) in the signed-in desktop, scrolled as a user would: half a screen a frame down
+// each list, pausing at its end while a further page comes in, until nothing more comes or the
+// time bound runs out. Per list: how soon it draws once its data is in, how smoothly it scrolls
+// (page arrivals included), what it asked the server for, and whether the rows stay whole (no
+// page twice, no jump back to the top). Then what the account costs in memory. Figures beside
+// their targets.
+//
+// What a list can page is the desktop's own rule: conversations come in one answer, the contacts
+// pane shows the server's first page of 200, the recents pane shows the calls the history panel
+// holds (its first page: neither pages further), and the history panel's Voicemail tab pages in
+// as it is scrolled, which the voicemail pane then shows.
 #include "shell_fixture.h"
 
 #include <large_account.h>
@@ -10,25 +19,79 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QSet>
 
 using namespace olvex;
 using namespace olvex::testing;
 
 namespace {
 
-qint64 residentKb()
+// Proportional set size: the process's own pages plus its share of the shared ones.
+qint64 pssKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
         return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
 }
 
 int rowsOf(QQuickItem *list) { return list ? list->property("count").toInt() : 0; }
+double contentY(QQuickItem *list) { return list->property("contentY").toDouble(); }
+double endY(QQuickItem *list) { return std::max(0.0, list->property("contentHeight").toDouble() - list->height()); }
+
+// The row at the bottom edge of the view, counted from 1 (0 when none).
+int lastRowShown(QQuickItem *list)
+{
+    int row = -1;
+    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
+        Q_ARG(qreal, contentY(list) + list->height() - 1));
+    return row + 1;
+}
+
+struct Section {
+    const char *name;
+    const char *route;
+    const char *tab; // clicked after the route, when the list is on a tab
+    const char *list;
+    const char *requests; // the path of the list's pages
+};
+
+struct Scroll {
+    int steps = 0;
+    int deepestRow = 0;
+    int jumpsBack = 0; // the view moved up by itself: the list started again
+    bool reachedEnd = false;
+};
+
+// Half a screen a frame; at the end, wait for a further page the way a user waits at the
+// spinner, and stop once none comes.
+Scroll scrollDown(QQuickItem *list, qint64 boundMs)
+{
+    Scroll s;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < boundMs) {
+        const double before = contentY(list);
+        if (before >= endY(list) - 0.5) {
+            const int rows = rowsOf(list);
+            if (!QTest::qWaitFor([&] { return rowsOf(list) > rows && endY(list) > before + 0.5; }, 1500)) {
+                s.reachedEnd = true;
+                break;
+            }
+        }
+        list->setProperty("contentY", std::min(endY(list), before + list->height() * 0.5));
+        QTest::qWait(8);
+        ++s.steps;
+        if (contentY(list) < before - 1)
+            ++s.jumpsBack;
+        s.deepestRow = std::max(s.deepestRow, lastRowShown(list));
+    }
+    return s;
+}
 
 } // namespace
 
@@ -48,20 +111,32 @@ private slots:
     {
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         standin::growAccount(f.server, 1, { .conversations = 10000, .contacts = 5000, .calls = 20000, .voicemails = 500 });
-        const qint64 before = residentKb();
+        const qint64 before = pssKb();
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
 
-        struct Section {
-            const char *route;
-            const char *list;
+        constexpr qint64 scrollBoundMs = 6000;
+        const QList<Section> sections {
+            { "conversations (messages pane)", "/messages", nullptr, "paneList", "/conversations" },
+            { "contacts (contacts pane)", "/contacts", nullptr, "paneList", "/api/v1/mobile/contacts" },
+            { "call records (recents pane)", "/recents", nullptr, "paneList", "/api/v1/calls-management/recent" },
+            { "voicemails (history panel tab)", "/phone", "panelVoicemailTab", "voicemailList", "/api/v1/mobile/voicemails" },
+            { "voicemails (voicemail pane)", "/voicemail", nullptr, "paneList", "/api/v1/mobile/voicemails" },
         };
-        for (const Section &section : { Section { "/messages", "paneList" }, Section { "/contacts", "paneList" },
-                 Section { "/recents", "paneList" }, Section { "/voicemail", "paneList" } }) {
-            const qint64 requestsBefore = f.server.requests().size();
+        for (const Section &section : sections) {
+            const auto pagesAsked = [&] {
+                QStringList pages;
+                for (const standin::Request &r : f.server.requests())
+                    if (r.method == "GET" && r.path.endsWith(QLatin1String(section.requests)))
+                        pages.append(r.queryValue(QStringLiteral("page")).value_or(QStringLiteral("-")));
+                return pages;
+            };
+            const qsizetype askedBefore = pagesAsked().size();
             QElapsedTimer clock;
             clock.start();
             d.router().go(QString::fromLatin1(section.route));
+            if (section.tab)
+                QVERIFY(d.click(QString::fromLatin1(section.tab)));
             // From the moment the rows are in the model to the frame that shows them.
             qint64 dataAt = -1;
             qint64 drawnAt = -1;
@@ -75,31 +150,29 @@ private slots:
                 return drawnAt >= 0;
             }, 30000);
             disconnect(frames);
-            QVERIFY2(loaded, section.route);
+            QVERIFY2(loaded, section.name);
             QQuickItem *list = d.find(QString::fromLatin1(section.list));
+            const int firstRows = rowsOf(list);
 
-            // Scrolling: the view moves a screen height every frame for two seconds.
             FrameMeter meter(d.window);
-            QElapsedTimer scrolling;
-            scrolling.start();
-            while (scrolling.elapsed() < 2000) {
-                const double step = list->height() * 0.5;
-                const double end = std::max(0.0, list->property("contentHeight").toDouble() - list->height());
-                const double y = list->property("contentY").toDouble() + step;
-                list->setProperty("contentY", y > end ? 0.0 : y);
-                QTest::qWait(8);
-            }
-            std::printf("bench large account %s: %d rows loaded (%lld requests), first frame %lld ms after the data "
-                        "(target <= 100 ms), %lld ms after navigating; scrolling %d frames, p99 %.1f ms (target <= 16 ms), "
-                        "longest %.1f ms\n",
-                section.route, rowsOf(list), static_cast<long long>(f.server.requests().size() - requestsBefore),
-                static_cast<long long>(drawnAt - dataAt), static_cast<long long>(drawnAt), meter.frames(),
-                meter.percentileMs(0.99), meter.longestMs());
+            const Scroll scroll = scrollDown(list, scrollBoundMs);
+            const QStringList asked = pagesAsked().mid(askedBefore);
+            const int repeated = int(asked.size() - QSet<QString>(asked.cbegin(), asked.cend()).size());
+            std::printf("bench large account %s: first frame %lld ms after the data (target <= 100 ms), %d rows then; "
+                        "scrolled %d steps to row %d of %d (%s), frames p99 %.1f ms (target <= 16 ms), longest %.1f ms, "
+                        "%d frames; pages asked %lld (%s), asked again %d, jumps back to the top %d\n",
+                section.name, static_cast<long long>(drawnAt - dataAt), firstRows, scroll.steps, scroll.deepestRow,
+                rowsOf(list), scroll.reachedEnd ? "the end" : "time bound", meter.percentileMs(0.99), meter.longestMs(),
+                meter.frames(), static_cast<long long>(asked.size()), qPrintable(asked.join(QLatin1Char(','))), repeated,
+                scroll.jumpsBack);
             std::fflush(stdout);
+            QCOMPARE(repeated, 0);
+            QCOMPARE(scroll.jumpsBack, 0);
         }
-        std::printf("bench large account memory: resident %lld MB before the window, %lld MB after every list (growth %lld MB)\n",
-            static_cast<long long>(before / 1024), static_cast<long long>(residentKb() / 1024),
-            static_cast<long long>((residentKb() - before) / 1024));
+        const qint64 after = pssKb();
+        std::printf("bench large account memory: PSS %lld MB before the window, %lld MB after every list (growth %lld MB)\n",
+            static_cast<long long>(before / 1024), static_cast<long long>(after / 1024),
+            static_cast<long long>((after - before) / 1024));
     }
 };
 

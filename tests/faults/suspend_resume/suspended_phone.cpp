@@ -9,14 +9,13 @@
 #include "features/sip/data/sip_service.h"
 #include "olvex/test/kamailio_server.h"
 
+#include <olvex/test/quit_on_closed_input.h>
 #include <olvex/webrtc/gst_webrtc_media.h>
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QSocketNotifier>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace olvex;
 
@@ -75,12 +74,8 @@ int main(int argc, char *argv[])
     auto start = service.initialize({ IceServerEntry { { args[4] }, std::nullopt, std::nullopt } },
         { .username = args[2], .password = args[3], .domain = test::KamailioServer::domain, .server = std::nullopt }, args[1]);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &application, [&] {
-        char byte;
-        if (::read(STDIN_FILENO, &byte, 1) <= 0)
-            application.quit();
-        else if (byte == 'd')
+    testing::quitOnClosedInput(application, [&](char byte) {
+        if (byte == 'd')
             service.hangupCurrentCall(486);
     });
     const int code = application.exec();

@@ -357,9 +357,10 @@ void setMessagesPageSize(Standin &s, int size) { messaging(s).pageSize = size; }
 void growConversations(Standin &standin, qint64 userId, int count)
 {
     MessagingData &d = messaging(standin);
-    const QJsonValue active = d.activeLine.value(userId);
-    const qint64 lineId = active.isDouble() ? active.toInteger()
-                                            : d.lines.value(userId).first().toObject().value("id").toInteger();
+    // The first line is the inbox shown first; made the active one too, the caller line that
+    // the inbox follows agrees with it.
+    const qint64 lineId = d.lines.value(userId).first().toObject().value("id").toInteger();
+    d.activeLine.insert(userId, lineId);
     for (int i = 0; i < count; ++i) {
         const QString number = QStringLiteral("+1555%1").arg(2000000 + i, 7, 10, QLatin1Char('0'));
         addConversation(d, lineId, number, number, {}, 5 + i * 7, { QStringLiteral("Order %1 is ready").arg(i + 1) }, i % 9 == 0 ? 1 : 0);

@@ -8,6 +8,7 @@
 #include "shared/theme/theme_mode_controller.h"
 
 #include <broadcasting.h>
+#include <large_account.h>
 #include <olvex/test/call_peers.h>
 #include <olvex/test/pusher_test_server.h>
 #include <olvex/test/quick_window.h>
@@ -46,6 +47,22 @@ struct PanesFixture : SignedInEngine {
         registry.registerPlugin<platform::PusherChannels>(std::make_shared<plugins::QtPusherChannels>());
     }
 };
+
+// The first row the list shows at its top edge.
+int topRow(QQuickItem *list)
+{
+    int row = -1;
+    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
+        Q_ARG(qreal, list->property("contentY").toDouble() + 1));
+    return row;
+}
+
+// One role of a row of the list's model, by the role's name.
+QVariant rowValue(QQuickItem *list, int row, const QByteArray &role)
+{
+    const auto *model = list->property("model").value<QAbstractItemModel *>();
+    return model->data(model->index(row, 0), model->roleNames().key(role));
+}
 
 struct Desktop : QuickWindow {
     PanesFixture &fixture;
@@ -393,6 +410,53 @@ private slots:
             QVERIFY(!d.find("listEmptyTitle"));
         }
         QVERIFY(!d.find("paneLoading"));
+    }
+
+    void scrolledConversationsKeepTheirPlace_data()
+    {
+        QTest::addColumn<bool>("messageArrives");
+        QTest::newRow("a conversation in view opened and marked read") << false;
+        QTest::newRow("a message arrives for a conversation in view") << true;
+    }
+    // A user deep in a long list who opens a conversation or gets a message stays where he is.
+    void scrolledConversationsKeepTheirPlace()
+    {
+        QFETCH(bool, messageArrives);
+        PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
+        standin::growConversations(f.server, 1, 300);
+        Desktop d(f);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        d.go("/messages");
+        auto &conversations = f.container->read(conversationsProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 300, 10000);
+        const QString lineChannel = "private-phone-number." + QString::number(*conversations.state().selectedPhoneNumberId);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.pusher.subscribers(lineChannel).isEmpty(), 10000);
+        QQuickItem *list = d.find("paneList");
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 150), Q_ARG(int, 1 /* ListView.Beginning */));
+        QTest::qWait(100);
+        const int top = topRow(list);
+        QVERIFY2(top >= 145, qPrintable(QString::number(top)));
+        int row = top + 1;
+        while (!messageArrives && rowValue(list, row, "unreadCount").toInt() == 0)
+            ++row;
+        const qint64 id = rowValue(list, row, "conversationId").toLongLong();
+        const int unread = rowValue(list, row, "unreadCount").toInt();
+
+        if (messageArrives) {
+            standin::receiveMessage(f.server, id, QStringLiteral("Is the order still on?"));
+        } else {
+            QVERIFY(d.waitFor(QStringLiteral("conversationRow_") + QString::number(id)));
+            QVERIFY(d.click(QStringLiteral("conversationRow_") + QString::number(id)));
+        }
+        const auto unreadNow = [&] {
+            for (int r = 0; r < list->property("count").toInt(); ++r)
+                if (rowValue(list, r, "conversationId").toLongLong() == id)
+                    return rowValue(list, r, "unreadCount").toInt();
+            return -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(unreadNow(), messageArrives ? unread + 1 : 0, 10000);
+        QTest::qWait(300); // the lines' counts come again after a read mark
+        QVERIFY2(std::abs(topRow(list) - top) <= 1, qPrintable(QStringLiteral("from row %1 to %2").arg(top).arg(topRow(list))));
     }
 
     void minimumWindowShowsEverySection()

@@ -47,6 +47,7 @@ private slots:
         QTest::newRow("reversed") << QList<qint64> { 1, 2, 3 } << QList<qint64> { 3, 2, 1 } << 2;
         QTest::newRow("one new on top") << QList<qint64> { 1, 2 } << QList<qint64> { 5, 1, 2 } << 0;
         QTest::newRow("one gone, one moved") << QList<qint64> { 1, 2, 3 } << QList<qint64> { 3, 1 } << 1;
+        QTest::newRow("new ones between and after") << QList<qint64> { 1, 2 } << QList<qint64> { 1, 5, 6, 2, 7 } << 0;
         QTest::newRow("all new") << QList<qint64> { 1, 2 } << QList<qint64> { 7, 8, 9 } << 0;
         QTest::newRow("emptied") << QList<qint64> { 1, 2 } << QList<qint64> {} << 0;
         QTest::newRow("unchanged") << QList<qint64> { 1, 2 } << QList<qint64> { 1, 2 } << 0;

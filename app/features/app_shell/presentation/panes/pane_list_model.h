@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/keyed_rows_model.h"
+
 #include <QAbstractListModel>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -47,30 +49,31 @@ private:
     QString m_query;
 };
 
-// The rows of a list pane, replaced whole when the model's rule gives other ones.
+// The rows of a list pane, brought to what the model's rule gives row by row.
 template<typename Row>
-class PaneRowsModel : public PaneListModel {
+class PaneRowsModel : public KeyedRowsModel<Row, PaneListModel> {
 public:
-    using PaneListModel::PaneListModel;
+    using KeyedRowsModel<Row, PaneListModel>::KeyedRowsModel;
+    using KeyedRowsModel<Row, PaneListModel>::rows;
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows().size()); }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || index.row() >= m_rows.size())
+        if (!index.isValid() || index.row() >= rows().size())
             return {};
-        const Row &row = m_rows[index.row()];
-        return role == SelectedRole ? QVariant(isSelected(row.id)) : rowData(row, role);
+        const Row &row = rows()[index.row()];
+        return role == PaneListModel::SelectedRole ? QVariant(this->isSelected(row.id)) : rowData(row, role);
     }
     QHash<int, QByteArray> roleNames() const override
     {
         QHash<int, QByteArray> names = rowRoleNames();
-        names.insert(SelectedRole, "selected");
+        names.insert(PaneListModel::SelectedRole, "selected");
         return names;
     }
     void open(int row) override
     {
-        if (row >= 0 && row < m_rows.size())
-            openRow(m_rows[row]);
+        if (row >= 0 && row < rows().size())
+            openRow(rows()[row]);
     }
 
 protected:
@@ -78,20 +81,21 @@ protected:
     virtual QHash<int, QByteArray> rowRoleNames() const = 0;
     virtual void openRow(const Row &row) = 0;
 
-    const QList<Row> &rows() const { return m_rows; }
-    // Resets the view only when the rows differ; `changed` is signalled either way.
-    void setRows(QList<Row> rows)
+    // Rows of another search are a new list, shown from its top; the same search's keep the
+    // reader's place. `changed` is signalled whether the rows changed or not.
+    void setRows(const QList<Row> &next)
     {
-        if (rows != m_rows) {
-            beginResetModel();
-            m_rows = std::move(rows);
-            endResetModel();
+        if (this->query() != m_rowsQuery) {
+            m_rowsQuery = this->query();
+            this->resetRows(next);
+        } else {
+            KeyedRowsModel<Row, PaneListModel>::setRows(next);
         }
-        emit changed();
+        emit this->changed();
     }
 
 private:
-    QList<Row> m_rows;
+    QString m_rowsQuery;
 };
 
 } // namespace olvex

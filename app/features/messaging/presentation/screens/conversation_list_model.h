@@ -2,6 +2,8 @@
 
 #include "features/messaging/domain/entities/conversation.h"
 
+#include "core/utils/keyed_rows_model.h"
+
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QtQml/qqmlregistration.h>
@@ -11,7 +13,7 @@
 namespace olvex {
 
 // The conversation rows as the list shows them: names, preview, time and unread marks.
-class ConversationListModel : public QAbstractListModel {
+class ConversationListModel : public KeyedRowsModel<Conversation> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by ConversationsScreenModel")
@@ -32,8 +34,8 @@ public:
     explicit ConversationListModel(QObject *parent = nullptr);
 
     // Rows keep their identity by id: a reorder moves rows, so only changed rows redraw.
-    void setConversations(const QList<Conversation> &conversations);
-    const QList<Conversation> &conversations() const { return m_conversations; }
+    void setConversations(const QList<Conversation> &conversations) { setRows(conversations); }
+    const QList<Conversation> &conversations() const { return rows(); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -41,7 +43,6 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    QList<Conversation> m_conversations;
     Clock m_clock;
 };
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QSet>
+
+#include <algorithm>
+
+namespace olvex {
+
+// A list model whose rows are values with an `id`. A new list is brought in row by row (the rows
+// that went removed, each row then moved or inserted to its place, changed rows announced), so
+// that a view keeps its place and the delegates of the rows that stay: a reset would take a
+// scrolled list back to its top.
+template <class Row, class Base = QAbstractListModel>
+class KeyedRowsModel : public Base {
+public:
+    using Base::Base;
+
+protected:
+    const QList<Row> &rows() const { return m_rows; }
+
+    // True when the rows changed.
+    bool setRows(const QList<Row> &next)
+    {
+        if (next == m_rows)
+            return false;
+        QSet<qint64> ids;
+        for (const Row &row : next)
+            ids.insert(row.id);
+        // Nothing shown yet, or ids that repeat so that no row can be followed.
+        if (m_rows.isEmpty() || ids.size() != next.size()) {
+            resetRows(next);
+            return true;
+        }
+        QSet<qint64> kept;
+        for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
+            if (ids.contains(m_rows.at(i).id)) {
+                kept.insert(m_rows.at(i).id);
+                continue;
+            }
+            this->beginRemoveRows({}, int(i), int(i));
+            m_rows.removeAt(i);
+            this->endRemoveRows();
+        }
+        for (qsizetype i = 0; i < next.size(); ++i) {
+            const Row &wanted = next.at(i);
+            if (!kept.contains(wanted.id)) {
+                // New rows that follow each other go in at once.
+                qsizetype end = i + 1;
+                while (end < next.size() && !kept.contains(next.at(end).id))
+                    ++end;
+                this->beginInsertRows({}, int(i), int(end - 1));
+                m_rows = m_rows.first(i) + next.mid(i, end - i) + m_rows.sliced(i);
+                this->endInsertRows();
+                i = end - 1;
+                continue;
+            }
+            const auto from = std::find_if(m_rows.begin() + i, m_rows.end(), [&](const Row &r) { return r.id == wanted.id; });
+            const qsizetype at = from - m_rows.begin();
+            if (at != i) {
+                this->beginMoveRows({}, int(at), int(at), {}, int(i));
+                m_rows.move(at, i);
+                this->endMoveRows();
+            }
+            if (!(m_rows.at(i) == wanted)) {
+                m_rows[i] = wanted;
+                emit this->dataChanged(this->index(int(i)), this->index(int(i)));
+            }
+        }
+        return true;
+    }
+
+    // A list of another kind: shown from its top.
+    void resetRows(const QList<Row> &next)
+    {
+        this->beginResetModel();
+        m_rows = next;
+        this->endResetModel();
+    }
+
+private:
+    QList<Row> m_rows;
+};
+
+} // namespace olvex
