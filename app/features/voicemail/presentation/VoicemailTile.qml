@@ -23,6 +23,18 @@ SwipeDelegate {
     signal deleteNow()
     signal deleteAsked()
 
+    component SymbolItem: MenuItem {
+        id: item
+        property string symbol
+        property color tint: AppTheme.colors.textOnSurface
+        height: visible ? implicitHeight : 0
+        contentItem: RowLayout {
+            spacing: 12
+            AppIcon { objectName: "menuSymbol"; name: item.symbol; size: 20; color: item.tint }
+            Text { Layout.fillWidth: true; text: item.text; textFormat: Text.PlainText; color: item.tint }
+        }
+    }
+
     width: ListView.view ? ListView.view.width : implicitWidth
     padding: 12
     onClicked: tapped()
@@ -104,24 +116,20 @@ SwipeDelegate {
                 Layout.alignment: Qt.AlignRight
                 implicitWidth: 36; implicitHeight: 36
                 contentItem: AppIcon { name: "more_vert"; size: 20; color: AppTheme.colors.textOnSurfaceVariant }
-                onClicked: menu.open()
-                AppMenu {
-                    id: menu
-                    component SymbolItem: MenuItem {
-                        id: item
-                        property string symbol
-                        property color tint: AppTheme.colors.textOnSurface
-                        height: visible ? implicitHeight : 0
-                        contentItem: RowLayout {
-                            spacing: 12
-                            AppIcon { objectName: "menuSymbol"; name: item.symbol; size: 20; color: item.tint }
-                            Text { Layout.fillWidth: true; text: item.text; textFormat: Text.PlainText; color: item.tint }
-                        }
+                // Made on first use: a menu in every row is what slows scrolling a long list.
+                onClicked: {
+                    menuLoader.active = true
+                    menuLoader.item.open()
+                }
+                Loader {
+                    id: menuLoader
+                    active: false
+                    sourceComponent: AppMenu {
+                        SymbolItem { objectName: "menuCallBack"; symbol: "phone_callback"; text: "Call back"; visible: tile.callerNumber.length > 0; onTriggered: tile.callBack() }
+                        SymbolItem { objectName: "menuMarkRead"; symbol: "drafts"; text: "Mark as read"; visible: !tile.isRead; onTriggered: tile.markRead() }
+                        SymbolItem { objectName: "menuMarkUnread"; symbol: "markunread"; text: "Mark as unread"; visible: tile.isRead; onTriggered: tile.markUnread() }
+                        SymbolItem { objectName: "menuDelete"; symbol: "delete"; text: "Delete"; tint: AppTheme.colors.error; onTriggered: tile.deleteNow() }
                     }
-                    SymbolItem { objectName: "menuCallBack"; symbol: "phone_callback"; text: "Call back"; visible: tile.callerNumber.length > 0; onTriggered: tile.callBack() }
-                    SymbolItem { objectName: "menuMarkRead"; symbol: "drafts"; text: "Mark as read"; visible: !tile.isRead; onTriggered: tile.markRead() }
-                    SymbolItem { objectName: "menuMarkUnread"; symbol: "markunread"; text: "Mark as unread"; visible: tile.isRead; onTriggered: tile.markUnread() }
-                    SymbolItem { objectName: "menuDelete"; symbol: "delete"; text: "Delete"; tint: AppTheme.colors.error; onTriggered: tile.deleteNow() }
                 }
             }
         }
