@@ -35,6 +35,10 @@ void addMeterProbe(GstPad *pad, GstPadProbeCallback callback, const MeterRef &me
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, callback, new MeterRef(meter), releaseMeter);
 }
 
+// One write per decoded frame (the default 10 ms asks the sound server twice as often); the
+// shorter buffer keeps the playout latency 10 ms below the default's.
+constexpr char playoutBuffering[] = "latency-time=20000 buffer-time=180000";
+
 } // namespace
 
 GstElement *makeReceiveBranch(const QString &encoding, const Playout &playout, const MeterRef &meter)
@@ -48,7 +52,7 @@ GstElement *makeReceiveBranch(const QString &encoding, const Playout &playout, c
             + (!playout.echoChannel.isEmpty()
                     ? "queue min-threshold-time=500000000 max-size-time=2000000000 max-size-buffers=0 max-size-bytes=0 ! "
                       "interaudiosink sync=false channel=" + playout.echoChannel.toUtf8()
-                    : QByteArray(playout.toDevice ? "pulsesink name=playout" : "fakesink name=playout sync=true"));
+                    : (playout.toDevice ? QByteArray("pulsesink name=playout ") + playoutBuffering : QByteArray("fakesink name=playout sync=true")));
         GError *error = nullptr;
         GstElement *bin = gst_parse_bin_from_description(description.constData(), TRUE, &error);
         if (!bin) {

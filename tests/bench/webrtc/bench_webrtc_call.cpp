@@ -4,8 +4,12 @@
 #include <coturn_server.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QEventLoop>
@@ -27,6 +31,23 @@ double processCpuSeconds()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Run time of this process's threads so far, nanoseconds, summed by thread name with its digits
+// left out (both ends' "pulsesrc0:src" and "pulsesrc1:src" are one line).
+QMap<QString, qint64> threadRunTimes()
+{
+    QMap<QString, qint64> times;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile
+        const QString name = QString::fromUtf8(comm.readAll().trimmed()).remove(QRegularExpression(QStringLiteral("[0-9]+")));
+        times[name] += schedstat.readAll().split(' ').value(0).toLongLong();
+    }
+    return times;
 }
 
 // Waits (1 ms steps) until both ends play out decoded audio; returns the call's clock
@@ -205,13 +226,16 @@ private Q_SLOTS:
     void cpuPerSecondOfAnEstablishedCall_data()
     {
         QTest::addColumn<bool>("microphones");
-        QTest::newRow("tone sources") << false;
-        QTest::newRow("sound-server microphones") << true;
+        QTest::addColumn<bool>("speakers");
+        QTest::newRow("tone sources") << false << false;
+        QTest::newRow("sound-server microphones") << true << false;
+        QTest::newRow("sound-server microphones and speakers, as in the application") << true << true;
     }
 
     void cpuPerSecondOfAnEstablishedCall()
     {
         QFETCH(bool, microphones);
+        QFETCH(bool, speakers);
         QString source;
         if (microphones) {
             QProcess pactl;
@@ -220,8 +244,8 @@ private Q_SLOTS:
                 QSKIP("No sound server: run under scripts/test (a private PulseAudio)");
             source = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
         }
-        CallEndpoint caller(440, config(), source);
-        CallEndpoint callee(880, config(), source);
+        CallEndpoint caller(440, config(), source, true, speakers);
+        CallEndpoint callee(880, config(), source, true, speakers);
         const QString offer = await(caller.pc->createOffer());
         const QString answer = await(callee.pc->createAnswer(offer));
         await(caller.pc->setRemoteDescription(answer));
@@ -230,6 +254,7 @@ private Q_SLOTS:
         QVERIFY(waitForMedia(caller, callee, call, 10000) >= 0);
         QTest::qWait(1000);
         const double cpuBefore = processCpuSeconds();
+        const QMap<QString, qint64> threadsBefore = threadRunTimes();
         QElapsedTimer clock;
         clock.start();
         // A plain event loop: QTest::qWait polls and would be counted.
@@ -238,9 +263,19 @@ private Q_SLOTS:
         idle.exec();
         const double cpu = processCpuSeconds() - cpuBefore;
         const double seconds = clock.elapsed() / 1000.0;
-        // Both ends run in this process; each side's share is half (its source and null playout included).
+        const QMap<QString, qint64> threadsAfter = threadRunTimes();
+        QList<std::pair<double, QString>> byThread;
+        for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
+            const double share = 100.0 * double(it.value() - threadsBefore.value(it.key())) / 1e9 / seconds / 2;
+            if (share >= 0.05)
+                byThread.append({ share, it.key() });
+        }
+        std::sort(byThread.rbegin(), byThread.rend());
+        // Both ends run in this process; each side's share is half (its source and playout included).
         printf("CPU of an established call, %s: %.2f %% of one core per side (target 2.5 %%)\n",
                QTest::currentDataTag(), 100.0 * cpu / seconds / 2);
+        for (const auto &[share, name] : byThread)
+            printf("  thread %-18s %.2f %%\n", qPrintable(name), share);
     }
 };
 

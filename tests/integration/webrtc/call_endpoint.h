@@ -12,11 +12,12 @@
 struct CallEndpoint {
     // With an input device, the sound server's source of that name is the microphone (sending `toneHz`).
     // Not `loopbackOnly`: candidates on the machine's interfaces, as the application gathers them.
+    // `playoutToDevice`: the sound server's default output plays what is heard, as in the application.
     CallEndpoint(double toneHz, olvex::platform::PeerConnectionConfig config, const QString &inputDevice = {},
-                 bool loopbackOnly = true)
+                 bool loopbackOnly = true, bool playoutToDevice = false)
         : toneHz(toneHz)
         , media(olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = loopbackOnly,
-              .testToneHz = inputDevice.isEmpty() ? toneHz : 0, .playoutToDevice = false }))
+              .testToneHz = inputDevice.isEmpty() ? toneHz : 0, .playoutToDevice = playoutToDevice }))
     {
         media->setInputDevice(inputDevice);
         pc = media->createPeerConnection(config);
