@@ -141,7 +141,10 @@ constexpr const char *figureNames[] = { "process start -> sign-in page shown (ms
     "    capture playing (ms)", "    offer with its candidates ready (ms)", "    offer -> INVITE at the far end (ms)",
     "  INVITE -> far end answers (ms)", "  answer -> ICE and DTLS up here (ms)", "  up -> first far-end RTP here (ms)",
     "  first RTP -> first decoded audio (ms)", "  far end's DTLS up -> our first RTP there (ms)",
-    "hang-up -> history updated (ms)", "PSS idle, registered (kB)", "PSS in a call (kB)" };
+    "hang-up -> history updated (ms)", "PSS idle, registered", "PSS in a call" };
+// The last figures: the process's PSS in kB, printed in MB beside their targets.
+constexpr double pssTargetsMb[] = { 60, 70 };
+constexpr qsizetype firstPss = qsizetype(std::size(figureNames) - std::size(pssTargetsMb));
 constexpr const char *figuresTag = "run command figures:";
 
 // The monotonic clock that the media plug-in and the far end stamp their times with.
@@ -356,8 +359,8 @@ private slots:
         for (const qint64 value : figures)
             std::printf(" %lld", value);
         std::printf("\n");
-        for (int i = 0; const qint64 value : figures)
-            std::printf("  %-56s %lld\n", figureNames[i++], value);
+        for (qsizetype i = 0; i < figures.size(); ++i)
+            std::printf("  %-56s %lld%s\n", figureNames[i], figures[i], i >= firstPss ? " kB" : "");
         std::fflush(stdout);
     }
 
@@ -388,8 +391,11 @@ private slots:
                 figures[i].append(values[i].toLongLong());
         }
         std::printf("run command, medians over %d runs:\n", runs);
-        for (qsizetype i = 0; i < figures.size(); ++i)
+        for (qsizetype i = 0; i < firstPss; ++i)
             std::printf("  %-56s %lld\n", figureNames[i], median(figures[i]));
+        for (qsizetype i = firstPss; i < figures.size(); ++i)
+            std::printf("  %-56s target %.0f MB, figure %.1f MB\n", figureNames[i], pssTargetsMb[i - firstPss],
+                double(median(figures[i])) / 1024.0);
         std::fflush(stdout);
     }
 };
