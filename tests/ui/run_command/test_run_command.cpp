@@ -22,6 +22,7 @@
 #include <QQmlApplicationEngine>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <algorithm>
@@ -88,17 +89,19 @@ public:
                 &m_sink)
             || !pactl({ QStringLiteral("set-default-source"), QStringLiteral("olvex_e2e_voice.monitor") }))
             return false;
-        m_voice.start(QStringLiteral("pacat"), { QStringLiteral("--playback"), QStringLiteral("--device=olvex_e2e_voice"),
-            QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=1") });
-        if (!m_voice.waitForStarted(5000))
-            return false;
         constexpr int rate = 48000, seconds = 120;
         QByteArray pcm(rate * seconds * 2, Qt::Uninitialized);
         auto *samples = reinterpret_cast<qint16 *>(pcm.data());
         for (int i = 0; i < rate * seconds; ++i)
             samples[i] = qint16(0.3 * 32767 * std::sin(2 * M_PI * micToneHz * i / rate));
-        m_voice.write(pcm); // pacat takes it at playback pace
-        return true;
+        // From a file, which pacat reads at playback pace: written to its input, the minutes of
+        // tone would wait in this process's memory, which the benchmark measures as the app's.
+        if (!m_tone.open() || m_tone.write(pcm) != pcm.size() || !m_tone.flush())
+            return false;
+        m_voice.setStandardInputFile(m_tone.fileName());
+        m_voice.start(QStringLiteral("pacat"), { QStringLiteral("--playback"), QStringLiteral("--device=olvex_e2e_voice"),
+            QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=1") });
+        return m_voice.waitForStarted(5000);
     }
     ~TonedMicrophone()
     {
@@ -111,6 +114,7 @@ public:
     }
 
 private:
+    QTemporaryFile m_tone;
     QProcess m_voice;
     QString m_previousSource;
     QString m_sink;
