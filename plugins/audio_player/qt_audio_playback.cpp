@@ -53,19 +53,29 @@ int memoryFileOf(const QByteArray &data)
 QtAudioPlayback::QtAudioPlayback(std::chrono::milliseconds loadTimeout)
     : m_loadTimeout(loadTimeout)
 {
-    m_player.setAudioOutput(&m_output);
-    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayback::updateState);
-    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayback::updateState);
-    connect(&m_player, &QMediaPlayer::positionChanged, this, &QtAudioPlayback::positionChanged);
-    connect(&m_player, &QMediaPlayer::durationChanged, this, &QtAudioPlayback::durationChanged);
-    connect(&m_player, &QMediaPlayer::errorOccurred, this,
-        [this](QMediaPlayer::Error, const QString &message) { emit errorOccurred(message); });
 }
 
 QtAudioPlayback::~QtAudioPlayback()
 {
-    m_player.setSource({});
+    if (m_backend)
+        m_backend->player.setSource({});
     releaseMemory();
+}
+
+QtAudioPlayback::Backend &QtAudioPlayback::backend()
+{
+    if (!m_backend) {
+        m_backend = std::make_unique<Backend>();
+        QMediaPlayer &player = m_backend->player;
+        player.setAudioOutput(&m_backend->output);
+        connect(&player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayback::updateState);
+        connect(&player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayback::updateState);
+        connect(&player, &QMediaPlayer::positionChanged, this, &QtAudioPlayback::positionChanged);
+        connect(&player, &QMediaPlayer::durationChanged, this, &QtAudioPlayback::durationChanged);
+        connect(&player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &message) { emit errorOccurred(message); });
+    }
+    return *m_backend;
 }
 
 void QtAudioPlayback::releaseMemory()
@@ -83,7 +93,7 @@ QCoro::Task<void> QtAudioPlayback::setAsset(QString assetPath)
     const QString resource = QStringLiteral(":/") + assetPath;
     if (!QFile::exists(resource))
         throw failure(QStringLiteral("no such asset: ") + assetPath);
-    m_player.setSource(QUrl(QStringLiteral("qrc") + resource));
+    backend().player.setSource(QUrl(QStringLiteral("qrc") + resource));
     releaseMemory();
     co_await waitUntilLoaded();
 }
@@ -95,7 +105,7 @@ QCoro::Task<void> QtAudioPlayback::setBytes(QByteArray data, QString mimeType)
     // Ogg message freezes under a dragged slider): a file in RAM is read and sought natively
     // and still never reaches the disk.
     if (const int fd = memoryFileOf(data); fd >= 0) {
-        m_player.setSource(QUrl::fromLocalFile(QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd)));
+        backend().player.setSource(QUrl::fromLocalFile(QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd)));
         releaseMemory();
         m_memoryFile = fd;
         co_await waitUntilLoaded();
@@ -107,7 +117,7 @@ QCoro::Task<void> QtAudioPlayback::setBytes(QByteArray data, QString mimeType)
     buffer->open(QIODevice::ReadOnly);
     // The name only hints the container to the backend.
     const QString suffix = QMimeDatabase().mimeTypeForName(mimeType).preferredSuffix();
-    m_player.setSourceDevice(buffer.get(), QUrl(QStringLiteral("audio.") + suffix));
+    backend().player.setSourceDevice(buffer.get(), QUrl(QStringLiteral("audio.") + suffix));
     releaseMemory();
     m_buffer = std::move(buffer);
     co_await waitUntilLoaded();
@@ -117,18 +127,19 @@ QCoro::Task<void> QtAudioPlayback::waitUntilLoaded()
 {
     const QDeadlineTimer deadline(m_loadTimeout);
     QPointer<QtAudioPlayback> self(this);
+    QMediaPlayer &player = backend().player;
     for (;;) {
-        switch (m_player.mediaStatus()) {
+        switch (player.mediaStatus()) {
         case QMediaPlayer::LoadedMedia:
         case QMediaPlayer::BufferingMedia:
         case QMediaPlayer::BufferedMedia:
         case QMediaPlayer::EndOfMedia: // played out, still loaded
             co_return;
         case QMediaPlayer::InvalidMedia:
-            throw failure(QStringLiteral("cannot play this source: ") + m_player.errorString());
+            throw failure(QStringLiteral("cannot play this source: ") + player.errorString());
         case QMediaPlayer::NoMedia:
-            if (m_player.error() != QMediaPlayer::NoError)
-                throw failure(m_player.errorString());
+            if (player.error() != QMediaPlayer::NoError)
+                throw failure(player.errorString());
             break;
         default:
             break;
@@ -140,7 +151,7 @@ QCoro::Task<void> QtAudioPlayback::waitUntilLoaded()
         // signal awaiter would be called after it is gone.
         QTimer wake;
         wake.setSingleShot(true);
-        connect(&m_player, &QMediaPlayer::mediaStatusChanged, &wake, [&wake] { wake.start(0); });
+        connect(&player, &QMediaPlayer::mediaStatusChanged, &wake, [&wake] { wake.start(0); });
         wake.start(std::max<qint64>(1, deadline.remainingTime()));
         co_await wake;
         if (!self)
@@ -148,11 +159,11 @@ QCoro::Task<void> QtAudioPlayback::waitUntilLoaded()
     }
 }
 
-void QtAudioPlayback::setLooping(bool on) { m_player.setLoops(on ? QMediaPlayer::Infinite : QMediaPlayer::Once); }
+void QtAudioPlayback::setLooping(bool on) { backend().player.setLoops(on ? QMediaPlayer::Infinite : QMediaPlayer::Once); }
 
-void QtAudioPlayback::setSpeed(double speed) { m_player.setPlaybackRate(speed); }
+void QtAudioPlayback::setSpeed(double speed) { backend().player.setPlaybackRate(speed); }
 
-void QtAudioPlayback::setVolume(double volume) { m_output.setVolume(float(volume)); }
+void QtAudioPlayback::setVolume(double volume) { backend().output.setVolume(float(volume)); }
 
 void QtAudioPlayback::setOutputDevice(const QString &deviceId)
 {
@@ -160,33 +171,47 @@ void QtAudioPlayback::setOutputDevice(const QString &deviceId)
         const QByteArray id = deviceId.toUtf8();
         for (const QAudioDevice &device : QMediaDevices::audioOutputs()) {
             if (device.id() == id) {
-                m_output.setDevice(device);
+                backend().output.setDevice(device);
                 return;
             }
         }
         qCWarning(lcAudio) << "No audio output" << deviceId << "- using the default";
     }
-    m_output.setDevice(QMediaDevices::defaultAudioOutput());
+    backend().output.setDevice(QMediaDevices::defaultAudioOutput());
 }
 
-void QtAudioPlayback::play() { m_player.play(); }
+void QtAudioPlayback::play() { backend().player.play(); }
 
-void QtAudioPlayback::pause() { m_player.pause(); }
+// Without a player nothing plays: these have nothing to change.
+void QtAudioPlayback::pause()
+{
+    if (m_backend)
+        m_backend->player.pause();
+}
 
-void QtAudioPlayback::stop() { m_player.stop(); }
+void QtAudioPlayback::stop()
+{
+    if (m_backend)
+        m_backend->player.stop();
+}
 
-void QtAudioPlayback::seek(qint64 positionMs) { m_player.setPosition(positionMs); }
+void QtAudioPlayback::seek(qint64 positionMs)
+{
+    if (m_backend)
+        m_backend->player.setPosition(positionMs);
+}
 
-qint64 QtAudioPlayback::positionMs() const { return m_player.position(); }
+qint64 QtAudioPlayback::positionMs() const { return m_backend ? m_backend->player.position() : 0; }
 
-qint64 QtAudioPlayback::durationMs() const { return m_player.duration(); }
+qint64 QtAudioPlayback::durationMs() const { return m_backend ? m_backend->player.duration() : 0; }
 
 platform::AudioPlayback::State QtAudioPlayback::state() const { return m_state; }
 
 void QtAudioPlayback::updateState()
 {
     State next = State::Ready;
-    switch (m_player.playbackState()) {
+    const QMediaPlayer &player = m_backend->player;
+    switch (player.playbackState()) {
     case QMediaPlayer::PlayingState:
         next = State::Playing;
         break;
@@ -194,7 +219,7 @@ void QtAudioPlayback::updateState()
         next = State::Paused;
         break;
     case QMediaPlayer::StoppedState:
-        switch (m_player.mediaStatus()) {
+        switch (player.mediaStatus()) {
         case QMediaPlayer::NoMedia:
         case QMediaPlayer::InvalidMedia:
             next = State::Idle;

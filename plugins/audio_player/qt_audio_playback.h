@@ -12,7 +12,9 @@
 namespace olvex::plugins {
 
 // One player over Qt Multimedia. Assets are the application's resources (":/" + path);
-// in-memory audio plays from memory, since the player cannot send request headers.
+// in-memory audio plays from memory, since the player cannot send request headers. Qt
+// Multimedia's player is made on first use: made at once, it starts the backend, its device
+// monitors and an idle pipeline, which cost a signed-in window megabytes it may never play.
 class QtAudioPlayback : public platform::AudioPlayback {
     Q_OBJECT
 public:
@@ -37,13 +39,18 @@ public:
     State state() const override;
 
 private:
+    struct Backend {
+        QAudioOutput output;
+        QMediaPlayer player;
+    };
+
+    Backend &backend();
     QCoro::Task<void> waitUntilLoaded();
     void updateState();
     void releaseMemory();
 
     std::chrono::milliseconds m_loadTimeout;
-    QAudioOutput m_output;
-    QMediaPlayer m_player;
+    std::unique_ptr<Backend> m_backend;
     std::unique_ptr<QBuffer> m_buffer;
     int m_memoryFile = -1;
     State m_state = State::Idle;

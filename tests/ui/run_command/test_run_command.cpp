@@ -22,6 +22,7 @@
 #include <QQmlApplicationEngine>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <algorithm>
@@ -88,17 +89,19 @@ public:
                 &m_sink)
             || !pactl({ QStringLiteral("set-default-source"), QStringLiteral("olvex_e2e_voice.monitor") }))
             return false;
-        m_voice.start(QStringLiteral("pacat"), { QStringLiteral("--playback"), QStringLiteral("--device=olvex_e2e_voice"),
-            QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=1") });
-        if (!m_voice.waitForStarted(5000))
-            return false;
         constexpr int rate = 48000, seconds = 120;
         QByteArray pcm(rate * seconds * 2, Qt::Uninitialized);
         auto *samples = reinterpret_cast<qint16 *>(pcm.data());
         for (int i = 0; i < rate * seconds; ++i)
             samples[i] = qint16(0.3 * 32767 * std::sin(2 * M_PI * micToneHz * i / rate));
-        m_voice.write(pcm); // pacat takes it at playback pace
-        return true;
+        // From a file, which pacat reads at playback pace: written to its input, the minutes of
+        // tone would wait in this process's memory, which the benchmark measures as the app's.
+        if (!m_tone.open() || m_tone.write(pcm) != pcm.size() || !m_tone.flush())
+            return false;
+        m_voice.setStandardInputFile(m_tone.fileName());
+        m_voice.start(QStringLiteral("pacat"), { QStringLiteral("--playback"), QStringLiteral("--device=olvex_e2e_voice"),
+            QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=1") });
+        return m_voice.waitForStarted(5000);
     }
     ~TonedMicrophone()
     {
@@ -111,6 +114,7 @@ public:
     }
 
 private:
+    QTemporaryFile m_tone;
     QProcess m_voice;
     QString m_previousSource;
     QString m_sink;
@@ -141,7 +145,10 @@ constexpr const char *figureNames[] = { "process start -> sign-in page shown (ms
     "    capture playing (ms)", "    offer with its candidates ready (ms)", "    offer -> INVITE at the far end (ms)",
     "  INVITE -> far end answers (ms)", "  answer -> ICE and DTLS up here (ms)", "  up -> first far-end RTP here (ms)",
     "  first RTP -> first decoded audio (ms)", "  far end's DTLS up -> our first RTP there (ms)",
-    "hang-up -> history updated (ms)", "PSS idle, registered (kB)", "PSS in a call (kB)" };
+    "hang-up -> history updated (ms)", "PSS idle, registered", "PSS in a call" };
+// The last figures: the process's PSS in kB, printed in MB beside their targets.
+constexpr double pssTargetsMb[] = { 60, 70 };
+constexpr qsizetype firstPss = qsizetype(std::size(figureNames) - std::size(pssTargetsMb));
 constexpr const char *figuresTag = "run command figures:";
 
 // The monotonic clock that the media plug-in and the far end stamp their times with.
@@ -356,8 +363,8 @@ private slots:
         for (const qint64 value : figures)
             std::printf(" %lld", value);
         std::printf("\n");
-        for (int i = 0; const qint64 value : figures)
-            std::printf("  %-56s %lld\n", figureNames[i++], value);
+        for (qsizetype i = 0; i < figures.size(); ++i)
+            std::printf("  %-56s %lld%s\n", figureNames[i], figures[i], i >= firstPss ? " kB" : "");
         std::fflush(stdout);
     }
 
@@ -388,8 +395,11 @@ private slots:
                 figures[i].append(values[i].toLongLong());
         }
         std::printf("run command, medians over %d runs:\n", runs);
-        for (qsizetype i = 0; i < figures.size(); ++i)
+        for (qsizetype i = 0; i < firstPss; ++i)
             std::printf("  %-56s %lld\n", figureNames[i], median(figures[i]));
+        for (qsizetype i = firstPss; i < figures.size(); ++i)
+            std::printf("  %-56s target %.0f MB, figure %.1f MB\n", figureNames[i], pssTargetsMb[i - firstPss],
+                double(median(figures[i])) / 1024.0);
         std::fflush(stdout);
     }
 };
