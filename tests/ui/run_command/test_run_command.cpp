@@ -4,6 +4,7 @@
 
 #include "core/config/env_config.h"
 #include "core/state/provider_container.h"
+#include "features/auth/presentation/auth_controller.h"
 #include "features/sip/data/sip_service.h"
 #include "features/sip/presentation/sip_controller.h"
 #include "main_window.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -139,7 +141,10 @@ bool onScreen(const testing::QuickWindow &s, const char *name)
 
 // What a user feels of one run, in the order the line of a run prints them; the indented ones are
 // the steps of the call's set-up, wire times from the far end.
-constexpr const char *figureNames[] = { "process start -> sign-in page shown (ms)", "sign-in click -> registered (ms)",
+constexpr const char *figureNames[] = { "process start -> sign-in page shown (ms)",
+    "sign-in click -> registered (ms, target 150)", "  click -> login answered (ms)",
+    "  click -> signed in, its shell built (ms)", "  click -> telephony configuration in (ms)",
+    "  click -> SIP connected (ms)", "  click -> SIP registered (ms)", "  click -> dial card shown (ms)",
     "call click -> first decoded audio (ms, target 250)", "  click -> INVITE at the far end (ms)",
     "    click -> the media asked for an offer (ms)", "    elements loaded, pipeline built (ms)",
     "    capture playing (ms)", "    offer with its candidates ready (ms)", "    offer -> INVITE at the far end (ms)",
@@ -156,6 +161,70 @@ qint64 nowUs()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// When each step of a sign-in happened, on the clock of nowUs(): the login answer from the HTTP
+// log, the rest from the controllers' own reports (the router, which builds the signed-in shell,
+// hears of the signed-in state before this does).
+class SignInSteps {
+public:
+    SignInSteps()
+    {
+        s_instance = this;
+        m_previous = qInstallMessageHandler(&SignInSteps::handle);
+    }
+    ~SignInSteps()
+    {
+        qInstallMessageHandler(m_previous);
+        s_instance = nullptr;
+    }
+    void follow(AuthController &auth, SipController &sip)
+    {
+        QObject::connect(&auth, &AuthController::stateChanged, &m_context, [this, &auth] {
+            if (auth.state().is(AuthKind::Authenticated))
+                stamp(signedInUs);
+        });
+        QObject::connect(&sip, &SipController::stateChanged, &m_context, [this, &sip] {
+            switch (sip.state().status) {
+            case SipConnectionStatus::Connecting:
+                return stamp(connectingUs);
+            case SipConnectionStatus::Connected:
+                return stamp(connectedUs);
+            case SipConnectionStatus::Registered:
+                return stamp(registeredUs);
+            default:
+                return;
+            }
+        });
+    }
+
+    std::atomic<qint64> loginAnsweredUs = 0;
+    qint64 signedInUs = 0;
+    qint64 connectingUs = 0; // the telephony configuration is in
+    qint64 connectedUs = 0;
+    qint64 registeredUs = 0;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (SignInSteps *self = s_instance) {
+            if (!self->loginAnsweredUs && message.startsWith(QLatin1String("[HTTP] <-- "))
+                && message.contains(QLatin1String("/auth/login")))
+                self->loginAnsweredUs = nowUs();
+            if (self->m_previous)
+                self->m_previous(type, context, message);
+        }
+    }
+
+    static void stamp(qint64 &at)
+    {
+        if (!at)
+            at = nowUs();
+    }
+
+    static inline SignInSteps *s_instance = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QObject m_context;
+};
 
 qint64 median(QList<qint64> values)
 {
@@ -244,11 +313,21 @@ private slots:
         // Sign-in click → registered (the call button can be used).
         QVERIFY(s.type(QStringLiteral("emailField"), signIn.captured(1)));
         QVERIFY(s.type(QStringLiteral("passwordField"), signIn.captured(2)));
+        SignInSteps steps;
+        steps.follow(ProviderContainer::current().read(authControllerProvider),
+            ProviderContainer::current().read(sipControllerProvider));
+        const qint64 signInClickedAtUs = nowUs();
         QVERIFY(s.click(QStringLiteral("signInButton")));
         clock.start();
         QVERIFY(s.waitFor(QStringLiteral("dialerCard"), 15000));
+        const qint64 dialCardShownAtUs = nowUs();
         QTRY_VERIFY_WITH_TIMEOUT(s.property(QStringLiteral("callButton"), "enabled").toBool(), 15000);
         const qint64 registered = clock.elapsed();
+        QVERIFY(steps.loginAnsweredUs && steps.signedInUs && steps.connectingUs && steps.registeredUs);
+        const auto afterSignInClick = [&](qint64 atUs) { return atUs ? (atUs - signInClickedAtUs) / 1000 : -1; };
+        const QList<qint64> signInSteps { afterSignInClick(steps.loginAnsweredUs), afterSignInClick(steps.signedInUs),
+            afterSignInClick(steps.connectingUs), afterSignInClick(steps.connectedUs),
+            afterSignInClick(steps.registeredUs), afterSignInClick(dialCardShownAtUs) };
         QTest::qWait(1000);
         const qint64 pssIdle = pssKb();
         s.saveShot(QStringLiteral("e2e-registered"));
@@ -356,7 +435,7 @@ private slots:
         QCOMPARE(m_stack.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(demo::sessionMembers(session), QList<qint64>(), 10000);
 
-        const QList<qint64> figures = QList<qint64> { signInPageShown, registered } + callSetUp
+        const QList<qint64> figures = QList<qint64> { signInPageShown, registered } + signInSteps + callSetUp
             + QList<qint64> { historyUpdated, pssIdle, pssInCall };
         QCOMPARE(figures.size(), qsizetype(std::size(figureNames)));
         std::printf("%s", figuresTag);
