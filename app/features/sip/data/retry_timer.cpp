@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace olvex {
 
 namespace {
@@ -26,6 +28,13 @@ std::vector<std::chrono::milliseconds> deskPhoneRetrySchedule()
 {
     using namespace std::chrono_literals;
     return { 2s, 4s, 8s, 16s, 32s };
+}
+
+std::optional<std::chrono::milliseconds> retryDelay(const std::vector<std::chrono::milliseconds> &schedule, int attempt)
+{
+    if (schedule.empty())
+        return std::nullopt;
+    return schedule[std::min(size_t(attempt), schedule.size() - 1)];
 }
 
 std::unique_ptr<RetryTimer> makeEventLoopRetryTimer(std::function<void()> fire)

@@ -141,15 +141,14 @@ QCoro::Task<void> SipService::connect()
 
 void SipService::scheduleRetry()
 {
-    const auto &schedule = m_options.retrySchedule;
-    if (schedule.empty())
+    const auto delay = retryDelay(m_options.retrySchedule, m_retryCount);
+    if (!delay)
         return;
-    const auto delay = schedule[std::min(size_t(m_retryCount), schedule.size() - 1)];
     ++m_retryCount;
     qCDebug(lcSipEngine).noquote() << QStringLiteral("SIP: Retry %1 in %2s")
                                           .arg(m_retryCount)
-                                          .arg(std::chrono::duration<double>(delay).count());
-    m_retryTimer->start(delay);
+                                          .arg(std::chrono::duration<double>(*delay).count());
+    m_retryTimer->start(*delay);
 }
 
 void SipService::retry()

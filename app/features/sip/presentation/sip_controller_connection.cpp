@@ -44,14 +44,13 @@ QCoro::Task<void> SipController::initialize()
 
 void SipController::scheduleConfigRetry()
 {
-    const auto &schedule = m_timings.configRetrySchedule;
-    if (schedule.empty())
+    const auto delay = retryDelay(m_timings.configRetrySchedule, m_configRetries);
+    if (!delay)
         return;
-    const auto delay = schedule[std::min(size_t(m_configRetries), schedule.size() - 1)];
     ++m_configRetries;
     qCDebug(lcSipController).noquote()
-        << QStringLiteral("Telephony configuration: retry %1 in %2 ms").arg(m_configRetries).arg(delay.count());
-    m_configRetryTimer.start(delay);
+        << QStringLiteral("Telephony configuration: retry %1 in %2 ms").arg(m_configRetries).arg(delay->count());
+    m_configRetryTimer.start(*delay);
 }
 
 QCoro::Task<void> SipController::ensureConnected()
