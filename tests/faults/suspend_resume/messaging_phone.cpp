@@ -8,16 +8,8 @@
 #include "features/messaging/data/messaging_websocket_service.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 
-#include "core/config/env_config.h"
-#include "core/platform/platform.h"
-#include "core/state/provider_container.h"
-
-#include <memory_secure_storage.h>
-#include <qt_pusher_channels.h>
-
-#include <olvex/test/memory_platform.h>
-
 #include <olvex/test/quit_on_closed_input.h>
+#include <olvex/test/stored_session_app.h>
 
 #include <QCoreApplication>
 #include <QMetaEnum>
@@ -34,19 +26,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: messaging_phone <api url> <access token> <refresh token>\n");
         return 2;
     }
-    auto keychain = std::make_shared<standin::MemorySecureStorage>();
-    keychain->items.insert(QStringLiteral("auth_token"), args[2]);
-    keychain->items.insert(QStringLiteral("refresh_token"), args[3]);
-    platform::PluginRegistry registry;
-    registry.registerPlugin<platform::SecureStorage>(keychain);
-    registry.registerPlugin<platform::Preferences>(std::make_shared<testing::MemoryPreferences>());
-    registry.registerPlugin<platform::DeviceInfo>(std::make_shared<testing::FixedDeviceInfo>());
-    registry.registerPlugin<platform::PackageInfo>(std::make_shared<testing::FixedPackageInfo>());
-    registry.registerPlugin<platform::PusherChannels>(std::make_shared<plugins::QtPusherChannels>());
-    Platform::setRegistry(&registry);
-    EnvConfig::setValues({ { QStringLiteral("API_BASE_URL"), args[1] } });
-    ProviderContainer container;
-    ProviderContainer::setCurrent(&container);
+    testing::StoredSessionApp app(args[1], args[2], args[3]);
+    ProviderContainer &container = app.container;
 
     MessagingWebSocketService &webSocket = container.read(messagingWebSocketProvider);
     QObject::connect(&webSocket, &MessagingWebSocketService::stateChanged, &application, [&] {
