@@ -82,7 +82,9 @@ public:
             ++asked;
         }
         std::free(tree);
-        xcb_flush(c);
+        // A round trip before leaving: the server drops the unread requests of a client that has
+        // hung up, so a disconnect right after the send may lose the close.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         xcb_disconnect(c);
         return asked;
     }
