@@ -50,6 +50,10 @@ class TestAudioDevices : public QObject {
         AudioDevicesNotifier &n = m_container->read(audioDevicesProvider);
         if (!QTest::qWaitFor([&] { return !n.state().inputDevices.isEmpty() && !n.isLoading(); }, 5000))
             qFatal("the devices did not load");
+        // The first listed input may be the sine source, whose first block comes only after its
+        // 2 s latency: a test that does not ask for sound starts on the null one, as quick as a
+        // real microphone.
+        n.setInputDevice(inputNamed(n, QStringLiteral("source.null")));
         return n;
     }
     QString inputNamed(AudioDevicesNotifier &n, const QString &part)
