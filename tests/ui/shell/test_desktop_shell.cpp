@@ -508,6 +508,21 @@ private slots:
         QVERIFY(d.clickItem(d.find("callerIdPicker")));
         shot("caller-id-list");
         d.key(Qt::Key_Escape);
+        // The history panel's voicemail rows carry a menu of their own (where the panel is shown);
+        // the list holds rows beyond its view too, so the topmost is pressed.
+        if (d.click("panelVoicemailTab") && d.waitFor("voicemailMenuButton", 5000)) {
+            QTest::qWait(500); // the tab slides in
+            QQuickItem *top = nullptr;
+            for (QQuickItem *button : d.findAll("voicemailMenuButton")) {
+                if (!top || button->mapToScene(QPointF()).y() < top->mapToScene(QPointF()).y())
+                    top = button;
+            }
+            if (d.clickItem(top) && d.waitFor("menuDelete", 3000)) {
+                shot("phone-voicemail-menu");
+                d.key(Qt::Key_Escape);
+            }
+            (void)d.click("panelCallsTab");
+        }
         go("/recents", "callName");
         if (QQuickItem *call = d.findAll("callName").value(0)) {
             QVERIFY(d.clickItem(call));
@@ -529,10 +544,6 @@ private slots:
         go("/voicemail/725", "speedButton");
         if (d.click("speedButton")) {
             shot("voicemail-speed-menu");
-            d.key(Qt::Key_Escape);
-        }
-        if (d.click("voicemailMenuButton")) {
-            shot("voicemail-row-menu");
             d.key(Qt::Key_Escape);
         }
         go("/settings", "signOutRow");
