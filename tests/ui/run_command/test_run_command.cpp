@@ -98,11 +98,13 @@ public:
             samples[i] = qint16(0.3 * 32767 * std::sin(2 * M_PI * micToneHz * i / rate));
         // From a file, which pacat reads at playback pace: written to its input, the minutes of
         // tone would wait in this process's memory, which the benchmark measures as the app's.
+        // With pacat's default 2 s of buffering the sink renders in large blocks and its monitor
+        // gives the first sound only after about a second and a half; a microphone gives it at once.
         if (!m_tone.open() || m_tone.write(pcm) != pcm.size() || !m_tone.flush())
             return false;
         m_voice.setStandardInputFile(m_tone.fileName());
         m_voice.start(QStringLiteral("pacat"), { QStringLiteral("--playback"), QStringLiteral("--device=olvex_e2e_voice"),
-            QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=1") });
+            QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20") });
         return m_voice.waitForStarted(5000);
     }
     ~TonedMicrophone()
