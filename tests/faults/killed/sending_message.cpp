@@ -8,7 +8,6 @@
 //   "showing <n> <marks>"    how many rows show the text, and their status marks ("-" for none)
 //   "sending", "sent", "failed"   the send started and how it ended
 // Arguments: <API URL> <access token> <refresh token> <conversation id> <text> send|look.
-#include "features/auth/presentation/auth_controller.h"
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/messaging/presentation/providers/timeline_notifier.h"
@@ -78,17 +77,10 @@ int main(int argc, char *argv[])
     // conversation the user opens, sending from the line chosen for calls.
     ConversationsNotifier &conversations = container.read(conversationsProvider);
     container.read(selectedCallerIdProvider);
-    AuthController &auth = container.read(authControllerProvider);
-    bool started = false;
-    const auto signedIn = [&] {
-        if (!started && auth.state().is(AuthKind::Authenticated)) {
-            started = true;
-            conversations.startLoadPhoneNumbers();
-            timeline.startLoad();
-        }
-    };
-    QObject::connect(&auth, &AuthController::stateChanged, &application, signedIn);
-    signedIn();
+    app.whenSignedIn([&] {
+        conversations.startLoadPhoneNumbers();
+        timeline.startLoad();
+    });
 
     testing::quitOnClosedInput(application, [&](char byte) {
         if (byte == 's' && sending && loaded) {

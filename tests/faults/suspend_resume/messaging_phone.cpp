@@ -4,7 +4,6 @@
 //   "realtime <state>"       each state of the real-time connection (its name)
 //   "unread <id> <count>"    a conversation's unread count, each time the list shows a new one
 // Arguments: <API URL> <access token> <refresh token>. It quits when its input closes.
-#include "features/auth/presentation/auth_controller.h"
 #include "features/messaging/data/messaging_websocket_service.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 
@@ -45,16 +44,7 @@ int main(int argc, char *argv[])
         }
         std::fflush(stdout);
     });
-    AuthController &auth = container.read(authControllerProvider);
-    bool loading = false;
-    const auto signedIn = [&] {
-        if (!loading && auth.state().is(AuthKind::Authenticated)) {
-            loading = true;
-            conversations.startLoadPhoneNumbers();
-        }
-    };
-    QObject::connect(&auth, &AuthController::stateChanged, &application, signedIn);
-    signedIn();
+    app.whenSignedIn([&] { conversations.startLoadPhoneNumbers(); });
 
     testing::quitOnClosedInput(application);
     return application.exec();

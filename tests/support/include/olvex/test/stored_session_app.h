@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/auth/presentation/auth_controller.h"
+
 #include "core/config/env_config.h"
 #include "core/platform/platform.h"
 #include "core/state/provider_container.h"
@@ -9,7 +11,9 @@
 
 #include <olvex/test/memory_platform.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace olvex::testing {
 
@@ -32,6 +36,20 @@ struct StoredSessionApp {
         Platform::setRegistry(&registry);
         EnvConfig::setValues({ { QStringLiteral("API_BASE_URL"), apiUrl } });
         ProviderContainer::setCurrent(&container);
+    }
+
+    // Runs `start` once, when the stored session's check has signed in (at once if it has), as
+    // the signed-in shell starts its loads.
+    void whenSignedIn(std::function<void()> start)
+    {
+        AuthController &auth = container.read(authControllerProvider);
+        auto pending = std::make_shared<std::function<void()>>(std::move(start));
+        const auto check = [&auth, pending] {
+            if (*pending && auth.state().is(AuthKind::Authenticated))
+                std::exchange(*pending, nullptr)();
+        };
+        QObject::connect(&auth, &AuthController::stateChanged, &auth, check);
+        check();
     }
 };
 
