@@ -103,7 +103,8 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::Plug
     else
         theme.readSystemAppearance();
 
-    const bool windowManaged = co_await initializeDesktopWindow([container] { return firstPageChosen(*container); });
+    const auto pageChosen = [container] { return firstPageChosen(*container); };
+    const bool windowManaged = co_await initializeDesktopWindow(pageChosen);
 
     loadIconFont();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -38,6 +38,20 @@ inline std::shared_ptr<platform::WebRtcMedia> testMedia(double toneHz)
     return webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = toneHz, .playoutToDevice = false });
 }
 
+// The controller's timers made short.
+inline SipControllerTimings fastTimings()
+{
+    SipControllerTimings t;
+    t.answerGuard = 1500ms;
+    t.serverCallUuidFirstWait = 100ms;
+    t.serverCallUuidRetryWait = 200ms;
+    t.recentCallsRefreshDelay = 300ms;
+    t.failedTransferTextDelay = 300ms;
+    return t;
+}
+
+inline QualityMonitorIntervals fastMonitor() { return { .stats = 200ms, .report = 400ms }; }
+
 // The stand-in's telephony configuration for `user` on the test Kamailio.
 inline void serveTelephonyConfig(standin::Standin &server, const test::KamailioServer &kamailio, const QString &user,
     const QList<IceServerEntry> &ice)
@@ -59,12 +73,15 @@ inline void serveTelephonyConfig(standin::Standin &server, const test::KamailioS
 
 // The other end of a call: a bare engine registered on the test Kamailio.
 struct FarEnd {
-    std::shared_ptr<platform::WebRtcMedia> media = testMedia(440);
-    std::unique_ptr<SipService> service = std::make_unique<SipService>(media.get(), testEngineOptions());
+    std::shared_ptr<platform::WebRtcMedia> media;
+    std::unique_ptr<SipService> service;
     QList<CallSession> incoming;
     QList<CallSession> updates;
 
-    FarEnd(const test::KamailioServer &kamailio, const QString &user, QList<IceServerEntry> ice)
+    // `toneHz`: what it sends, so that a test can tell who hears whom.
+    FarEnd(const test::KamailioServer &kamailio, const QString &user, QList<IceServerEntry> ice, double toneHz = 440)
+        : media(testMedia(toneHz))
+        , service(std::make_unique<SipService>(media.get(), testEngineOptions()))
     {
         service->onIncomingCall = [this](const CallSession &s) { incoming.append(s); };
         service->onCallStateChanged = [this](const CallSession &s) { updates.append(s); };
@@ -76,6 +93,12 @@ struct FarEnd {
     }
     ~FarEnd() { auto stop = service->disconnect(); }
     bool lastIs(CallStatus status) const { return !updates.isEmpty() && updates.last().status == status; }
+    // How loud a tone of `hz` arrives in its current call (0 without one).
+    double heard(double hz) const
+    {
+        auto *pc = service->currentPeerConnection();
+        return pc ? webrtc::playoutReport(*pc, hz).toneLevel : 0.0;
+    }
 };
 
 // The controller of one signed-in user ("bob" on Kamailio), over the stand-in, with the real

@@ -20,19 +20,6 @@ namespace {
 const QString engineDebugRules = QStringLiteral("olvex.*=false\nolvex.sip.engine.debug=true\nolvex.sip.controller.debug=true\n"
                                                 "olvex.sip.quality.debug=true\nolvex.http.info=false");
 
-SipControllerTimings fastTimings()
-{
-    SipControllerTimings t;
-    t.answerGuard = 1500ms;
-    t.serverCallUuidFirstWait = 100ms;
-    t.serverCallUuidRetryWait = 200ms;
-    t.recentCallsRefreshDelay = 300ms;
-    t.failedTransferTextDelay = 300ms;
-    return t;
-}
-
-QualityMonitorIntervals fastMonitor() { return { .stats = 200ms, .report = 400ms }; }
-
 int postsEndingWith(const ControllerFixture &f, const QString &suffix)
 {
     int n = 0;

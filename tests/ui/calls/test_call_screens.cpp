@@ -372,11 +372,15 @@ private slots:
         QVERIFY(!s.find("fieldClear"));
         QVERIFY(s.type("transferDestination", "carol "));
         s.doubleClick("blindTransferButton");
-        QVERIFY(s.waitUntilGone("blindTransferButton", 10000)); // the sheet has closed
         QTRY_VERIFY_WITH_TIMEOUT(!carol.incoming.isEmpty(), 10000);
         QCOMPARE(carol.incoming.last().remoteNumber, QString("alice"));
+        // Not transferred yet: the sheet waits, busy, until the far end has the call with the target.
+        QTest::qWait(300);
+        QVERIFY(s.find("blindTransferButton") == nullptr || !s.find("blindTransferButton")->isVisible());
+        QVERIFY(s.messageBarText().isEmpty());
         carol.service->answer(carol.incoming.last().id);
         QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Active), 10000);
+        QVERIFY(s.waitUntilGone("blindTransferButton", 10000)); // the sheet has closed
         // The transferred call ends here and the screen goes back to the phone page, where the
         // news of the transfer stays for its time.
         QVERIFY(s.at(QStringLiteral("/phone")));

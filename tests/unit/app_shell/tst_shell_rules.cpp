@@ -147,6 +147,13 @@ private slots:
                                                   << ShellTarget::None << false;
         QTest::newRow("ringing while on the call page") << std::optional(state({})) << state(ringingIn) << "/call"
                                                         << ShellTarget::None << false;
+        // The shown call ended and the second call took its place: the call page stays.
+        QTest::newRow("held call shown in place of the ended one")
+            << std::optional(state(session("b", out, CallStatus::Active))) << state(session("c", in, CallStatus::Held))
+            << "/call" << ShellTarget::None << false;
+        QTest::newRow("consultation shown in place of the held call")
+            << std::optional(state(session("b", out, CallStatus::Held))) << state(session("c", out, CallStatus::Active))
+            << "/call" << ShellTarget::None << false;
     }
 
     void callStateNavigation()

@@ -116,7 +116,13 @@ private slots:
         rows("answering, no session yet", withCall(std::nullopt, true), A::Connecting, I::GoToCall);
         rows("ended", withCall(call(CallStatus::Ended, CallDirection::Inbound)), A::Leave, I::GoToPhone);
         rows("outbound ringing", withCall(call(CallStatus::Ringing)), A::Call, I::GoToPhone);
-        rows("inbound ringing", withCall(call(CallStatus::Ringing, CallDirection::Inbound)), A::Call, I::Ringing);
+        rows("inbound ringing: answered on its own page", withCall(call(CallStatus::Ringing, CallDirection::Inbound)),
+            A::Answer, I::Ringing);
+        rows("inbound ringing, being answered", withCall(call(CallStatus::Ringing, CallDirection::Inbound), true), A::Call,
+            I::GoToCall);
+        SipState waiting = withCall(call(CallStatus::Ringing, CallDirection::Inbound));
+        waiting.consultSession = call(CallStatus::Ringing, CallDirection::Inbound);
+        rows("a waiting call with its second-call bar", waiting, A::Call, I::Ringing);
         rows("inbound active", withCall(call(CallStatus::Active, CallDirection::Inbound)), A::Call, I::GoToCall);
         rows("inbound held is not ringing", withCall(call(CallStatus::Held, CallDirection::Inbound)), A::Call, I::GoToCall);
         rows("inbound transferring is not ringing", withCall(call(CallStatus::Transferring, CallDirection::Inbound)), A::Call,

@@ -104,15 +104,24 @@ void SipService::answer(const QString &id)
                                               .arg(id, keys.join(QStringLiteral(", ")));
         return;
     }
-    // An answered waiting call becomes the call that the operations and the screens act on.
+    // An answered waiting call becomes the call that the operations and the screens act on; the
+    // call it interrupts is held first, so that its far end never hears the new conversation.
     for (const auto &[key, c] : m_calls) {
         if (c == call && m_consultCallId == key) {
             std::swap(m_currentCallId, m_consultCallId);
+            holdForAnotherCall(*m_consultCallId);
             break;
         }
     }
     call->answer();
     qCDebug(lcSipEngine).noquote() << "SIP: Answer sent for call" << (call->id().isEmpty() ? id : call->id());
+}
+
+void SipService::holdForAnotherCall(const QString &id)
+{
+    // Also when the far end holds it: it may resume while the other conversation goes on.
+    if (sipua::Call *call = callById(id))
+        call->hold();
 }
 
 std::optional<SipHangupSignal> SipService::hangupCurrentCall(int statusCode, std::optional<QString> callId)

@@ -33,16 +33,16 @@ void SipService::clearRegistry(bool reportEnded)
 {
     // A call dropped with the registry is reported ended first, with its role still in place, so
     // that ring tones, quality monitoring and the call screens (current and consultation) end with it.
+    // All are ended before the first report, so that no report sees another call still up.
     if (reportEnded && onCallStateChanged) {
-        const auto sessions = m_sessions;
-        for (const auto &[id, session] : sessions) {
-            CallSession ended = session;
-            ended.status = CallStatus::Ended;
-            ended.endTime = QDateTime::currentDateTime();
-            ended.endReason = connectionLostReason();
-            put(m_sessions, id, ended);
-            onCallStateChanged(ended);
+        for (auto &[id, session] : m_sessions) {
+            session.status = CallStatus::Ended;
+            session.endTime = QDateTime::currentDateTime();
+            session.endReason = connectionLostReason();
         }
+        const auto sessions = m_sessions;
+        for (const auto &[id, session] : sessions)
+            onCallStateChanged(session);
     }
     m_calls.clear();
     m_sessions.clear();

@@ -41,6 +41,8 @@ struct SipServiceOptions {
     // Host of the STUN server used when the configuration names none (port 19302).
     QString defaultStunHost = QStringLiteral("stun.olvex.com");
     std::chrono::milliseconds holdTimeout { 5000 };
+    // How long a far end that took a REFER may take to tell its final outcome.
+    std::chrono::milliseconds transferOutcomeTimeout { 32000 };
     std::chrono::milliseconds registerExpires { 600000 };
     std::chrono::milliseconds t1 { 500 };
     // A WebSocket ping this often, and how long its pong may take: a path that died without
@@ -134,8 +136,9 @@ private:
     QString callId(sipua::Call *call) const;
     sipua::SipAddress addressOf(const QString &user) const;
     QCoro::Task<void> wait(std::chrono::milliseconds delay);
-    void watchBlindTransfer(sipua::ReferSubscription *subscription);
-    void watchConferenceTransfer(sipua::ReferSubscription *subscription);
+    void watchTransfer(sipua::ReferSubscription *subscription, const QString &callId, bool toConference);
+    void restoreAfterTransfer(const QString &callId);
+    void holdForAnotherCall(const QString &id);
     void sendDtmfViaSipInfo(sipua::Call *call, const QString &tones);
 
     platform::WebRtcMedia *m_media;

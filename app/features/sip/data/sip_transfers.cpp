@@ -6,54 +6,72 @@
 #include <olvex/sipua/refer_subscription.h>
 
 #include <QCoroSignal>
+#include <QTimer>
 
 namespace olvex {
 
 using namespace std::chrono_literals;
 using namespace sip_internal;
 
-void SipService::watchBlindTransfer(sipua::ReferSubscription *subscription)
+void SipService::watchTransfer(sipua::ReferSubscription *subscription, const QString &callId, bool toConference)
 {
+    // One outcome per REFER: a far end that accepted it but never says how it went is a failure
+    // after the bound, not a transfer shown under way for the rest of the call.
+    auto settled = std::make_shared<bool>(false);
+    const auto fail = [this, callId, toConference, settled](const QString &statusLine) {
+        *settled = true;
+        // Kept in every build: the views only say that it failed, not what the far end answered.
+        qCInfo(lcSipEngine).noquote() << (toConference ? "SIP: Conference transfer failed:" : "SIP: Transfer failed:")
+                                      << statusLine;
+        if (!toConference)
+            restoreAfterTransfer(callId);
+        if (onTransferFailed)
+            onTransferFailed(toConference ? QStringLiteral("Conference transfer failed")
+                                          : (statusLine.isEmpty() ? QStringLiteral("Transfer failed") : statusLine));
+    };
     QObject::connect(subscription, &sipua::ReferSubscription::notified, this,
-        [this](sipua::ReferProgress progress, int, const QString &statusLine) {
+        [this, callId, toConference, settled, fail](sipua::ReferProgress progress, int, const QString &statusLine) {
+            if (*settled)
+                return;
             switch (progress) {
             case sipua::ReferProgress::Trying:
-                if (m_currentCallId)
-                    updateSessionStatus(*m_currentCallId, CallStatus::Transferring);
-                if (onTransferProgress)
-                    onTransferProgress(QStringLiteral("Trying..."));
+                if (!toConference) {
+                    updateSessionStatus(callId, CallStatus::Transferring);
+                    if (onTransferProgress)
+                        onTransferProgress(QStringLiteral("Trying..."));
+                }
                 break;
             case sipua::ReferProgress::Progress:
-                if (onTransferProgress)
+                if (!toConference && onTransferProgress)
                     onTransferProgress(QStringLiteral("In progress..."));
                 break;
             case sipua::ReferProgress::Accepted:
+                *settled = true;
                 if (onTransferComplete)
                     onTransferComplete();
                 break;
             case sipua::ReferProgress::Failed:
-                qCDebug(lcSipEngine).noquote() << "SIP: Transfer failed:" << statusLine;
-                if (m_currentCallId)
-                    updateSessionStatus(*m_currentCallId, CallStatus::Active);
-                if (onTransferFailed)
-                    onTransferFailed(statusLine.isEmpty() ? QStringLiteral("Transfer failed") : statusLine);
+                fail(statusLine);
                 break;
             }
         });
+    auto *bound = new QTimer(subscription);
+    bound->setSingleShot(true);
+    QObject::connect(bound, &QTimer::timeout, this, [settled, fail] {
+        if (!*settled)
+            fail(QStringLiteral("Transfer timed out"));
+    });
+    bound->start(m_options.transferOutcomeTimeout);
 }
 
-void SipService::watchConferenceTransfer(sipua::ReferSubscription *subscription)
+void SipService::restoreAfterTransfer(const QString &callId)
 {
-    QObject::connect(subscription, &sipua::ReferSubscription::notified, this,
-        [this](sipua::ReferProgress progress, int, const QString &statusLine) {
-            if (progress == sipua::ReferProgress::Accepted && onTransferComplete) {
-                onTransferComplete();
-            } else if (progress == sipua::ReferProgress::Failed) {
-                qCDebug(lcSipEngine).noquote() << "SIP: Conference transfer failed:" << statusLine;
-                if (onTransferFailed)
-                    onTransferFailed(QStringLiteral("Conference transfer failed"));
-            }
-        });
+    // The call goes back to how it was before the REFER: a held call stays held.
+    if (const CallSession *s = find(m_sessions, callId)) {
+        CallSession next = *s;
+        next.status = s->isOnHold ? CallStatus::Held : CallStatus::Active;
+        store(next);
+    }
 }
 
 QCoro::Task<bool> SipService::blindTransfer(QString target)
@@ -70,7 +88,7 @@ QCoro::Task<bool> SipService::blindTransfer(QString target)
                 onTransferFailed(QStringLiteral("Failed to initiate transfer"));
             co_return false;
         }
-        watchBlindTransfer(subscription);
+        watchTransfer(subscription, *m_currentCallId, false);
         co_return true;
     } catch (const std::exception &e) {
         qCDebug(lcSipEngine).noquote() << "SIP: Blind transfer error:" << e.what();
@@ -122,7 +140,7 @@ QCoro::Task<bool> SipService::transferToConference(QString extension)
                 onTransferFailed(QStringLiteral("Failed to transfer to conference"));
             co_return false;
         }
-        watchConferenceTransfer(subscription);
+        watchTransfer(subscription, *m_currentCallId, true);
         co_return true;
     } catch (const std::exception &e) {
         qCDebug(lcSipEngine).noquote() << "SIP: Conference transfer error:" << e.what();

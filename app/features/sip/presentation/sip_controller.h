@@ -55,6 +55,9 @@ struct SipControllerTimings {
     std::chrono::milliseconds recentCallsRefreshDelay { 3000 };
     std::chrono::milliseconds failedTransferTextDelay { 3000 };
     std::chrono::milliseconds conferenceAnswerWait { 30000 };
+    // The engine fails a transfer whose far end never tells its outcome; this only bounds the
+    // wait should the engine go first.
+    std::chrono::milliseconds transferOutcomeWait { 40000 };
     // How long the call page tells why a call ended before it leaves.
     std::chrono::milliseconds endReasonShown { 2000 };
     // Between attempts to fetch the telephony configuration the phone registers with.
@@ -143,8 +146,13 @@ private:
     void onIncomingCall(const CallSession &session);
     void onCallStateChanged(const CallSession &session);
     void handleRingtoneForCallState(const CallSession &session);
-    // `lastCall`: no other call is up, so its monitoring and speaker route end too.
-    void clearCallState(bool lastCall);
+    // What an active or ended report of a call starts or ends; `stillUp` is the other call.
+    void followActiveCall(const CallSession &session);
+    void followEndedCall(
+        const CallSession &session, bool isPrimary, bool isConsult, const std::optional<CallSession> &stillUp);
+    // `lastCall`: no other call is up, so its monitoring and speaker route end too;
+    // `keepRinging`: the call now shown still rings, with its tone.
+    void clearCallState(bool lastCall, bool keepRinging = false);
 
     // What the server learns of an active call.
     QCoro::Task<void> fetchServerCallUuid(CallSession session);
@@ -155,8 +163,14 @@ private:
     // meanwhile. One not started, or with no call to transfer, leaves nothing shown.
     QCoro::Task<bool> startTransfer(
         QString statusText, QString failureLog, std::function<QCoro::Task<bool>(SipService &)> start);
-    // Whether the call just dialled to `number` is answered before it ends or the wait runs out.
+    // Whether the far end took the current call where `refer` sends it.
+    QCoro::Task<bool> moveCall(
+        QString statusText, QString failureLog, std::function<QCoro::Task<bool>(SipService &)> refer);
+    // Whether the call just dialled to `number` is answered before it ends or the wait runs out;
+    // one left ringing is hung up.
     QCoro::Task<bool> dialledCallAnswered(QString number);
+    // Whether `done` held before `timeout`; looked at on each change of state.
+    QCoro::Task<bool> waitUntil(std::function<bool()> done, std::chrono::milliseconds timeout);
     void onTransferProgress(const QString &text);
     void onTransferComplete();
     void onTransferFailed(const QString &reason);
@@ -178,6 +192,12 @@ private:
     quint64 m_connectGeneration = 0;
     std::optional<QString> m_lastIncomingCallId;
     bool m_fetchingServerCallUuid = false;
+    // A consultation call placed by an attended transfer is up: the transfer shows under way.
+    bool m_consulting = false;
+    // What the engine last said of a transfer, and how many it failed: a failure while one
+    // starts means its REFER never went out.
+    std::optional<bool> m_transferOutcome;
+    quint64 m_transferFailures = 0;
     // Told apart so that a poll outlived by a clean-up never resets a newer poll's flag.
     quint64 m_pollGeneration = 0;
 };

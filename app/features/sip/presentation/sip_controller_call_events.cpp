@@ -10,6 +10,10 @@
 
 namespace olvex {
 
+namespace {
+bool ringsInbound(const CallSession &s) { return s.direction == CallDirection::Inbound && s.status == CallStatus::Ringing; }
+} // namespace
+
 void SipController::onIncomingCall(const CallSession &session)
 {
     if (m_lastIncomingCallId == session.id) {
@@ -28,10 +32,16 @@ void SipController::onCallStateChanged(const CallSession &session)
     const auto consult = m_services.sipService->consultSession();
     const bool isPrimary = primary && primary->id == session.id;
     const bool isConsult = consult && consult->id == session.id;
+    const bool ended = session.status == CallStatus::Ended;
+    const std::optional<CallSession> other = isPrimary ? consult : primary;
+    const std::optional<CallSession> stillUp = other && other->status != CallStatus::Ended ? other : std::nullopt;
+    // The engine makes the second call current once this report returns: it is shown at once in
+    // place of the one that ended, ringing, monitored and on its route as before.
+    const std::optional<CallSession> promoted = isPrimary && ended ? stillUp : std::nullopt;
     // The shown call ending with a reason to tell stays in view with it for a moment; a new
     // call replaces what was told about the last one.
-    const bool tell = isPrimary && session.status == CallStatus::Ended && session.endReason;
-    if (isPrimary) {
+    const bool tell = isPrimary && ended && session.endReason && !promoted;
+    if (isPrimary && !promoted) {
         m_endedCallTimer.stop();
         change({ .currentSession = session, .endedCall = tell ? std::optional(session) : std::nullopt,
             .clearEndedCall = !tell });
@@ -41,44 +51,73 @@ void SipController::onCallStateChanged(const CallSession &session)
     if (tell)
         m_endedCallTimer.start(m_timings.endReasonShown);
 
-    handleRingtoneForCallState(session);
+    if (!promoted || promoted->status != CallStatus::Ringing)
+        handleRingtoneForCallState(session);
 
-    if (session.status == CallStatus::Active && isPrimary) {
-        cancelAnswerGuard();
-        m_answerInFlight = false;
-        change({ .isAnswering = false });
-        if (!session.serverCallUuid && !m_fetchingServerCallUuid)
-            fetchServerCallUuid(session);
-        if (session.direction == CallDirection::Inbound)
-            reportCallAnswered(session);
-        startQualityMonitoring(session);
-    }
+    if (session.status == CallStatus::Active && isPrimary)
+        followActiveCall(session);
 
-    if (session.status == CallStatus::Ended) {
-        qCDebug(lcSipController).noquote() << QStringLiteral("SIP: Call ended - sessionId: %1, isPrimary: %2, isConsult: %3")
-                                                  .arg(session.id, isPrimary ? "true" : "false", isConsult ? "true" : "false");
-        // A second call ending (a declined waiting call, a consultation) leaves the call still up
-        // as it was: shown, monitored, on its speaker route.
-        const std::optional<CallSession> stillUp = isPrimary ? std::nullopt : primary;
-        cancelAnswerGuard();
-        if (!stillUp)
-            m_services.qualityMonitor->stop();
-        clearCallState(!stillUp);
-        if (isConsult)
-            change({ .clearConsultSession = true });
-        const auto &shown = state().currentSession;
-        if (stillUp && shown && shown->id == session.id)
-            change({ .currentSession = stillUp });
-        else if (isPrimary || (shown && shown->id == session.id))
-            change({ .clearCurrentSession = true });
-        QTimer::singleShot(m_timings.recentCallsRefreshDelay, this, [this] {
-            try {
-                m_container.read(recentCallsProvider).refresh();
-            } catch (const std::exception &e) {
-                qCDebug(lcSipController).noquote() << "Recent calls refresh failed:" << e.what();
-            }
-        });
+    if (ended)
+        followEndedCall(session, isPrimary, isConsult, stillUp);
+}
+
+void SipController::followActiveCall(const CallSession &session)
+{
+    cancelAnswerGuard();
+    m_answerInFlight = false;
+    change({ .isAnswering = false });
+    if (!session.serverCallUuid && !m_fetchingServerCallUuid)
+        fetchServerCallUuid(session);
+    if (session.direction == CallDirection::Inbound)
+        reportCallAnswered(session);
+    startQualityMonitoring(session);
+}
+
+void SipController::followEndedCall(
+    const CallSession &session, bool isPrimary, bool isConsult, const std::optional<CallSession> &stillUp)
+{
+    qCDebug(lcSipController).noquote() << QStringLiteral("SIP: Call ended - sessionId: %1, isPrimary: %2, isConsult: %3")
+                                              .arg(session.id, isPrimary ? "true" : "false", isConsult ? "true" : "false");
+    // A second call ending (a declined waiting call, a consultation) leaves the call still up
+    // as it was: shown, monitored, on its speaker route. A promoted call keeps them too, but the
+    // ended call's monitoring ends with it.
+    const std::optional<CallSession> promoted = isPrimary ? stillUp : std::nullopt;
+    cancelAnswerGuard();
+    if (!stillUp || promoted)
+        m_services.qualityMonitor->stop();
+    clearCallState(!stillUp, promoted && promoted->status == CallStatus::Ringing);
+    // A consultation's transfer mark lasts as long as the consultation.
+    if (m_consulting && (isConsult || promoted)) {
+        m_consulting = false;
+        change({ .isTransferring = false, .clearTransferStatus = true });
     }
+    if (isConsult)
+        change({ .clearConsultSession = true });
+    const auto &shown = state().currentSession;
+    if (promoted) {
+        m_endedCallTimer.stop();
+        m_lastIncomingCallId = ringsInbound(*promoted) ? std::optional(promoted->id) : std::nullopt;
+        change({ .currentSession = promoted, .clearConsultSession = true, .clearEndedCall = true });
+        // Its media becomes the engine's current connection only once this report has returned.
+        if (promoted->status == CallStatus::Active) {
+            QTimer::singleShot(0, this, [this, id = promoted->id] {
+                const auto now = m_services.sipService->currentSession();
+                if (now && now->id == id && now->status == CallStatus::Active)
+                    followActiveCall(*now);
+            });
+        }
+    } else if (stillUp && shown && shown->id == session.id) {
+        change({ .currentSession = stillUp });
+    } else if (isPrimary || (shown && shown->id == session.id)) {
+        change({ .clearCurrentSession = true });
+    }
+    QTimer::singleShot(m_timings.recentCallsRefreshDelay, this, [this] {
+        try {
+            m_container.read(recentCallsProvider).refresh();
+        } catch (const std::exception &e) {
+            qCDebug(lcSipController).noquote() << "Recent calls refresh failed:" << e.what();
+        }
+    });
 }
 
 void SipController::handleRingtoneForCallState(const CallSession &session)
@@ -97,10 +136,11 @@ void SipController::handleRingtoneForCallState(const CallSession &session)
     }
 }
 
-void SipController::clearCallState(bool lastCall)
+void SipController::clearCallState(bool lastCall, bool keepRinging)
 {
     cancelAnswerGuard();
-    m_services.ringtoneService->stop();
+    if (!keepRinging)
+        m_services.ringtoneService->stop();
     if (lastCall) {
         m_services.qualityMonitor->stop();
         m_services.sipService->resetSpeakerOnCallEnd();

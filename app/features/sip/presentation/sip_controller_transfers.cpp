@@ -36,32 +36,68 @@ QCoro::Task<bool> SipController::startTransfer(
 
 QCoro::Task<bool> SipController::blindTransfer(QString target)
 {
-    return startTransfer(QStringLiteral("Initiating transfer..."), QStringLiteral("Blind transfer error:"),
-        [target](SipService &service) { return service.blindTransferWithFallback(target); });
+    const auto refer = [target](SipService &service) { return service.blindTransferWithFallback(target); };
+    co_return co_await moveCall(QStringLiteral("Initiating transfer..."), QStringLiteral("Blind transfer error:"), refer);
 }
 
 QCoro::Task<bool> SipController::initiateAttendedTransfer(QString target)
 {
     QPointer<SipController> self(this);
-    const bool held = co_await startTransfer(QStringLiteral("Holding call..."),
-        QStringLiteral("Attended transfer initiation error:"),
-        [target](SipService &service) { return holdsCall(service.initiateAttendedTransfer(target)); });
+    const auto holdAndDial = [target](SipService &service) { return holdsCall(service.initiateAttendedTransfer(target)); };
+    const bool held = co_await startTransfer(
+        QStringLiteral("Holding call..."), QStringLiteral("Attended transfer initiation error:"), holdAndDial);
     if (!self || !held)
         co_return false;
+    m_consulting = true;
     change({ .transferStatus = QStringLiteral("Calling consultation...") });
     co_return true;
 }
 
 QCoro::Task<bool> SipController::transferToConference(QString extension)
 {
-    return startTransfer(QStringLiteral("Sending to conference..."), QStringLiteral("Conference transfer error:"),
-        [extension](SipService &service) { return service.transferToConference(extension); });
+    const auto refer = [extension](SipService &service) { return service.transferToConference(extension); };
+    co_return co_await moveCall(
+        QStringLiteral("Sending to conference..."), QStringLiteral("Conference transfer error:"), refer);
+}
+
+QCoro::Task<bool> SipController::moveCall(
+    QString statusText, QString failureLog, std::function<QCoro::Task<bool>(SipService &)> refer)
+{
+    QPointer<SipController> self(this);
+    const auto call = m_services.sipService->currentSession();
+    const quint64 failuresBefore = m_transferFailures;
+    m_transferOutcome.reset();
+    const bool started = co_await startTransfer(std::move(statusText), std::move(failureLog), std::move(refer));
+    if (!self || !started || !call)
+        co_return false;
+    // A REFER that could not even be sent has failed already; the keypad sequence that stood in
+    // for it tells nothing of how it went.
+    if (m_transferFailures != failuresBefore)
+        co_return true;
+    // Moved means the far end took the call on: its final notification said so, or it hung up
+    // after it took the REFER.
+    const auto settled = [this, id = call->id] {
+        const auto current = m_services.sipService->currentSession();
+        const auto consult = m_services.sipService->consultSession();
+        const bool gone = (!current || current->id != id) && (!consult || consult->id != id);
+        return m_transferOutcome.has_value() || gone;
+    };
+    co_await waitUntil(settled, m_timings.transferOutcomeWait);
+    if (!self)
+        co_return false;
+    co_return m_transferOutcome.value_or(settled());
 }
 
 QCoro::Task<bool> SipController::mergeCallsToConference()
 {
-    if (!state().consultSession || !state().currentSession || !state().conferenceExtension)
+    // Said in the log, since the sheet only says that the merge failed.
+    if (!state().consultSession || !state().currentSession || !state().conferenceExtension) {
+        qCInfo(lcSipController).noquote()
+            << (!state().conferenceExtension ? "Merge refused: no conference extension stored (send a call to the "
+                                               "conference or join it first)"
+                                             : "Merge refused: there is no second call to merge");
         co_return false;
+    }
     co_return co_await transferToConference(*state().conferenceExtension);
 }
 
@@ -107,24 +143,42 @@ QCoro::Task<bool> SipController::dialConference(QString extension)
 QCoro::Task<bool> SipController::dialledCallAnswered(QString number)
 {
     QPointer<SipController> self(this);
-    const auto dialled = [self, number]() -> std::optional<CallSession> {
-        for (const auto &s : { self->state().currentSession, self->state().consultSession }) {
+    const auto dialled = [this, number]() -> std::optional<CallSession> {
+        for (const auto &s : { state().currentSession, state().consultSession }) {
             if (s && s->direction == CallDirection::Outbound && s->remoteNumber == number)
                 return s;
         }
         return std::nullopt;
     };
-    QDeadlineTimer deadline(m_timings.conferenceAnswerWait);
     bool seen = false;
-    while (!deadline.hasExpired()) {
+    const auto settled = [&dialled, &seen] {
         const auto call = dialled();
-        if (call && call->status == CallStatus::Active)
-            co_return true;
-        if (call && call->status == CallStatus::Ended)
-            co_return false;
+        if (call && (call->status == CallStatus::Active || call->status == CallStatus::Ended))
+            return true;
         if (seen && !call)
-            co_return false; // ended and cleared
+            return true; // ended and cleared
         seen = seen || call.has_value();
+        return false;
+    };
+    co_await waitUntil(settled, m_timings.conferenceAnswerWait);
+    if (!self)
+        co_return false;
+    const auto call = dialled();
+    if (call && call->status == CallStatus::Active)
+        co_return true;
+    // Unanswered in time: a late answer would join a room nobody waits for.
+    if (call && call->status != CallStatus::Ended)
+        m_services.sipService->hangupCurrentCall(486, call->id);
+    co_return false;
+}
+
+QCoro::Task<bool> SipController::waitUntil(std::function<bool()> done, std::chrono::milliseconds timeout)
+{
+    QPointer<SipController> self(this);
+    QDeadlineTimer deadline(timeout);
+    while (!done()) {
+        if (deadline.hasExpired())
+            co_return false;
         // Wakes at the next change of state or at the deadline.
         QTimer wake;
         wake.setSingleShot(true);
@@ -134,7 +188,7 @@ QCoro::Task<bool> SipController::dialledCallAnswered(QString number)
         if (!self)
             co_return false;
     }
-    co_return false;
+    co_return true;
 }
 
 void SipController::setConferenceExtension(const QString &extension)
@@ -151,11 +205,14 @@ void SipController::onTransferProgress(const QString &text)
 
 void SipController::onTransferComplete()
 {
+    m_transferOutcome = true;
     change({ .isTransferring = false, .clearConsultSession = true, .clearTransferStatus = true });
 }
 
 void SipController::onTransferFailed(const QString &reason)
 {
+    m_transferOutcome = false;
+    ++m_transferFailures;
     change({ .isTransferring = false, .transferStatus = QStringLiteral("Failed: ") + reason });
     qCDebug(lcSipController).noquote() << "SIP: Transfer failed: " + reason;
     QTimer::singleShot(m_timings.failedTransferTextDelay, this, [this] {

@@ -24,7 +24,9 @@ void ActiveCallViewModel::setClock(std::function<QDateTime()> now)
 ActiveCallViewModel::ActiveCallViewModel(QObject *parent)
     : CallScreenBase(parent)
 {
-    connect(this, &CallScreenBase::changed, this, &ActiveCallViewModel::refresh);
+    // Where to go is decided on the state an engine step ends with, not on a step's way there
+    // (a waiting call is shown first and given its second-call bar right after).
+    connect(this, &CallScreenBase::changed, this, &ActiveCallViewModel::refresh, Qt::QueuedConnection);
     m_durationTimer.setInterval(1000);
     connect(&m_durationTimer, &QTimer::timeout, this, [this] {
         const auto &s = state().currentSession;
@@ -45,8 +47,11 @@ ActiveCallViewModel::ActiveCallViewModel(QObject *parent)
 
 void ActiveCallViewModel::refresh()
 {
-    if (view() == View::Leaving)
+    const auto where = call_screens::activeCallView(state());
+    if (where == call_screens::ActiveCallView::Leave)
         leaveFor(QStringLiteral("/phone"));
+    else if (where == call_screens::ActiveCallView::Answer)
+        leaveFor(QStringLiteral("/incoming-call"));
 }
 
 const CallSession &ActiveCallViewModel::session() const
@@ -75,6 +80,7 @@ ActiveCallViewModel::View ActiveCallViewModel::view() const
     case call_screens::ActiveCallView::Ended:
         return View::Ended;
     case call_screens::ActiveCallView::Leave:
+    case call_screens::ActiveCallView::Answer:
         break;
     }
     return View::Leaving;

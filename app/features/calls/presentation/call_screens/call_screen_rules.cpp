@@ -33,7 +33,11 @@ ActiveCallView activeCallView(const SipState &state)
 {
     if (!state.currentSession && state.isAnswering)
         return ActiveCallView::Connecting;
-    if (state.currentSession && state.currentSession->status != CallStatus::Ended)
+    const auto &s = state.currentSession;
+    if (s && s->direction == CallDirection::Inbound && s->status == CallStatus::Ringing && !state.isAnswering
+        && !state.consultSession)
+        return ActiveCallView::Answer;
+    if (s && s->status != CallStatus::Ended)
         return ActiveCallView::Call;
     if (state.endedCall && (!state.currentSession || state.currentSession->status == CallStatus::Ended))
         return ActiveCallView::Ended;

@@ -14,7 +14,9 @@ QString formatDuration(qint64 seconds);
 QString elapsedText(const QDateTime &connected, const QDateTime &now);
 
 // Ended: the call is over and the page tells why for a moment before it leaves.
-enum class ActiveCallView { Connecting, Call, Ended, Leave };
+// Answer: a call ringing in with no other call beside it belongs on the incoming-call page,
+// where it can be answered (the call the user talked on ended while it rang).
+enum class ActiveCallView { Connecting, Call, Ended, Leave, Answer };
 ActiveCallView activeCallView(const SipState &state);
 
 enum class IncomingCallView { Ringing, GoToCall, GoToPhone };

@@ -108,12 +108,11 @@ QCoro::Task<bool> ContactFormNotifier::toggleFavorite(qint64 id)
     };
     auto answer = std::make_shared<std::optional<FavoriteToggle>>();
     QPointer<ContactFormNotifier> self(this);
-    const bool ok = co_await mutate(
-        [repository, id, answer]() -> QCoro::Task<std::optional<Contact>> {
-            *answer = co_await repository->toggleFavorite(id);
-            co_return std::nullopt;
-        },
-        refresh);
+    const auto toggle = [repository, id, answer]() -> QCoro::Task<std::optional<Contact>> {
+        *answer = co_await repository->toggleFavorite(id);
+        co_return std::nullopt;
+    };
+    const bool ok = co_await mutate(toggle, refresh);
     if (!self)
         co_return ok;
     if (ok)

@@ -1,0 +1,293 @@
+// Two calls at once, as the user and every far end see them: a consultation, a waiting call, a
+// blind transfer and a conference attempt, with the real engine and media through a real Kamailio.
+#include "controller_fixture.h"
+
+#include "olvex/test/call_peers.h"
+#include "olvex/test/settle.h"
+#include "ua_recorder.h"
+
+#include "features/sip/data/webrtc_media_session.h"
+
+using namespace olvex;
+using namespace olvex::testing;
+
+using olvex::test::KamailioServer;
+
+namespace {
+
+constexpr double userTone = 660; // the fixture's own microphone
+constexpr double aliceTone = 440;
+constexpr double carolTone = 880;
+
+// A far end that is a plain user agent, so that the test decides what it does with a REFER.
+struct Transferee {
+    std::shared_ptr<platform::WebRtcMedia> media = testMedia(aliceTone);
+    sipua::UserAgent agent { std::make_shared<WebRtcMediaSessionFactory>(*media) };
+    UaRecorder recorder;
+
+    Transferee(const test::KamailioServer &kamailio, const QList<IceServerEntry> &ice)
+    {
+        agent.addListener(&recorder);
+        sipua::UaSettings settings;
+        settings.webSocketUrl = kamailio.webSocketUrl();
+        settings.address = { QStringLiteral("alice"), KamailioServer::domain };
+        settings.authorizationUser = QStringLiteral("alice");
+        settings.password = KamailioServer::user(QStringLiteral("alice")).password;
+        for (const IceServerEntry &entry : ice)
+            settings.iceServers.append({ entry.urls, {}, {} });
+        agent.start(settings);
+    }
+    ~Transferee() { agent.stop(); }
+    // Whether it talks to `user` on a call of its own (the one a REFER made it place).
+    bool talksTo(const QString &user) const
+    {
+        return std::any_of(recorder.calls.cbegin(), recorder.calls.cend(), [&](const UaRecorder::CallReport &r) {
+            return r.call && r.call->remoteUser() == user && r.call->sessionState() == sipua::SessionState::Confirmed;
+        });
+    }
+};
+
+} // namespace
+
+class TestTwoCalls : public QObject {
+    Q_OBJECT
+
+    olvex::test::CallPeers m_peers;
+    QList<IceServerEntry> m_ice;
+
+    std::unique_ptr<ControllerFixture> fixture(SipControllerTimings timings = fastTimings())
+    {
+        return std::make_unique<ControllerFixture>(m_peers.kamailio, m_ice, timings, fastMonitor());
+    }
+    std::unique_ptr<FarEnd> farEnd(const QString &user, double hz)
+    {
+        return std::make_unique<FarEnd>(m_peers.kamailio, user, m_ice, hz);
+    }
+
+    static bool registered(ControllerFixture &f, std::initializer_list<FarEnd *> others)
+    {
+        settle(f.controller->initialize());
+        return QTest::qWaitFor([&] {
+            return f.registered() && std::all_of(others.begin(), others.end(), [](FarEnd *e) {
+                return e->service->status() == SipConnectionStatus::Registered;
+            });
+        }, 10000);
+    }
+
+    // `caller` rings the user, whose controller answers; true once both ends have the call active.
+    static bool answeredFrom(ControllerFixture &f, FarEnd &caller)
+    {
+        auto call = caller.service->makeCall(QStringLiteral("bob"), std::nullopt);
+        if (!QTest::qWaitFor([&] { return f.shownStatus() == CallStatus::Ringing; }, 10000))
+            return false;
+        f.controller->answer();
+        return QTest::qWaitFor([&] { return f.shownStatus() == CallStatus::Active && caller.lastIs(CallStatus::Active); },
+            10000);
+    }
+
+    static bool shows(const ControllerFixture &f, const QString &id, CallStatus status)
+    {
+        return f.state().currentSession && f.state().currentSession->id == id && f.state().currentSession->status == status;
+    }
+
+    // The connection of the call the user's engine acts on hears `hz`.
+    static bool userHears(const ControllerFixture &f, double hz)
+    {
+        auto *pc = f.service->currentPeerConnection();
+        return pc && webrtc::playoutReport(*pc, hz).toneLevel > 0.1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        OLVEX_START_CALL_PEERS(m_peers);
+        m_ice = { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } };
+    }
+
+    // The destination comes from a text field: it is the view's string, shared with the engine.
+    void consultationWhereOnePartyHangsUp_data()
+    {
+        QTest::addColumn<bool>("heldPartyHangsUp");
+        QTest::newRow("the held party hangs up: the consultation is the call") << true;
+        QTest::newRow("the consultation party hangs up: the held call stays") << false;
+    }
+    void consultationWhereOnePartyHangsUp()
+    {
+        QFETCH(bool, heldPartyHangsUp);
+        auto f = fixture();
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
+        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(answeredFrom(*f, *alice));
+        const QString first = f->state().currentSession->id;
+        QTest::qWait(200); // the ACK on its way: only a confirmed call can be held
+
+        const QString typed = QString::fromUtf8("carol");
+        QCOMPARE(settle(f->controller->initiateAttendedTransfer(typed)).value, std::optional(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!carol->incoming.isEmpty(), 10000);
+        carol->service->answer(carol->incoming.last().id);
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Active,
+            10000);
+        const QString consultation = f->state().consultSession->id;
+        QVERIFY(shows(*f, first, CallStatus::Held));
+        QVERIFY(f->state().isTransferring);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Held), 5000);
+
+        if (heldPartyHangsUp) {
+            alice->service->hangupCurrentCall(486);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(*f, consultation, CallStatus::Active), 8000);
+            QVERIFY(!f->state().consultSession);
+            QTRY_VERIFY_WITH_TIMEOUT(f->monitor->isMonitoring(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(userHears(*f, carolTone) && carol->heard(userTone) > 0.1, 8000);
+            QVERIFY(carol->lastIs(CallStatus::Active));
+        } else {
+            carol->service->hangupCurrentCall(486);
+            QTRY_VERIFY_WITH_TIMEOUT(!f->state().consultSession, 8000);
+            QVERIFY(shows(*f, first, CallStatus::Held));
+            QVERIFY(f->state().currentSession->isOnHold);
+            f->controller->toggleHold();
+            QTRY_VERIFY_WITH_TIMEOUT(shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(userHears(*f, aliceTone) && alice->heard(userTone) > 0.1, 8000);
+        }
+        // The transfer is over with its consultation: nothing shows one under way.
+        QVERIFY(!f->state().isTransferring);
+        QCOMPARE(f->state().transferStatus, std::nullopt);
+        QCOMPARE(typed, QStringLiteral("carol"));
+
+        QVERIFY(f->controller->hangup(QStringLiteral("active_call_button")));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 8000);
+        QVERIFY(!f->state().consultSession);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && carol->lastIs(CallStatus::Ended), 8000);
+    }
+
+    void waitingCallAnswered()
+    {
+        auto f = fixture();
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
+        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(answeredFrom(*f, *alice));
+        const QString first = f->state().currentSession->id;
+        QTest::qWait(200);
+
+        auto waiting = carol->service->makeCall(QStringLiteral("bob"), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Ringing && f->state().currentSession->id != first, 10000);
+        const QString second = f->state().currentSession->id;
+        f->controller->answerCall(second);
+
+        // The first caller is held and never hears the second conversation.
+        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, second, CallStatus::Active) && carol->lastIs(CallStatus::Active), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Held), 5000);
+        QVERIFY(f->state().consultSession && f->state().consultSession->id == first);
+        QTRY_VERIFY_WITH_TIMEOUT(carol->heard(userTone) > 0.1 && userHears(*f, carolTone), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->heard(userTone) < 0.01, 3000);
+
+        // The second call ends: the first is shown again, still held until the user resumes it.
+        carol->service->hangupCurrentCall(486);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, first, CallStatus::Held), 8000);
+        QVERIFY(f->state().currentSession->isOnHold);
+        QVERIFY(!f->state().consultSession);
+        QTest::qWait(300);
+        QVERIFY(alice->lastIs(CallStatus::Held));
+        f->controller->toggleHold();
+        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->heard(userTone) > 0.1, 8000);
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended), 8000);
+    }
+
+    void firstCallEndsWhileTheSecondRings()
+    {
+        auto f = fixture();
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
+        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(answeredFrom(*f, *alice));
+        const QString first = f->state().currentSession->id;
+
+        auto waiting = carol->service->makeCall(QStringLiteral("bob"), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Ringing && f->state().currentSession->id != first, 10000);
+        const QString second = f->state().currentSession->id;
+        alice->service->hangupCurrentCall(486);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended), 8000);
+
+        // Still ringing, with its tone, and it can be answered.
+        QTest::qWait(300);
+        QVERIFY(shows(*f, second, CallStatus::Ringing));
+        QVERIFY(!f->state().consultSession);
+        QVERIFY(f->ringtone().isPlaying());
+        QCOMPARE(f->ringtone().currentType(), RingtoneType::Incoming);
+        f->controller->answer();
+        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, second, CallStatus::Active) && carol->lastIs(CallStatus::Active), 10000);
+        QVERIFY(!f->ringtone().isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(carol->heard(userTone) > 0.1 && userHears(*f, carolTone), 8000);
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession && carol->lastIs(CallStatus::Ended), 8000);
+    }
+
+    // Moved only when the far end took the call on; else the call is as it was.
+    void blindTransferSucceedsOnlyWhenTheCallMoved_data()
+    {
+        QTest::addColumn<QString>("farEnd");
+        QTest::addColumn<bool>("heldFirst");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("refused, call active") << "refuses" << false << false;
+        QTest::newRow("refused, call held") << "refuses" << true << false;
+        QTest::newRow("target answers") << "target answers" << false << true;
+        QTest::newRow("target busy, call held") << "target busy" << true << false;
+    }
+    void blindTransferSucceedsOnlyWhenTheCallMoved()
+    {
+        QFETCH(QString, farEnd);
+        QFETCH(bool, heldFirst);
+        QFETCH(bool, moved);
+        auto f = fixture();
+        auto carol = this->farEnd(QStringLiteral("carol"), carolTone);
+        Transferee alice(m_peers.kamailio, m_ice);
+        QVERIFY(registered(*f, { carol.get() }));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.agent.isRegistered(), 10000);
+        if (farEnd != "refuses")
+            alice.recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
+        carol->service->onIncomingCall = [&](const CallSession &s) {
+            farEnd == "target answers" ? carol->service->answer(s.id) : void(carol->service->hangupCurrentCall(486, s.id));
+        };
+
+        alice.agent.call({ QStringLiteral("bob"), KamailioServer::domain });
+        QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Ringing, 10000);
+        f->controller->answer();
+        QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Active, 10000);
+        const QString call = f->state().currentSession->id;
+        QTest::qWait(200);
+        if (heldFirst) {
+            f->controller->toggleHold();
+            QTRY_VERIFY_WITH_TIMEOUT(shows(*f, call, CallStatus::Held), 5000);
+        }
+
+        QCOMPARE(settle(f->controller->blindTransfer(QStringLiteral("carol")), 20s).value, std::optional(moved));
+        QVERIFY(!f->state().isTransferring);
+        if (moved) {
+            QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(carol->lastIs(CallStatus::Active) && alice.talksTo(QStringLiteral("carol")), 8000);
+        } else {
+            QVERIFY(f->state().transferStatus && f->state().transferStatus->startsWith(QStringLiteral("Failed: ")));
+            QVERIFY(shows(*f, call, heldFirst ? CallStatus::Held : CallStatus::Active));
+            QCOMPARE(f->state().currentSession->isOnHold, heldFirst);
+            QCOMPARE(f->service->currentSession()->status, heldFirst ? CallStatus::Held : CallStatus::Active);
+            QVERIFY(f->controller->hangup(QStringLiteral("active_call_button")));
+            QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 8000);
+        }
+    }
+
+    void conferenceJoinTimeOutEndsTheAttempt()
+    {
+        SipControllerTimings timings = fastTimings();
+        timings.conferenceAnswerWait = 1500ms;
+        auto f = fixture(timings);
+        auto room = farEnd(QStringLiteral("carol"), carolTone); // rings and never answers
+        QVERIFY(registered(*f, { room.get() }));
+        QCOMPARE(settle(f->controller->dialConference(QStringLiteral("carol"))).value, std::optional(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!room->incoming.isEmpty() && room->lastIs(CallStatus::Ended), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
+        QCOMPARE(f->state().conferenceRoom, std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTwoCalls)
+#include "tst_two_calls.moc"
