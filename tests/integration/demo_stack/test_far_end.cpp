@@ -71,6 +71,23 @@ private slots:
         caller->service->hangupCurrentCall(0);
     }
 
+    void ringsAUserWhoIsInACallAsAWaitingCall()
+    {
+        // Demo user 1's SIP account, as the terminal's "c" rings it.
+        auto user = callerOn("600", test::KamailioServer::user(QStringLiteral("alice")));
+        QVERIFY(user);
+        const QString callId = user->last()->id;
+        QCOMPARE(m_stack.callUser(1), QStringLiteral("calling demo user 1 from extension 601"));
+        QTRY_COMPARE_WITH_TIMEOUT(user->incoming.size(), 1, 10000);
+        QCOMPARE(user->incoming.first().remoteNumber, QStringLiteral("601"));
+        // Only the calling extension's own call holds the next one back.
+        QCOMPARE(m_stack.callUser(1), QStringLiteral("the far end is still in a call"));
+        user->service->hangupCurrentCall(486, user->incoming.first().id);
+        QTRY_VERIFY_WITH_TIMEOUT(user->lastIs(CallStatus::Ended, user->incoming.first().id), 5000);
+        QVERIFY(user->lastIs(CallStatus::Active, callId));
+        user->service->hangupCurrentCall(0, callId);
+    }
+
     void takesABlindTransferAsADeskPhone_data()
     {
         QTest::addColumn<QString>("target");

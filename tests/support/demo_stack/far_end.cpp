@@ -52,7 +52,7 @@ FarEnd::FarEnd(QString extension, Role role, QList<IceServerEntry> ice)
             if (onTransferred)
                 onTransferred(target, outcome);
         };
-        // Each connection has a user agent of its own.
+        // The engine makes a user agent for each connection: the present one is followed.
         m_service->onStatusChanged = [this](SipConnectionStatus status, const std::optional<QString> &) {
             if (status == SipConnectionStatus::Registered)
                 m_referFollower->follow(m_service->userAgent());
