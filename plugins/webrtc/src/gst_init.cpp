@@ -60,12 +60,13 @@ void ensureGstInitialised()
     });
 }
 
-void ensureEchoElements()
+void ensureDemoElements()
 {
-    // Only the echo far end needs them: a plain phone works without the plug-in that has them.
-    static const char *const echoElements[] = { "interaudiosrc", "interaudiosink" };
+    // Only the echo and the conference room of the demo far end need them: a plain phone works
+    // without the plug-ins that have them.
+    static const char *const demoElements[] = { "interaudiosrc", "interaudiosink", "audiomixer" };
     ensureGstInitialised();
-    checkElements(echoElements);
+    checkElements(demoElements);
 }
 
 void loadCallElements()

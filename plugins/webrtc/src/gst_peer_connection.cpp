@@ -272,6 +272,8 @@ QString GstPeerConnection::echoChannel() const
 
 GstElement *GstPeerConnection::buildCapture()
 {
+    if (m_roomSeat)
+        return m_roomSeat->buildMix();
     if (m_options.echo) {
         GstElement *echo = makeElement("interaudiosrc");
         g_object_set(echo, "channel", echoChannel().toUtf8().constData(), nullptr);
@@ -300,8 +302,10 @@ GstElement *GstPeerConnection::buildCapture()
 void GstPeerConnection::build(int opusPt, int dtmfPt)
 {
     ensureGstInitialised();
-    if (m_options.echo)
-        ensureEchoElements();
+    if (m_options.echo || !m_options.conferenceRoom.isEmpty())
+        ensureDemoElements();
+    if (!m_options.conferenceRoom.isEmpty() && !(m_roomSeat = RoomSeat::take(m_options.conferenceRoom)))
+        throw MediaError("OperationError: the conference room is full");
     m_pipeline = gst_pipeline_new(nullptr);
     trackPipeline(m_pipeline);
     WireMeter::attach(m_pipeline, m_wire);
@@ -360,7 +364,7 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     gst_object_unref(transceiver);
 
     const auto context = [this] {
-        return new StreamingContext { m_poster, this, m_meter, m_wire, m_sendGate, { m_options.playoutToDevice, m_devices.output, m_options.echo ? echoChannel() : QString() }, m_dtls };
+        return new StreamingContext { m_poster, this, m_meter, m_wire, m_sendGate, { m_options.playoutToDevice, m_devices.output, m_options.echo ? echoChannel() : QString(), m_roomSeat ? m_roomSeat->outgoingChannels() : QStringList() }, m_dtls };
     };
     g_signal_connect_data(m_webrtc, "pad-added", G_CALLBACK(onPadAdded), context(), freeContext, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "notify::ice-gathering-state", G_CALLBACK(onGatheringState), context(),
@@ -719,6 +723,7 @@ void GstPeerConnection::close()
         m_pipeline = m_webrtc = m_microphone = m_dtmfSource = m_soundSource = nullptr;
         m_captureWatch.reset();
         m_sendGate.reset();
+        m_roomSeat.reset();
     }
     m_state = PeerConnectionState::Closed;
     // Waiting operations fail after this call returns, not inside it.

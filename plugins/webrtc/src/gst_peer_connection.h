@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture_device_watch.h"
+#include "conference_room.h"
 #include "deferred.h"
 #include "dtls_guard.h"
 #include "playout_meter.h"
@@ -115,6 +116,7 @@ private:
     // The sound-server source, watched for its device leaving; none for a tone or an echo.
     GstElement *m_soundSource = nullptr;
     std::unique_ptr<CaptureDeviceWatch> m_captureWatch;
+    std::unique_ptr<RoomSeat> m_roomSeat;
     std::shared_ptr<SendGate> m_sendGate;
     GstElement *m_dtmfSource = nullptr;
 

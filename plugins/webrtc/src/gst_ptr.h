@@ -24,8 +24,8 @@ using GstCapsPtr = std::unique_ptr<GstCaps, GstCapsUnref>;
 
 // GStreamer is initialised once per process, on first use.
 void ensureGstInitialised();
-// Throws when the elements of the echo option are missing.
-void ensureEchoElements();
+// Throws when the elements of the echo or conference room option are missing.
+void ensureDemoElements();
 // The call's elements loaded, as loadCallElements() leaves them.
 bool callElementsLoaded();
 // Initialises GStreamer and warms up the elements and the first negotiation of a call on the thread

@@ -39,6 +39,16 @@ void addMeterProbe(GstPad *pad, GstPadProbeCallback callback, const MeterRef &me
 // shorter buffer keeps the playout latency 10 ms below the default's.
 constexpr char playoutBuffering[] = "latency-time=20000 buffer-time=180000";
 
+// Unlike the echo's, a room's audio is not held back: the others hear it live. No sink waits
+// for a first buffer, which would hold the tee's one thread from the others.
+QByteArray roomSinks(const QStringList &channels)
+{
+    QByteArray sinks("tee name=room");
+    for (const QString &channel : channels)
+        sinks += " room. ! interaudiosink sync=false async=false channel=\"" + channel.toUtf8() + '"';
+    return sinks;
+}
+
 } // namespace
 
 GstElement *makeReceiveBranch(const QString &encoding, const Playout &playout, const MeterRef &meter)
@@ -49,7 +59,8 @@ GstElement *makeReceiveBranch(const QString &encoding, const Playout &playout, c
         const QByteArray description
             = QByteArray("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
                          "capsfilter caps=\"audio/x-raw,format=S16LE,rate=48000,channels=1\" name=pcm ! ")
-            + (!playout.echoChannel.isEmpty()
+            + (!playout.roomChannels.isEmpty() ? roomSinks(playout.roomChannels)
+                : !playout.echoChannel.isEmpty()
                     ? "queue min-threshold-time=500000000 max-size-time=2000000000 max-size-buffers=0 max-size-bytes=0 ! "
                       "interaudiosink sync=false channel=" + playout.echoChannel.toUtf8()
                     : (playout.toDevice ? QByteArray("pulsesink name=playout ") + playoutBuffering : QByteArray("fakesink name=playout sync=true")));

@@ -3,6 +3,7 @@
 #include "playout_meter.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <gst/gst.h>
 
@@ -14,6 +15,7 @@ struct Playout {
     bool toDevice; // false: nothing is played
     QString outputDevice; // empty: the system default
     QString echoChannel; // not empty: decoded audio goes to the capture of this name instead
+    QStringList roomChannels; // not empty: decoded audio goes to each of these at once instead
 };
 
 using MeterRef = std::shared_ptr<PlayoutMeter>;

@@ -84,7 +84,7 @@ private slots:
         for (const auto &m : service.globalMatch(output))
             ports.append(m.captured(1).toUShort());
         QCOMPARE(ports.size(), 4);
-        for (const char *extension : { "600", "601", "602" })
+        for (const char *extension : { "600", "601", "602", "700" })
             QVERIFY(output.contains(QStringLiteral("demo far end %1").arg(QLatin1String(extension))));
 
         // The .env names the stand-in, and the stand-in answers.

@@ -14,14 +14,22 @@ class TestFarEnd : public QObject {
 
     demo::DemoStack m_stack;
 
-    std::unique_ptr<Phone> callerOn(const char *extension)
+    // A stack user that is not a demo user, so that nothing of the demo rings it; its candidates
+    // on every interface, as the application's.
+    std::unique_ptr<Phone> phone(const test::KamailioUser &account, double toneHz)
     {
-        // A stack user that is not a demo user, so that nothing of the demo rings it; its
-        // candidates on every interface, as the application's.
-        const auto &account = test::KamailioServer::users().last();
-        auto caller = std::make_unique<Phone>(account.name, 440, m_stack.iceServers(), Phone::defaultOptions(), false);
-        caller->registerWith(m_stack.sipServerUrl(), account.password, test::KamailioServer::domain);
-        if (!QTest::qWaitFor([&] { return caller->service->status() == SipConnectionStatus::Registered; }, 10000))
+        auto phone = std::make_unique<Phone>(account.name, toneHz, m_stack.iceServers(), Phone::defaultOptions(), false);
+        phone->registerWith(m_stack.sipServerUrl(), account.password, test::KamailioServer::domain);
+        if (!QTest::qWaitFor([&] { return phone->service->status() == SipConnectionStatus::Registered; }, 10000))
+            return nullptr;
+        return phone;
+    }
+
+    std::unique_ptr<Phone> callerOn(const char *extension, const test::KamailioUser &account = test::KamailioServer::users().last(),
+        double toneHz = 440)
+    {
+        auto caller = phone(account, toneHz);
+        if (!caller)
             return nullptr;
         auto dial = caller->service->makeCall(QString::fromLatin1(extension), std::nullopt);
         if (!QTest::qWaitFor([&] { return caller->lastIs(CallStatus::Active) && caller->packetsReceived() > 0; }, 10000))
@@ -61,6 +69,99 @@ private slots:
         auto tones = caller->service->sendDtmf(QStringLiteral("159#*0"));
         QTRY_COMPARE_WITH_TIMEOUT(received, QStringLiteral("159#*0"), 10000);
         caller->service->hangupCurrentCall(0);
+    }
+
+    void ringsAUserWhoIsInACallAsAWaitingCall()
+    {
+        // Demo user 1's SIP account, as the terminal's "c" rings it.
+        auto user = callerOn("600", test::KamailioServer::user(QStringLiteral("alice")));
+        QVERIFY(user);
+        const QString callId = user->last()->id;
+        QCOMPARE(m_stack.callUser(1), QStringLiteral("calling demo user 1 from extension 601"));
+        QTRY_COMPARE_WITH_TIMEOUT(user->incoming.size(), 1, 10000);
+        QCOMPARE(user->incoming.first().remoteNumber, QStringLiteral("601"));
+        // Only the calling extension's own call holds the next one back.
+        QCOMPARE(m_stack.callUser(1), QStringLiteral("the far end is still in a call"));
+        user->service->hangupCurrentCall(486, user->incoming.first().id);
+        QTRY_VERIFY_WITH_TIMEOUT(user->lastIs(CallStatus::Ended, user->incoming.first().id), 5000);
+        QVERIFY(user->lastIs(CallStatus::Active, callId));
+        user->service->hangupCurrentCall(0, callId);
+    }
+
+    void takesABlindTransferAsADeskPhone_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("outcome"); // as the transferring application reports it
+        QTest::addColumn<bool>("leftTheCall");
+        QTest::newRow("to the tone extension") << "601" << "complete" << true;
+        QTest::newRow("to the busy extension") << "602" << "failed: SIP/2.0 486 Busy Here" << false;
+        QTest::newRow("to no one") << "699" << "failed: SIP/2.0 404 Not Found" << false;
+    }
+
+    void takesABlindTransferAsADeskPhone()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, outcome);
+        QFETCH(bool, leftTheCall);
+        auto caller = callerOn("600");
+        QVERIFY(caller);
+        const QString callId = caller->last()->id;
+        auto transfer = caller->service->blindTransfer(target);
+        // 202 first: only an accepted REFER is followed by the 100 Trying notification.
+        QTRY_VERIFY_WITH_TIMEOUT(!caller->transfer.isEmpty() && caller->transfer.last() == outcome, 10000);
+        QCOMPARE(caller->transfer.first(), QStringLiteral("Trying..."));
+        if (leftTheCall) {
+            QTRY_VERIFY_WITH_TIMEOUT(caller->lastIs(CallStatus::Ended, callId), 5000);
+            return;
+        }
+        // A failed transfer leaves the call as it was, media and all.
+        QTest::qWait(1000);
+        QVERIFY(caller->lastIs(CallStatus::Active, callId));
+        QTRY_VERIFY_WITH_TIMEOUT(caller->hears(440), 5000);
+        caller->service->hangupCurrentCall(0);
+    }
+
+    void theTransferredCallCarriesTheExtensionsMedia()
+    {
+        auto caller = callerOn("600");
+        QVERIFY(caller);
+        auto target = phone(test::KamailioServer::user(QStringLiteral("carol")), 660);
+        QVERIFY(target);
+        auto transfer = caller->service->blindTransfer(target->user);
+        QTRY_COMPARE_WITH_TIMEOUT(target->incoming.size(), 1, 10000);
+        QCOMPARE(target->incoming.first().remoteNumber, QStringLiteral("600"));
+        target->service->answer(target->incoming.first().id);
+        QTRY_VERIFY_WITH_TIMEOUT(caller->lastIs(CallStatus::Ended), 5000);
+        QCOMPARE(caller->transfer.last(), QStringLiteral("complete"));
+        // The echo extension now plays the target's own tone back to it.
+        QTRY_VERIFY_WITH_TIMEOUT(target->hears(660), 5000);
+        target->service->hangupCurrentCall(0);
+    }
+
+    void theRoomLetsEachCallerHearAllTheOthers()
+    {
+        const auto &users = test::KamailioServer::users();
+        auto first = callerOn("700", users.last(), 440);
+        QVERIFY(first);
+        auto second = callerOn("700", test::KamailioServer::user(QStringLiteral("carol")), 660);
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(first->hears(660) && second->hears(440), 5000);
+        QVERIFY(!first->hears(440));
+        QVERIFY(!second->hears(660));
+
+        auto third = callerOn("700", test::KamailioServer::user(QStringLiteral("alice")), 880);
+        QVERIFY(third);
+        QTRY_VERIFY_WITH_TIMEOUT(third->hears(440) && third->hears(660), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(first->hears(880) && second->hears(880), 5000);
+        QVERIFY(first->hears(660) && second->hears(440));
+        QVERIFY(!third->hears(880) && !first->hears(440) && !second->hears(660));
+
+        // Whoever leaves is heard no more; the others go on.
+        first->service->hangupCurrentCall(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!second->hears(440) && !third->hears(440), 5000);
+        QVERIFY(second->hears(880) && third->hears(660));
+        second->service->hangupCurrentCall(0);
+        third->service->hangupCurrentCall(0);
     }
 };
 

@@ -71,6 +71,9 @@ bool DemoStack::start(const Report &report)
         m_farEnds.back()->onDigit = [report, &e](const QString &tone) {
             report(QStringLiteral("demo far end %1 heard %2").arg(QLatin1String(e.number), tone));
         };
+        m_farEnds.back()->onTransferred = [report, &e](const QString &target, const QString &outcome) {
+            report(QStringLiteral("demo far end %1 transferred a call to %2: %3").arg(QLatin1String(e.number), target, outcome));
+        };
         m_farEnds.back()->onWireTimes = [report, &e](const QString &times) {
             report(QStringLiteral("demo far end %1 wire: %2").arg(QLatin1String(e.number), times));
         };

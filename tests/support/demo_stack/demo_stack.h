@@ -26,6 +26,7 @@ inline constexpr Extension extensions[] = {
     { "600", FarEnd::Role::Echo, "Echo test", "echo test: answers and plays your voice back half a second later" },
     { "601", FarEnd::Role::Tone, "Tone test", "answers with a steady tone and plays back each digit you press" },
     { "602", FarEnd::Role::Busy, "Busy test", "always busy" },
+    { "700", FarEnd::Role::Room, "Conference room", "conference room: each of up to 4 callers hears all the others" },
 };
 
 // Every service of the local stack on 127.0.0.1 and free ports. Stopped by the destructor.
@@ -34,8 +35,9 @@ public:
     using Report = std::function<void(const QString &line)>;
 
     // Starts the services, the two servers side by side, reporting one line per service as it
-    // answers (and later each digit the tone extension hears); on a failure returns false with
-    // error() naming the service and the reason (what was started is stopped by the destructor).
+    // answers (and later each digit the tone extension hears and each transfer the far end
+    // takes); on a failure returns false with error() naming the service and the reason (what
+    // was started is stopped by the destructor).
     bool start(const Report &report);
     QString error() const { return m_error; }
     QString apiBaseUrl() const { return m_standin.baseUrl(); }

@@ -22,10 +22,11 @@ SipServiceOptions options()
 
 // Candidates on every interface, as the application gathers them: a loopback-only far end
 // never pairs with an application whose candidates are on the machine's own addresses.
-webrtc::GstWebRtcMediaOptions mediaOptions(FarEnd::Role role)
+webrtc::GstWebRtcMediaOptions mediaOptions(FarEnd::Role role, const QString &extension)
 {
     return { .loopbackOnly = false, .testToneHz = role == FarEnd::Role::Tone ? toneHz : 0, .playoutToDevice = false,
-        .echo = role == FarEnd::Role::Echo, .readBackDtmf = role == FarEnd::Role::Tone };
+        .echo = role == FarEnd::Role::Echo, .readBackDtmf = role == FarEnd::Role::Tone,
+        .conferenceRoom = role == FarEnd::Role::Room ? extension : QString() };
 }
 
 // The monotonic clock that the media plug-in stamps its times with.
@@ -40,15 +41,28 @@ FarEnd::FarEnd(QString extension, Role role, QList<IceServerEntry> ice)
     : m_extension(std::move(extension))
     , m_role(role)
     , m_ice(std::move(ice))
-    , m_media(webrtc::createGstWebRtcMedia(mediaOptions(role)))
+    , m_media(webrtc::createGstWebRtcMedia(mediaOptions(role, m_extension)))
     , m_service(std::make_unique<SipService>(m_media.get(), options()))
 {
     m_service->onIncomingCall = [this](const CallSession &session) { incoming(session); };
     m_service->onCallStateChanged = [this](const CallSession &session) { changed(session); };
+    if (m_role == Role::Echo || m_role == Role::Tone) {
+        m_referFollower.emplace();
+        m_referFollower->onOutcome = [this](const QString &target, const QString &outcome) {
+            if (onTransferred)
+                onTransferred(target, outcome);
+        };
+        // The engine makes a user agent for each connection: the present one is followed.
+        m_service->onStatusChanged = [this](SipConnectionStatus status, const std::optional<QString> &) {
+            if (status == SipConnectionStatus::Registered)
+                m_referFollower->follow(m_service->userAgent());
+        };
+    }
 }
 
 FarEnd::~FarEnd()
 {
+    m_referFollower.reset();
     auto stop = m_service->disconnect();
 }
 
@@ -76,15 +90,20 @@ void FarEnd::incoming(const CallSession &session)
 {
     m_inviteAtMs = nowMs();
     m_answeredAtMs = -1;
-    if (m_role == Role::Busy)
+    // A full room is busy, as a line is.
+    const bool full = m_role == Role::Room && m_answered.size() >= webrtc::conferenceRoomSeats;
+    if (m_role == Role::Busy || full) {
         m_service->hangupCurrentCall(486, session.id);
-    else
-        m_service->answer(session.id);
+        return;
+    }
+    m_answered.insert(session.id);
+    m_service->answer(session.id);
 }
 
 void FarEnd::changed(const CallSession &session)
 {
     if (session.status == CallStatus::Ended) {
+        m_answered.remove(session.id);
         m_inviteAtMs = -1;
         if (onCallEnded)
             onCallEnded(session);

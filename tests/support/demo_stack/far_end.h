@@ -1,13 +1,16 @@
 #pragma once
 
 #include "features/sip/data/sip_service.h"
+#include "refer_follower.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace olvex::demo {
 
@@ -18,6 +21,7 @@ public:
         Echo, // answers and sends the caller's audio back
         Tone, // answers with a steady tone and sends each received digit back
         Busy, // refuses every call with 486
+        Room, // a conference room: answers every caller, each hears all the others
     };
 
     FarEnd(QString extension, Role role, QList<IceServerEntry> ice);
@@ -25,7 +29,8 @@ public:
 
     void registerWith(const QUrl &server, const QString &password, const QString &domain);
     bool isRegistered() const;
-    // Rings a user of the stack (the signed-in user's SIP account); false while a call is up.
+    // Rings a user of the stack (the signed-in user's SIP account); false while this extension
+    // is in a call.
     bool call(const QString &user);
 
     QString extension() const { return m_extension; }
@@ -36,6 +41,8 @@ public:
     // When the far end saw each step of a call it answered, on the monotonic clock (milliseconds):
     // "invite T answered T connected T first-rtp T" (-1 for a step not seen within a few seconds).
     std::function<void(const QString &times)> onWireTimes;
+    // Each transfer the far end took, once the target answered or refused ("200 OK", "486 Busy Here").
+    std::function<void(const QString &target, const QString &outcome)> onTransferred;
 
 private:
     void incoming(const CallSession &session);
@@ -47,6 +54,9 @@ private:
     QList<IceServerEntry> m_ice;
     std::shared_ptr<platform::WebRtcMedia> m_media;
     std::unique_ptr<SipService> m_service;
+    // The extensions that take transfers, as desk phones do; a room and a busy line refuse them.
+    std::optional<ReferFollower> m_referFollower;
+    QSet<QString> m_answered; // the calls it answered that are not over
     qint64 m_inviteAtMs = -1;
     qint64 m_answeredAtMs = -1;
 };

@@ -84,6 +84,8 @@ public:
     std::optional<CallSession> consultSession() const;
     platform::PeerConnection *currentPeerConnection() const;
     sipua::Call *currentCall() const; // its SIP side: what arrived in the dialog
+    // The user agent of the present connection (none before the first), for a listener of its own.
+    sipua::UserAgent *userAgent() const { return m_sipAgent.get(); }
     bool isSipConfirmed(const QString &id) const { return m_sipConfirmedCallIds.contains(id); }
     const MediaRenderer &localRenderer() const { return m_localRenderer; }
     const MediaRenderer &remoteRenderer() const { return m_remoteRenderer; }

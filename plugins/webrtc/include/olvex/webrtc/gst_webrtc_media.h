@@ -3,6 +3,7 @@
 #include <olvex/platform/webrtc_media.h>
 
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 #include <chrono>
@@ -23,7 +24,13 @@ struct GstWebRtcMediaOptions {
     bool echo = false;
     // True: answers each received RFC 4733 digit with the same digit sent back. For the demo far end.
     bool readBackDtmf = false;
+    // Not empty: each connection takes a seat in the conference room of this name, sends the mix
+    // of the other seats' audio instead of capturing, and its decoded audio goes to them; with
+    // every seat taken a connection cannot start. For the demo far end.
+    QString conferenceRoom;
 };
+
+inline constexpr int conferenceRoomSeats = 4;
 
 // The GStreamer webrtcbin implementation of the media interface. Creating it costs nothing:
 // GStreamer starts on first use, or in the background from prepare() (which also makes the
