@@ -19,32 +19,72 @@ constexpr double userTone = 660; // the fixture's own microphone
 constexpr double aliceTone = 440;
 constexpr double carolTone = 880;
 
+const test::KamailioUser room { QStringLiteral("700"), QStringLiteral("room-test-pw") };
+
 // A far end that is a plain user agent, so that the test decides what it does with a REFER.
 struct Transferee {
-    std::shared_ptr<platform::WebRtcMedia> media = testMedia(aliceTone);
-    sipua::UserAgent agent { std::make_shared<WebRtcMediaSessionFactory>(*media) };
+    std::shared_ptr<platform::WebRtcMedia> media;
+    sipua::UserAgent agent;
     UaRecorder recorder;
 
-    Transferee(const test::KamailioServer &kamailio, const QList<IceServerEntry> &ice)
+    Transferee(const test::KamailioServer &kamailio, const QList<IceServerEntry> &ice,
+        const QString &user = QStringLiteral("alice"), double toneHz = aliceTone)
+        : media(testMedia(toneHz))
+        , agent(std::make_shared<WebRtcMediaSessionFactory>(*media))
     {
         agent.addListener(&recorder);
         sipua::UaSettings settings;
         settings.webSocketUrl = kamailio.webSocketUrl();
-        settings.address = { QStringLiteral("alice"), KamailioServer::domain };
-        settings.authorizationUser = QStringLiteral("alice");
-        settings.password = KamailioServer::user(QStringLiteral("alice")).password;
+        settings.address = { user, KamailioServer::domain };
+        settings.authorizationUser = user;
+        settings.password = KamailioServer::user(user).password;
         for (const IceServerEntry &entry : ice)
             settings.iceServers.append({ entry.urls, {}, {} });
         agent.start(settings);
     }
     ~Transferee() { agent.stop(); }
-    // Whether it talks to `user` on a call of its own (the one a REFER made it place).
-    bool talksTo(const QString &user) const
+    // Its established call with `user`, if any (the one a REFER made it place, say).
+    sipua::Call *callWith(const QString &user) const
     {
-        return std::any_of(recorder.calls.cbegin(), recorder.calls.cend(), [&](const UaRecorder::CallReport &r) {
-            return r.call && r.call->remoteUser() == user && r.call->sessionState() == sipua::SessionState::Confirmed;
-        });
+        for (const UaRecorder::CallReport &r : recorder.calls) {
+            if (r.call && r.call->remoteUser() == user && r.call->sessionState() == sipua::SessionState::Confirmed)
+                return r.call;
+        }
+        return nullptr;
     }
+    bool talksTo(const QString &user) const { return callWith(user) != nullptr; }
+    // What it hears on its call with `user`.
+    bool hearsOn(const QString &user, double hz) const
+    {
+        const auto *session = callWith(user) ? qobject_cast<WebRtcMediaSession *>(callWith(user)->mediaSession()) : nullptr;
+        return session && session->peerConnection()
+            && webrtc::playoutReport(*session->peerConnection(), hz).toneLevel > 0.1;
+    }
+    // Answers its newest call ringing in.
+    bool answerRinging()
+    {
+        if (!QTest::qWaitFor([&] { return recorder.newestCall() && recorder.newestCall()->isIncoming(); }, 10000))
+            return false;
+        recorder.newestCall()->answer();
+        return true;
+    }
+};
+
+// A conference room of the PBX: answers every caller; each hears all the others.
+struct ConferenceRoom {
+    std::shared_ptr<platform::WebRtcMedia> media = webrtc::createGstWebRtcMedia(
+        { .loopbackOnly = true, .playoutToDevice = false, .conferenceRoom = room.name });
+    SipService service { media.get(), testEngineOptions() };
+
+    ConferenceRoom(const test::KamailioServer &kamailio, const QList<IceServerEntry> &ice)
+    {
+        // Not the engine's answer, which holds the call before as a phone does.
+        service.onIncomingCall = [this](const CallSession &s) { service.callById(s.id)->answer(); };
+        auto start = service.initialize(ice,
+            { .username = room.name, .password = room.password, .domain = KamailioServer::domain, .server = std::nullopt },
+            kamailio.webSocketUrl().toString());
+    }
+    ~ConferenceRoom() { auto stop = service.disconnect(); }
 };
 
 } // namespace
@@ -100,6 +140,7 @@ class TestTwoCalls : public QObject {
 private slots:
     void initTestCase()
     {
+        m_peers.kamailio.addUser(room);
         OLVEX_START_CALL_PEERS(m_peers);
         m_ice = { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } };
     }
@@ -231,6 +272,7 @@ private slots:
         QTest::newRow("refused, call active") << "refuses" << false << false;
         QTest::newRow("refused, call held") << "refuses" << true << false;
         QTest::newRow("target answers") << "target answers" << false << true;
+        QTest::newRow("target answers, call held") << "target answers" << true << true;
         QTest::newRow("target busy, call held") << "target busy" << true << false;
     }
     void blindTransferSucceedsOnlyWhenTheCallMoved()
@@ -265,6 +307,8 @@ private slots:
         if (moved) {
             QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
             QTRY_VERIFY_WITH_TIMEOUT(carol->lastIs(CallStatus::Active) && alice.talksTo(QStringLiteral("carol")), 8000);
+            // The transferred parties talk to each other.
+            QTRY_VERIFY_WITH_TIMEOUT(carol->heard(aliceTone) > 0.1 && alice.hearsOn(QStringLiteral("carol"), carolTone), 8000);
         } else {
             QVERIFY(f->state().transferStatus && f->state().transferStatus->startsWith(QStringLiteral("Failed: ")));
             QVERIFY(shows(*f, call, heldFirst ? CallStatus::Held : CallStatus::Active));
@@ -273,6 +317,58 @@ private slots:
             QVERIFY(f->controller->hangup(QStringLiteral("active_call_button")));
             QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 8000);
         }
+    }
+
+    // The held caller merged into the room, then the consultation sent there, then the user
+    // joins: all three hear each other.
+    void consultationMergedIntoTheConference()
+    {
+        auto f = fixture();
+        ConferenceRoom conference(m_peers.kamailio, m_ice);
+        Transferee alice(m_peers.kamailio, m_ice), carol(m_peers.kamailio, m_ice, QStringLiteral("carol"), carolTone);
+        for (Transferee *t : { &alice, &carol })
+            t->recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
+        QVERIFY(registered(*f, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(conference.service.status() == SipConnectionStatus::Registered && alice.agent.isRegistered() && carol.agent.isRegistered(),
+            10000);
+
+        alice.agent.call({ QStringLiteral("bob"), KamailioServer::domain });
+        QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Ringing, 10000);
+        f->controller->answer();
+        QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Active, 10000);
+        QTest::qWait(200);
+        QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value, std::optional(true));
+        QVERIFY(carol.answerRinging());
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Active,
+            10000);
+        const QString consultation = f->state().consultSession->id;
+
+        // No room stored yet: nothing is sent anywhere.
+        QCOMPARE(settle(f->controller->mergeCallsToConference()).value, std::optional(false));
+        QVERIFY(f->state().consultSession);
+        f->controller->setConferenceExtension(room.name);
+        QCOMPARE(settle(f->controller->mergeCallsToConference(), 20s).value, std::optional(true));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.talksTo(room.name), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, consultation, CallStatus::Active), 5000);
+        QVERIFY(!f->state().consultSession);
+        QVERIFY(!f->state().isTransferring);
+
+        QCOMPARE(settle(f->controller->transferToConference(room.name), 20s).value, std::optional(true));
+        QTRY_VERIFY_WITH_TIMEOUT(carol.talksTo(room.name) && !f->state().currentSession, 8000);
+        QCOMPARE(settle(f->controller->dialConference(room.name), 20s).value, std::optional(true));
+        QCOMPARE(f->state().conferenceRoom, std::optional(room.name));
+
+        const auto level = [&](double hz) {
+            auto *pc = f->service->currentPeerConnection();
+            return pc ? webrtc::playoutReport(*pc, hz).toneLevel : -1.0;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(userHears(*f, aliceTone) && userHears(*f, carolTone),
+            qPrintable(QStringLiteral("%1 %2 %3 %4").arg(level(aliceTone)).arg(level(carolTone)).arg(level(userTone))
+                    .arg(f->state().currentSession ? f->state().currentSession->remoteNumber : "none")), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.hearsOn(room.name, carolTone) && alice.hearsOn(room.name, userTone), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(carol.hearsOn(room.name, aliceTone) && carol.hearsOn(room.name, userTone), 8000);
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 8000);
     }
 
     void conferenceJoinTimeOutEndsTheAttempt()

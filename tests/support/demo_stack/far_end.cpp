@@ -97,7 +97,12 @@ void FarEnd::incoming(const CallSession &session)
         return;
     }
     m_answered.insert(session.id);
-    m_service->answer(session.id);
+    // The engine answers as a phone does, holding the call it was in; a room holds nobody.
+    sipua::Call *call = m_role == Role::Room ? m_service->callById(session.id) : nullptr;
+    if (call)
+        call->answer();
+    else
+        m_service->answer(session.id);
 }
 
 void FarEnd::changed(const CallSession &session)

@@ -84,6 +84,7 @@ public:
     std::optional<CallSession> consultSession() const;
     platform::PeerConnection *currentPeerConnection() const;
     sipua::Call *currentCall() const; // its SIP side: what arrived in the dialog
+    sipua::Call *callById(const QString &id) const;
     // The user agent of the present connection (none before the first), for a listener of its own.
     sipua::UserAgent *userAgent() const { return m_sipAgent.get(); }
     bool isSipConfirmed(const QString &id) const { return m_sipConfirmedCallIds.contains(id); }
@@ -130,7 +131,6 @@ private:
     void detachAgent();
     void clearRegistry(bool reportEnded);
 
-    sipua::Call *callById(const QString &id) const;
     void store(const CallSession &session);
     void updateSessionStatus(const QString &id, CallStatus status);
     void endCall(const QString &id, std::optional<QString> reason);
