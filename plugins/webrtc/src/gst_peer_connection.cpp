@@ -9,6 +9,7 @@
 #include "gst_ptr.h"
 #include "live_pipelines.h"
 #include "sdp_text.h"
+#include "send_sequence.h"
 #include "w3c_stats.h"
 
 #include <QThreadPool>
@@ -356,6 +357,8 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     if (!audioLinked || gst_pad_link(dtmfOut.get(), dtmfSink.get()) != GST_PAD_LINK_OK
         || gst_pad_link(valveOut.get(), webrtcSink.get()) != GST_PAD_LINK_OK)
         throw MediaError("OperationError: cannot link the send pipeline");
+    // What the gate drops is never numbered: a hold is a pause, not lost packets.
+    numberInSendingOrder(valveOut.get());
     m_dtls->hold(webrtcSink.get());
 
     GstWebRTCRTPTransceiver *transceiver = nullptr;

@@ -28,7 +28,7 @@ namespace olvex::webrtc {
 using platform::MediaDirection;
 using platform::PeerConnectionState;
 
-// One call's webrtcbin pipeline: capture -> opus -> DTMF mux -> send gate -> webrtcbin, and
+// One call's webrtcbin pipeline: capture -> opus -> DTMF mux -> send gate -> numbering -> webrtcbin, and
 // every pad webrtcbin adds -> decoder -> playout. Lives on the UI thread; GStreamer's
 // threads reach it only through the poster.
 class GstPeerConnection final : public QObject,

@@ -49,8 +49,10 @@ void WireMeter::datagramArrived(const guint8 *data, gsize size)
     const int payloadType = data[1] & 0x7F;
     if (payloadType >= 64 && payloadType < 96)
         return;
-    const RtpArrival arrival { g_get_monotonic_time(), payloadType, quint16((data[2] << 8) | data[3]),
-        (quint32(data[4]) << 24) | (quint32(data[5]) << 16) | (quint32(data[6]) << 8) | quint32(data[7]) };
+    const auto word = [data](int at) {
+        return (quint32(data[at]) << 24) | (quint32(data[at + 1]) << 16) | (quint32(data[at + 2]) << 8) | quint32(data[at + 3]);
+    };
+    const RtpArrival arrival { g_get_monotonic_time(), payloadType, quint16((data[2] << 8) | data[3]), word(4), word(8) };
     QMutexLocker lock(&m_mutex);
     if (m_report.rtp.size() < keptPackets)
         m_report.rtp.append(arrival);

@@ -9,6 +9,7 @@
 #include "features/sip/data/webrtc_media_session.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 using namespace olvex;
@@ -60,6 +61,59 @@ struct ForgingMediaFactory : sipua::MediaSessionFactory {
     }
     WebRtcMediaSessionFactory real;
 };
+
+// What a receiver makes of one phone's stream. A step in sequence numbers other than one counts as loss, and a
+// new SSRC as a new stream. While the stream flows, each Opus packet is one frame (960 at 48 kHz) after the
+// last, 50 a second; timestamps may jump across a pause or a tone, where no Opus goes out.
+struct StreamView {
+    QStringList faults;
+    int pauses = 0;
+    QSet<quint32> tones; // the timestamps of the telephone events: one per tone
+    qint64 ratedUs = 0; // how long the rate was measured over
+};
+
+StreamView viewOf(const QList<webrtc::RtpArrival> &rtp, int opusPt, int dtmfPt)
+{
+    // A hold pauses for longer; a rate is taken over long runs only, where a late packet moves it little.
+    constexpr qint64 pauseUs = 400000, ratedRunUs = 2000000;
+    StreamView view;
+    QList<webrtc::RtpArrival> run; // Opus since the last pause or tone
+    const auto endRun = [&] {
+        const qint64 spanUs = run.size() > 1 ? run.last().atUs - run.first().atUs : 0;
+        const double perSecond = spanUs > 0 ? (run.size() - 1) * 1e6 / double(spanUs) : 0;
+        if (spanUs >= ratedRunUs) {
+            view.ratedUs += spanUs;
+            if (perSecond < 47 || perSecond > 53)
+                view.faults.append(QStringLiteral("%1 packets/s from seq %2").arg(perSecond, 0, 'f', 1).arg(run.first().sequence));
+        }
+        run.clear();
+    };
+    for (qsizetype i = 0; i < rtp.size(); ++i) {
+        const webrtc::RtpArrival &p = rtp[i];
+        if (i > 0) {
+            const webrtc::RtpArrival &before = rtp[i - 1];
+            if (p.ssrc != before.ssrc)
+                view.faults.append(QStringLiteral("SSRC %1 -> %2").arg(before.ssrc).arg(p.ssrc));
+            if (quint16(p.sequence - before.sequence) != 1)
+                view.faults.append(QStringLiteral("seq %1 -> %2").arg(before.sequence).arg(p.sequence));
+            if (p.atUs - before.atUs > pauseUs) {
+                ++view.pauses;
+                endRun();
+            }
+        }
+        if (p.payloadType != opusPt) {
+            if (p.payloadType == dtmfPt)
+                view.tones.insert(p.timestamp);
+            endRun();
+            continue;
+        }
+        if (!run.isEmpty() && p.timestamp - run.last().timestamp != 960)
+            view.faults.append(QStringLiteral("seq %1: timestamp +%2").arg(p.sequence).arg(p.timestamp - run.last().timestamp));
+        run.append(p);
+    }
+    endRun();
+    return view;
+}
 
 } // namespace
 
@@ -215,6 +269,55 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Active) && other->lastIs(CallStatus::Active), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(holder->hears(other->toneHz) && other->hears(holder->toneHz), 5000);
             QVERIFY(keptTimes());
+        }
+    }
+
+    // A far end counts a jump in our sequence numbers as lost packets: each phone's stream goes on where it
+    // left off after being held, and neither mute nor tones break it.
+    void eachStreamStaysContinuousThroughHoldMuteAndTones()
+    {
+        constexpr int opusPt = 111, dtmfPt = 101; // the caller's offer
+        auto alice = phone("alice", 440), bob = phone("bob", 660);
+        QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+        QVERIFY(establish(*alice, *bob));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->hears(660) && bob->hears(440), 8000);
+        QTest::qWait(1000);
+
+        for (Phone *holder : { alice.get(), bob.get() }) {
+            Phone *other = holder == alice.get() ? bob.get() : alice.get();
+            holder->service->toggleHold();
+            QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Held) && other->lastIs(CallStatus::Held), 5000);
+            QTest::qWait(700);
+            holder->service->toggleHold();
+            QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Active) && other->lastIs(CallStatus::Active), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(holder->hears(other->toneHz) && other->hears(holder->toneHz), 5000);
+            QTest::qWait(1000);
+        }
+        for (Phone *p : { alice.get(), bob.get() }) {
+            p->service->toggleMute();
+            QVERIFY(p->service->currentSession()->isMuted);
+            QTest::qWait(500);
+            p->service->toggleMute();
+        }
+        QTest::qWait(1000);
+        // The tones as the far ends' engines decode them.
+        QString aliceHeard, bobHeard;
+        alice->service->currentPeerConnection()->setEvents({ .dtmfReceived = [&](const QString &t) { aliceHeard += t; } });
+        bob->service->currentPeerConnection()->setEvents({ .dtmfReceived = [&](const QString &t) { bobHeard += t; } });
+        auto fromAlice = alice->service->sendDtmf("123");
+        auto fromBob = bob->service->sendDtmf("*0#");
+        QTRY_VERIFY_WITH_TIMEOUT(bobHeard == "123" && aliceHeard == "*0#", 5000);
+        QTest::qWait(1500);
+
+        for (Phone *sender : { alice.get(), bob.get() }) {
+            Phone *receiver = sender == alice.get() ? bob.get() : alice.get();
+            const webrtc::WireReport wire = webrtc::wireReport(*receiver->service->currentPeerConnection());
+            const StreamView view = viewOf(wire.rtp, opusPt, dtmfPt);
+            QVERIFY2(view.faults.isEmpty(), qPrintable(sender->user + ": " + view.faults.mid(0, 10).join(", ")));
+            // The held side sent nothing while held (once each), and its three tones went out in band.
+            QCOMPARE(view.pauses, 1);
+            QCOMPARE(view.tones.size(), 3);
+            QVERIFY(view.ratedUs >= 3000000);
         }
     }
 

@@ -61,6 +61,7 @@ struct RtpArrival {
     int payloadType;
     quint16 sequence;
     quint32 timestamp;
+    quint32 ssrc;
 };
 
 // What the far end sent us, as the wire saw it.
