@@ -38,9 +38,10 @@ inline std::shared_ptr<platform::WebRtcMedia> testMedia(double toneHz)
     return webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = toneHz, .playoutToDevice = false });
 }
 
-// The stand-in's telephony configuration for `user` on the test Kamailio.
+// The stand-in's telephony configuration for `user` on the test Kamailio, with the user's own
+// password unless another is given.
 inline void serveTelephonyConfig(standin::Standin &server, const test::KamailioServer &kamailio, const QString &user,
-    const QList<IceServerEntry> &ice)
+    const QList<IceServerEntry> &ice, const QString &password = {})
 {
     QJsonArray servers;
     for (const IceServerEntry &e : ice)
@@ -49,7 +50,8 @@ inline void serveTelephonyConfig(standin::Standin &server, const test::KamailioS
         { "sip_config",
             QJsonObject { { "sip",
                               QJsonObject { { "username", user },
-                                  { "password", test::KamailioServer::user(user).password },
+                                  { "password",
+                                      password.isEmpty() ? test::KamailioServer::user(user).password : password },
                                   { "domain", test::KamailioServer::domain }, { "transport", "wss" } } },
                 { "websocket", QJsonObject { { "url", kamailio.webSocketUrl().toString() } } },
                 { "ice", QJsonObject { { "servers", servers } } } } } };
