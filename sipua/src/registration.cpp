@@ -97,8 +97,8 @@ void Registration::onResponse(const SipMessage &response, std::chrono::seconds r
         }
     }
     if (code >= 300) {
-        if (code == 401 || code == 407)
-            fail(QStringLiteral("Authentication Error"));
+        if (code == 401 || code == 403 || code == 407)
+            fail(authenticationErrorCause);
         else if (code == 408)
             fail(QStringLiteral("Request Timeout"));
         else

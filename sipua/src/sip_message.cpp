@@ -437,18 +437,17 @@ std::optional<SipMessage> SipMessage::parse(const QByteArray &data)
         text.replace(0, headEnd, data.left(headEnd).replace(QByteArray("\\\0", 2), QByteArray("\\ ")));
     // osip reads only the head, without the length of a body it is not given: its MIME reader of multipart
     // bodies leaks on parts it finds odd (two Content-Type headers), and we keep the body as it came anyway.
-    bool hadLength = false;
-    if (headEnd > 0) {
-        const QByteArray head = text.left(headEnd + 4);
-        text = withoutContentLength(head);
-        hadLength = text.size() != head.size();
-    }
+    if (headEnd > 0)
+        text = withoutContentLength(text.left(headEnd + 4));
     if (osip_message_parse(message, text.constData(), size_t(text.size())) != OSIP_SUCCESS)
         return std::nullopt;
     if (!MSG_IS_REQUEST(message) && !MSG_IS_RESPONSE(message))
         return std::nullopt;
-    if (hadLength)
-        osip_message_set_content_length(message, QByteArray::number(body->size()).constData());
+    // Seeing no body, osip put in a length of 0; the body framed above is what the message carries.
+    osip_content_length_free(message->content_length);
+    message->content_length = nullptr;
+    if (osip_message_set_content_length(message, QByteArray::number(body->size()).constData()) != OSIP_SUCCESS)
+        return std::nullopt;
     if (!body->isEmpty())
         osip_message_set_body(message, body->constData(), size_t(body->size()));
     result.m_body = std::move(*body);
@@ -562,8 +561,11 @@ QByteArray SipMessage::toBytes() const
             spelled = standardSpellings().value(name);
         if (colon > 0 && !spelled.isEmpty())
             lines[i] = spelled.toLatin1() + lines[i].mid(colon);
+        // osip wraps a multipart body in boundaries of its own: the body goes out as it is kept.
+        if (isContentLengthLine(lines[i]))
+            lines[i] = "Content-Length: " + QByteArray::number(m_body.size()) + (lines[i].endsWith('\r') ? "\r" : "");
     }
-    return lines.join('\n') + bytes.mid(headEnd);
+    return lines.join('\n') + "\r\n\r\n" + m_body;
 }
 
 bool SipMessage::isRequest() const

@@ -52,9 +52,10 @@ inline SipControllerTimings fastTimings()
 
 inline QualityMonitorIntervals fastMonitor() { return { .stats = 200ms, .report = 400ms }; }
 
-// The stand-in's telephony configuration for `user` on the test Kamailio.
+// The stand-in's telephony configuration for `user` on the test Kamailio, with the user's own
+// password unless another is given.
 inline void serveTelephonyConfig(standin::Standin &server, const test::KamailioServer &kamailio, const QString &user,
-    const QList<IceServerEntry> &ice)
+    const QList<IceServerEntry> &ice, const QString &password = {})
 {
     QJsonArray servers;
     for (const IceServerEntry &e : ice)
@@ -63,7 +64,8 @@ inline void serveTelephonyConfig(standin::Standin &server, const test::KamailioS
         { "sip_config",
             QJsonObject { { "sip",
                               QJsonObject { { "username", user },
-                                  { "password", test::KamailioServer::user(user).password },
+                                  { "password",
+                                      password.isEmpty() ? test::KamailioServer::user(user).password : password },
                                   { "domain", test::KamailioServer::domain }, { "transport", "wss" } } },
                 { "websocket", QJsonObject { { "url", kamailio.webSocketUrl().toString() } } },
                 { "ice", QJsonObject { { "servers", servers } } } } } };

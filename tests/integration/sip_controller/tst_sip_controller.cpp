@@ -380,6 +380,70 @@ private slots:
         QCOMPARE(f->count("GET", ApiEndpoints::telephonyConfig), configs);
     }
 
+    // A wrong password is refused by the registrar: the phone says so and sends it no more (the
+    // server would ban this address) until the user asks.
+    void refusedPasswordShowsTheErrorAndWaitsForTheUser()
+    {
+        SipServiceOptions options = testEngineOptions();
+        options.retrySchedule = { 50ms, 100ms, 150ms, 200ms, 250ms };
+        ControllerFixture f(m_peers.kamailio, m_ice, fastTimings(), fastMonitor(), true, options);
+        serveTelephonyConfig(f.server, m_peers.kamailio, QStringLiteral("bob"), m_ice, QStringLiteral("not-bobs"));
+        SipWireCapture wire;
+        settle(f.controller->initialize());
+        QTRY_COMPARE_WITH_TIMEOUT(f.state().status, SipConnectionStatus::Error, 5000);
+        QCOMPARE(f.state().errorMessage, std::optional<QString>(QStringLiteral("Authentication Error")));
+        const int sent = wire.sent(QStringLiteral("REGISTER"));
+        QVERIFY(sent > 0);
+        // Longer than the whole retry schedule; a return from the background is no refresh.
+        QTest::qWait(1500);
+        settle(f.controller->ensureConnected());
+        QTest::qWait(300);
+        QCOMPARE(wire.sent(QStringLiteral("REGISTER")), sent);
+        QCOMPARE(f.state().status, SipConnectionStatus::Error);
+        QCOMPARE(f.state().errorMessage, std::optional<QString>(QStringLiteral("Authentication Error")));
+
+        // The banner's refresh, after the password was put right.
+        serveTelephonyConfig(f.server, m_peers.kamailio, QStringLiteral("bob"), m_ice);
+        settle(f.controller->reconnectNow());
+        QTRY_VERIFY_WITH_TIMEOUT(f.registered(), 10000);
+        QVERIFY(wire.sent(QStringLiteral("REGISTER")) > sent);
+    }
+
+    void refusedConfigurationIsFetchedAgainOnlyOnRefresh_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("403") << 403 << true;
+        QTest::newRow("404") << 404 << true;
+        QTest::newRow("503: fetched again") << 503 << false;
+    }
+    void refusedConfigurationIsFetchedAgainOnlyOnRefresh()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, refused);
+        SipControllerTimings timings = fastTimings();
+        timings.configRetrySchedule = { 50ms, 100ms, 150ms, 200ms, 250ms };
+        ControllerFixture f(m_peers.kamailio, m_ice, timings, fastMonitor());
+        f.answer("GET", ApiEndpoints::telephonyConfig, R"({"message": "no telephony for this user"})", status);
+        settle(f.controller->initialize());
+        QCOMPARE(f.state().status, SipConnectionStatus::Error);
+        const qsizetype fetched = f.count("GET", ApiEndpoints::telephonyConfig);
+        QTest::qWait(1000);
+        settle(f.controller->ensureConnected());
+        if (!refused) {
+            QVERIFY2(f.count("GET", ApiEndpoints::telephonyConfig) >= fetched + 3,
+                qPrintable(QString::number(f.count("GET", ApiEndpoints::telephonyConfig))));
+            return;
+        }
+        QCOMPARE(f.count("GET", ApiEndpoints::telephonyConfig), fetched);
+        QCOMPARE(f.state().status, SipConnectionStatus::Error);
+
+        serveTelephonyConfig(f.server, m_peers.kamailio, QStringLiteral("bob"), m_ice);
+        settle(f.controller->reconnectNow());
+        QCOMPARE(f.count("GET", ApiEndpoints::telephonyConfig), fetched + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(f.registered(), 10000);
+    }
+
     void failedStartShowsTheError()
     {
         auto f = fixture();

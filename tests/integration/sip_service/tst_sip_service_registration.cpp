@@ -1,7 +1,10 @@
 // The telephony engine keeping a real Kamailio registration on loopback.
+#include "../sipua/scripted_server.h"
 #include "features/sip/data/sip_service.h"
 #include "olvex/test/kamailio_server.h"
+#include "olvex/test/log_capture.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace olvex;
@@ -63,6 +66,44 @@ struct ManualRetryTimer {
         pending = false;
         timer->fire();
     }
+};
+
+// A WebSocket URL on this machine where nothing listens: every attempt loses its transport.
+QString unreachableUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QStringLiteral("ws://127.0.0.1:%1").arg(probe.serverPort());
+}
+
+// A registrar that answers every REGISTER with one status; a 401 comes with a fresh challenge.
+struct AnsweringRegistrar : QObject {
+    explicit AnsweringRegistrar(QString status)
+        : m_status(std::move(status))
+    {
+        m_server.setSupportedSubprotocols({ QStringLiteral("sip") });
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
+            QWebSocket *client = m_server.nextPendingConnection();
+            connect(client, &QWebSocket::textMessageReceived, this, [this, client](const QString &request) {
+                if (!request.startsWith(QLatin1String("REGISTER ")))
+                    return;
+                ++registers;
+                const QString challenge = m_status.startsWith(QLatin1String("401"))
+                    ? QStringLiteral("WWW-Authenticate: Digest realm=\"olvex.test\", nonce=\"n%1\"\n").arg(registers)
+                    : QString();
+                client->sendTextMessage(ScriptedServer::responseTo(request, m_status, QStringLiteral("r"), challenge)
+                                            .replace(QLatin1String("\n"), QLatin1String("\r\n")));
+            });
+        });
+    }
+    QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    int registers = 0;
+
+private:
+    QString m_status;
+    QWebSocketServer m_server { QStringLiteral("registrar"), QWebSocketServer::NonSecureMode };
 };
 
 } // namespace
@@ -153,7 +194,7 @@ private slots:
         SipService service(nullptr, options);
         StatusLog log;
         log.attach(service);
-        auto start = service.initialize({}, account("alice", "wrong"), url());
+        auto start = service.initialize({}, account("alice"), unreachableUrl());
         for (int attempt = 0; attempt < 8; ++attempt) {
             QTRY_VERIFY_WITH_TIMEOUT(clock.pending, 5000);
             clock.runOut();
@@ -171,9 +212,9 @@ private slots:
         SipServiceOptions options = fastOptions();
         options.retryTimer = clock.factory();
         SipService service(nullptr, options);
-        auto failing = service.initialize({}, account("alice", "wrong"), url());
+        auto failing = service.initialize({}, account("alice"), unreachableUrl());
         QTRY_VERIFY_WITH_TIMEOUT(clock.pending, 5000);
-        // The user's reconnect with the right account: the old retry may not run over it.
+        // The user's reconnect with the right server: the old retry may not run over it.
         auto fixed = service.initialize({}, account("alice"), url());
         QVERIFY(!clock.pending);
         QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Registered, 5000);
@@ -181,23 +222,86 @@ private slots:
         auto stop = service.disconnect();
     }
 
-    void wrongPasswordKeepsRetryingAtTheLastInterval()
+    void lostServerKeepsRetryingAtTheLastInterval()
     {
         SipService service(nullptr, fastOptions());
         StatusLog log;
         log.attach(service);
-        auto start = service.initialize({}, account("alice", "wrong"), url());
+        auto start = service.initialize({}, account("alice"), unreachableUrl());
         // Past the schedule of five the attempts go on, 250 ms apart.
         QTRY_VERIFY_WITH_TIMEOUT(service.retryCount() >= 8, 15000);
-        const int failures = int(std::count_if(log.statuses.cbegin(), log.statuses.cend(),
-            [](auto s) { return s == SipConnectionStatus::Error; }));
-        QVERIFY2(failures >= 8, qPrintable(QString::number(failures)));
+        QVERIFY2(log.count(SipConnectionStatus::Disconnected) >= 8,
+            qPrintable(QString::number(log.count(SipConnectionStatus::Disconnected))));
         QCOMPARE(log.count(SipConnectionStatus::Registered), 0);
         QVERIFY(!log.messages.contains(QStringLiteral("Max retries exceeded")));
         auto stop = service.disconnect();
         const int afterStop = service.retryCount();
         QTest::qWait(600);
         QCOMPARE(service.retryCount(), afterStop);
+    }
+
+    // A wrong password is refused by the registrar: sending it again would only get this address
+    // banned, so it waits for the user.
+    void refusedPasswordIsNotSentAgainUntilTheUserAsks()
+    {
+        olvex::testing::SipWireCapture wire;
+        SipService service(nullptr, fastOptions());
+        StatusLog log;
+        log.attach(service);
+        auto start = service.initialize({}, account("alice", "wrong"), url());
+        QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Error, 5000);
+        QCOMPARE(service.statusMessage(), std::optional<QString>(QStringLiteral("Authentication Error")));
+        const int firstAttempt = wire.sent(QStringLiteral("REGISTER"));
+        QVERIFY(firstAttempt > 0);
+        // Longer than the whole retry schedule (50..250 ms).
+        QTest::qWait(1500);
+        QCOMPARE(wire.sent(QStringLiteral("REGISTER")), firstAttempt);
+        QCOMPARE(service.status(), SipConnectionStatus::Error);
+        QCOMPARE(service.statusMessage(), std::optional<QString>(QStringLiteral("Authentication Error")));
+
+        // The user's refresh tries again, once; with the right password it registers.
+        auto refresh = service.initialize({}, account("alice", "wrong"), url());
+        QTRY_VERIFY_WITH_TIMEOUT(wire.sent(QStringLiteral("REGISTER")) > firstAttempt, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Error, 5000);
+        const int secondAttempt = wire.sent(QStringLiteral("REGISTER"));
+        QTest::qWait(1000);
+        QCOMPARE(wire.sent(QStringLiteral("REGISTER")), secondAttempt);
+        auto fixed = service.initialize({}, account("alice"), url());
+        QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Registered, 5000);
+        auto stop = service.disconnect();
+    }
+
+    void onlyARefusalStopsTheRetries_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("retried");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("401 to our answer") << "401 Unauthorized" << false << "Authentication Error";
+        QTest::newRow("403") << "403 Forbidden" << false << "Authentication Error";
+        QTest::newRow("408") << "408 Request Timeout" << true << "Request Timeout";
+        QTest::newRow("429") << "429 Too Many Requests" << true << "429 Too Many Requests";
+        QTest::newRow("500") << "500 Server Internal Error" << true << "500 Server Internal Error";
+        QTest::newRow("503") << "503 Service Unavailable" << true << "503 Service Unavailable";
+    }
+    void onlyARefusalStopsTheRetries()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, retried);
+        QFETCH(QString, shown);
+        AnsweringRegistrar registrar(status);
+        SipService service(nullptr, fastOptions());
+        auto start = service.initialize({}, account("alice"), registrar.url());
+        QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Error, 5000);
+        const int firstAttempt = registrar.registers;
+        // Longer than the first retry waits (50, 100, 150 ms).
+        QTest::qWait(1000);
+        if (retried)
+            QVERIFY2(registrar.registers >= firstAttempt + 3, qPrintable(QString::number(registrar.registers)));
+        else
+            QCOMPARE(registrar.registers, firstAttempt);
+        QCOMPARE(service.status(), SipConnectionStatus::Error);
+        QCOMPARE(service.statusMessage(), std::optional<QString>(shown));
+        auto stop = service.disconnect();
     }
 
     void reRegistersAfterTheServerComesBack()

@@ -22,18 +22,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("toTag");
         QTest::addColumn<QStringList>("branches");
         QTest::addColumn<QString>("requestUser");
+        QTest::addColumn<int>("contentLength"); // of the body that follows the head
 
         QTest::newRow("tortuous INVITE") << rfc4475::message("wsinv") << "INVITE" << "wsinv.ndaksdj@192.0.2.1" << 9u
                                          << "J Rosenberg \\\"" << "98asjd8" << "1918181833n"
-                                         << QStringList{"390skdjuw", "z9hG4bK9ikj8", "z9hG4bK30239"} << "vivekg";
+                                         << QStringList{"390skdjuw", "z9hG4bK9ikj8", "z9hG4bK30239"} << "vivekg" << 150;
         QTest::newRow("no LWS before <") << rfc4475::message("lwsdisp") << "OPTIONS" << "lwsdisp.1234abcd@funky.example.com"
-                                         << 60u << "caller" << "323" << "" << QStringList{"z9hG4bKkdjuw"} << "user";
+                                         << 60u << "caller" << "323" << "" << QStringList{"z9hG4bKkdjuw"} << "user" << 0;
         QTest::newRow("parameters in user part")
             << rfc4475::message("semiuri") << "OPTIONS" << "semiuri.0ha0isndaksdj" << 8u << "" << "33242" << ""
-            << QStringList{"z9hG4bKkdjuw"} << "user;par=u@example.net";
+            << QStringList{"z9hG4bKkdjuw"} << "user;par=u@example.net" << 0;
         QTest::newRow("empty reason phrase") << rfc4475::message("noreason") << "100" << "noreason.asndj203insdf99223ndf"
                                              << 35u << "" << "39ansfi3" << "902jndnke3"
-                                             << QStringList{"z9hG4bK2398ndaoe"} << "";
+                                             << QStringList{"z9hG4bK2398ndaoe"} << "" << 0;
+        QTest::newRow("escaped URIs") << rfc4475::message("esc01") << "INVITE" << "esc01.239409asdfakjkn23onasd0-3234"
+                                      << 234234u << "" << "938" << "" << QStringList{"z9hG4bKkdjuw"}
+                                      << "sips:user@example.com" << 150;
+        QTest::newRow("very long values, compact Content-Length")
+            << rfc4475::message("longreq") << "INVITE"
+            << "longreq.one" + QStringLiteral("really").repeated(20) + "longcallid" << 3882340u << ""
+            << "1" + QStringLiteral("298").repeated(45) + "2424" << ""
+            << QStringList(33, QString()) + QStringList{"very" + QStringLiteral("long").repeated(50) + "branchvalue"}
+            << "user" << 150;
+        QTest::newRow("multipart body with binary part")
+            << rfc4475::message("mpart01") << "MESSAGE" << "3d9485ad0c49859b@Zmx1ZmZ5LW1hYy0xNi5sb2NhbA.." << 1u << ""
+            << "2fb0dcc9" << "" << QStringList{"z9hG4bK-d87543-4dade06d0bdb11ee-1--d87543-"} << "kumiko" << 553;
+        QTest::newRow("UTF-8 reason phrase") << rfc4475::message("unreason") << "200"
+                                             << "unreason.1234ksdfak3j2erwedfsASdf" << 35u << "" << "11141343" << "2229"
+                                             << QStringList{"z9hG4bK1324923"} << "" << 154;
+        // The octets after a Content-Length of 0 are not this message's.
+        QTest::newRow("Content-Length 0, more octets") << rfc4475::message("dblreq") << "REGISTER"
+                                                       << "dblreq.0ha0isndaksdj99sdfafnl3lk233412" << 8u << ""
+                                                       << "43251j3j324" << "" << QStringList{"z9hG4bKkdjuw23492"} << ""
+                                                       << 0;
+        // Without a Content-Length the body is the rest of the message.
+        QTest::newRow("no Content-Length") << rfc4475::message("inv2543") << "INVITE"
+                                           << "inv2543.1717@ift.client.example.com" << 56u << "" << "" << ""
+                                           << QStringList{""} << "UserB" << 105;
     }
 
     void parsesValidTortureMessages()
@@ -47,6 +72,8 @@ private Q_SLOTS:
         QFETCH(QString, toTag);
         QFETCH(QStringList, branches);
         QFETCH(QString, requestUser);
+        QFETCH(int, contentLength);
+        const QByteArray body = raw.mid(raw.indexOf("\r\n\r\n") + 4, contentLength);
 
         // The parsed message and the one its own text parses to must say the same.
         const auto first = SipMessage::parse(raw);
@@ -68,6 +95,8 @@ private Q_SLOTS:
             QCOMPARE(message->topViaBranch(), branches.first());
             if (message->isRequest())
                 QCOMPARE(parseUri(message->requestUri())->user, requestUser);
+            QCOMPARE(message->header(QStringLiteral("content-length")), QString::number(contentLength));
+            QCOMPARE(message->body(), body);
         }
     }
 

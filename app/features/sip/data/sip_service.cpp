@@ -100,6 +100,7 @@ QCoro::Task<void> SipService::connect()
 {
     // A retry still pending belongs to an earlier connection.
     m_retryTimer->stop();
+    m_credentialsRefused = false;
     clearRegistry(true);
     setStatus(SipConnectionStatus::Connecting);
     try {
@@ -197,6 +198,12 @@ void SipService::registrationStateChanged(sipua::RegistrationState state, const 
         break;
     case sipua::RegistrationState::RegistrationFailed:
         setStatus(SipConnectionStatus::Error, cause.isEmpty() ? std::nullopt : std::optional<QString>(cause));
+        if (cause == sipua::authenticationErrorCause) {
+            // Sent again, refused credentials only get this address banned: the user tries again.
+            m_credentialsRefused = true;
+            m_retryTimer->stop();
+            break;
+        }
         scheduleRetry();
         break;
     }
@@ -215,6 +222,9 @@ void SipService::transportStateChanged(sipua::TransportState state)
         setStatus(SipConnectionStatus::Connected);
         break;
     case sipua::TransportState::Disconnected:
+        // The refusal stays shown: reconnecting would only send the refused credentials again.
+        if (m_credentialsRefused)
+            break;
         setStatus(SipConnectionStatus::Disconnected);
         scheduleRetry();
         break;

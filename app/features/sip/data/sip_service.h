@@ -78,6 +78,8 @@ public:
     SipConnectionStatus status() const { return m_status; }
     std::optional<QString> statusMessage() const { return m_statusMessage; }
     int retryCount() const { return m_retryCount; }
+    // The registrar refused the account's credentials: nothing is retried until the next initialize.
+    bool credentialsRefused() const { return m_credentialsRefused; }
 
     // The registry, as the controller and the quality monitor read it.
     std::optional<CallSession> currentSession() const;
@@ -151,6 +153,7 @@ private:
     SipConnectionStatus m_status = SipConnectionStatus::Disconnected;
     std::optional<QString> m_statusMessage;
     int m_retryCount = 0;
+    bool m_credentialsRefused = false;
     std::unique_ptr<RetryTimer> m_retryTimer;
     std::optional<SipSettings> m_sipSettings;
     std::optional<QList<IceServerEntry>> m_iceServers;

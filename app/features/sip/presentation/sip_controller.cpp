@@ -62,7 +62,7 @@ SipController::SipController(ProviderContainer &container, SipControllerServices
     setupCallbacks();
     if (m_services.connectivity) {
         connect(m_services.connectivity, &platform::Connectivity::onlineChanged, this, [this](bool online) {
-            if (online)
+            if (online && !waitsForTheUser())
                 startReconnectNow();
         });
     }

@@ -141,6 +141,9 @@ private:
     void cancelAnswerGuard();
     // The configuration could not be fetched: the engine never started, so nothing else retries.
     void scheduleConfigRetry();
+    // The server refused this account (its configuration or its SIP credentials): only the user's
+    // refresh or a new sign-in asks again.
+    bool waitsForTheUser() const;
 
     // The engine's call reports.
     void onIncomingCall(const CallSession &session);
@@ -188,6 +191,7 @@ private:
     bool m_reconnecting = false;
     QTimer m_configRetryTimer;
     int m_configRetries = 0;
+    bool m_configRefused = false;
     // A fetch that fails after a disconnect schedules nothing.
     quint64 m_connectGeneration = 0;
     std::optional<QString> m_lastIncomingCallId;

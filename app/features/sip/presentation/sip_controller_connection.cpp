@@ -6,9 +6,29 @@
 #include "features/sip/data/sip_service.h"
 #include "features/webrtc_config/data/webrtc_api.h"
 
+#include "core/error/app_exception.h"
+
 #include <QPointer>
 
 namespace olvex {
+
+namespace {
+
+// The server's no to this account's telephony: asked again, it says the same. A 401 is not one: a
+// session the server refused signs out (which ends the retries), and one that reaches us could not
+// be renewed for now.
+bool isRefusal(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NetworkException &e) {
+        return e.statusCode() == 403 || e.statusCode() == 404;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
 
 QCoro::Task<void> SipController::initialize()
 {
@@ -18,11 +38,13 @@ QCoro::Task<void> SipController::initialize()
     const quint64 generation = m_connectGeneration;
     QString failure;
     bool fetched = false;
+    bool refused = false;
     try {
         const TelephonyConfigResponse config = co_await repository->fetchTelephonyConfig();
         if (!self)
             co_return;
         fetched = true;
+        m_configRefused = false;
         m_configRetryTimer.stop();
         m_configRetries = 0;
         const SipConfigData &sip = config.sipConfig;
@@ -30,11 +52,17 @@ QCoro::Task<void> SipController::initialize()
         co_return;
     } catch (...) {
         failure = telephonyFailureText(std::current_exception());
+        refused = isRefusal(std::current_exception());
     }
     if (!self)
         co_return;
-    if (!fetched && generation == m_connectGeneration)
-        scheduleConfigRetry();
+    if (!fetched) {
+        m_configRefused = refused;
+        if (refused)
+            m_configRetryTimer.stop();
+        else if (generation == m_connectGeneration)
+            scheduleConfigRetry();
+    }
     m_reconnecting = false;
     m_answerInFlight = false;
     cancelAnswerGuard();
@@ -63,7 +91,7 @@ QCoro::Task<void> SipController::ensureConnected()
     }
     if (engine == SipConnectionStatus::Connecting || engine == SipConnectionStatus::Connected)
         co_return;
-    if (state().hasActiveCall())
+    if (state().hasActiveCall() || waitsForTheUser())
         co_return;
     m_reconnecting = true;
     co_await initialize();
@@ -76,6 +104,11 @@ QCoro::Task<void> SipController::reconnectNow()
         || engine == SipConnectionStatus::Connected)
         co_return;
     co_await initialize();
+}
+
+bool SipController::waitsForTheUser() const
+{
+    return m_configRefused || m_services.sipService->credentialsRefused();
 }
 
 QCoro::Task<void> SipController::disconnect()

@@ -10,6 +10,9 @@
 namespace olvex::sipua {
 
 enum class RegistrationState { Registered, Unregistered, RegistrationFailed };
+// The cause of a failed registration whose credentials the registrar refused: a 401 or 407 to our digest answer, or
+// a 403. The same account sent again is refused again.
+inline constexpr QLatin1String authenticationErrorCause("Authentication Error");
 enum class TransportState { None, Connecting, Connected, Disconnected };
 
 // A re-INVITE from the far end (hold, resume or a media change). Decide while the report runs: an offer that was
@@ -57,7 +60,7 @@ class UaListener {
 public:
     virtual ~UaListener() = default;
     // Registered when a binding is made (refreshes are silent), Unregistered when it is withdrawn or lost with the
-    // transport. RegistrationFailed carries a cause ("Authentication Error", "Request Timeout", or the status code
+    // transport. RegistrationFailed carries a cause (authenticationErrorCause, "Request Timeout", or the status code
     // and phrase) and comes exactly once per failed attempt; an attempt cut short by the transport only reports the
     // transport.
     virtual void registrationStateChanged(RegistrationState state, const QString &cause) = 0;

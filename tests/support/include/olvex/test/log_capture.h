@@ -66,6 +66,16 @@ private:
 // The SIP wire log: what went over the WebSocket.
 struct SipWireCapture : LogCapture {
     SipWireCapture() : LogCapture(QStringLiteral("olvex.sip.debug=true"), "olvex.sip") { }
+    // How many `method` requests went out.
+    int sent(const QString &method) const
+    {
+        int count = 0;
+        for (const QString &entry : lines()) {
+            const QString startLine = entry.section(QLatin1Char('\n'), 1, 1).trimmed();
+            count += entry.startsWith(QLatin1String("Sending:")) && startLine.startsWith(method + QLatin1Char(' ')) ? 1 : 0;
+        }
+        return count;
+    }
 };
 
 } // namespace olvex::testing
