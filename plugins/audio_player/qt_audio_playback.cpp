@@ -93,7 +93,14 @@ QCoro::Task<void> QtAudioPlayback::setAsset(QString assetPath)
     const QString resource = QStringLiteral(":/") + assetPath;
     if (!QFile::exists(resource))
         throw failure(QStringLiteral("no such asset: ") + assetPath);
-    backend().player.setSource(QUrl(QStringLiteral("qrc") + resource));
+    QMediaPlayer &player = backend().player;
+    const QUrl source(QStringLiteral("qrc") + resource);
+    // The same source again would restart the pipeline that stood stopped, and on an idle sound
+    // server that one stalls on its first buffers: the ring tone of a second call was a stream
+    // of silence. Loaded afresh it plays at once.
+    if (player.source() == source)
+        player.setSource({});
+    player.setSource(source);
     releaseMemory();
     co_await waitUntilLoaded();
 }

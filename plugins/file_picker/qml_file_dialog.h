@@ -10,10 +10,13 @@
 namespace olvex::plugins {
 
 inline constexpr const char *qmlFileDialogName = "olvexFileDialog";
+// The opaque panel the dialog's view is drawn on.
+inline constexpr const char *fileDialogPanelName = "fileDialogPanel";
 
 // Qt Quick's FileDialog (object name `qmlFileDialogName`) over the request's window, which must
 // come from a QML engine. One dialog is made per window and reused: Qt Quick keeps the view of
-// every dialog ever made in the window, so a new one per pick would pile them up.
+// every dialog ever made in the window, so a new one per pick would pile them up. It opens in
+// the folder of the last pick, the first time in the user's pictures (else home).
 class QmlFileDialog {
 public:
     QmlFileDialog() = default;
@@ -28,6 +31,7 @@ public:
 private:
     QPointer<QObject> m_dialog;
     bool m_open = false;
+    QUrl m_lastFolder;
 };
 
 } // namespace olvex::plugins

@@ -92,6 +92,8 @@ QtObject {
         readonly property int radius: 12
         readonly property int margin: 16
         readonly property int duration: 4000
+        readonly property color success: "#15803D"
+        readonly property color info: "#1D4ED8"
     }
     component DialogRules: QtObject {
         property bool dark

@@ -25,4 +25,10 @@ void LastingMessage::show(const QString &text, Tone tone)
     emit changed();
 }
 
+void LastingMessage::hostInPage(bool on)
+{
+    m_pageHosts = std::max(0, m_pageHosts + (on ? 1 : -1));
+    emit changed();
+}
+
 } // namespace olvex

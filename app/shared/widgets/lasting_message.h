@@ -21,6 +21,8 @@ class LastingMessage : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(Tone tone READ tone NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    // Shown by a page in its own layout (a call page, whose controls a floating bar would cover).
+    Q_PROPERTY(bool inPage READ inPage NOTIFY changed)
 public:
     enum class Tone { Success, Info };
     Q_ENUM(Tone)
@@ -34,6 +36,10 @@ public:
     QString text() const { return m_text; }
     Tone tone() const { return m_tone; }
     bool shown() const { return m_timer.isActive(); }
+    bool inPage() const { return m_pageHosts > 0; }
+
+    // A page takes the message into its layout while it lives (pages overlap in a transition).
+    Q_INVOKABLE void hostInPage(bool on);
 
     // Replaces any message on screen and hides it after `duration`.
     void show(const QString &text, Tone tone);
@@ -45,6 +51,7 @@ private:
     QString m_text;
     Tone m_tone = Tone::Success;
     QTimer m_timer;
+    int m_pageHosts = 0;
 };
 
 extern const Provider<LastingMessage> lastingMessageProvider;

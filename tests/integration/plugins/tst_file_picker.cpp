@@ -8,8 +8,13 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,6 +74,7 @@ private:
 class TestFilePicker : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_home; // the user's home, with a Pictures folder
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
     PrivateBus m_bus; // no portal on it
@@ -100,8 +106,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_bus.isRunning());
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral(".config")).toUtf8());
+        QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("Pictures")));
+        // The application's style, over a page of a colour no dialog has.
+        QQuickStyle::setStyle(QStringLiteral("Material"));
         m_engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
-                          "ApplicationWindow { width: 800; height: 600; visible: true }");
+                          "ApplicationWindow { width: 800; height: 600; visible: true; color: '#FF00FF' }");
         QVERIFY(!m_engine.rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
         QVERIFY(m_window);
@@ -148,6 +159,48 @@ private slots:
         QCOMPARE(files[0].name, QStringLiteral("notes.txt"));
         QCOMPARE(files[0].bytes, QByteArray("call back at 5"));
         QCOMPARE(files[0].size, qint64(14));
+    }
+
+    // Without a portal the dialog stands on a panel of its own, whatever the renderer, and opens
+    // in the user's pictures the first time, then where the last file was picked.
+    void ownDialogIsOpaqueAndOpensInTheUsersFolders()
+    {
+        const QString pictures = QDir(m_home.filePath(QStringLiteral("Pictures"))).canonicalPath();
+        QCOMPARE(QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).canonicalPath(), pictures);
+        QDir(m_dir.path()).mkpath(QStringLiteral("shots"));
+        QFile file(m_dir.filePath(QStringLiteral("shots/card.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("png");
+        file.close();
+
+        DesktopFilePicker picker([this] { return m_window.data(); }, m_bus.connect(QStringLiteral("first-pick")));
+        const auto folderOf = [](QObject *view) { return QDir(view->property("currentFolder").toUrl().toLocalFile()).canonicalPath(); };
+        for (const QString &expected : { pictures, QDir(m_dir.filePath(QStringLiteral("shots"))).canonicalPath() }) {
+            auto picking = picker.pickFiles(QStringLiteral("Attach"), {}, false, 1000);
+            QObject *view = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((view = dialogView()) && view->property("opened").toBool(), 5000);
+            auto close = qScopeGuard([view] { QMetaObject::invokeMethod(view, "reject"); }); // when a check fails
+            QCOMPARE(folderOf(view), expected);
+
+            // Not one pixel of the page shows through the dialog.
+            const auto *panel = view->property("background").value<QQuickItem *>();
+            QVERIFY(panel);
+            const QRect area = panel->mapRectToScene(panel->boundingRect()).toAlignedRect().adjusted(4, 4, -4, -4)
+                                   .intersected(QRect(QPoint(0, 0), m_window->size()));
+            QVERIFY(area.width() > 200 && area.height() > 200);
+            const QImage shot = m_window->grabWindow();
+            int showing = 0;
+            for (int y = area.top(); y <= area.bottom(); y += 2)
+                for (int x = area.left(); x <= area.right(); x += 2)
+                    showing += shot.pixelColor(x, y) == QColor("#FF00FF");
+            QVERIFY2(showing == 0, qPrintable(QStringLiteral("%1 pixels of the page show through").arg(showing)));
+
+            QVERIFY(view->setProperty("selectedFile", QUrl::fromLocalFile(file.fileName())));
+            close.dismiss();
+            QMetaObject::invokeMethod(view, "accept");
+            QTRY_VERIFY_WITH_TIMEOUT(picking.isReady(), 5000);
+            QCOMPARE(QCoro::waitFor(picking).size(), 1);
+        }
     }
 
     void portalAnswersWhereOneRuns_data()

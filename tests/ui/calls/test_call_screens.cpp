@@ -12,8 +12,13 @@
 
 #include <olvex/test/quick_window.h>
 #include <olvex/test/settle.h>
+#include <olvex/test/sink_recorder.h>
+
+#include "shared/widgets/lasting_message.h"
 
 #include <QElapsedTimer>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -58,7 +63,32 @@ struct CallScreens : QuickWindow {
     std::optional<CallStatus> shown() { return controller().state().currentSession
             ? std::optional(controller().state().currentSession->status) : std::nullopt; }
     bool shows(CallStatus status) { return QTest::qWaitFor([&] { return shown() == status; }, 10000); }
+
+    // Each of these controls is shown whole inside the window, and no message lies over it.
+    QString unreachable(const QStringList &controls) const
+    {
+        QList<QRectF> messages;
+        for (const char *name : { "messageBarText", "lastingMessageStrip" }) {
+            for (QQuickItem *item : findAll(QString::fromLatin1(name)))
+                messages << sceneRect(item->objectName() == u"messageBarText" ? item->parentItem() : item);
+        }
+        QStringList faults;
+        for (const QString &name : controls) {
+            QQuickItem *item = find(name);
+            if (!item)
+                faults << name + " is not shown";
+            else if (!inside(item))
+                faults << name + " lies outside the window";
+            else if (std::any_of(messages.begin(), messages.end(), [&](const QRectF &m) { return m.intersects(sceneRect(item)); }))
+                faults << name + " is covered by a message";
+        }
+        return faults.join(QStringLiteral("; "));
+    }
 };
+
+const QStringList incomingControls { "answerButtonDisc", "answerButtonLabel", "declineButtonDisc", "declineButtonLabel" };
+const QStringList callControls { "muteControlDisc", "keypadControlDisc", "speakerControlDisc", "holdControlDisc",
+    "transferControlDisc", "conferenceControlDisc", "muteControlLabel", "conferenceControlLabel", "hangupButtonDisc" };
 
 } // namespace
 
@@ -90,6 +120,93 @@ private slots:
         QQuickStyle::setStyle(QStringLiteral("Material"));
         OLVEX_START_CALL_PEERS(m_peers);
         m_ice = { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } };
+    }
+
+    // From the smallest window up, Answer, Decline, the six controls and hang-up stand whole in
+    // the window (the caller gives up room, not the controls), and news on the call page lies
+    // beside them, not over them.
+    void callControlsStayInTheWindowAtEverySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest") << QSize(400, 300);
+        QTest::newRow("short and wide") << QSize(900, 340);
+        QTest::newRow("first start") << QSize(950, 700);
+        QTest::newRow("large") << QSize(1600, 1000);
+    }
+    void callControlsStayInTheWindowAtEverySize()
+    {
+        QFETCH(QSize, size);
+        auto f = fixture();
+        f->signIn();
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        CallScreens s(*f);
+        s.window->resize(size);
+        QVERIFY(ready(s, alice));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+
+        auto call = alice.service->makeCall(QStringLiteral("bob"), std::nullopt);
+        QVERIFY(s.shows(CallStatus::Ringing));
+        s.router().go(QStringLiteral("/incoming-call"));
+        QVERIFY(s.waitFor("answerButtonDisc"));
+        QVERIFY2(s.unreachable(incomingControls).isEmpty(), qPrintable(s.unreachable(incomingControls)));
+        QVERIFY(s.find("incomingTitle") && s.inside(s.find("incomingTitle")));
+        s.saveShot(QStringLiteral("incoming-") + tag);
+
+        QVERIFY(s.click("answerButtonDisc"));
+        QVERIFY(s.at(QStringLiteral("/call")));
+        QVERIFY(s.shows(CallStatus::Active));
+        QVERIFY(s.waitFor("hangupButtonDisc"));
+        QVERIFY2(s.unreachable(callControls).isEmpty(), qPrintable(s.unreachable(callControls)));
+        QVERIFY(s.find("callStatus") && s.inside(s.find("callStatus")));
+
+        f->container.read(lastingMessageProvider).show(QStringLiteral("Calling 600 for consultation..."), LastingMessage::Tone::Info);
+        QTRY_VERIFY(s.find("lastingMessageText"));
+        QCOMPARE(s.text("lastingMessageText"), QString("Calling 600 for consultation..."));
+        QTRY_VERIFY2(s.unreachable(callControls).isEmpty(), qPrintable(s.unreachable(callControls)));
+        s.saveShot(QStringLiteral("call-message-") + tag);
+
+        QVERIFY(s.click("hangupButtonDisc"));
+        QVERIFY(s.at(QStringLiteral("/phone")));
+        // Off the call page the news floats over the page as before, for the rest of its time.
+        QTRY_COMPARE(s.messageBarText(), QString("Calling 600 for consultation..."));
+    }
+
+    // The ring tone sounds at the speaker as soon as a call rings, the next call's too (a tone
+    // restarted on an idle sound server once played silence), and stops with the answer.
+    void everyIncomingCallRings()
+    {
+        if (QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("No sound server");
+        auto f = fixture();
+        f->signIn();
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        CallScreens s(*f);
+        QVERIFY(ready(s, alice));
+        const QList<double> ringTone { 523.25, 659.25, 783.99, 1046.5 };
+
+        for (int call = 1; call <= 2; ++call) {
+            SinkRecorder sink;
+            QVERIFY(sink.start());
+            auto ringing = alice.service->makeCall(QStringLiteral("bob"), std::nullopt);
+            QVERIFY(QTest::qWaitFor([&] { return s.shown() == CallStatus::Ringing; }, 10000));
+            const qint64 rang = sink.now();
+            QTest::qWait(1500);
+            const std::optional<qint64> heard = sink.firstToneAt(ringTone, rang);
+            QVERIFY2(heard, qPrintable(QStringLiteral("call %1 rang silent; loudest level %2").arg(call).arg(sink.loudest(rang))));
+            // The first tone of a run also makes the player (measured 460 ms).
+            QVERIFY2(*heard - rang < 600, qPrintable(QStringLiteral("call %1 heard after %2 ms").arg(call).arg(*heard - rang)));
+
+            s.router().go(QStringLiteral("/incoming-call"));
+            QVERIFY(s.waitFor("answerButtonDisc") && s.click("answerButtonDisc"));
+            QVERIFY(s.shows(CallStatus::Active));
+            const qint64 answered = sink.now();
+            QTest::qWait(800);
+            QVERIFY2(!sink.firstToneAt(ringTone, answered + 300), "still ringing after the answer");
+            QVERIFY(s.waitFor("hangupButtonDisc") && s.click("hangupButtonDisc"));
+            QVERIFY(s.at(QStringLiteral("/phone")));
+            QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended), 5000);
+            QTest::qWait(1000); // the sound server goes idle between the calls
+        }
     }
 
     void outboundCallShowsTimerHoldsKeysAndHangsUp()

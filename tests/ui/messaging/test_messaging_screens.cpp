@@ -469,7 +469,7 @@ private slots:
     }
 
     // Attach: "Browse Files" asks for every kind MMS carries, "Photo Library" for pictures only.
-    // Files that fail validation are skipped without a word; the eleventh is not added.
+    // Each file that fails validation is told in a red bar of its own; the eleventh is not added.
     void attachFromTheFilePicker()
     {
         RealtimeFixture f;
@@ -483,7 +483,7 @@ private slots:
         for (int i = 1; i <= 8; ++i)
             browsed << picked(QStringLiteral("photo-%1.png").arg(i), pngBytes());
         // The picker leaves a file over the cap unread, with its real size.
-        browsed << picked("notes.exe", "MZ") << picked("visit.mp4", {}, 11 * 1024 * 1024);
+        browsed << picked("notes.exe", "MZ") << picked("visit.mp4", {}, 30 * 1000 * 1000);
         picker->answers = { browsed, { picked("photo-9.png", pngBytes()), picked("photo-10.png", pngBytes()),
                                          picked("photo-11.png", pngBytes()) } };
 
@@ -496,7 +496,11 @@ private slots:
         QCOMPARE(picker->asked.last().extensions, MediaPickerService::allowedExtensions());
         QVERIFY(picker->asked.last().multiple);
         QCOMPARE(picker->asked.last().maxBytes, MediaPickerService::maxFileSize);
-        QCOMPARE(w.messageBarText(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("File type .exe is not supported for MMS."), 5000);
+        QCOMPARE(w.property("messageBarBackground", "color").value<QColor>(), QColor("#EF4444"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("File too large (28.6 MB). Maximum is 10 MB."), 8000);
+        QCOMPARE(w.property("messageBarBackground", "color").value<QColor>(), QColor("#EF4444"));
+        QVERIFY(w.waitUntilGone("messageBarText", 8000));
         QCOMPARE(w.property("composerField", "placeholderText").toString(), QString("Add a caption..."));
 
         QVERIFY(w.click("attachButton"));

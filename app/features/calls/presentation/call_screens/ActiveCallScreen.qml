@@ -13,9 +13,9 @@ Page {
 
     property var route
     readonly property bool compact: CompactView.compact
-    // On a short window the open keypad takes the caller's and hang-up's room, so that hang-up
-    // stays in view.
-    readonly property bool tight: compact || (vm.showKeypad && height < 800)
+    // On a short window the controls take their small sizes, and the open keypad takes the
+    // caller's and hang-up's room, so that hang-up stays in view.
+    readonly property bool tight: compact || height < 640 || (vm.showKeypad && height < 800)
 
     objectName: "activeCallScreen"
 
@@ -97,71 +97,96 @@ Page {
             id: column
             width: flick.width
             height: flick.contentHeight
-            spacing: screen.compact ? 6 : 12
+            spacing: screen.tight ? 6 : 12
 
             AttendedTransferBar {
                 Layout.fillWidth: true
-                Layout.margins: screen.compact ? 8 : 16
+                Layout.margins: screen.tight ? 8 : 16
                 Layout.bottomMargin: 0
                 visible: vm.hasSecondCall
                 model: vm
-                compact: screen.compact
+                compact: screen.tight
             }
             ConferenceParticipantsBar {
                 Layout.fillWidth: true
-                Layout.margins: screen.compact ? 8 : 16
+                Layout.margins: screen.tight ? 8 : 16
                 Layout.bottomMargin: 0
                 visible: vm.inConference
                 title: vm.conferenceTitle
                 onAddParticipant: screen.openConference()
             }
 
-            // The caller.
-            Column {
+            // The caller, in the room the controls leave: when it is short the avatar goes first,
+            // then the subtitle.
+            Item {
+                id: callerArea
                 Layout.fillWidth: true
+                Layout.fillHeight: true
                 Layout.topMargin: screen.tight ? 8 : 32
-                spacing: screen.tight ? 4 : 8
-                CallerAvatar {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: 2 * (screen.tight ? 24 : 48)
-                    height: width
-                    initials: vm.initials
-                    textSize: screen.tight ? 18 : 32
-                }
-                Text {
-                    objectName: "callTitle"
+                clip: true
+
+                Column {
                     width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: vm.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: screen.tight ? 16 : 24
-                    font.weight: Font.DemiBold
-                    color: "white"
-                }
-                Text {
-                    objectName: "callSubtitle"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    visible: text.length > 0
-                    text: vm.subtitle
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: screen.tight ? 12 : 16
-                    color: Qt.rgba(1, 1, 1, 0.8)
-                }
-                Text {
-                    objectName: "callStatus"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: vm.statusLine
-                    textFormat: Text.PlainText
-                    font.pixelSize: screen.tight ? 12 : 16
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    spacing: screen.tight ? 4 : 8
+                    CallerAvatar {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: callerArea.height >= height + parent.spacing + callerLines.implicitHeight
+                        width: 2 * (screen.tight ? 24 : 48)
+                        height: width
+                        initials: vm.initials
+                        textSize: screen.tight ? 18 : 32
+                    }
+                    Column {
+                        id: callerLines
+                        width: parent.width
+                        spacing: parent.spacing
+                        Text {
+                            id: callTitle
+                            objectName: "callTitle"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: vm.title
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: screen.tight ? 16 : 24
+                            font.weight: Font.DemiBold
+                            color: "white"
+                        }
+                        Text {
+                            id: callSubtitle
+                            objectName: "callSubtitle"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            visible: text.length > 0 && callerArea.height >= callTitle.implicitHeight
+                                     + implicitHeight + callStatus.implicitHeight + 2 * parent.spacing
+                            text: vm.subtitle
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: screen.tight ? 12 : 16
+                            color: Qt.rgba(1, 1, 1, 0.8)
+                        }
+                        Text {
+                            id: callStatus
+                            objectName: "callStatus"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: vm.statusLine
+                            textFormat: Text.PlainText
+                            font.pixelSize: screen.tight ? 12 : 16
+                            color: Qt.rgba(1, 1, 1, 0.7)
+                        }
+                    }
                 }
             }
 
-            Item { Layout.fillHeight: true }
+            // News of a transfer stands here, where it covers no control.
+            LastingMessageStrip {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 420
+                Layout.alignment: Qt.AlignHCenter
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+            }
 
             Text {
                 objectName: "dtmfEcho"
@@ -181,7 +206,7 @@ Page {
                 Layout.maximumWidth: 420
                 Layout.alignment: Qt.AlignHCenter
                 visible: vm.showKeypad
-                compact: screen.compact
+                compact: screen.compact || screen.height < 640
                 onDigitPressed: (key) => vm.pressDtmf(key)
                 onClose: vm.toggleKeypad()
             }
@@ -192,13 +217,13 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 visible: !vm.showKeypad
                 columns: 3
-                rowSpacing: screen.compact ? 8 : 20
+                rowSpacing: screen.tight ? 8 : 20
                 columnSpacing: 0
 
                 ControlButton {
                     objectName: "muteControl"
                     Layout.fillWidth: true
-                    compact: screen.compact
+                    compact: screen.tight
                     label: "Mute"
                     icon: vm.muteIcon
                     highlighted: vm.muted
@@ -207,7 +232,7 @@ Page {
                 ControlButton {
                     objectName: "keypadControl"
                     Layout.fillWidth: true
-                    compact: screen.compact
+                    compact: screen.tight
                     label: "Keypad"
                     icon: "dialpad"
                     onTapped: vm.toggleKeypad()
@@ -215,7 +240,7 @@ Page {
                 ControlButton {
                     objectName: "speakerControl"
                     Layout.fillWidth: true
-                    compact: screen.compact
+                    compact: screen.tight
                     label: "Speaker"
                     icon: vm.speakerIcon
                     highlighted: vm.speakerOn
@@ -224,7 +249,7 @@ Page {
                 ControlButton {
                     objectName: "holdControl"
                     Layout.fillWidth: true
-                    compact: screen.compact
+                    compact: screen.tight
                     label: vm.holdLabel
                     icon: vm.holdIcon
                     highlighted: vm.onHold
@@ -233,7 +258,7 @@ Page {
                 ControlButton {
                     objectName: "transferControl"
                     Layout.fillWidth: true
-                    compact: screen.compact
+                    compact: screen.tight
                     label: "Transfer"
                     icon: "phone_forwarded"
                     highlighted: vm.transferring
@@ -242,7 +267,7 @@ Page {
                 ControlButton {
                     objectName: "conferenceControl"
                     Layout.fillWidth: true
-                    compact: screen.compact
+                    compact: screen.tight
                     label: "Conf"
                     icon: "groups"
                     highlighted: vm.inConference

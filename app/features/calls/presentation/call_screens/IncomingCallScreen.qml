@@ -12,6 +12,8 @@ Page {
 
     property var route
     readonly property bool compact: CompactView.compact
+    // Tall enough for the spacious margins.
+    readonly property bool roomy: !compact && height >= 560
 
     objectName: "incomingCallScreen"
 
@@ -25,90 +27,118 @@ Page {
         visible: !vm.ringing
     }
 
-    Flickable {
-        id: flick
+    // Decline and Answer keep their size at the bottom; the caller takes the room above them,
+    // and when that is short the avatar goes first, then the subtitle.
+    ColumnLayout {
         anchors.fill: parent
+        anchors.topMargin: screen.roomy ? 80 : 16
+        anchors.bottomMargin: screen.roomy ? 64 : 16
         visible: vm.ringing
-        contentHeight: column.implicitHeight
-        boundsBehavior: Flickable.StopAtBounds
-        interactive: screen.compact || contentHeight > height
-        clip: true
+        spacing: screen.roomy ? 48 : 12
 
-        Column {
-            id: column
-            width: flick.width
-            topPadding: screen.compact ? 16 : 80
-            bottomPadding: screen.compact ? 24 : 64
+        Item {
+            id: callerArea
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            // The whole block with avatar and subtitle: the buttons follow it on a tall window.
+            implicitHeight: heading.implicitHeight + avatar.height + title.implicitHeight + subtitle.implicitHeight
+                            + 2 * caller.spacing + callerLines.spacing
+            Layout.maximumHeight: implicitHeight
+            clip: true
 
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Incoming Call"
-                textFormat: Text.PlainText
-                font.pixelSize: screen.compact ? 14 : 18
-                color: Qt.rgba(1, 1, 1, 0.8)
-            }
-            Item { width: 1; height: screen.compact ? 12 : 32 }
-            CallerAvatar {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 2 * (screen.compact ? 32 : 64)
-                height: width
-                initials: vm.initials
-                textSize: screen.compact ? 22 : 40
-            }
-            Item { width: 1; height: screen.compact ? 12 : 24 }
-            Text {
-                objectName: "incomingTitle"
+            Column {
+                id: caller
                 width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: vm.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: screen.compact ? 18 : 28
-                font.weight: Font.DemiBold
-                color: "white"
-            }
-            Item { width: 1; height: screen.compact ? 4 : 8; visible: vm.subtitle.length > 0 }
-            Text {
-                objectName: "incomingSubtitle"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                visible: text.length > 0
-                text: vm.subtitle
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: screen.compact ? 14 : 18
-                color: Qt.rgba(1, 1, 1, 0.8)
-            }
-            Item { width: 1; height: screen.compact ? 16 : 48 }
-            RowLayout {
-                width: Math.min(parent.width - 48, 360)
-                anchors.horizontalCenter: parent.horizontalCenter
-                RoundButton {
-                    objectName: "declineButton"
-                    label: "Decline"
-                    icon: "call_end"
-                    discColor: "#EF4444"
-                    diameter: screen.compact ? 52 : 72
-                    iconSize: screen.compact ? 24 : 32
-                    labelSize: screen.compact ? 12 : 14
-                    labelGap: screen.compact ? 6 : 12
-                    labelColor: Qt.rgba(1, 1, 1, 0.9)
-                    onTapped: vm.decline()
+                spacing: screen.compact ? 12 : 24
+                Text {
+                    id: heading
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Incoming Call"
+                    textFormat: Text.PlainText
+                    font.pixelSize: screen.compact ? 14 : 18
+                    color: Qt.rgba(1, 1, 1, 0.8)
                 }
-                Item { Layout.fillWidth: true }
-                RoundButton {
-                    objectName: "answerButton"
-                    label: "Answer"
-                    icon: "call"
-                    discColor: "#10B981"
-                    diameter: screen.compact ? 52 : 72
-                    iconSize: screen.compact ? 24 : 32
-                    labelSize: screen.compact ? 12 : 14
-                    labelGap: screen.compact ? 6 : 12
-                    labelColor: Qt.rgba(1, 1, 1, 0.9)
-                    onTapped: vm.answer()
+                CallerAvatar {
+                    id: avatar
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: callerArea.height >= heading.implicitHeight + height + callerLines.implicitHeight + 2 * parent.spacing
+                    width: 2 * (screen.compact ? 32 : 64)
+                    height: width
+                    initials: vm.initials
+                    textSize: screen.compact ? 22 : 40
+                }
+                Column {
+                    id: callerLines
+                    width: parent.width
+                    spacing: screen.compact ? 4 : 8
+                    Text {
+                        id: title
+                        objectName: "incomingTitle"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: vm.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: screen.compact ? 18 : 28
+                        font.weight: Font.DemiBold
+                        color: "white"
+                    }
+                    Text {
+                        id: subtitle
+                        objectName: "incomingSubtitle"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        visible: text.length > 0 && callerArea.height >= heading.implicitHeight + title.implicitHeight
+                                 + implicitHeight + parent.spacing + (screen.compact ? 12 : 24)
+                        text: vm.subtitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: screen.compact ? 14 : 18
+                        color: Qt.rgba(1, 1, 1, 0.8)
+                    }
                 }
             }
         }
+
+        LastingMessageStrip {
+            Layout.fillWidth: true
+            Layout.maximumWidth: 420
+            Layout.alignment: Qt.AlignHCenter
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.maximumWidth: Math.min(parent.width - 48, 360)
+            Layout.alignment: Qt.AlignHCenter
+            RoundButton {
+                objectName: "declineButton"
+                label: "Decline"
+                icon: "call_end"
+                discColor: "#EF4444"
+                diameter: screen.compact ? 52 : 72
+                iconSize: screen.compact ? 24 : 32
+                labelSize: screen.compact ? 12 : 14
+                labelGap: screen.compact ? 6 : 12
+                labelColor: Qt.rgba(1, 1, 1, 0.9)
+                onTapped: vm.decline()
+            }
+            Item { Layout.fillWidth: true }
+            RoundButton {
+                objectName: "answerButton"
+                label: "Answer"
+                icon: "call"
+                discColor: "#10B981"
+                diameter: screen.compact ? 52 : 72
+                iconSize: screen.compact ? 24 : 32
+                labelSize: screen.compact ? 12 : 14
+                labelGap: screen.compact ? 6 : 12
+                labelColor: Qt.rgba(1, 1, 1, 0.9)
+                onTapped: vm.answer()
+            }
+        }
+
+        Item { Layout.fillHeight: true }
     }
 }

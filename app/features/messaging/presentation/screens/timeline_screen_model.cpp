@@ -213,7 +213,7 @@ QCoro::Task<void> TimelineScreenModel::addPicked(bool images)
     QCoro::Task<std::optional<QList<AppFile>>> picking = images ? picker.pickImages() : picker.pickMedia();
     const std::optional<QList<AppFile>> files = co_await std::move(picking);
     if (alive && files)
-        co_await addValid(*files, false);
+        co_await addValid(*files);
 }
 
 QCoro::Task<void> TimelineScreenModel::addDropped(QList<QUrl> urls)
@@ -226,12 +226,12 @@ QCoro::Task<void> TimelineScreenModel::addDropped(QList<QUrl> urls)
     if (const qsizetype unread = asked - files.size(); unread > 0)
         emit messageBar(unread == 1 ? QStringLiteral("A dropped item could not be read")
                                     : QStringLiteral("%1 dropped items could not be read").arg(unread));
-    co_await addValid(files, true);
+    co_await addValid(files);
     if (alive)
         setDragging(false);
 }
 
-QCoro::Task<void> TimelineScreenModel::addValid(QList<AppFile> files, bool report)
+QCoro::Task<void> TimelineScreenModel::addValid(QList<AppFile> files)
 {
     const QPointer<TimelineScreenModel> alive(this);
     MediaPickerService &picker = ProviderContainer::current().read(mediaPickerServiceProvider);
@@ -241,7 +241,7 @@ QCoro::Task<void> TimelineScreenModel::addValid(QList<AppFile> files, bool repor
             co_return;
         if (result.isValid)
             m_timeline->addAttachment(file); // a full list skips it without a word
-        else if (report)
+        else
             queueRejection(result.errorMessage.value_or(QStringLiteral("Invalid file")));
     }
 }

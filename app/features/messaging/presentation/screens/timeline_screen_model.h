@@ -42,7 +42,7 @@ class TimelineScreenModel : public QObject {
     Q_PROPERTY(bool hasAttachments READ hasAttachments NOTIFY stateChanged)
     Q_PROPERTY(QString hint READ hint NOTIFY stateChanged)
     Q_PROPERTY(bool dragging READ dragging WRITE setDragging NOTIFY draggingChanged)
-    // The refusal of a dropped file to show now (red, one bar each); empty when none waits.
+    // The refusal of a picked or dropped file to show now (red, one bar each); empty when none waits.
     Q_PROPERTY(QString rejection READ rejection NOTIFY rejectionChanged)
 
 public:
@@ -109,7 +109,7 @@ private:
     std::optional<Conversation> shown() const;
     QCoro::Task<void> addPicked(bool images);
     QCoro::Task<void> addDropped(QList<QUrl> urls);
-    QCoro::Task<void> addValid(QList<AppFile> files, bool report);
+    QCoro::Task<void> addValid(QList<AppFile> files);
     void queueRejection(const QString &text);
 
     QPointer<ConversationsNotifier> m_conversations;

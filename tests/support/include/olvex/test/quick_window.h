@@ -93,6 +93,14 @@ public:
     }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const { QTest::keyClick(window, key, modifiers); }
 
+    // The item's rectangle in window coordinates.
+    static QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); }
+    // Wholly inside the window, so a user sees and reaches all of it without scrolling.
+    bool inside(const QQuickItem *item) const
+    {
+        return item && QRectF(QPointF(0, 0), QSizeF(window->size())).contains(sceneRect(item));
+    }
+
     QVariant property(const QString &name, const char *property) const
     {
         QQuickItem *item = find(name);
