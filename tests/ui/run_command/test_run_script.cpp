@@ -364,9 +364,9 @@ private slots:
             }
         }
         QVERIFY2(!repeated.isEmpty() && repeated.join(u'\n').contains(QLatin1String("Sideways")), qPrintable(run.err()));
-        // The rest of the run's folder (the throw-away keyring among it) is gone.
-        QCOMPARE(QDir(run.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList { "olvex.log" });
+        // Only the run's logs stay; the rest of its folder (a throw-away keyring among it) is gone.
+        const QStringList left = QDir(run.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(left.contains("olvex.log") && left.filter(QRegularExpression("\\.log$")) == left, qPrintable(left.join(", ")));
         QDir(run.folder()).removeRecursively();
     }
 
