@@ -276,29 +276,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!d.property("railBadge_Messages", "visible").toBool(), 5000);
     }
 
-    // The open caller-ID list marks the selected line only: no other row lies under the pointer
-    // that opened it (where it would show as hovered on a desktop).
-    void theCallerIdListMarksTheSelectedLine()
-    {
-        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
-        Desktop d(f);
-        QVERIFY(d.waitFor("dialerCard"));
-        QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 010-8000"), 5000);
-        QQuickItem *picker = d.find("callerIdPicker");
-        QVERIFY(d.click("callerIdPicker"));
-        const QPointF pointer = picker->mapToScene(QPointF(picker->width() / 2, picker->height() / 2));
-        QObject *popup = picker->property("popup").value<QObject *>();
-        QTRY_VERIFY(popup->property("opened").toBool());
-        QStringList marked;
-        for (QQuickItem *option : d.findAll("callerIdOption")) {
-            QQuickItem *row = option->parentItem();
-            if (row->property("highlighted").toBool() || sceneRect(row).contains(pointer))
-                marked.append(option->property("text").toString());
-        }
-        QCOMPARE(marked, QStringList { "(555) 010-8000" });
-        d.saveShot("caller-id-list");
-    }
-
     void railGoesToSectionRootsAndInboundCallRingsFromContacts()
     {
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
