@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
+#include <QTime>
 
 #include <cstdio>
 #include <cstring>
@@ -15,10 +16,29 @@ QtMessageHandler s_console = nullptr;
 std::FILE *s_file = nullptr;
 QMutex s_fileLock; // GStreamer and QML loader threads log too
 
+const char *levelOf(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "info";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+        return "critical";
+    case QtFatalMsg:
+        return "fatal";
+    }
+    return "info";
+}
+
 void logToFile(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     {
-        const QByteArray line = qFormatLogMessage(type, context, text).toLocal8Bit();
+        // Time and level first, so that a look after a failure finds the warnings among the steps.
+        const QByteArray line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1() + ' '
+            + levelOf(type) + ' ' + qFormatLogMessage(type, context, text).toLocal8Bit();
         QMutexLocker lock(&s_fileLock);
         std::fwrite(line.constData(), 1, size_t(line.size()), s_file);
         std::fputc('\n', s_file);

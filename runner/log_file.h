@@ -12,8 +12,9 @@ inline constexpr const char *logFileVariable = "OLVEX_LOG_FILE";
 // application's plain info lines (the ones it prints in every build).
 bool showsOnConsole(QtMsgType type, const char *category);
 
-// Sends the log to the file the variable names; without it nothing changes. A file that
-// cannot be opened is one warning on the console, and the log stays there.
+// Sends the log to the file the variable names, each line led by its time and level
+// ("12:00:01.250 warning olvex.sip: ..."); without it nothing changes. A file that cannot be
+// opened is one warning on the console, and the log stays there.
 void logToFileIfNamed();
 
 } // namespace olvex::runner

@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -140,7 +139,7 @@ void seed(MessagingData &d, const QString &origin)
     d.activeLine.insert(1, 8);
     d.activeLine.insert(2, QJsonValue());
 
-    // Pictures the stand-in serves itself (demo_pictures/), so that nothing is fetched off the machine.
+    // Pictures the stand-in serves itself (demo_pictures/, all PNG), so that nothing is fetched off the machine.
     const auto media = [&](const char *file) { return origin + QStringLiteral("/media/mms/") + QLatin1String(file); };
     const QJsonArray photo { QJsonObject { { "url", media("insurance-card.png") }, { "type", "image/png" } } };
     addConversation(d, 7, "+15550142201", "Jordan Blake", row(0), 12,
@@ -153,7 +152,7 @@ void seed(MessagingData &d, const QString &origin)
     addConversation(d, 7, "+15550142206", "Wen Zhao", row(3), 300,
         { "Lab results are ready", "Please send them over", "Attached.",
             "Got them, thank you", "Two more pages" },
-        1, { media("lab-results.png"), QJsonObject { { "url", media("lab-results.pdf") } } });
+        1, { media("lab-results.png"), QJsonObject { { "url", media("lab-results-2.png") } } });
     addConversation(d, 7, "+15550142209", "Noor", row(5), 0, {}, 0); // opened, nothing sent yet
     QStringList longThread;
     for (int i = 0; i < 45; ++i)
@@ -373,11 +372,10 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
         if (!sent.second.isEmpty())
             return Reply::bytes(sent.second, sent.first);
         const QString file = r.args.value("file");
-        static const QHash<QString, QByteArray> types { { "png", "image/png" }, { "pdf", "application/pdf" } };
         QFile demo(QStringLiteral(":/standin/demo_pictures/") + file);
         if (file.contains(QLatin1Char('/')) || !demo.open(QIODevice::ReadOnly))
             return Reply::notFound();
-        return Reply::bytes(demo.readAll(), types.value(QFileInfo(file).suffix(), "application/octet-stream"));
+        return Reply::bytes(demo.readAll(), "image/png");
     });
 
     standin.userRoute("GET", "/api/v1/mobile/sms/phone-numbers", [](Standin &s, const Request &, DemoUser &user) {

@@ -3,6 +3,7 @@
 // texts; and the push unregistration of a device.
 #include "standin.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -19,16 +20,29 @@ struct AccountData {
     QHash<QString, std::pair<QByteArray, QByteArray>> avatars; // path -> (content type, bytes)
 };
 
-QJsonObject legalText(const char *title)
+QJsonObject legalText(const char *title, const QJsonArray &sections)
 {
-    return { { "title", title }, { "updated_at", "2024-05-01" },
-        { "sections",
-            QJsonArray {
-                QJsonObject { { "title", "1. Scope" },
-                    { "content", "These terms apply to the Olvex desktop phone and the hosted service behind it." } },
-                QJsonObject { { "title", "2. Your account" },
-                    { "content", "Keep your password to yourself; sign out of devices you no longer use." } },
-            } } };
+    return { { "title", title }, { "updated_at", "2024-05-01" }, { "sections", sections } };
+}
+
+QJsonObject termsOfService()
+{
+    return legalText("Terms of Service",
+        { QJsonObject { { "title", "1. Scope" },
+              { "content", "These terms apply to the Olvex desktop phone and the hosted service behind it." } },
+            QJsonObject { { "title", "2. Your account" },
+                { "content", "Keep your password to yourself; sign out of devices you no longer use." } } });
+}
+
+QJsonObject privacyPolicy()
+{
+    return legalText("Privacy Policy",
+        { QJsonObject { { "title", "1. What we keep" },
+              { "content", "Your profile, your company's contacts, call records, voicemail and messages of your lines." } },
+            QJsonObject { { "title", "2. Who sees it" },
+                { "content", "Your company's administrators and you; nobody else, and nothing is sold." } },
+            QJsonObject { { "title", "3. How long" },
+                { "content", "Call records and messages for as long as your company keeps its account." } } });
 }
 
 QJsonObject defaultPreferences()
@@ -111,6 +125,15 @@ static StandinRoutes settingsRoutes([](Standin &standin) {
     });
 
     standin.userRoute("GET", "/api/v1/mobile/me/profile/sessions", [](Standin &s, const Request &, DemoUser &user) {
+        // The session that asks is in use at this moment.
+        QJsonArray &sessions = sessionsOf(s, user);
+        for (qsizetype i = 0; i < sessions.size(); ++i) {
+            QJsonObject session = sessions.at(i).toObject();
+            if (session.value("is_current").toBool()) {
+                session.insert("last_used_at", QDateTime::currentDateTimeUtc().toString("yyyy-MM-ddTHH:mm:ss.000000Z"));
+                sessions.replace(i, session);
+            }
+        }
         return Reply::json(QJsonObject { { "data", QJsonObject { { "sessions", sessionsOf(s, user) } } } });
     });
     standin.userRoute("DELETE", "/api/v1/mobile/me/profile/sessions/{id}", [](Standin &s, const Request &r, DemoUser &user) {
@@ -173,10 +196,10 @@ static StandinRoutes settingsRoutes([](Standin &standin) {
         return avatar.second.isEmpty() ? Reply::notFound() : Reply::bytes(avatar.second, avatar.first);
     });
     standin.route("GET", "/api/public/legal/terms", [](Standin &, const Request &) {
-        return Reply::json(legalText("Terms of Service"));
+        return Reply::json(termsOfService());
     });
     standin.route("GET", "/api/public/legal/privacy", [](Standin &, const Request &) {
-        return Reply::json(legalText("Privacy Policy"));
+        return Reply::json(privacyPolicy());
     });
 
     standin.userRoute("POST", "/api/v1/mobile/devices/unregister", [](Standin &s, const Request &r, DemoUser &) {

@@ -154,6 +154,33 @@ private slots:
         QVERIFY(!w.find("timelineTitle"));
     }
 
+    // The pictures of the seeded conversations show as pictures, none as a broken-image box.
+    void seededPicturesShow_data()
+    {
+        QTest::addColumn<qint64>("conversation");
+        QTest::addColumn<int>("pictures");
+        QTest::newRow("an insurance card") << jordan << 1;
+        QTest::newRow("lab results") << qint64(903) << 2;
+    }
+    void seededPicturesShow()
+    {
+        QFETCH(qint64, conversation);
+        QFETCH(int, pictures);
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QVERIFY(w.openAt(QStringLiteral("/messages/timeline/%1").arg(conversation), "messageText"));
+        const auto shown = [&](const QString &name) {
+            int n = 0;
+            for (QQuickItem *item : w.findAll(name))
+                n += item->isVisible() ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown("messageImage") + shown("messageImageBroken"), pictures, 5000);
+        QCOMPARE(shown("messageImageBroken"), 0);
+        QCOMPARE(shown("messageImage"), pictures);
+    }
+
     // A conversation opened by its address (as a notification or the workspace does) shows as
     // read once the server took the read mark: no badge on its row, and the lines' counts are
     // loaded again.

@@ -6,6 +6,7 @@
 #include <private_bus.h>
 #include <olvex/test/x_display.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -301,6 +302,72 @@ private slots:
         privateBus.reset();
         for (qint64 pid : processesNaming(keyringHome.path().toUtf8(), "environ"))
             ::kill(pid_t(pid), SIGKILL);
+    }
+
+    // On a display with no session bus, nothing the run starts outlives it: no bus autolaunched
+    // on the display, no keyring activated by one.
+    void withoutASessionBusNothingOutlivesTheRun()
+    {
+        const QByteArray mark = "OLVEX_RUN_MARK=" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        QProcessEnvironment env = onDisplay();
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("OLVEX_ENV_FILE"), loopbackEnv());
+        env.insert(QString::fromLatin1(mark.split('=').first()), QString::fromLatin1(mark.split('=').last()));
+        {
+            Run run(env);
+            QVERIFY2(run.signInPageShown(30000), qPrintable(run.out() + run.err()));
+            QVERIFY(run.out().contains(QLatin1String("using a throw-away keyring for this run")));
+            ::kill(pid_t(run.pid()), SIGTERM);
+            QVERIFY(run.finished(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(run.leftNothing(), 3000);
+        }
+        QStringList left;
+        QTest::qWaitFor([&] { return processesNaming(mark, "environ").isEmpty(); }, 3000);
+        for (qint64 pid : processesNaming(mark, "environ")) {
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (command.open(QIODevice::ReadOnly))
+                left.append(QString::fromLocal8Bit(command.readAll().replace('\0', ' ')).trimmed());
+            ::kill(pid_t(pid), SIGKILL);
+        }
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+    }
+
+    // An app that crashes leaves its log where the run named it, and the terminal shows the
+    // log's last warnings, not the lines around them.
+    void aCrashKeepsTheLogAndShowsItsWarnings()
+    {
+        QProcessEnvironment env = onDisplay();
+        env.insert(QStringLiteral("OLVEX_ENV_FILE"), loopbackEnv());
+        // A warning the app logs at its start, among the step messages.
+        env.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Sideways"));
+        Run run(env);
+        QVERIFY2(run.signInPageShown(30000), qPrintable(run.out() + run.err()));
+        const qint64 app = run.app();
+        QVERIFY(app > 0);
+        ::kill(pid_t(app), SIGSEGV);
+        QVERIFY2(run.finished(5000), qPrintable(run.report()));
+        QCOMPARE(run.exitCode(), 128 + SIGSEGV);
+        const QString log = run.folder() + QStringLiteral("/olvex.log");
+        QVERIFY2(run.err().contains(QStringLiteral("olvex: its log is kept: ") + log), qPrintable(run.err()));
+        QFile kept(log);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        const QStringList logLines = QString::fromUtf8(kept.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(logLines.size() > 1, qPrintable(logLines.join(u'\n')));
+        // What the terminal repeats of the log: its warnings, and only those.
+        static const QRegularExpression logged(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} (\\w+) "));
+        QStringList repeated;
+        for (const QString &line : run.err().split(u'\n')) {
+            if (const auto m = logged.match(line); m.hasMatch()) {
+                QVERIFY2(QStringList({ "warning", "critical", "fatal" }).contains(m.captured(1)), qPrintable(line));
+                QVERIFY2(logLines.contains(line), qPrintable(line));
+                repeated.append(line);
+            }
+        }
+        QVERIFY2(!repeated.isEmpty() && repeated.join(u'\n').contains(QLatin1String("Sideways")), qPrintable(run.err()));
+        // Only the run's logs stay; the rest of its folder (a throw-away keyring among it) is gone.
+        const QStringList left = QDir(run.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(left.contains("olvex.log") && left.filter(QRegularExpression("\\.log$")) == left, qPrintable(left.join(", ")));
+        QDir(run.folder()).removeRecursively();
     }
 
     // Command -> sign-in page on a built tree, local stack included, as medians over runs

@@ -100,6 +100,49 @@ private slots:
         QVERIFY(s.waitFor("dndSwitch"));
     }
 
+    // Each legal page shows its own document, not the other one's.
+    void eachLegalPageShowsItsOwnDocument_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("firstContent");
+        QTest::newRow("terms") << "termsRow" << QStringList { "1. Scope", "2. Your account" }
+                               << "These terms apply to the Olvex desktop phone and the hosted service behind it.";
+        QTest::newRow("privacy") << "privacyRow" << QStringList { "1. What we keep", "2. Who sees it", "3. How long" }
+                                 << "Your profile, your company's contacts, call records, voicemail and messages of your lines.";
+    }
+    void eachLegalPageShowsItsOwnDocument()
+    {
+        QFETCH(QString, row);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, firstContent);
+        AuthFixture f;
+        f.storeSession();
+        SignedInScreens s(f);
+        QVERIFY(s.open("/settings", row));
+        QVERIFY(s.click(row));
+        QTRY_VERIFY(s.find("legalSectionTitle"));
+        QStringList shown;
+        for (QQuickItem *title : s.findAll("legalSectionTitle"))
+            shown.append(title->property("text").toString());
+        QCOMPARE(shown, titles);
+        QCOMPARE(s.findAll("legalSectionContent").first()->property("text").toString(), firstContent);
+    }
+
+    // The session the user works in was active just now; another device shows when it was last.
+    void theCurrentSessionIsActiveNow()
+    {
+        AuthFixture f;
+        f.storeSession();
+        SignedInScreens s(f);
+        QVERIFY(s.open("/settings/sessions", "sessionTile"));
+        QTRY_COMPARE(s.findAll("sessionActivity").size(), 3);
+        QStringList activity;
+        for (QQuickItem *line : s.findAll("sessionActivity"))
+            activity.append(line->property("text").toString());
+        QCOMPARE(activity, (QStringList { "Last active: Just now", "Last active: Jun 2", "Created: Jan 9" }));
+    }
+
     void profilePhotoGoesThroughThePictureLoader_data()
     {
         QTest::addColumn<QString>("avatarUrl");

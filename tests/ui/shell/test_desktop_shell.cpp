@@ -21,6 +21,8 @@ using namespace olvex::testing;
 namespace {
 
 const QString telephonyConfig = QStringLiteral("/api/v1/mobile/telephony/config");
+// Sam's (demo user 2's) one conversation, on his line 11.
+constexpr qint64 samsConversation = 907;
 
 QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
@@ -211,6 +213,67 @@ private slots:
         QVERIFY(d.click("userMenuSignOut"));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/login"), 5000);
         QVERIFY(d.waitFor("emailField"));
+    }
+
+    // Signed out and in as another user in the same run: the caller-ID bar shows that user's
+    // line, and calls and texts go out from it.
+    void theNextUserCallsAndTextsFromTheirOwnLine()
+    {
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        Desktop d(f);
+        QVERIFY(d.waitFor("dialerCard"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 010-8000"), 5000);
+        QVERIFY(d.click("userMenuButton"));
+        QVERIFY(d.waitFor("userMenuSignOut"));
+        QVERIFY(d.click("userMenuSignOut"));
+        QVERIFY(d.waitFor("emailField"));
+        QVERIFY(d.type("emailField", "sam.lee@olvex.test"));
+        QVERIFY(d.type("passwordField", "harbor-demo-2"));
+        QVERIFY(d.click("signInButton"));
+        QVERIFY(d.waitFor("dialerCard", 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 011-1000"), 5000);
+
+        // The call carries Sam's line as its caller ID.
+        const QString desk = test::KamailioServer::dialableUser().name;
+        Phone far(desk, 440, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        far.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password, test::KamailioServer::domain);
+        QTRY_VERIFY_WITH_TIMEOUT(far.service->status() == SipConnectionStatus::Registered, 10000);
+        QVERIFY(d.registered());
+        d.dial(desk);
+        QVERIFY(d.click("callButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!far.incoming.isEmpty(), 10000);
+        QCOMPARE(far.incoming.last().remoteNumber, QString("bob"));
+        QVERIFY(far.service->currentCall());
+        QCOMPARE(far.service->currentCall()->inviteHeader(QStringLiteral("X-Outbound-CallerID")), QString("+15550111000"));
+        f.sip().hangup(QStringLiteral("test"));
+        QTRY_VERIFY_WITH_TIMEOUT(far.lastIs(CallStatus::Ended), 10000);
+
+        // So does a text in Sam's conversation.
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 10000);
+        d.router().go(QStringLiteral("/messages/timeline/%1").arg(samsConversation));
+        QVERIFY(d.waitFor("composerField"));
+        QVERIFY(d.type("composerField", "On my way"));
+        QVERIFY(d.click("sendButton"));
+        const QString sent = QStringLiteral("/api/v1/mobile/sms/conversations/%1/messages").arg(samsConversation);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("POST", sent).size(), 1, 5000);
+        QCOMPARE(f.server.requests("POST", sent).first().json().value("phone_number_id").toInteger(), qint64(11));
+    }
+
+    // Once every conversation of every line was read, the rail's Messages item has no dot.
+    void theMessagesDotGoesWhenEverythingWasRead()
+    {
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        Desktop d(f);
+        QVERIFY(d.waitFor("dialerCard"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.property("railBadge_Messages", "visible").toBool(), 5000);
+        QVERIFY(d.click("railItem_Messages"));
+        for (const qint64 unread : { 900, 903, 906 }) {
+            d.router().go(QStringLiteral("/messages/timeline/%1").arg(unread));
+            const QString read = QStringLiteral("/api/v1/mobile/sms/conversations/%1/read").arg(unread);
+            QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("POST", read).size(), 1, 5000);
+            QVERIFY(d.waitFor("messageText"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!d.property("railBadge_Messages", "visible").toBool(), 5000);
     }
 
     void railGoesToSectionRootsAndInboundCallRingsFromContacts()

@@ -4,6 +4,7 @@
 #include "core/state/provider_container.h"
 #include "features/calls/data/calls_repository.h"
 #include "features/calls/presentation/providers/recent_calls_notifier.h"
+#include "features/calls/presentation/providers/selected_caller_id_notifier.h"
 #include "features/contacts/presentation/providers/contact_form_notifier.h"
 #include "features/contacts/presentation/providers/contacts_providers.h"
 #include "features/messaging/data/messaging_websocket_service.h"
@@ -38,6 +39,8 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
     // Here the server is told (with the device id) and the keychain is cleared.
     steps.resets = {
         SignOutStep::reset(c, conversationsProvider),
+        // The next user's line is fetched for them: this one's would be no line of theirs.
+        SignOutStep::reset(c, selectedCallerIdProvider),
         SignOutStep::reset(c, recentCallsProvider),
         SignOutStep::reset(c, voicemailsProvider),
         SignOutStep::reset(c, timelineProvider),

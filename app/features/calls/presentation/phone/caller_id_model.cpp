@@ -9,17 +9,17 @@ namespace olvex {
 
 CallerIdModel::CallerIdModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_conversations(ProviderContainer::current().read(conversationsProvider))
-    , m_selection(ProviderContainer::current().read(selectedCallerIdProvider))
+    , m_conversations(ProviderContainer::current().readShared(conversationsProvider))
+    , m_selection(ProviderContainer::current().readShared(selectedCallerIdProvider))
 {
-    connect(&m_conversations, &ConversationsNotifier::stateChanged, this, &CallerIdModel::takeLines);
-    connect(&m_selection, &SelectedCallerIdNotifier::stateChanged, this, &CallerIdModel::currentIndexChanged);
-    m_lines = m_conversations.state().phoneNumbers;
+    connect(m_conversations.get(), &ConversationsNotifier::stateChanged, this, &CallerIdModel::takeLines);
+    connect(m_selection.get(), &SelectedCallerIdNotifier::stateChanged, this, &CallerIdModel::currentIndexChanged);
+    m_lines = m_conversations->state().phoneNumbers;
 }
 
 void CallerIdModel::takeLines()
 {
-    const QList<PhoneNumber> &lines = m_conversations.state().phoneNumbers;
+    const QList<PhoneNumber> &lines = m_conversations->state().phoneNumbers;
     if (lines == m_lines)
         return;
     beginResetModel();
@@ -58,7 +58,7 @@ QHash<int, QByteArray> CallerIdModel::roleNames() const
 
 int CallerIdModel::currentIndex() const
 {
-    const std::optional<qint64> selected = m_selection.state();
+    const std::optional<qint64> selected = m_selection->state();
     for (qsizetype i = 0; selected && i < m_lines.size(); ++i) {
         if (m_lines[i].id == *selected)
             return static_cast<int>(i);
@@ -78,7 +78,7 @@ void CallerIdModel::select(int row)
         return;
     const PhoneNumber &line = m_lines[row];
     qCDebug(lcCallerId).noquote() << QStringLiteral("CALLERID_SELECT: desktop selected %1 %2").arg(line.id).arg(line.number);
-    m_selection.startSelect(line.id);
+    m_selection->startSelect(line.id);
 }
 
 } // namespace olvex

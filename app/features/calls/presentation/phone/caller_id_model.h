@@ -6,6 +6,7 @@
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 namespace olvex {
@@ -45,8 +46,9 @@ signals:
 private:
     void takeLines();
 
-    ConversationsNotifier &m_conversations;
-    SelectedCallerIdNotifier &m_selection;
+    // Kept alive while shown, also when sign-out drops them for the next user.
+    std::shared_ptr<ConversationsNotifier> m_conversations;
+    std::shared_ptr<SelectedCallerIdNotifier> m_selection;
     QList<PhoneNumber> m_lines;
 };
 

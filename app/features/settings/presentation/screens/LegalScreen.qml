@@ -97,6 +97,7 @@ Page {
                         color: AppTheme.colors.textOnSurface
                     }
                     Text {
+                        objectName: "legalSectionContent"
                         width: parent.width
                         text: content
                         textFormat: Text.PlainText
