@@ -445,6 +445,72 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Ended), 5000);
     }
 
+    // The destination is typed, so the view's own text reaches the engine (once freed twice).
+    void consultationStaysOnScreenWhenTheHeldCallerHangsUp()
+    {
+        auto f = fixture();
+        f->signIn();
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd carol(m_peers.kamailio, QStringLiteral("carol"), m_ice);
+        carol.service->onIncomingCall = [&](const CallSession &c) { carol.service->answer(c.id); };
+        CallScreens s(*f);
+        QVERIFY(ready(s, alice));
+        QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
+        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
+        s.router().go(QStringLiteral("/call"));
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
+        alice.service->answer(alice.incoming.last().id);
+        QVERIFY(s.shows(CallStatus::Active));
+        QTest::qWait(200); // the ACK on its way: only a confirmed call can be held
+
+        QVERIFY(s.waitFor("transferControlDisc") && s.click("transferControlDisc"));
+        QVERIFY(s.waitFor("attendedTransferButton"));
+        QVERIFY(s.type("transferDestination", "carol"));
+        QVERIFY(s.click("attendedTransferButton"));
+        QVERIFY(s.waitUntilGone("attendedTransferButton", 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Active), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("secondCallTitle"), QString("carol"), 5000);
+        QCOMPARE(s.text("callStatus"), QString("On Hold"));
+
+        alice.service->hangupCurrentCall(486);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("callTitle"), QString("carol"), 8000);
+        QVERIFY(s.waitUntilGone("secondCallBar"));
+        QTest::qWait(300);
+        QCOMPARE(s.router().location(), QString("/call"));
+        QVERIFY(s.click("hangupButtonDisc"));
+        QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Ended), 8000);
+        QVERIFY(s.at(QStringLiteral("/phone")));
+    }
+
+    // The call talked on ends while another rings: that one can still be answered, on its own page.
+    void aWaitingCallLeftRingingIsAnsweredOnTheIncomingPage()
+    {
+        auto f = fixture();
+        f->signIn();
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        FarEnd carol(m_peers.kamailio, QStringLiteral("carol"), m_ice);
+        CallScreens s(*f);
+        QVERIFY(ready(s, alice));
+        QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
+        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
+        s.router().go(QStringLiteral("/call"));
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
+        alice.service->answer(alice.incoming.last().id);
+        QVERIFY(s.shows(CallStatus::Active));
+
+        auto waiting = carol.service->makeCall(QStringLiteral("bob"), std::nullopt);
+        QVERIFY(s.waitFor("secondCallAnswer", 10000));
+        alice.service->hangupCurrentCall(486);
+        QVERIFY(s.at(QStringLiteral("/incoming-call")));
+        QVERIFY(s.waitFor("answerButtonDisc"));
+        QVERIFY(s.click("answerButtonDisc"));
+        QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Active), 10000);
+        QVERIFY(s.at(QStringLiteral("/call")));
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("callTitle"), QString("carol"), 5000);
+        QVERIFY(s.waitFor("hangupButtonDisc") && s.click("hangupButtonDisc"));
+        QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Ended), 8000);
+    }
+
     void blindTransferHandsTheCallOver()
     {
         auto f = fixture();
