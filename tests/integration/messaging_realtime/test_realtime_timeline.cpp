@@ -112,6 +112,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(countOf(timeline.state(), id), 1, 5000);
     }
 
+    // A line's message that names no conversation: the inbox reloads, no timeline takes it.
+    void aLineMessageWithoutAConversationReloadsTheInboxOnly()
+    {
+        Opened o;
+        QVERIFY(o.open(jordan));
+        const int rows = o.timeline->messagesModel()->rowCount();
+        const QString inbox = ApiEndpoints::smsPhoneNumberConversations(7);
+        const qsizetype reloads = o.f.standin.requests("GET", inbox).size();
+        const QJsonObject message { { "id", 555001 }, { "direction", "inbound" }, { "content", "Who is this?" },
+            { "created_at", "2024-05-01T10:00:00Z" }, { "sender", QJsonObject { { "id", 77 }, { "name", "Ann" } } } };
+        o.f.pusher.publish("private-phone-number.7", "message.received", QJsonObject { { "message", message } });
+        QTRY_COMPARE_WITH_TIMEOUT(o.f.standin.requests("GET", inbox).size(), reloads + 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(countOf(o.timeline->state(), 555001), 0);
+        QCOMPARE(o.timeline->messagesModel()->rowCount(), rows);
+    }
+
     void aSentMessageIsShownOnceAndUpdatesItsStatus()
     {
         Opened o;

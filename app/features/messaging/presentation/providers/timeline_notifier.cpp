@@ -307,7 +307,8 @@ bool TimelineNotifier::merge(const QList<TimelineMessage> &page)
 
 void TimelineNotifier::handleNewMessage(const TimelineMessage &received)
 {
-    if (received.conversationId && *received.conversationId != m_conversationId)
+    // A line's message that names no conversation belongs to no timeline (the inbox reloads).
+    if (received.conversationId != m_conversationId)
         return;
     const TimelineMessage message = asSeenByUser(received, m_container);
     if (m_ids.contains(message.id))
