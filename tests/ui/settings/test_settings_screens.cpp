@@ -132,6 +132,41 @@ private slots:
         s.saveShot(photoShown ? QStringLiteral("profile-photo") : QStringLiteral("profile-initials"));
     }
 
+    // A saved profile leaves the page and its message in place; an uploaded photo makes a new
+    // signed-in user, and the application re-enters on the phone page with its message.
+    void profileSaveStaysAndPhotoUploadReentersOnThePhone()
+    {
+        AuthFixture f;
+        auto picker = std::make_shared<AnsweringFilePicker>();
+        f.registry.registerPlugin<platform::FilePicker>(picker);
+        f.storeSession();
+        SignedInScreens s(f);
+        QVERIFY(s.open("/settings/profile", "editButton"));
+
+        QVERIFY(s.click("editButton"));
+        QVERIFY(s.waitFor("firstNameField"));
+        QQuickItem *firstName = s.find("firstNameField");
+        firstName->forceActiveFocus();
+        QTest::keyClick(s.window, Qt::Key_End);
+        QTest::keyClicks(s.window, "ne");
+        QVERIFY(s.click("saveButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.messageBarText(), QString("Profile updated successfully"), 5000);
+        QCOMPARE(f.server.demo().user(1)->profile.value("first_name").toString(), QString("Alexne"));
+        QCOMPARE(s.router().location(), QString("/settings/profile"));
+        QCOMPARE(f.container->read(authControllerProvider).state().user->firstName.value_or(QString()), QString("Alex"));
+
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        picker->answers = { { platform::PickedFile { QStringLiteral("me.png"), png, png.size() } } };
+        QVERIFY(s.click("avatarButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
+        QTRY_COMPARE(s.messageBarText(), QString("Profile photo updated"));
+        QVERIFY(f.container->read(authControllerProvider).state().user->avatarUrl);
+    }
+
     void passwordChangeSendsOneRequestAndForgetsTheFields()
     {
         AuthFixture f;
