@@ -290,6 +290,40 @@ private slots:
                 || f.sip().state().currentSession->status == CallStatus::Ended, 10000);
     }
 
+    // The detail pane's own "Transcription" card: there whenever the server sent a
+    // transcription, an empty one too, and also when the audio cannot be loaded.
+    void voicemailDetailShowsItsTranscriptionCard_data()
+    {
+        QTest::addColumn<qint64>("voicemailId");
+        QTest::addColumn<bool>("audioFails");
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<QString>("text");
+        const QString jordan = "Hi, it's Jordan. Can you call me back about the Thursday appointment? Thanks.";
+        QTest::newRow("transcribed") << qint64(725) << false << true << jordan;
+        QTest::newRow("transcribed, audio failing") << qint64(725) << true << true << jordan;
+        QTest::newRow("empty transcription") << qint64(723) << false << true << QString();
+        QTest::newRow("no transcription") << qint64(722) << false << false << QString();
+    }
+    void voicemailDetailShowsItsTranscriptionCard()
+    {
+        QFETCH(qint64, voicemailId);
+        QFETCH(bool, audioFails);
+        QFETCH(bool, card);
+        QFETCH(QString, text);
+        PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
+        if (audioFails)
+            f.server.injectFault({ .method = "GET", .path = ApiEndpoints::voicemailAudio(voicemailId), .status = 500, .times = -1 });
+        Desktop d(f);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        d.go("/voicemail");
+        QTRY_VERIFY_WITH_TIMEOUT(!f.container->read(voicemailsProvider).state().voicemails.isEmpty(), 5000);
+        d.go(QStringLiteral("/voicemail/") + QString::number(voicemailId));
+        QVERIFY(d.waitFor(audioFails ? "playerError" : "playButton", 8000));
+        QCOMPARE(bool(d.find("transcriptionCard")), card);
+        if (card)
+            QCOMPARE(d.text("transcriptionCardText"), text);
+    }
+
     void failedLoadRetries_data()
     {
         QTest::addColumn<QString>("section");
