@@ -101,10 +101,7 @@ QCoro::Task<void> TimelineNotifier::load()
 
 void TimelineNotifier::showAsRead()
 {
-    // The row's badge goes at once; the lines' counts come from the server again.
-    ConversationsNotifier &conversations = m_container.read(conversationsProvider);
-    conversations.markConversationAsRead(m_conversationId);
-    conversations.startLoadPhoneNumbers();
+    m_container.read(conversationsProvider).markConversationAsRead(m_conversationId);
 }
 
 QCoro::Task<void> TimelineNotifier::loadMore()
