@@ -4,6 +4,8 @@
 #include "shared/theme/theme_mode_controller.h"
 
 #include <olvex/test/quick_window.h>
+#include <olvex/webrtc/gst_webrtc_media.h>
+#include <qt_audio_player.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -165,6 +167,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
         QTRY_COMPARE(s.messageBarText(), QString("Profile photo updated"));
         QVERIFY(f.container->read(authControllerProvider).state().user->avatarUrl);
+    }
+
+    // Both device checks outlive their page: left and opened again, they still run.
+    void deviceTestsKeepRunningWhileThePageIsLeft()
+    {
+        AuthFixture f;
+        f.registry.registerPlugin<platform::WebRtcMedia>(webrtc::createGstWebRtcMedia({ .loopbackOnly = true }));
+        f.registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
+        f.storeSession();
+        SignedInScreens s(f);
+        QVERIFY(s.open("/settings/audio", "micTestButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.find("micTestButton")->isEnabled() && s.find("speakerTestButton")->isEnabled(), 5000);
+        QVERIFY(s.click("micTestButton"));
+        QVERIFY(s.click("speakerTestButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("micTestButton"), QString("Stop"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("speakerTestButton"), QString("Stop"), 5000);
+        s.router().go("/settings");
+        QVERIFY(s.waitUntilGone("micTestButton"));
+        QTest::qWait(500);
+        s.router().go("/settings/audio");
+        QVERIFY(s.waitFor("micTestButton"));
+        QCOMPARE(s.text("micTestButton"), QString("Stop"));
+        QCOMPARE(s.text("speakerTestButton"), QString("Stop"));
+        QVERIFY(s.click("micTestButton"));
+        QVERIFY(s.click("speakerTestButton"));
+        QTRY_COMPARE(s.text("micTestButton"), QString("Test"));
     }
 
     void passwordChangeSendsOneRequestAndForgetsTheFields()
