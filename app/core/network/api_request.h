@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json/ordered_json_object.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
@@ -34,8 +36,9 @@ struct MultipartBody {
     QList<MultipartField> fields;
 };
 
-// No body, a JSON value (sent as "application/json"), or a multipart form.
-using ApiBody = std::variant<std::monostate, QJsonValue, MultipartBody>;
+// No body, a JSON value (sent as "application/json"), a multipart form, or a JSON object
+// whose members go out in their own order.
+using ApiBody = std::variant<std::monostate, QJsonValue, MultipartBody, OrderedJsonObject>;
 
 // Query parameters in the order they are sent.
 using ApiQuery = QList<std::pair<QString, QString>>;

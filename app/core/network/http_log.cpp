@@ -68,6 +68,8 @@ QString bodyText(const ApiBody &body)
 {
     if (const auto *json = std::get_if<QJsonValue>(&body))
         return jsonText(*json);
+    if (const auto *ordered = std::get_if<OrderedJsonObject>(&body))
+        return jsonText(ordered->toObject());
     if (const auto *form = std::get_if<MultipartBody>(&body)) {
         QStringList lines;
         for (const MultipartField &field : form->fields) {

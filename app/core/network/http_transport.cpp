@@ -139,6 +139,8 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
         form->setParent(reply.get());
     } else if (const auto *json = std::get_if<QJsonValue>(&request.body)) {
         reply.reset(m_manager.sendCustomRequest(req, request.method, encodeJson(*json)));
+    } else if (const auto *ordered = std::get_if<OrderedJsonObject>(&request.body)) {
+        reply.reset(m_manager.sendCustomRequest(req, request.method, ordered->toJson()));
     } else if (request.method == "GET") {
         reply.reset(m_manager.get(req));
     } else if (request.method == "DELETE") {

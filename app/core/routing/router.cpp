@@ -82,13 +82,6 @@ void Router::go(const QString &location, const QVariant &extra)
     });
 }
 
-void Router::resumeFrom(const Router &previous)
-{
-    m_shellKey = previous.m_shellKey;
-    const RoutePage *top = previous.topPage();
-    go(previous.location(), top ? top->extra() : QVariant());
-}
-
 void Router::push(const QString &location, const QVariant &extra)
 {
     Built built = build(location, extra, true);

@@ -47,9 +47,6 @@ public:
     Q_INVOKABLE void go(const QString &location, const QVariant &extra = {});
     // Stacks the location's page above the current one, in the navigator it belongs to.
     Q_INVOKABLE void push(const QString &location, const QVariant &extra = {});
-    // Takes over where `previous` stands: its location and its shell, so that the pages both
-    // routers build keep their screens.
-    void resumeFrom(const Router &previous);
     // Goes back one page; nothing happens when no page lies beneath.
     Q_INVOKABLE void pop();
     Q_INVOKABLE bool canPop() const;

@@ -5,6 +5,7 @@
 
 #include "core/network/api_endpoints.h"
 #include "features/auth/presentation/auth_controller.h"
+#include "features/calls/presentation/providers/recent_calls_notifier.h"
 
 #include <olvex/test/frame_meter.h>
 #include <olvex/test/scenario_report.h>
@@ -159,6 +160,40 @@ private slots:
         QVERIFY2(f.server.requests().size() <= requests + 1, "requests go on after the sign-out");
         QVERIFY(!f.keychain->items.contains(QStringLiteral("auth_token")));
         QVERIFY(!f.keychain->items.contains(QStringLiteral("refresh_token")));
+        report.survived = true;
+    }
+
+    // The same refusal in the middle of a call (the call's own reports meet it): the call goes
+    // on, and the sign-out with its message comes when the call has ended.
+    void aRefusedRenewalDuringACallSignsOutWhenTheCallEnds()
+    {
+        ScenarioReport report(QStringLiteral("rest outage, renewal refused during a call"));
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        Desktop d(f);
+        QVERIFY(d.waitFor("dialerCard"));
+        QVERIFY(d.registered());
+        Phone bob(QStringLiteral("bob"), 440, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        bob.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("bob").password, test::KamailioServer::domain);
+        QTRY_VERIFY_WITH_TIMEOUT(bob.service->status() == SipConnectionStatus::Registered, 10000);
+        auto call = bob.service->makeCall(QStringLiteral("alice"), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QStringLiteral("/incoming-call"), 10000);
+        QVERIFY(d.click("answerButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(bob.lastIs(CallStatus::Active), 10000);
+
+        f.server.expireAllTokens();
+        f.server.injectFault({ .path = ApiEndpoints::authRefresh, .status = 401, .times = -1 });
+        auto refused = f.container->read(recentCallsProvider).refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.server.requests("POST", ApiEndpoints::authRefresh).isEmpty(), 5000);
+        QTest::qWait(1500);
+        QCOMPARE(d.router().location(), QStringLiteral("/call"));
+        QVERIFY(bob.lastIs(CallStatus::Active));
+        QVERIFY(f.container->read(authControllerProvider).state().is(AuthKind::Authenticated));
+
+        report.faultEnded();
+        bob.service->hangupCurrentCall(200);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QStringLiteral("/login"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.messageBarText(), AuthController::sessionEndedNotice, 5000);
+        report.recovered();
         report.survived = true;
     }
 };

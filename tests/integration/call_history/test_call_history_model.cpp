@@ -1,11 +1,14 @@
 #include "data_fixture.h"
 
 #include "features/calls/presentation/history/call_history_model.h"
+#include "features/sip/data/sip_service.h"
+#include "features/sip/presentation/sip_controller.h"
 
 #include "core/network/api_endpoints.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 using namespace olvex;
 using namespace olvex::standin;
@@ -48,6 +51,21 @@ QString trailing(const CallHistoryModel &m)
 class TestCallHistoryModel : public QObject {
     Q_OBJECT
 private slots:
+    // The engine refuses the call (it reported itself registered but has no agent): the
+    // history says so as every other dialler does.
+    void aRefusedCallTellsTheEnginesReason()
+    {
+        DataFixture f;
+        f.signIn();
+        f.container.read(sipControllerProvider);
+        f.container.read(sipServiceProvider).onStatusChanged(SipConnectionStatus::Registered, std::nullopt);
+        CallHistoryModel model;
+        QSignalSpy messages(&model, &CallHistoryModel::message);
+        model.call(QStringLiteral("2125551234"));
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), QString("Call failed: Exception: SIP not registered"));
+    }
+
     // Which of the four views shows, with its texts and the trailing row.
     void views_data()
     {

@@ -169,7 +169,16 @@ private slots:
                                         << QList<int> { 0, 0, 1 };
         QTest::newRow("status with a text id") << conversation << "message.status.updated"
                                                << QJsonValue(QJsonObject { { "message_id", "7" }, { "status", "read" } })
-                                               << QList<int> { 0, 0, 0 };
+                                               << QList<int> { 0, 0, 1 };
+        QTest::newRow("status with id for message_id") << conversation << "App\\Events\\MessageStatusChanged"
+                                                       << QJsonValue(QJsonObject { { "id", 7 }, { "status", "read" } })
+                                                       << QList<int> { 0, 0, 1 };
+        QTest::newRow("sent without the wrapper") << conversation << "message.sent"
+                                                  << QJsonValue(messageJson(5, 900, "outbound")) << QList<int> { 0, 1, 0 };
+        QTest::newRow("created without the wrapper") << conversation << "message.created"
+                                                     << QJsonValue(messageJson(6, 900, "outbound")) << QList<int> { 0, 1, 0 };
+        QTest::newRow("bare message on a line") << line << "message.received" << QJsonValue(messageJson(10, 900))
+                                                << QList<int> { 0, 0, 0 };
         QTest::newRow("delivered") << conversation << "App\\Events\\MessageDelivered"
                                    << QJsonValue(QJsonObject { { "message_id", 7 } }) << QList<int> { 0, 0, 1 };
         QTest::newRow("unlisted status name") << conversation << "sms.status"
@@ -189,7 +198,7 @@ private slots:
                                                                << QList<int> { 1, 0, 0 };
         QTest::newRow("no conversation id on a line") << line << "message.received"
                                                       << QJsonValue(QJsonObject { { "message", messageJson(9, std::nullopt) } })
-                                                      << QList<int> { 0, 0, 0 };
+                                                      << QList<int> { 1, 0, 0 };
         QTest::newRow("received on a line") << line << "message.received" << QJsonValue(inbound) << QList<int> { 1, 0, 0 };
         QTest::newRow("status is not a line event") << line << "message.status.updated"
                                                     << QJsonValue(QJsonObject { { "message_id", 7 }, { "status", "read" } })

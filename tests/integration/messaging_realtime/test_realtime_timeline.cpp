@@ -96,8 +96,7 @@ private slots:
     }
 
     // Opened while the real-time client does not exist yet: its channel is subscribed once
-    // the connection is up, and live messages reach it once. (Its read mark reloads the lines,
-    // which may subscribe the line's channel too.)
+    // the connection is up, and live messages reach it once.
     void aTimelineOpenedBeforeTheConnectionGetsLiveMessages()
     {
         RealtimeFixture f;
@@ -110,6 +109,45 @@ private slots:
         QVERIFY(f.subscribed("private-conversation.900"));
         const qint64 id = standin::receiveMessage(f.standin, jordan, "Are you there?").value("id").toInteger();
         QTRY_COMPARE_WITH_TIMEOUT(countOf(timeline.state(), id), 1, 5000);
+    }
+
+    // Reading a conversation takes its unread messages off the line's badge at once, without
+    // asking the server for the lines again; a message read as it arrives leaves it as it was.
+    void readMarksKeepTheLineBadgeWithoutReloadingTheLines()
+    {
+        Opened o;
+        QVERIFY(o.open(jordan));
+        const auto lineUnread = [&] {
+            for (const PhoneNumber &line : o.conversations->state().phoneNumbers)
+                if (line.id == 7)
+                    return line.unreadMessagesCount;
+            return qint64(-1);
+        };
+        QCOMPARE(lineUnread(), qint64(1)); // 3 on the line, 2 of them Jordan's
+        QCOMPARE(find(o.conversations->state(), jordan)->unreadCount, qint64(0));
+        const qint64 id = standin::receiveMessage(o.f.standin, jordan, "Still there?").value("id").toInteger();
+        QTRY_COMPARE_WITH_TIMEOUT(o.f.standin.requests("POST", ApiEndpoints::smsMarkAsRead(jordan)).size(), 2, 5000);
+        QTest::qWait(300);
+        QCOMPARE(countOf(o.timeline->state(), id), 1);
+        QCOMPARE(lineUnread(), qint64(1));
+        QCOMPARE(o.f.standin.requests("GET", ApiEndpoints::smsPhoneNumbers).size(), 1);
+    }
+
+    // A line's message that names no conversation: the inbox reloads, no timeline takes it.
+    void aLineMessageWithoutAConversationReloadsTheInboxOnly()
+    {
+        Opened o;
+        QVERIFY(o.open(jordan));
+        const int rows = o.timeline->messagesModel()->rowCount();
+        const QString inbox = ApiEndpoints::smsPhoneNumberConversations(7);
+        const qsizetype reloads = o.f.standin.requests("GET", inbox).size();
+        const QJsonObject message { { "id", 555001 }, { "direction", "inbound" }, { "content", "Who is this?" },
+            { "created_at", "2024-05-01T10:00:00Z" }, { "sender", QJsonObject { { "id", 77 }, { "name", "Ann" } } } };
+        o.f.pusher.publish("private-phone-number.7", "message.received", QJsonObject { { "message", message } });
+        QTRY_COMPARE_WITH_TIMEOUT(o.f.standin.requests("GET", inbox).size(), reloads + 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(countOf(o.timeline->state(), 555001), 0);
+        QCOMPARE(o.timeline->messagesModel()->rowCount(), rows);
     }
 
     void aSentMessageIsShownOnceAndUpdatesItsStatus()

@@ -10,6 +10,7 @@
 #include <olvex/platform/webrtc_media.h>
 
 #include <QCoroTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace olvex;
@@ -109,6 +110,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.reports(), before + 1, 2000);
         const QJsonObject last = f.server.requests("POST", f.path).last().json();
         QCOMPARE(last.value("packet_loss_percent").toDouble(), 10.0); // the sample before the reset
+        QStringList wireOrder;
+        for (const QRegularExpressionMatch &m :
+            QRegularExpression(R"re("([a-z_]+)":)re").globalMatch(f.server.requests("POST", f.path).last().body))
+            wireOrder << m.captured(1);
+        QCOMPARE(wireOrder, (QStringList { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms", "packets_sent",
+                                "packets_received", "packets_lost", "bytes_received", "codec" }));
         QCOMPARE(last.value("codec").toString(), QStringLiteral("opus"));
         QCOMPARE(f.monitor.currentSample(), QualityMetrics());
         QTest::qWait(400);

@@ -80,6 +80,26 @@ struct Desktop : QuickWindow {
     }
     Router &router() { return *fixture.container->read(routerProvider).router(); }
     void go(const QString &path) { router().go(path); }
+    // The phone section's add-contact sheet, from the options of the first shown caller who is
+    // no contact yet.
+    bool openAddContactSheet()
+    {
+        if (!QTest::qWaitFor([&] { return !findAll("callName").isEmpty(); }, 5000))
+            return false;
+        QQuickItem *row = nullptr;
+        for (const CallRecord &c : fixture.container->read(recentCallsProvider).state().calls) {
+            QQuickItem *item = knownContactId(c) ? nullptr : find(QStringLiteral("call_") + QString::number(c.id));
+            if (!row && item && item->mapToScene(QPointF(0, item->height())).y() < window->height())
+                row = item;
+        }
+        if (!row)
+            return false;
+        const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, centre);
+        QTest::qWait(1000);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
+        return waitFor("optionAddContact") && click("optionAddContact") && waitFor("addContactSave");
+    }
     // Each section in the light and the dark theme (written only when screenshots are asked for).
     void shoot(const QString &name)
     {
@@ -120,21 +140,7 @@ private slots:
         QVERIFY(!d.find("callHistoryPanelPlaceholder"));
         // A caller who is no contact yet is saved from the row's options in the short sheet;
         // the success is told and the calls load again.
-        QTRY_VERIFY_WITH_TIMEOUT(!d.findAll("callName").isEmpty(), 5000);
-        QQuickItem *row = nullptr;
-        for (const CallRecord &c : f.container->read(recentCallsProvider).state().calls) {
-            QQuickItem *item = knownContactId(c) ? nullptr : d.find(QStringLiteral("call_") + QString::number(c.id));
-            if (!row && item && item->mapToScene(QPointF(0, item->height())).y() < d.window->height())
-                row = item;
-        }
-        QVERIFY(row);
-        const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
-        QTest::mousePress(d.window, Qt::LeftButton, {}, centre);
-        QTest::qWait(1000);
-        QTest::mouseRelease(d.window, Qt::LeftButton, {}, centre);
-        QVERIFY(d.waitFor("optionAddContact"));
-        QVERIFY(d.click("optionAddContact"));
-        QVERIFY(d.waitFor("addContactSave"));
+        QVERIFY(d.openAddContactSheet());
         QVERIFY(!d.find("formMobile")); // the four fields only
         QVERIFY(d.type("addContactFirstName", ""));
         QVERIFY(d.click("addContactSave"));
@@ -288,6 +294,86 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!f.sip().state().currentSession
                 || f.sip().state().currentSession->status == CallStatus::Ended, 10000);
+    }
+
+    // The detail pane's own "Transcription" card: there whenever the server sent a
+    // transcription, an empty one too, and also when the audio cannot be loaded.
+    // The add-contact sheet: one kind always chosen, one contact however often "Save Contact"
+    // is pressed, and a result that comes after the sheet closed leaves the next opening alone.
+    void addContactSheetSavesOnceAndOnlyWhileOpen()
+    {
+        PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
+        Desktop d(f, QSize(1280, 800));
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        QVERIFY(d.openAddContactSheet());
+        const auto kinds = [&] {
+            return std::pair(d.property("addContactPersonal", "checked").toBool(), d.property("addContactShared", "checked").toBool());
+        };
+        QVERIFY(d.click("addContactPersonal"));
+        QCOMPARE(kinds(), std::pair(true, false));
+        QVERIFY(d.click("addContactShared"));
+        QVERIFY(d.click("addContactShared"));
+        QCOMPARE(kinds(), std::pair(false, true));
+
+        QVERIFY(d.type("addContactFirstName", "Pat"));
+        f.server.injectFault({ .method = "POST", .path = ApiEndpoints::contacts, .status = std::nullopt,
+            .delay = std::chrono::milliseconds(800) });
+        QVERIFY(d.click("addContactSave"));
+        QVERIFY(d.click("addContactSave"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.messageBarText(), QString("Contact added successfully"), 5000);
+        QVERIFY(d.waitUntilGone("addContactSave"));
+        QTest::qWait(300);
+        QCOMPARE(f.server.requests("POST", ApiEndpoints::contacts).size(), 1);
+        QCOMPARE(f.server.requests("POST", ApiEndpoints::contacts).first().json().value("type").toString(), QString("shared"));
+
+        // Closed while saving, opened again and typed into: the late result changes nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(!d.find("messageBarText") || !d.find("messageBarText")->isVisible(), 6000);
+        QVERIFY(d.openAddContactSheet());
+        QVERIFY(d.type("addContactFirstName", "Sam"));
+        f.server.injectFault({ .method = "POST", .path = ApiEndpoints::contacts, .status = std::nullopt,
+            .delay = std::chrono::milliseconds(800) });
+        QVERIFY(d.click("addContactSave"));
+        QVERIFY(d.click("addContactClose"));
+        QVERIFY(d.waitUntilGone("addContactSave"));
+        QVERIFY(d.openAddContactSheet());
+        QVERIFY(d.type("addContactLastName", "Lee"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("POST", ApiEndpoints::contacts).size(), 2, 5000);
+        QTest::qWait(1500);
+        QVERIFY(d.find("addContactSave"));
+        QCOMPARE(d.text("addContactLastName"), QString("Lee"));
+        QVERIFY(d.messageBarText() != QString("Contact added successfully"));
+    }
+
+    void voicemailDetailShowsItsTranscriptionCard_data()
+    {
+        QTest::addColumn<qint64>("voicemailId");
+        QTest::addColumn<bool>("audioFails");
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<QString>("text");
+        const QString jordan = "Hi, it's Jordan. Can you call me back about the Thursday appointment? Thanks.";
+        QTest::newRow("transcribed") << qint64(725) << false << true << jordan;
+        QTest::newRow("transcribed, audio failing") << qint64(725) << true << true << jordan;
+        QTest::newRow("empty transcription") << qint64(723) << false << true << QString();
+        QTest::newRow("no transcription") << qint64(722) << false << false << QString();
+    }
+    void voicemailDetailShowsItsTranscriptionCard()
+    {
+        QFETCH(qint64, voicemailId);
+        QFETCH(bool, audioFails);
+        QFETCH(bool, card);
+        QFETCH(QString, text);
+        PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
+        if (audioFails)
+            f.server.injectFault({ .method = "GET", .path = ApiEndpoints::voicemailAudio(voicemailId), .status = 500, .times = -1 });
+        Desktop d(f);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        d.go("/voicemail");
+        QTRY_VERIFY_WITH_TIMEOUT(!f.container->read(voicemailsProvider).state().voicemails.isEmpty(), 5000);
+        d.go(QStringLiteral("/voicemail/") + QString::number(voicemailId));
+        QVERIFY(d.waitFor(audioFails ? "playerError" : "playButton", 8000));
+        QCOMPARE(bool(d.find("transcriptionCard")), card);
+        if (card)
+            QCOMPARE(d.text("transcriptionCardText"), text);
     }
 
     void failedLoadRetries_data()

@@ -4,6 +4,8 @@
 #include "shared/theme/theme_mode_controller.h"
 
 #include <olvex/test/quick_window.h>
+#include <olvex/webrtc/gst_webrtc_media.h>
+#include <qt_audio_player.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -173,6 +175,66 @@ private slots:
         QCOMPARE(s.property("avatarPhoto", "visible").toBool(), photoShown);
         QCOMPARE(s.property("avatarInitials", "visible").toBool(), !photoShown);
         s.saveShot(photoShown ? QStringLiteral("profile-photo") : QStringLiteral("profile-initials"));
+    }
+
+    // A saved profile leaves the page and its message in place; an uploaded photo makes a new
+    // signed-in user, and the application re-enters on the phone page with its message.
+    void profileSaveStaysAndPhotoUploadReentersOnThePhone()
+    {
+        AuthFixture f;
+        auto picker = std::make_shared<AnsweringFilePicker>();
+        f.registry.registerPlugin<platform::FilePicker>(picker);
+        f.storeSession();
+        SignedInScreens s(f);
+        QVERIFY(s.open("/settings/profile", "editButton"));
+
+        QVERIFY(s.click("editButton"));
+        QVERIFY(s.waitFor("firstNameField"));
+        QVERIFY(s.type("firstNameField", "ne"));
+        const QString typed = s.text("firstNameField");
+        QVERIFY(typed != QString("Alex"));
+        QVERIFY(s.click("saveButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.messageBarText(), QString("Profile updated successfully"), 5000);
+        QCOMPARE(f.server.demo().user(1)->profile.value("first_name").toString(), typed);
+        QCOMPARE(s.router().location(), QString("/settings/profile"));
+        QCOMPARE(f.container->read(authControllerProvider).state().user->firstName.value_or(QString()), QString("Alex"));
+
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        picker->answers = { { platform::PickedFile { QStringLiteral("me.png"), png, png.size() } } };
+        QVERIFY(s.click("avatarButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
+        QTRY_COMPARE(s.messageBarText(), QString("Profile photo updated"));
+        QVERIFY(f.container->read(authControllerProvider).state().user->avatarUrl);
+    }
+
+    // Both device checks outlive their page: left and opened again, they still run.
+    void deviceTestsKeepRunningWhileThePageIsLeft()
+    {
+        AuthFixture f;
+        f.registry.registerPlugin<platform::WebRtcMedia>(webrtc::createGstWebRtcMedia({ .loopbackOnly = true }));
+        f.registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
+        f.storeSession();
+        SignedInScreens s(f);
+        QVERIFY(s.open("/settings/audio", "micTestButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.find("micTestButton")->isEnabled() && s.find("speakerTestButton")->isEnabled(), 5000);
+        QVERIFY(s.click("micTestButton"));
+        QVERIFY(s.click("speakerTestButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("micTestButton"), QString("Stop"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("speakerTestButton"), QString("Stop"), 5000);
+        s.router().go("/settings");
+        QVERIFY(s.waitUntilGone("micTestButton"));
+        QTest::qWait(500);
+        s.router().go("/settings/audio");
+        QVERIFY(s.waitFor("micTestButton"));
+        QCOMPARE(s.text("micTestButton"), QString("Stop"));
+        QCOMPARE(s.text("speakerTestButton"), QString("Stop"));
+        QVERIFY(s.click("micTestButton"));
+        QVERIFY(s.click("speakerTestButton"));
+        QTRY_COMPARE(s.text("micTestButton"), QString("Test"));
     }
 
     void passwordChangeSendsOneRequestAndForgetsTheFields()

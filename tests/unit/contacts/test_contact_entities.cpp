@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -142,8 +143,16 @@ private slots:
         input.type = ContactType::shared;
         input.firstName = "Ann";
         input.phoneNumber = "+15550100";
-        const QJsonObject body = input.toJson();
+        const QJsonObject body = input.toBody().toObject();
         QCOMPARE(body.keys().size(), 11);
+        // On the wire in their own order, not sorted.
+        QStringList wireOrder;
+        const QByteArray text = input.toBody().toJson();
+        for (const QRegularExpressionMatch &m : QRegularExpression(R"re("([a-z_]+)":)re").globalMatch(text))
+            wireOrder << m.captured(1);
+        QCOMPARE(wireOrder, (QStringList { "type", "first_name", "last_name", "company", "title", "phone_number",
+                                "mobile_number", "email", "address", "notes", "is_favorite" }));
+        QCOMPARE(QJsonDocument::fromJson(text).object(), body);
         QCOMPARE(body.value("type").toString(), QString("shared"));
         QCOMPARE(body.value("is_favorite"), QJsonValue(false));
         int nulls = 0;
@@ -153,8 +162,8 @@ private slots:
         QVERIFY(input.toString().startsWith("CreateContactInput(type: ContactType.shared, firstName: Ann, lastName: null"));
 
         UpdateContactInput update;
-        QVERIFY(update.toJson().value("type").isNull());
-        QCOMPARE(update.toJson().keys().size(), 11);
+        QVERIFY(update.toBody().toObject().value("type").isNull());
+        QCOMPARE(update.toBody().toObject().keys().size(), 11);
     }
 
     void teamMembers_data()

@@ -42,13 +42,8 @@ void AppRouter::rebuild()
     auto *next = new Router(
         appRoutes(), [state](const QString &location) { return signInGate(state, location); }, m_pages);
     QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);
+    next->go(QStringLiteral("/"));
     Router *previous = m_router;
-    // A change of the signed-in user (a saved profile) leaves the user where they are.
-    if (previous && m_signedIn && state.is(AuthKind::Authenticated))
-        next->resumeFrom(*previous);
-    else
-        next->go(QStringLiteral("/"));
-    m_signedIn = state.is(AuthKind::Authenticated);
     m_router = next;
     emit routerChanged();
     if (previous)

@@ -16,10 +16,9 @@ namespace olvex {
 class AuthController;
 
 // The value of routerProvider: the current router, rebuilt from the sign-in state on every
-// change of it. A router starts at "/" and carries nothing over from the previous one, except
-// while the user stays signed in: then it stays at the previous router's location. Only the
-// root navigator lives for the run, so a root page that the new router builds under the same
-// key keeps its screen (a sign-in form keeps what was typed).
+// change of it. Each router starts at "/" and carries nothing over from the previous one;
+// only the root navigator lives for the run, so a root page that the new router builds
+// under the same key keeps its screen (a sign-in form keeps what was typed).
 class AppRouter : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(AppRouter)
@@ -44,7 +43,6 @@ private:
     AuthController &m_auth;
     PageStack *m_pages;
     QPointer<Router> m_router;
-    bool m_signedIn = false;
 };
 
 extern const Provider<AppRouter> routerProvider;

@@ -20,7 +20,37 @@
 
 #include <olvex/platform/preferences.h>
 
+#include <QTimer>
+
 namespace olvex {
+
+namespace {
+
+bool inCall(const SipState &s)
+{
+    return s.hasActiveCall() || s.isAnswering || (s.currentSession && s.currentSession->status == CallStatus::Ringing);
+}
+
+// A sign-out that would cut a call off waits for the last call to end.
+void afterCalls(ProviderContainer &c, std::function<void()> signOut)
+{
+    // Never from inside the telephone's own signal: sign-out drops the telephony controller.
+    const auto later = [&c, signOut] { QTimer::singleShot(0, &c, signOut); };
+    if (!c.exists(sipControllerProvider) || !inCall(c.read(sipControllerProvider).state())) {
+        later();
+        return;
+    }
+    SipController &sip = c.read(sipControllerProvider);
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(&sip, &SipController::stateChanged, &sip, [&sip, watch, later] {
+        if (inCall(sip.state()))
+            return;
+        QObject::disconnect(*watch);
+        later();
+    });
+}
+
+} // namespace
 
 SignOutSteps appSignOutSteps(ProviderContainer &c)
 {
@@ -62,6 +92,7 @@ SignOutSteps appSignOutSteps(ProviderContainer &c)
                 co_return;
             } },
     };
+    steps.afterCalls = [&c](std::function<void()> signOut) { afterCalls(c, std::move(signOut)); };
     return steps;
 }
 

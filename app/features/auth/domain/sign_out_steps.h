@@ -41,6 +41,9 @@ struct SignOutStep {
 struct SignOutSteps {
     QList<SignOutStep> beforeServer;
     QList<SignOutStep> resets;
+    // Runs a sign-out the user did not ask for (a refused session) at once, or once no call
+    // is in progress, being answered or ringing; empty: at once.
+    std::function<void(std::function<void()> signOut)> afterCalls;
 };
 
 } // namespace olvex

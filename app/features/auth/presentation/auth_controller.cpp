@@ -71,6 +71,9 @@ AuthController *AuthController::create(QQmlEngine *, QJSEngine *)
 
 void AuthController::setState(AuthState next)
 {
+    // A session that ended otherwise leaves no refused-session sign-out waiting for the next.
+    if (!next.is(AuthKind::Authenticated))
+        m_refusedSessionEnding = false;
     if (m_state.replace(std::move(next)))
         emit stateChanged();
 }
@@ -204,17 +207,27 @@ void AuthController::signIn(const QString &email, const QString &password)
 void AuthController::endRefusedSession()
 {
     // Requests that were under way meet the same refusal: the first one signs out.
-    if (!state().is(AuthKind::Authenticated))
+    if (!state().is(AuthKind::Authenticated) || m_refusedSessionEnding)
         return;
-    [](QPointer<AuthController> self) -> QCoro::Task<void> {
-        try {
-            co_await self->logout();
-        } catch (...) {
-            qCWarning(lcAuth).noquote() << "Sign-out could not clear the keychain: " + failureText(std::current_exception());
-        }
-        if (self && self->state().is(AuthKind::Unauthenticated))
-            self->setState(AuthState::error(sessionEndedNotice));
-    }(this);
+    m_refusedSessionEnding = true;
+    const QPointer<AuthController> guard(this);
+    auto signOut = [guard] {
+        if (!guard || !guard->m_refusedSessionEnding)
+            return;
+        [](QPointer<AuthController> self) -> QCoro::Task<void> {
+            try {
+                co_await self->logout();
+            } catch (...) {
+                qCWarning(lcAuth).noquote() << "Sign-out could not clear the keychain: " + failureText(std::current_exception());
+            }
+            if (self && self->state().is(AuthKind::Unauthenticated))
+                self->setState(AuthState::error(sessionEndedNotice));
+        }(guard);
+    };
+    if (m_signOutSteps.afterCalls)
+        m_signOutSteps.afterCalls(std::move(signOut));
+    else
+        signOut();
 }
 
 void AuthController::signOut()

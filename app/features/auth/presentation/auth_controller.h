@@ -51,7 +51,8 @@ public:
     // For views, which do not wait.
     Q_INVOKABLE void signIn(const QString &email, const QString &password);
     Q_INVOKABLE void signOut();
-    // The server refused to renew the session: signs out once and says why.
+    // The server refused to renew the session: signs out once and says why, after the calls
+    // the user is in.
     void endRefusedSession();
 
     // The steps of sign-out that belong to other features (installed by the app shell).
@@ -70,6 +71,7 @@ private:
     std::shared_ptr<AuthRepository> m_repository;
     StateCell<AuthState> m_state;
     SignOutSteps m_signOutSteps;
+    bool m_refusedSessionEnding = false;
 };
 
 extern const Provider<AuthController> authControllerProvider;

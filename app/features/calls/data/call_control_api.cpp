@@ -1,5 +1,6 @@
 #include "call_control_api.h"
 
+#include "core/json/ordered_json_object.h"
 #include "core/network/api_client.h"
 #include "core/network/api_endpoints.h"
 
@@ -50,8 +51,16 @@ QCoro::Task<void> CallControlApi::reportCallAnswered(QString callUuid, QString d
 
 QCoro::Task<void> CallControlApi::reportCallQuality(QString callUuid, QJsonObject report)
 {
+    // The server reads the report's members in this order.
+    static const char *const order[] = { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms", "packets_sent",
+        "packets_received", "packets_lost", "bytes_received", "codec" };
+    OrderedJsonObject body;
+    for (const char *key : order) {
+        const QString name = QString::fromLatin1(key);
+        if (report.contains(name))
+            body.add(name, report.value(name));
+    }
     try {
-        QJsonValue body = std::move(report);
         co_await m_client->post(ApiEndpoints::callQuality(callUuid), std::move(body));
     } catch (const std::exception &e) {
         qCDebug(lcCallControl).noquote() << "Failed to report call quality:" << failureText(e);

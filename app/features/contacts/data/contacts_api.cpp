@@ -63,14 +63,14 @@ QCoro::Task<Contact> ContactsApi::getContact(qint64 id)
 
 QCoro::Task<Contact> ContactsApi::createContact(CreateContactInput input)
 {
-    const QJsonValue body(input.toJson());
+    const OrderedJsonObject body = input.toBody();
     const ApiResponse response = co_await m_client->post(ApiEndpoints::contacts, body);
     co_return Contact::fromJson(unwrapped(response));
 }
 
 QCoro::Task<Contact> ContactsApi::updateContact(qint64 id, UpdateContactInput input)
 {
-    const QJsonValue body(input.toJson());
+    const OrderedJsonObject body = input.toBody();
     const ApiResponse response = co_await m_client->put(ApiEndpoints::contactById(id), body);
     co_return Contact::fromJson(unwrapped(response));
 }

@@ -410,19 +410,18 @@ void MessagingWebSocketService::onEvent(const QString &channel, ChannelKind kind
     if (!payload)
         return;
 
+    // On a conversation channel the generic reading takes what the named handler did not.
     const bool isLine = kind == ChannelKind::line;
     const QSet<QString> &received = isLine ? lineReceived : conversationReceived;
     const QSet<QString> &sent = isLine ? lineSent : conversationSent;
     if (received.contains(event) || sent.contains(event)) {
         const QJsonValue message = payload->value(QLatin1String("message"));
-        if (message.isUndefined() || message.isNull())
-            return;
-        if (!message.isObject()) {
-            qCWarning(lcMessaging) << "Failed to parse message event: \"message\" is not an object";
+        if (message.isObject()) {
+            publishMessage(message.toObject(), kind, channelId, sent.contains(event));
             return;
         }
-        publishMessage(message.toObject(), kind, channelId, sent.contains(event));
-        return;
+        if (!message.isUndefined() && !message.isNull())
+            qCWarning(lcMessaging) << "Failed to parse message event: \"message\" is not an object";
     }
     if (isLine)
         return;
@@ -443,7 +442,6 @@ void MessagingWebSocketService::onEvent(const QString &channel, ChannelKind kind
         }
     } catch (const std::exception &e) {
         qCWarning(lcMessaging) << "Failed to parse status event:" << e.what();
-        return;
     }
 
     // Events no named handler takes: recognised by their payload.
@@ -497,9 +495,6 @@ void MessagingWebSocketService::publishMessage(const QJsonObject &json, ChannelK
             return;
         }
         message.conversationId = channelId;
-    } else if (!message.conversationId) {
-        qCWarning(lcMessaging) << "Ignored message" << message.id << "without a conversation on a line channel";
-        return;
     }
     qCDebug(lcMessaging) << "Received message event:" << message.id;
     if (sent.value_or(message.direction != MessageDirection::inbound))

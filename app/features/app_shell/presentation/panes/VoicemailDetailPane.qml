@@ -5,7 +5,8 @@ import Olvex.Shared
 import Olvex.Voicemail
 import Olvex.AppShell
 
-// One voicemail to play, with its transcript (shown once, by the player).
+// One voicemail to play, with its transcript in a card of its own: the player shows it too,
+// but not when the audio cannot be loaded.
 Item {
     id: pane
     property int voicemailId
@@ -40,6 +41,20 @@ Item {
                 voicemailId: pane.voicemailId
                 hasTranscription: voicemail.hasTranscription
                 transcription: voicemail.transcription
+            }
+        }
+        InfoCard {
+            objectName: "transcriptionCard"
+            Layout.fillWidth: true
+            visible: voicemail.transcribed
+            title: "Transcription"
+            Label {
+                objectName: "transcriptionCardText"
+                Layout.fillWidth: true
+                text: voicemail.transcription
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: AppTheme.colors.textOnSurface
             }
         }
     }

@@ -47,6 +47,8 @@ class VoicemailCardModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool hasTranscription READ hasTranscription NOTIFY changed)
     Q_PROPERTY(QString transcription READ transcription NOTIFY changed)
+    // The server sent a transcription, possibly an empty one.
+    Q_PROPERTY(bool transcribed READ transcribed NOTIFY changed)
 
 public:
     explicit VoicemailCardModel(QObject *parent = nullptr);
@@ -56,6 +58,7 @@ public:
     QString title() const { return m_voicemail ? QStringLiteral("Voicemail from ") + m_voicemail->displayName() : QString(); }
     bool hasTranscription() const { return m_voicemail && m_voicemail->hasTranscription(); }
     QString transcription() const { return m_voicemail ? m_voicemail->transcriptionText() : QString(); }
+    bool transcribed() const { return m_voicemail && m_voicemail->transcription.has_value(); }
 
 signals:
     void changed();

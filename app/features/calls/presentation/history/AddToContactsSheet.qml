@@ -11,6 +11,7 @@ AppSheet {
     signal saved()
 
     function show(firstName, phone) { form.start(firstName, phone); open() }
+    onClosed: form.stop()
 
     AddToContactsModel {
         id: form
@@ -30,8 +31,9 @@ AppSheet {
         RowLayout {
             Layout.topMargin: 4
             spacing: 8
-            AppChip { objectName: "addContactPersonal"; text: "Personal"; checked: !form.isShared; onClicked: form.isShared = false }
-            AppChip { objectName: "addContactShared"; text: "Shared"; checked: form.isShared; onClicked: form.isShared = true }
+            // One kind is always chosen: a press on the chosen one leaves it chosen.
+            AppChip { objectName: "addContactPersonal"; text: "Personal"; checkable: false; checked: !form.isShared; onClicked: form.isShared = false }
+            AppChip { objectName: "addContactShared"; text: "Shared"; checkable: false; checked: form.isShared; onClicked: form.isShared = true }
         }
         AppTextField {
             objectName: "addContactFirstName"

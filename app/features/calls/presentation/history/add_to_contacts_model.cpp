@@ -9,6 +9,7 @@ namespace olvex {
 
 void AddToContactsModel::start(const QString &firstName, const QString &phone)
 {
+    stop();
     m_firstName = firstName;
     m_lastName.clear();
     m_phone = phone;
@@ -17,6 +18,18 @@ void AddToContactsModel::start(const QString &firstName, const QString &phone)
     m_phoneError.clear();
     emit textsChanged();
     emit checked();
+}
+
+void AddToContactsModel::stop()
+{
+    ++m_opening;
+    m_saving = false;
+}
+
+void AddToContactsModel::save()
+{
+    if (!m_saving)
+        submit();
 }
 
 QCoro::Task<bool> AddToContactsModel::submit()
@@ -34,9 +47,14 @@ QCoro::Task<bool> AddToContactsModel::submit()
     input.phoneNumber = m_phone;
     ProviderContainer &container = ProviderContainer::current();
     QPointer<AddToContactsModel> self(this);
+    const quint64 opening = m_opening;
+    m_saving = true;
     const bool ok = co_await container.read(contactFormProvider).createContact(input);
-    // A sheet closed meanwhile says nothing; the contact exists all the same.
-    if (ok && self) {
+    // A sheet closed (or opened again) meanwhile says nothing; the contact exists all the same.
+    if (!self || self->m_opening != opening)
+        co_return ok;
+    self->m_saving = false;
+    if (ok) {
         emit self->saved();
         container.read(recentCallsProvider).startRefresh();
     }

@@ -28,9 +28,12 @@ public:
 
     // A new form: the caller's name as first name, no last name, the number, personal.
     Q_INVOKABLE void start(const QString &firstName, const QString &phone);
+    // The sheet closed: a save under way no longer acts on it.
+    Q_INVOKABLE void stop();
     // Checks the fields and, when they pass, creates the contact; `saved()` follows a success
-    // (then the recent calls load again, so that the row shows its new contact).
-    Q_INVOKABLE void save() { submit(); }
+    // while the same form is open (then the recent calls load again, so that the row shows
+    // its new contact). A press while a save is under way does nothing.
+    Q_INVOKABLE void save();
     QCoro::Task<bool> submit();
 
 signals:
@@ -42,6 +45,8 @@ private:
     QString m_firstName, m_lastName, m_phone;
     bool m_shared = false;
     QString m_firstNameError, m_phoneError;
+    quint64 m_opening = 0; // which opening of the sheet the form belongs to
+    bool m_saving = false;
 };
 
 } // namespace olvex

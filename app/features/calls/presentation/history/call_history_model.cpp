@@ -2,13 +2,13 @@
 
 #include "call_filter_setting.h"
 
-#include "core/error/error_handler.h"
 #include "core/routing/navigator_key.h"
 #include "core/routing/router.h"
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
 #include "features/contacts/presentation/contact_action_sheet.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/sip/presentation/sip_controller.h"
+#include "features/sip/presentation/telephony_failure_text.h"
 
 #include <QPointer>
 
@@ -314,7 +314,7 @@ QCoro::Task<void> CallHistoryModel::placeCall(QString number)
             if (Router *router = rootNavigatorKey().currentRouter())
                 router->push(QStringLiteral("/call"));
     } catch (...) {
-        failure = ErrorHandler::handle(std::current_exception()).toString();
+        failure = telephonyFailureText(std::current_exception());
     }
     if (alive && !failure.isEmpty())
         emit message(QStringLiteral("Call failed: ") + failure);

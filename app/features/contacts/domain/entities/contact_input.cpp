@@ -5,13 +5,20 @@
 
 namespace olvex {
 
-QJsonObject ContactFields::toJson() const
+OrderedJsonObject ContactFields::toBody() const
 {
-    return { { "type", type ? QJsonValue(wireValue(*type)) : QJsonValue() }, { "first_name", firstName },
-        { "last_name", json::toJson(lastName) }, { "company", json::toJson(company) }, { "title", json::toJson(title) },
-        { "phone_number", phoneNumber }, { "mobile_number", json::toJson(mobileNumber) },
-        { "email", json::toJson(email) }, { "address", json::toJson(address) }, { "notes", json::toJson(notes) },
-        { "is_favorite", isFavorite } };
+    return OrderedJsonObject()
+        .add("type", type ? QJsonValue(wireValue(*type)) : QJsonValue())
+        .add("first_name", firstName)
+        .add("last_name", json::toJson(lastName))
+        .add("company", json::toJson(company))
+        .add("title", json::toJson(title))
+        .add("phone_number", phoneNumber)
+        .add("mobile_number", json::toJson(mobileNumber))
+        .add("email", json::toJson(email))
+        .add("address", json::toJson(address))
+        .add("notes", json::toJson(notes))
+        .add("is_favorite", isFavorite);
 }
 
 QString ContactFields::printed(const char *typeName) const

@@ -2,15 +2,16 @@
 
 #include "contact.h"
 
-#include <QJsonObject>
+#include "core/json/ordered_json_object.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace olvex {
 
-// The editable fields of a contact, as a create or an update sends them: all eleven keys,
-// every absent value as JSON null (so an update clears what is left empty).
+// The editable fields of a contact, as a create or an update sends them: all eleven keys in
+// their fixed order, every absent value as JSON null (so an update clears what is left empty).
 struct ContactFields {
     std::optional<ContactType> type;
     QString firstName;
@@ -24,7 +25,7 @@ struct ContactFields {
     std::optional<QString> notes;
     bool isFavorite = false;
 
-    QJsonObject toJson() const;
+    OrderedJsonObject toBody() const;
     bool operator==(const ContactFields &) const = default;
 
 protected:

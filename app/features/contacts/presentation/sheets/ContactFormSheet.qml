@@ -72,17 +72,20 @@ AppSheet {
             }
         }
 
+        // One kind is always chosen: a press on the chosen one leaves it chosen.
         RowLayout {
             spacing: 8
             AppChip {
                 objectName: "formPersonal"
                 text: "Personal"
+                checkable: false
                 checked: !form.isShared
                 onClicked: form.isShared = false
             }
             AppChip {
                 objectName: "formShared"
                 text: "Shared"
+                checkable: false
                 checked: form.isShared
                 onClicked: form.isShared = true
             }

@@ -101,10 +101,7 @@ QCoro::Task<void> TimelineNotifier::load()
 
 void TimelineNotifier::showAsRead()
 {
-    // The row's badge goes at once; the lines' counts come from the server again.
-    ConversationsNotifier &conversations = m_container.read(conversationsProvider);
-    conversations.markConversationAsRead(m_conversationId);
-    conversations.startLoadPhoneNumbers();
+    m_container.read(conversationsProvider).markConversationAsRead(m_conversationId);
 }
 
 QCoro::Task<void> TimelineNotifier::loadMore()
@@ -307,7 +304,8 @@ bool TimelineNotifier::merge(const QList<TimelineMessage> &page)
 
 void TimelineNotifier::handleNewMessage(const TimelineMessage &received)
 {
-    if (received.conversationId && *received.conversationId != m_conversationId)
+    // A line's message that names no conversation belongs to no timeline (the inbox reloads).
+    if (received.conversationId != m_conversationId)
         return;
     const TimelineMessage message = asSeenByUser(received, m_container);
     if (m_ids.contains(message.id))

@@ -276,12 +276,4 @@ void AudioDevicesNotifier::stopSpeakerTest()
     setState(std::move(next));
 }
 
-void AudioDevicesNotifier::stopTests()
-{
-    if (m_state.isTestingMic || m_openingCapture)
-        stopMicTest();
-    if (m_state.isTestingSpeakers)
-        stopSpeakerTest();
-}
-
 } // namespace olvex

@@ -103,8 +103,6 @@ public:
     Q_INVOKABLE void stopMic() { stopMicTest(); }
     Q_INVOKABLE void testSpeakers() { startSpeakerTest(); }
     Q_INVOKABLE void stopSpeakers() { stopSpeakerTest(); }
-    // Both checks end when their page is no longer shown.
-    Q_INVOKABLE void stopTests();
 
 signals:
     void stateChanged();

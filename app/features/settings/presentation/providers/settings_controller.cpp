@@ -1,7 +1,5 @@
 #include "settings_controller.h"
 
-#include "features/auth/presentation/auth_controller.h"
-
 #include "features/settings/data/settings_api.h"
 #include "features/settings/data/settings_readers.h"
 
@@ -19,25 +17,6 @@ const Provider<SettingsController> settingsProvider { QStringLiteral("settingsPr
             c.invalidate(settingsApiProvider);
         else if (name == settingsApiProvider.name())
             c.invalidate(settingsProvider);
-    });
-    // The saved record becomes the signed-in user, so that the next save starts from it.
-    QObject::connect(controller.get(), &SettingsController::profileSaved, controller.get(), [&c](const QJsonObject &json) {
-        AuthController &auth = c.read(authControllerProvider);
-        if (!auth.state().user)
-            return;
-        try {
-            User saved = User::fromJson(json);
-            const User &before = *auth.state().user;
-            if (!saved.tenant)
-                saved.tenant = before.tenant;
-            if (!saved.tenantId)
-                saved.tenantId = before.tenantId;
-            if (!saved.extension)
-                saved.extension = before.extension;
-            auth.updateUser(std::move(saved));
-        } catch (const std::exception &) {
-            // An unreadable answer keeps the user as it was; the save itself succeeded.
-        }
     });
     return controller;
 } };
@@ -141,9 +120,8 @@ QCoro::Task<bool> SettingsController::updateProfile(QString firstName, QString l
     change({ .isLoading = true });
     bool ok = true;
     try {
-        const QJsonObject answer = co_await api->updateProfile(firstName, lastName, phone, email);
-        if (self && answer.value(QLatin1String("data")).isObject())
-            emit self->profileSaved(answer.value(QLatin1String("data")).toObject());
+        // The answer is not used: the signed-in user stays as it was.
+        co_await api->updateProfile(firstName, lastName, phone, email);
     } catch (...) {
         ok = false;
     }

@@ -39,8 +39,6 @@ public:
 
 signals:
     void stateChanged();
-    // A profile save succeeded; the server's record of the user.
-    void profileSaved(const QJsonObject &user);
 
 private:
     void setState(SettingsState state);

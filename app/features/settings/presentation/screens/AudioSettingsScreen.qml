@@ -6,7 +6,7 @@ import Olvex.Settings
 import Olvex.SettingsScreens
 
 // Microphones and speakers, with a microphone level check and a speaker check. Both checks
-// end when the page is left.
+// go on when the page is left, and are still running when the user comes back.
 Page {
     id: page
     property var route
@@ -14,8 +14,6 @@ Page {
     AudioDevicesSource { id: source }
 
     background: Rectangle { color: AppTheme.colors.pageBackground }
-    onVisibleChanged: if (!visible) audio.stopTests()
-    Component.onDestruction: audio.stopTests()
 
     header: PageHeader {
         title: "Audio Settings"

@@ -10,6 +10,7 @@
 #include "features/auth/presentation/auth_controller.h"
 #include "features/settings/data/settings_api.h"
 #include "features/settings/presentation/providers/settings_controller.h"
+#include "shared/widgets/lasting_message.h"
 
 #include <olvex/platform/files.h>
 
@@ -110,7 +111,9 @@ void ProfileScreenModel::takeUploadedUser(const QJsonValue &data)
         }
         m_auth.updateUser(std::move(*user));
     }
-    emit message(QStringLiteral("Profile photo updated"));
+    // A new signed-in user re-enters the application, so the message outlives this page.
+    ProviderContainer::current().read(lastingMessageProvider).show(QStringLiteral("Profile photo updated"),
+        LastingMessage::Tone::Success);
 }
 
 void ProfileScreenModel::pickAndUploadAvatar()
