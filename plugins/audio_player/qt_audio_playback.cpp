@@ -141,6 +141,7 @@ QCoro::Task<void> QtAudioPlayback::waitUntilLoaded()
         case QMediaPlayer::BufferingMedia:
         case QMediaPlayer::BufferedMedia:
         case QMediaPlayer::EndOfMedia: // played out, still loaded
+            m_loaded.start();
             co_return;
         case QMediaPlayer::InvalidMedia:
             throw failure(QStringLiteral("cannot play this source: ") + player.errorString());
@@ -187,7 +188,23 @@ void QtAudioPlayback::setOutputDevice(const QString &deviceId)
     backend().output.setDevice(QMediaDevices::defaultAudioOutput());
 }
 
-void QtAudioPlayback::play() { backend().player.play(); }
+void QtAudioPlayback::play()
+{
+    QMediaPlayer &player = backend().player;
+    // A pipeline that stood stopped (loaded a while ago, or played out) stalls on an idle sound
+    // server when restarted: seconds of silence, then a fragment, while the position stands
+    // still. Loaded afresh from memory it plays at once, from where it stood.
+    const bool stood = !m_loaded.isValid() || m_loaded.elapsed() > 200;
+    if (stood && player.playbackState() == QMediaPlayer::StoppedState && !m_buffer && !player.source().isEmpty()) {
+        const qint64 at = player.mediaStatus() == QMediaPlayer::EndOfMedia ? 0 : player.position();
+        const QUrl source = player.source();
+        player.setSource({});
+        player.setSource(source);
+        if (at > 0)
+            player.setPosition(at);
+    }
+    player.play();
+}
 
 // Without a player nothing plays: these have nothing to change.
 void QtAudioPlayback::pause()

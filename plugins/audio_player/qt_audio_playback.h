@@ -4,6 +4,7 @@
 
 #include <QAudioOutput>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QMediaPlayer>
 
 #include <chrono>
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<QBuffer> m_buffer;
     int m_memoryFile = -1;
     State m_state = State::Idle;
+    QElapsedTimer m_loaded; // since the source was last loaded
 };
 
 } // namespace olvex::plugins

@@ -5,6 +5,8 @@
 #include <QDBusPendingCall>
 #include <QLoggingCategory>
 
+#include <utility>
+
 namespace olvex::plugins {
 
 namespace {
@@ -49,7 +51,9 @@ QCoro::Task<bool> FreedesktopNotifications::initialize()
 {
     const QDBusMessage reply = co_await call(QStringLiteral("GetCapabilities"), QVariantList());
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        qCWarning(lcNotifications) << "No notification server:" << reply.errorMessage();
+        if (!std::exchange(m_toldNoServer, true))
+            qCWarning(lcNotifications).noquote()
+                << "No desktop notification server (" + reply.errorMessage() + "): incoming calls ask for the window's attention instead";
         co_return false;
     }
     // A server that reads markup would render remote text (links, images): escape it there.

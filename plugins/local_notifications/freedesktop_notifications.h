@@ -47,6 +47,7 @@ private:
     std::optional<QDBusConnection> m_bus;
     int m_callTimeoutMs;
     bool m_signalsConnected = false;
+    bool m_toldNoServer = false; // every sign-in asks again; the log says it once
     bool m_escapeMarkup = true; // until the server says whether it reads markup
     QHash<uint, Shown> m_shown; // by the server's notification id
     QHash<int, uint> m_serverIds; // the app's id -> the server's

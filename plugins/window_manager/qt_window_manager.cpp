@@ -65,4 +65,10 @@ void QtWindowManager::focus()
     w.requestActivate();
 }
 
+void QtWindowManager::requestAttention()
+{
+    if (m_window)
+        m_window->alert(0);
+}
+
 } // namespace olvex::plugins

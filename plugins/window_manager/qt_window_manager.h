@@ -31,6 +31,7 @@ public:
     void setMinimumSize(QSizeF size) override;
     void show() override;
     void focus() override;
+    void requestAttention() override;
 
 signals:
     void windowReady();

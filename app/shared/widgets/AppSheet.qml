@@ -23,6 +23,10 @@ Popup {
     property real heightFraction: initialHeight
     readonly property bool draggable: initialHeight > 0
     readonly property real windowHeight: parent ? parent.height : 0
+    // How far the sheet stands below its place, as a fraction of its height. The transitions move
+    // this, not `y`: an animation that wrote `y` would end its binding, and the next opening
+    // would rise to where the last one sank, below the window.
+    property real lowered: 0
 
     onAboutToShow: heightFraction = initialHeight
 
@@ -33,15 +37,15 @@ Popup {
     width: Math.min(parent ? parent.width : 640, 640)
     height: draggable ? windowHeight * heightFraction : Math.min(implicitHeight, parent ? parent.height * 0.9 : implicitHeight)
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height : 0
+    y: parent ? parent.height - height * (1 - lowered) : 0
     padding: 0
     implicitHeight: column.implicitHeight
 
     enter: Transition {
-        NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; duration: AppTheme.animationDuration; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "lowered"; from: 1; to: 0; duration: AppTheme.animationDuration; easing.type: Easing.OutCubic }
     }
     exit: Transition {
-        NumberAnimation { property: "y"; to: sheet.parent ? sheet.parent.height : 0; duration: AppTheme.animationDuration; easing.type: Easing.InCubic }
+        NumberAnimation { property: "lowered"; from: 0; to: 1; duration: AppTheme.animationDuration; easing.type: Easing.InCubic }
     }
 
     Overlay.modal: PopupScrim {}

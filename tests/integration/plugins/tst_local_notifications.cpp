@@ -1,6 +1,7 @@
 #include <fake_notification_server.h>
 #include <freedesktop_notifications.h>
 #include <private_bus.h>
+#include <olvex/test/log_capture.h>
 #include <olvex/test/settle.h>
 
 #include <QCoroTask>
@@ -157,10 +158,17 @@ private slots:
         PrivateBus bus;
         QVERIFY(bus.isRunning());
         FreedesktopNotifications notifications(bus.connect(QStringLiteral("lonely")));
+        olvex::testing::LogCapture log(QStringLiteral("olvex.platform.notifications.debug=true"), "olvex.platform.notifications");
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!QCoro::waitFor(notifications.initialize()));
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        // Every sign-in tries again; the log tells it once, and what stands in for it.
+        QVERIFY(!QCoro::waitFor(notifications.initialize()));
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.text().startsWith("No desktop notification server (")
+                && log.text().endsWith("): incoming calls ask for the window's attention instead"),
+            qPrintable(log.text()));
 
         const QString failure = failureOf(notifications.show({ 1, "A", "b", "p", true }));
         QVERIFY2(failure.startsWith("local_notifications: Notify failed"),

@@ -4,6 +4,8 @@
 
 #include "core/network/api_endpoints.h"
 
+#include <olvex/test/sink_recorder.h>
+
 #include <qt_audio_player.h>
 
 #include <QAudioDevice>
@@ -14,6 +16,7 @@
 using namespace olvex;
 using namespace olvex::standin;
 using olvex::testing::DataFixture;
+using olvex::testing::SinkRecorder;
 
 namespace {
 
@@ -144,6 +147,57 @@ private slots:
         player.togglePlay(); // after the end: from the start
         QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 2000);
         QCOMPARE(player.positionText(), QString("00:00"));
+    }
+
+    // What the user hears once the opened row has fetched its message: Play sounds at once, the
+    // whole message plays, and the time and slider move with it.
+    void playIsHeardAtOnceAndTheTimeMoves_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<qint64>("lengthMs");
+        QTest::addColumn<double>("hz");
+        QTest::newRow("opus") << opusId << 3000LL << 520.0;
+        QTest::newRow("wav") << wavId << 2000LL << 660.0;
+    }
+    void playIsHeardAtOnceAndTheTimeMoves()
+    {
+        QFETCH(qint64, id);
+        QFETCH(qint64, lengthMs);
+        QFETCH(double, hz);
+        PlayerFixture f;
+        VoicemailPlayer player;
+        player.setVoicemailId(id);
+        QVERIFY(f.settled(player));
+        QCOMPARE(player.loadError(), QString());
+        SinkRecorder sink;
+        QVERIFY(sink.start());
+        QTest::qWait(1500); // the user reads the transcript first
+
+        const qint64 asked = sink.now();
+        player.togglePlay();
+        QElapsedTimer clock;
+        clock.start();
+        QStringList positions;
+        QList<double> slider;
+        while (clock.elapsed() < lengthMs + 1500) {
+            QTest::qWait(100);
+            if (player.playing()) {
+                positions << player.positionText();
+                slider << player.sliderValue();
+            }
+        }
+        const std::optional<qint64> heard = sink.firstToneAt({ hz }, asked);
+        QVERIFY2(heard, qPrintable(QStringLiteral("nothing heard; loudest level %1").arg(sink.loudest(asked))));
+        QVERIFY2(*heard - asked < 300, qPrintable(QStringLiteral("heard after %1 ms").arg(*heard - asked)));
+        // The end of the message is heard too, not a fragment of it.
+        QVERIFY2(sink.firstToneAt({ hz }, *heard + lengthMs - 400),
+            qPrintable(QStringLiteral("cut short; loudest level after %1 ms: %2").arg(lengthMs - 400).arg(sink.loudest(*heard + lengthMs - 400))));
+
+        QCOMPARE(player.durationText(), VoicemailPlayer::clockText(lengthMs));
+        QVERIFY2(positions.contains("00:01"), qPrintable(positions.join(' ')));
+        const bool midway = std::any_of(slider.begin(), slider.end(), [](double v) { return v > 0.2 && v < 0.8; });
+        QVERIFY2(midway, qPrintable(QString::number(slider.size()) + " samples, last " + QString::number(slider.value(slider.size() - 1))));
+        QVERIFY(!player.playing());
     }
 
     // A dragged slider seeks many times a second: the UI thread must not stall on a seek, and

@@ -5,7 +5,9 @@
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/messaging/presentation/providers/timeline_notifier.h"
 
+#include <desktop_file_picker.h>
 #include <olvex/test/test_pictures.h>
+#include <private_bus.h>
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -548,6 +550,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(picker->asked.size(), 3, 5000);
         QTest::qWait(300);
         QCOMPARE(w.property("attachmentStrip", "count").toInt(), 10);
+    }
+
+    // With the desktop's own file dialog (no portal): a picture is picked and sent, and the
+    // paperclip then opens its sheet again, inside the window, ready to be used.
+    void attachSheetOpensAgainAfterASentAttachment()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        PrivateBus bus; // no portal on it
+        QVERIFY(bus.isRunning());
+        MessagingWindow w(f);
+        QPointer<QQuickWindow> window = w.window;
+        f.registry.registerPlugin<platform::FilePicker>(std::make_shared<plugins::DesktopFilePicker>(
+            [window] { return window.data(); }, bus.connect(QStringLiteral("picker"))));
+        QTemporaryDir dir;
+        const QUrl photo = writeFile(dir, "visit.png", pngBytes());
+        QVERIFY(w.openAt("/messages/timeline/900", "messageText"));
+
+        const auto sheetInWindow = [&](const QString &entry) {
+            QQuickItem *item = w.find(entry);
+            if (!item || !w.find("sheetSurface"))
+                return false;
+            const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return QRectF(0, 0, w.window->width(), w.window->height()).contains(at);
+        };
+        const auto fileDialog = [&]() -> QObject * {
+            for (QObject *o : w.window->findChildren<QObject *>()) {
+                if (o->inherits("QQuickFileDialogImpl") && o->property("visible").toBool())
+                    return o;
+            }
+            return nullptr;
+        };
+        for (int round = 1; round <= 2; ++round) {
+            QVERIFY(w.click("attachButton"));
+            QTRY_VERIFY2_WITH_TIMEOUT(sheetInWindow("attachPhotos"), qPrintable(QString("round %1: no sheet").arg(round)), 3000);
+            QVERIFY(w.click("attachPhotos"));
+            QObject *dialog = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((dialog = fileDialog()), 5000);
+            QTest::qWait(400); // the user finds the file
+            QVERIFY(dialog->setProperty("selectedFile", photo));
+            QMetaObject::invokeMethod(dialog, "accept");
+            QTRY_COMPARE_WITH_TIMEOUT(w.property("attachmentStrip", "count").toInt(), 1, 5000);
+            QVERIFY(w.click("sendButton"));
+            QTRY_COMPARE_WITH_TIMEOUT(w.property("attachmentStrip", "count").toInt(), 0, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.standin.requests("POST", jordanMessages).size(), round, 5000);
+        }
     }
 
     // Older pages go in front of the messages being read, which stay where they are; only a

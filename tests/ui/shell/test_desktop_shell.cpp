@@ -6,9 +6,13 @@
 #include "shared/layout/compact_view_notifier.h"
 #include "shared/theme/theme_mode_controller.h"
 
+#include <olvex/test/memory_platform.h>
 #include <olvex/test/settle.h>
+#include <qt_window_manager.h>
 #include <settings_preferences.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -23,6 +27,26 @@ namespace {
 const QString telephonyConfig = QStringLiteral("/api/v1/mobile/telephony/config");
 // Sam's (demo user 2's) one conversation, on his line 11.
 constexpr qint64 samsConversation = 907;
+
+// The real window manager on the test's window, counting the times it is asked for attention.
+class WatchedWindowManager : public plugins::QtWindowManager {
+public:
+    int attentionAsked = 0;
+    void requestAttention() override
+    {
+        ++attentionAsked;
+        QtWindowManager::requestAttention();
+    }
+};
+
+// Whether the top bar's avatar circle named `name` shows the photo rather than the initials.
+bool showsPhoto(QuickWindow &w, const QString &name)
+{
+    QQuickItem *circle = w.find(name);
+    auto *photo = circle ? circle->findChild<QQuickItem *>(QStringLiteral("avatarPhoto")) : nullptr;
+    auto *initials = circle ? circle->findChild<QQuickItem *>(QStringLiteral("avatarInitials")) : nullptr;
+    return photo && initials && photo->isVisible() && !initials->isVisible();
+}
 
 QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
@@ -301,6 +325,72 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/incoming-call"), 10000);
         f.sip().hangup(QStringLiteral("test"));
         QTRY_VERIFY_WITH_TIMEOUT(bob.lastIs(CallStatus::Ended), 10000);
+    }
+
+    // A call to a window that is minimised (or behind another) asks the desktop to draw the
+    // user to it, once per call; the user's own calls do not.
+    void anIncomingCallAsksForTheWindowsAttention()
+    {
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        Desktop d(f);
+        auto windows = std::make_shared<WatchedWindowManager>();
+        windows->setWindow(d.window);
+        f.registry.registerPlugin<platform::WindowManager>(windows);
+        QVERIFY(d.waitFor("dialerCard"));
+        QVERIFY(d.registered());
+        d.window->showMinimized();
+
+        Phone bob(QStringLiteral("bob"), 440, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        bob.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("bob").password, test::KamailioServer::domain);
+        QTRY_VERIFY_WITH_TIMEOUT(bob.service->status() == SipConnectionStatus::Registered, 10000);
+        for (int round = 1; round <= 2; ++round) {
+            auto call = bob.service->makeCall(QStringLiteral("alice"), std::nullopt);
+            QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/incoming-call"), 10000);
+            QCOMPARE(windows->attentionAsked, round);
+            QTest::qWait(500); // still ringing: asked once
+            QCOMPARE(windows->attentionAsked, round);
+            f.sip().hangup(QStringLiteral("test"));
+            QTRY_VERIFY_WITH_TIMEOUT(bob.lastIs(CallStatus::Ended), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        }
+
+        (void)settle(f.sip().makeCall(QStringLiteral("bob"), std::nullopt));
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
+        QTest::qWait(500);
+        QCOMPARE(windows->attentionAsked, 2);
+        f.sip().hangup(QStringLiteral("test"));
+    }
+
+    // The top bar shows the initials while the user has no photo, and the photo as soon as one
+    // has been uploaded, in the chip and in the menu.
+    void theTopBarShowsTheUploadedPhoto()
+    {
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        auto picker = std::make_shared<AnsweringFilePicker>();
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(QColor("#F59E0B"));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        picker->answers = { { platform::PickedFile { "me.png", png, png.size() } } };
+        f.registry.registerPlugin<platform::FilePicker>(picker);
+        Desktop d(f);
+        QVERIFY(d.waitFor("dialerCard"));
+        QVERIFY(d.find("userChipAvatar"));
+        QCOMPARE(d.find("userChipAvatar")->findChild<QQuickItem *>("avatarInitials")->property("text").toString(), QString("AM"));
+        QVERIFY(!showsPhoto(d, "userChipAvatar"));
+
+        d.router().go("/settings/profile");
+        QVERIFY(d.waitFor("avatarButton"));
+        QVERIFY(d.click("avatarButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPhoto(d, "userChipAvatar"), 5000);
+        const QImage shown = d.window->grabWindow();
+        const QPointF centre = d.find("userChipAvatar")->mapToScene(QPointF(14, 14));
+        QCOMPARE(shown.pixelColor(centre.toPoint()), QColor("#F59E0B"));
+        QVERIFY(d.click("userMenuButton"));
+        QVERIFY(d.waitFor("userMenuAvatar"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPhoto(d, "userMenuAvatar"), 5000);
     }
 
     void quickDialFromTheTopBar()

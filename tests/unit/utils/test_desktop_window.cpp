@@ -45,6 +45,7 @@ public:
     void setMinimumSize(QSizeF size) override { calls << QStringLiteral("minimum %1x%2").arg(size.width()).arg(size.height()); }
     void show() override { calls << "show"; }
     void focus() override { calls << "focus"; }
+    void requestAttention() override { calls << "attention"; }
 
     void makeReady()
     {

@@ -115,7 +115,7 @@ Item {
                     id: chipRow
                     anchors.centerIn: parent
                     spacing: 6
-                    InitialsCircle { diameter: 28; initials: bar.model.initials; anchors.verticalCenter: parent.verticalCenter }
+                    InitialsCircle { objectName: "userChipAvatar"; diameter: 28; initials: bar.model.initials; photo: bar.model.avatarUrl; anchors.verticalCenter: parent.verticalCenter }
                     AppIcon { name: "keyboard_arrow_down"; size: 20; anchors.verticalCenter: parent.verticalCenter }
                 }
                 MouseArea {
@@ -137,7 +137,7 @@ Item {
                         height: 64
                         contentItem: Row {
                             spacing: 12
-                            InitialsCircle { diameter: 36; initials: bar.model.initials; anchors.verticalCenter: parent.verticalCenter }
+                            InitialsCircle { objectName: "userMenuAvatar"; diameter: 36; initials: bar.model.initials; photo: bar.model.avatarUrl; anchors.verticalCenter: parent.verticalCenter }
                             Column {
                                 anchors.verticalCenter: parent.verticalCenter
                                 Label {
@@ -217,9 +217,14 @@ Item {
         ToolTip.text: tip
     }
 
+    // The user's photo, or the initials on the brand gradient while there is none or it does
+    // not load.
     component InitialsCircle: Rectangle {
+        id: circle
         property real diameter
         property string initials
+        property string photo
+        readonly property bool showsPhoto: picture.status === RemotePictureImage.Ready
         width: diameter; height: diameter; radius: diameter / 2
         gradient: Gradient {
             orientation: Gradient.Horizontal
@@ -227,12 +232,21 @@ Item {
             GradientStop { position: 1; color: "#00B8D4" }
         }
         Label {
+            objectName: "avatarInitials"
             anchors.centerIn: parent
-            text: parent.initials
+            visible: !circle.showsPhoto
+            text: circle.initials
             textFormat: Text.PlainText
             color: "white"
             font.bold: true
-            font.pixelSize: parent.diameter * 0.4
+            font.pixelSize: circle.diameter * 0.4
+        }
+        RemotePictureImage {
+            id: picture
+            objectName: "avatarPhoto"
+            anchors.fill: parent
+            source: circle.photo
+            visible: circle.showsPhoto
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "app_shell_controller.h"
 
 #include "core/error/failure_text.h"
+#include "core/platform/platform.h"
 #include "core/routing/page_stack.h"
 #include "core/routing/route_page.h"
 #include "core/routing/router.h"
@@ -9,6 +10,8 @@
 #include "features/notifications/services/notification_service.h"
 #include "features/sip/presentation/sip_controller.h"
 #include "shared/layout/compact_view_notifier.h"
+
+#include <olvex/platform/window_manager.h>
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -30,6 +33,11 @@ AppShellServices containerServices(ProviderContainer &c, QPointer<AppShellContro
             [shell](const QString &path) {
                 if (shell && shell->route() && shell->route()->router())
                     shell->route()->router()->go(path);
+            },
+        .requestAttention =
+            [] {
+                if (auto *windows = Platform::get<platform::WindowManager>())
+                    windows->requestAttention();
             },
     };
 }
@@ -147,6 +155,9 @@ void AppShellController::onSipStateChanged()
 {
     const SipState next = m_services.sipState();
     const ShellNavigation navigation = callStateNavigation(m_previous, next, location());
+    // Also where no notification tells of the call: the ring tone alone is easily missed.
+    if (callRingsAnew(m_previous, next) && m_services.requestAttention)
+        m_services.requestAttention();
     m_previous = next;
     if (navigation.clearFocus)
         emit keyboardFocusReleaseRequested();

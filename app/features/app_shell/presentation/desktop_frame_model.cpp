@@ -1,7 +1,9 @@
 #include "desktop_frame_model.h"
 
+#include "core/config/env_config.h"
 #include "core/state/provider_container.h"
 #include "features/auth/presentation/auth_controller.h"
+#include "features/settings/presentation/screens/settings_texts.h"
 
 namespace olvex {
 
@@ -34,6 +36,14 @@ QString DesktopFrameModel::userName() const
 {
     const AuthState &state = m_auth.state();
     return state.is(AuthKind::Authenticated) && state.user ? state.user->name() : QString();
+}
+
+QString DesktopFrameModel::avatarUrl() const
+{
+    const AuthState &state = m_auth.state();
+    if (!state.is(AuthKind::Authenticated) || !state.user || !state.user->avatarUrl || state.user->avatarUrl->isEmpty())
+        return {};
+    return settings_texts::profileAvatarUrl(*state.user->avatarUrl, EnvConfig::apiBaseUrl());
 }
 
 QString DesktopFrameModel::extensionText() const

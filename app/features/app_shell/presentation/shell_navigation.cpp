@@ -71,6 +71,24 @@ ShellNavigation callStateNavigation(const std::optional<SipState> &previous, con
     return {};
 }
 
+bool callRingsAnew(const std::optional<SipState> &previous, const SipState &next)
+{
+    const auto rangBefore = [&previous](const CallSession &call) {
+        if (!previous)
+            return false;
+        for (const auto &s : { previous->currentSession, previous->consultSession }) {
+            if (isInboundRinging(s) && s->id == call.id)
+                return true;
+        }
+        return false;
+    };
+    for (const auto &s : { next.currentSession, next.consultSession }) {
+        if (isInboundRinging(s) && !rangBefore(*s))
+            return true;
+    }
+    return false;
+}
+
 ShellTarget existingCallNavigation(const SipState &state, const QString &location)
 {
     if (state.isAnswering || state.hasActiveCall())

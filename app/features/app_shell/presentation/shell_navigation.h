@@ -27,6 +27,10 @@ QString pathOf(ShellTarget target);
 ShellNavigation callStateNavigation(const std::optional<SipState> &previous, const SipState &next,
     const QString &location);
 
+// Whether `next` has an inbound call ringing (the current one or one waiting) that did not ring
+// in `previous`.
+bool callRingsAnew(const std::optional<SipState> &previous, const SipState &next);
+
 // A call already in progress when the shell starts or comes back to the foreground.
 ShellTarget existingCallNavigation(const SipState &state, const QString &location);
 

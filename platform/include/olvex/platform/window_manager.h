@@ -24,6 +24,9 @@ public:
     virtual void setMinimumSize(QSizeF size) = 0;
     virtual void show() = 0;
     virtual void focus() = 0;
+    // Draws the user to the window (the desktop's urgency hint) until it is next activated;
+    // nothing when it is in front already.
+    virtual void requestAttention() = 0;
 };
 
 } // namespace olvex::platform
