@@ -167,29 +167,13 @@ QCoro::Task<std::optional<Conversation>> ConversationsNotifier::createConversati
     co_return created;
 }
 
-// The listed conversations are the selected line's: its badge follows their counts at once,
-// and the server's count replaces it at the next load of the lines.
-void ConversationsNotifier::addToLineUnread(ConversationsState &next, qint64 change)
-{
-    if (change == 0 || !next.selectedPhoneNumberId)
-        return;
-    for (PhoneNumber &line : next.phoneNumbers) {
-        if (line.id == *next.selectedPhoneNumberId)
-            line.unreadMessagesCount = std::max<qint64>(0, line.unreadMessagesCount + change);
-    }
-}
-
 void ConversationsNotifier::markConversationAsRead(qint64 conversationId)
 {
     ConversationsState next = state();
-    qint64 read = 0;
     for (Conversation &c : next.conversations) {
-        if (c.id == conversationId && c.unreadCount >= 1) {
-            read += c.unreadCount;
+        if (c.id == conversationId && c.unreadCount >= 1)
             c.unreadCount = 0;
-        }
     }
-    addToLineUnread(next, -read);
     next.error.reset();
     setState(std::move(next));
 }
@@ -210,7 +194,6 @@ void ConversationsNotifier::updateConversationPreview(qint64 conversationId, con
     if (inbound && !m_countedMessageIds.contains(message.id)) {
         m_countedMessageIds.insert(message.id);
         it->unreadCount += 1;
-        addToLineUnread(next, 1);
     }
     sortByActivity(next.conversations);
     next.error.reset();

@@ -61,7 +61,6 @@ signals:
     void phoneNumbersLoadFinished();
 
 private:
-    static void addToLineUnread(ConversationsState &next, qint64 change);
     // Connects the real-time channel and subscribes the lines and call channels after every
     // successful load of the lines.
     void startRealtimeSetup();

@@ -101,7 +101,10 @@ QCoro::Task<void> TimelineNotifier::load()
 
 void TimelineNotifier::showAsRead()
 {
-    m_container.read(conversationsProvider).markConversationAsRead(m_conversationId);
+    // The row's badge goes at once; the lines' counts come from the server again.
+    ConversationsNotifier &conversations = m_container.read(conversationsProvider);
+    conversations.markConversationAsRead(m_conversationId);
+    conversations.startLoadPhoneNumbers();
 }
 
 QCoro::Task<void> TimelineNotifier::loadMore()
