@@ -114,6 +114,17 @@ class TestCallScreens : public QObject {
         }, 10000);
     }
 
+    // Bob calls `user` and shows the call page; true once the far end answered.
+    static bool inCallWith(CallScreens &s, FarEnd &far, const QString &user)
+    {
+        settle(s.controller().makeCall(user, std::nullopt));
+        s.router().go(QStringLiteral("/call"));
+        if (!QTest::qWaitFor([&] { return !far.incoming.isEmpty(); }, 10000))
+            return false;
+        far.service->answer(far.incoming.last().id);
+        return s.shows(CallStatus::Active);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -412,11 +423,7 @@ private slots:
         QVERIFY(ready(s, alice));
         QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
 
-        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
-        s.router().go(QStringLiteral("/call"));
-        QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
-        alice.service->answer(alice.incoming.last().id);
-        QVERIFY(s.shows(CallStatus::Active));
+        QVERIFY(inCallWith(s, alice, QStringLiteral("alice")));
         QVERIFY(s.waitFor("callStatus"));
         QVERIFY(!s.find("secondCallBar"));
 
@@ -456,11 +463,7 @@ private slots:
         CallScreens s(*f);
         QVERIFY(ready(s, alice));
         QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
-        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
-        s.router().go(QStringLiteral("/call"));
-        QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
-        alice.service->answer(alice.incoming.last().id);
-        QVERIFY(s.shows(CallStatus::Active));
+        QVERIFY(inCallWith(s, alice, QStringLiteral("alice")));
         QTest::qWait(200); // the ACK on its way: only a confirmed call can be held
 
         QVERIFY(s.waitFor("transferControlDisc") && s.click("transferControlDisc"));
@@ -492,11 +495,7 @@ private slots:
         CallScreens s(*f);
         QVERIFY(ready(s, alice));
         QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
-        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
-        s.router().go(QStringLiteral("/call"));
-        QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
-        alice.service->answer(alice.incoming.last().id);
-        QVERIFY(s.shows(CallStatus::Active));
+        QVERIFY(inCallWith(s, alice, QStringLiteral("alice")));
 
         auto waiting = carol.service->makeCall(QStringLiteral("bob"), std::nullopt);
         QVERIFY(s.waitFor("secondCallAnswer", 10000));
@@ -581,11 +580,7 @@ private slots:
         FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         CallScreens s(*f);
         QVERIFY(ready(s, alice));
-        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
-        s.router().go(QStringLiteral("/call"));
-        QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
-        alice.service->answer(alice.incoming.last().id);
-        QVERIFY(s.shows(CallStatus::Active));
+        QVERIFY(inCallWith(s, alice, QStringLiteral("alice")));
         QVERIFY(s.waitFor("conferenceControlDisc"));
         QVERIFY(s.click("conferenceControlDisc"));
         QVERIFY(s.waitFor("joinConferenceButton"));

@@ -385,9 +385,9 @@ private slots:
         QVERIFY(d.waitFor("avatarButton"));
         QVERIFY(d.click("avatarButton"));
         QTRY_VERIFY_WITH_TIMEOUT(showsPhoto(d, "userChipAvatar"), 5000);
-        const QImage shown = d.window->grabWindow();
+        // Drawn once the page's transitions have settled.
         const QPointF centre = d.find("userChipAvatar")->mapToScene(QPointF(14, 14));
-        QCOMPARE(shown.pixelColor(centre.toPoint()), QColor("#F59E0B"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.window->grabWindow().pixelColor(centre.toPoint()), QColor("#F59E0B"), 5000);
         QVERIFY(d.click("userMenuButton"));
         QVERIFY(d.waitFor("userMenuAvatar"));
         QTRY_VERIFY_WITH_TIMEOUT(showsPhoto(d, "userMenuAvatar"), 5000);
