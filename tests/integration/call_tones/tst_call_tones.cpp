@@ -2,6 +2,7 @@
 // recorded at the sink's monitor.
 #include "features/calls/presentation/providers/ringtone_service.h"
 
+#include <olvex/test/pactl.h>
 #include <olvex/test/settle.h>
 #include <olvex/test/sink_recorder.h>
 
@@ -26,16 +27,7 @@ namespace {
 // being made then).
 constexpr qint64 toneLatencyMs = 500;
 
-bool pactl(const QStringList &arguments, QString *out = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral("pactl"), arguments);
-    if (!p.waitForFinished(5000) || p.exitCode() != 0)
-        return false;
-    if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return true;
-}
+using olvex::testing::pactl;
 
 // A second output that becomes the default while it lives, as when a headset is plugged in.
 class NewDefaultOutput {

@@ -12,6 +12,7 @@
 #include "register_plugins.h"
 #include "start.h"
 
+#include <olvex/test/pactl.h>
 #include <olvex/test/quick_window.h>
 #include <olvex/webrtc/gst_webrtc_media.h>
 #include <qt_window_manager.h>
@@ -68,16 +69,7 @@ QString digitsOf(QString text)
     return text.remove(QRegularExpression(QStringLiteral("[^0-9*#]")));
 }
 
-bool pactl(const QStringList &arguments, QString *out = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral("pactl"), arguments);
-    if (!p.waitForFinished(5000) || p.exitCode() != 0)
-        return false;
-    if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return true;
-}
+using olvex::testing::pactl;
 
 // The user speaks: for as long as it lives, the session's default microphone is the monitor of
 // a sink that a steady tone plays into in real time (a generated source runs apart from the clock).
