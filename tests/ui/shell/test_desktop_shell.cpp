@@ -385,9 +385,12 @@ private slots:
         QVERIFY(d.waitFor("avatarButton"));
         QVERIFY(d.click("avatarButton"));
         QTRY_VERIFY_WITH_TIMEOUT(showsPhoto(d, "userChipAvatar"), 5000);
-        // Drawn once the page's transitions have settled.
-        const QPointF centre = d.find("userChipAvatar")->mapToScene(QPointF(14, 14));
-        QTRY_COMPARE_WITH_TIMEOUT(d.window->grabWindow().pixelColor(centre.toPoint()), QColor("#F59E0B"), 5000);
+        // Looked up on each try: the top bar moves while the page settles.
+        const auto centreColour = [&d] {
+            const QQuickItem *chip = d.find("userChipAvatar");
+            return d.window->grabWindow().pixelColor(chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(centreColour(), QColor("#F59E0B"), 5000);
         QVERIFY(d.click("userMenuButton"));
         QVERIFY(d.waitFor("userMenuAvatar"));
         QTRY_VERIFY_WITH_TIMEOUT(showsPhoto(d, "userMenuAvatar"), 5000);
