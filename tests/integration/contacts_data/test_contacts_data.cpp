@@ -322,8 +322,8 @@ private slots:
         const QString text = log.text().remove(QRegularExpression("http://127\\.0\\.0\\.1:[0-9]+"));
         QVERIFY2(text.contains("/api/v1/mobile/contacts?search="), qPrintable(text));
         QVERIFY2(text.contains("/api/v1/mobile/sms/contacts?search="), qPrintable(text));
-        for (const QString &secret : { "Jordan", "Blake", "Priya", "555" })
-            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(secret + " in:\n" + text));
+        for (const char *secret : { "Jordan", "Blake", "Priya", "555" })
+            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(QString::fromLatin1(secret) + " in:\n" + text));
         QVERIFY2(!text.contains(QRegularExpression("[0-9]{5,}")), qPrintable(text));
     }
 

@@ -283,6 +283,70 @@ private slots:
         QCOMPARE(f.server.requests("POST", sent).first().json().value("phone_number_id").toInteger(), qint64(11));
     }
 
+    // The open caller-ID list marks the line the bar shows, also while the pointer rests on
+    // another row: on the first opening, after another line was picked, and for the next user.
+    void theCallerIdListMarksTheSelectedLine()
+    {
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        Desktop d(f);
+        QVERIFY(d.waitFor("dialerCard"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 010-8000"), 5000);
+        const auto textOf = [](QQuickItem *row) { return row->findChild<QQuickItem *>("callerIdOption")->property("text").toString(); };
+        // The rows of the open list, with the pointer on the first row that is not marked.
+        const auto openList = [&]() -> QList<QQuickItem *> {
+            QQuickItem *picker = d.find("callerIdPicker");
+            QObject *popup = picker->property("popup").value<QObject *>();
+            if (!d.clickItem(picker) || !QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 3000))
+                return {};
+            QList<QQuickItem *> rows;
+            for (QQuickItem *option : d.findAll("callerIdOption"))
+                rows << option->parentItem()->parentItem();
+            for (QQuickItem *row : rows) {
+                if (textOf(row) != d.property("callerIdPicker", "displayText").toString()) {
+                    QTest::mouseMove(d.window, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+                    break;
+                }
+            }
+            QTest::qWait(100);
+            return rows;
+        };
+        const auto marked = [&](const QList<QQuickItem *> &rows) {
+            QStringList shown;
+            for (QQuickItem *row : rows) {
+                const QQuickItem *mark = row->findChild<QQuickItem *>("callerIdSelectedMark");
+                if (mark && mark->isVisible())
+                    shown << textOf(row);
+            }
+            return shown;
+        };
+        const auto closeList = [&d] {
+            d.key(Qt::Key_Escape);
+            return d.waitUntilGone("callerIdOption");
+        };
+
+        QList<QQuickItem *> rows = openList();
+        QVERIFY(rows.size() >= 2);
+        QCOMPARE(marked(rows), QStringList { "(555) 010-8000" });
+        const QString other = textOf(rows.last());
+        QVERIFY(d.clickItem(rows.last()));
+        QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), other, 5000);
+        QVERIFY(d.waitUntilGone("callerIdOption"));
+        QCOMPARE(marked(openList()), QStringList { other });
+        QVERIFY(closeList());
+
+        QVERIFY(d.click("userMenuButton"));
+        QVERIFY(d.waitFor("userMenuSignOut"));
+        QVERIFY(d.click("userMenuSignOut"));
+        QVERIFY(d.waitFor("emailField"));
+        QVERIFY(d.type("emailField", "sam.lee@olvex.test"));
+        QVERIFY(d.type("passwordField", "harbor-demo-2"));
+        QVERIFY(d.click("signInButton"));
+        QVERIFY(d.waitFor("dialerCard", 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 011-1000"), 5000);
+        QCOMPARE(marked(openList()), QStringList { "(555) 011-1000" });
+        QVERIFY(closeList());
+    }
+
     // Once every conversation of every line was read, the rail's Messages item has no dot.
     void theMessagesDotGoesWhenEverythingWasRead()
     {
@@ -479,6 +543,10 @@ private slots:
         QVERIFY(count >= 2);
         QVERIFY(picker->width() >= 56);
         const auto whole = [](const QQuickItem *text) { return text->implicitWidth() <= text->width() + 0.5; };
+        // The field itself shows the whole selected number.
+        const auto *field = picker->property("contentItem").value<QQuickItem *>();
+        QTRY_VERIFY(!field->property("text").toString().isEmpty());
+        QVERIFY2(whole(field), qPrintable(QStringLiteral("%1 in %2").arg(field->implicitWidth()).arg(field->width())));
 
         QVERIFY(d.clickItem(picker));
         QObject *popup = picker->property("popup").value<QObject *>();

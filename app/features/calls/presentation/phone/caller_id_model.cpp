@@ -13,7 +13,7 @@ CallerIdModel::CallerIdModel(QObject *parent)
     , m_selection(ProviderContainer::current().readShared(selectedCallerIdProvider))
 {
     connect(m_conversations.get(), &ConversationsNotifier::stateChanged, this, &CallerIdModel::takeLines);
-    connect(m_selection.get(), &SelectedCallerIdNotifier::stateChanged, this, &CallerIdModel::currentIndexChanged);
+    connect(m_selection.get(), &SelectedCallerIdNotifier::stateChanged, this, &CallerIdModel::takeSelection);
     m_lines = m_conversations->state().phoneNumbers;
 }
 
@@ -26,6 +26,13 @@ void CallerIdModel::takeLines()
     m_lines = lines;
     endResetModel();
     emit linesChanged();
+    emit currentIndexChanged();
+}
+
+void CallerIdModel::takeSelection()
+{
+    if (!m_lines.isEmpty())
+        emit dataChanged(index(0), index(static_cast<int>(m_lines.size()) - 1), { SelectedRole });
     emit currentIndexChanged();
 }
 
@@ -46,6 +53,8 @@ QVariant CallerIdModel::data(const QModelIndex &index, int role) const
         return line.number;
     case FormattedNumberRole:
         return line.formattedNumber;
+    case SelectedRole:
+        return index.row() == currentIndex();
     default:
         return {};
     }
@@ -53,7 +62,7 @@ QVariant CallerIdModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> CallerIdModel::roleNames() const
 {
-    return { { IdRole, "lineId" }, { NumberRole, "number" }, { FormattedNumberRole, "formattedNumber" } };
+    return { { IdRole, "lineId" }, { NumberRole, "number" }, { FormattedNumberRole, "formattedNumber" }, { SelectedRole, "selected" } };
 }
 
 int CallerIdModel::currentIndex() const

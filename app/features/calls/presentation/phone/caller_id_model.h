@@ -25,7 +25,7 @@ class CallerIdModel : public QAbstractListModel {
     Q_PROPERTY(bool hasLines READ hasLines NOTIFY linesChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NumberRole, FormattedNumberRole };
+    enum Role { IdRole = Qt::UserRole + 1, NumberRole, FormattedNumberRole, SelectedRole };
 
     explicit CallerIdModel(QObject *parent = nullptr);
 
@@ -45,6 +45,7 @@ signals:
 
 private:
     void takeLines();
+    void takeSelection();
 
     // Kept alive while shown, also when sign-out drops them for the next user.
     std::shared_ptr<ConversationsNotifier> m_conversations;
