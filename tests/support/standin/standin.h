@@ -23,9 +23,9 @@ class Server;
 // What to do to the next requests that match: answer with another status, answer late,
 // treat the bearer token as expired, or send a body that is not valid JSON.
 struct Fault {
-    QByteArray method; // empty: any method
-    QString path; // a route pattern ("/api/v1/x/{id}"); empty: any path
-    std::optional<int> status;
+    QByteArray method {}; // empty: any method
+    QString path {}; // a route pattern ("/api/v1/x/{id}"); empty: any path
+    std::optional<int> status {};
     std::chrono::milliseconds delay { 0 };
     bool expiredToken = false;
     bool malformedJson = false;

@@ -347,14 +347,27 @@ private slots:
         QVERIFY(closeList());
     }
 
-    // Once every conversation of every line was read, the rail's Messages item has no dot.
+    // Once every conversation of every line was read, the rail's Messages item has no dot, also
+    // when the lines' counts asked for after the first read mark answer late, with what the
+    // server counted before the later marks.
+    void theMessagesDotGoesWhenEverythingWasRead_data()
+    {
+        QTest::addColumn<int>("countsLateMs");
+        QTest::newRow("counts at once") << 0;
+        QTest::newRow("counts late") << 1500;
+    }
     void theMessagesDotGoesWhenEverythingWasRead()
     {
+        QFETCH(int, countsLateMs);
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
         QTRY_VERIFY_WITH_TIMEOUT(d.property("railBadge_Messages", "visible").toBool(), 5000);
         QVERIFY(d.click("railItem_Messages"));
+        QTest::qWait(500); // the Messages page's own loads are done
+        if (countsLateMs > 0)
+            f.server.injectFault({ .method = "GET", .path = "/api/v1/mobile/sms/phone-numbers",
+                .delay = std::chrono::milliseconds(countsLateMs) });
         for (const qint64 unread : { 900, 903, 906 }) {
             d.router().go(QStringLiteral("/messages/timeline/%1").arg(unread));
             const QString read = QStringLiteral("/api/v1/mobile/sms/conversations/%1/read").arg(unread);

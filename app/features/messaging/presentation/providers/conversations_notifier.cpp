@@ -70,13 +70,17 @@ QCoro::Task<void> ConversationsNotifier::loadPhoneNumbers()
     const std::shared_ptr<MessagingRepository> repository = m_repository;
     std::optional<QList<PhoneNumber>> lines;
     QString failure;
-    try {
-        lines = co_await repository->fetchPhoneNumbers();
-    } catch (...) {
-        failure = failureText();
-    }
-    if (!alive)
-        co_return;
+    do {
+        m_linesAgain = false;
+        lines.reset();
+        try {
+            lines = co_await repository->fetchPhoneNumbers();
+        } catch (...) {
+            failure = failureText();
+        }
+        if (!alive)
+            co_return;
+    } while (m_linesAgain);
 
     ConversationsState next = state();
     next.isLoading = false;
@@ -165,6 +169,14 @@ QCoro::Task<std::optional<Conversation>> ConversationsNotifier::createConversati
     }
     setState(std::move(next));
     co_return created;
+}
+
+void ConversationsNotifier::startRefreshLineCounts()
+{
+    if (state().isLoading)
+        m_linesAgain = true;
+    else
+        loadPhoneNumbers();
 }
 
 void ConversationsNotifier::markConversationAsRead(qint64 conversationId)

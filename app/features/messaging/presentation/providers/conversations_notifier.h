@@ -53,6 +53,9 @@ public:
     void updateConversationPreview(qint64 conversationId, const TimelineMessage &message);
 
     Q_INVOKABLE void startLoadPhoneNumbers() { loadPhoneNumbers(); }
+    // The lines' unread counts after a read mark: a load already under way was asked before the
+    // mark reached the server, so one more follows it.
+    void startRefreshLineCounts();
     Q_INVOKABLE void startSelectPhoneNumber(qint64 phoneNumberId) { selectPhoneNumber(phoneNumberId); }
     Q_INVOKABLE void startRefresh() { refresh(); }
 
@@ -77,6 +80,7 @@ private:
     QMetaObject::Connection m_reconnectedSubscription;
     // Bumped by every selection, so that an older line's list is never stored.
     quint64 m_conversationsGeneration = 0;
+    bool m_linesAgain = false;
     // A message reaches us on several channels; each is counted and notified once.
     QSet<qint64> m_countedMessageIds;
     QSet<qint64> m_notifiedMessageIds;

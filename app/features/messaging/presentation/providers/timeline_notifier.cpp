@@ -104,7 +104,7 @@ void TimelineNotifier::showAsRead()
     // The row's badge goes at once; the lines' counts come from the server again.
     ConversationsNotifier &conversations = m_container.read(conversationsProvider);
     conversations.markConversationAsRead(m_conversationId);
-    conversations.startLoadPhoneNumbers();
+    conversations.startRefreshLineCounts();
 }
 
 QCoro::Task<void> TimelineNotifier::loadMore()

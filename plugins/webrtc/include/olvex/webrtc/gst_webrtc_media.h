@@ -27,7 +27,7 @@ struct GstWebRtcMediaOptions {
     // Not empty: each connection takes a seat in the conference room of this name, sends the mix
     // of the other seats' audio instead of capturing, and its decoded audio goes to them; with
     // every seat taken a connection cannot start. For the demo far end.
-    QString conferenceRoom;
+    QString conferenceRoom {};
 };
 
 inline constexpr int conferenceRoomSeats = 4;
