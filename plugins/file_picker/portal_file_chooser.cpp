@@ -99,7 +99,7 @@ QString parentWindowId(const QWindow *window)
     return {};
 }
 
-QCoro::Task<bool> listen(QDBusConnection bus, QString handle, portal::Response *response)
+QCoro::Task<bool> listen(const QDBusConnection &bus, const QString &handle, portal::Response *response)
 {
     return connectSignal(bus, QString(), handle, requestInterface, QStringLiteral("Response"), response,
         SLOT(onResponse(uint, QVariantMap)));

@@ -38,7 +38,7 @@ QCoro::Task<QDBusConnection> FreedesktopNotifications::bus()
 {
     if (!m_bus)
         m_bus = co_await sessionBus();
-    co_return *m_bus;
+    co_return QDBusConnection(*m_bus); // a copy: QCoro moves from what co_return names
 }
 
 QCoro::Task<QDBusMessage> FreedesktopNotifications::call(QString method, QVariantList arguments)

@@ -82,12 +82,14 @@ QDBusConnection sessionBusNow()
     return future.result();
 }
 
-QCoro::Task<bool> connectSignal(QDBusConnection bus, QString service, QString path, QString interface,
+QCoro::Task<bool> connectSignal(const QDBusConnection &bus, QString service, QString path, QString interface,
     QString name, QObject *receiver, const char *slot)
 {
     if (!bus.isConnected())
         co_return false;
-    auto connecting = [=]() mutable { return bus.connect(service, path, interface, name, receiver, slot); };
+    auto connecting = [=, connection = QDBusConnection(bus)]() mutable {
+        return connection.connect(service, path, interface, name, receiver, slot);
+    };
     const QFuture<bool> connected = onThreadOfItsOwn(std::move(connecting));
     co_return co_await connected;
 }

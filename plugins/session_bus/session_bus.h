@@ -21,9 +21,9 @@ QCoro::Task<QDBusConnection> sessionBus();
 // runs (whether another instance already runs).
 QDBusConnection sessionBusNow();
 
-// Connects a bus signal to `receiver`, which must outlive the call, off the UI thread: QtDBus adds
+// Connects a bus signal to `receiver` off the UI thread; `bus` and `receiver` must outlive the call: QtDBus adds
 // the match rule and asks the bus for the sender's owner with blocking calls.
-QCoro::Task<bool> connectSignal(QDBusConnection bus, QString service, QString path, QString interface,
+QCoro::Task<bool> connectSignal(const QDBusConnection &bus, QString service, QString path, QString interface,
     QString name, QObject *receiver, const char *slot);
 
 } // namespace olvex::plugins

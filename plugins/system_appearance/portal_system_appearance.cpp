@@ -36,7 +36,7 @@ QCoro::Task<QDBusConnection> PortalSystemAppearance::bus()
 {
     if (!m_bus)
         m_bus = co_await sessionBus();
-    co_return *m_bus;
+    co_return QDBusConnection(*m_bus); // a copy: QCoro moves from what co_return names
 }
 
 QCoro::Task<std::optional<bool>> PortalSystemAppearance::prefersDark()
