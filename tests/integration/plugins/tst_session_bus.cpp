@@ -7,6 +7,7 @@
 #include <portal_system_appearance.h>
 #include <private_bus.h>
 
+#include <olvex/test/settle.h>
 #include <olvex/test/x_display.h>
 
 #include <QCoroTask>
@@ -33,18 +34,15 @@ int runPlugins()
     QElapsedTimer clock;
     clock.start();
     plugins::FreedesktopNotifications notifications;
-    const bool notifying = QCoro::waitFor(notifications.initialize());
+    const bool notifying = testing::await(notifications.initialize());
     plugins::PortalSystemAppearance appearance;
-    const bool appearanceRead = QCoro::waitFor(appearance.prefersDark()).has_value();
+    const bool appearanceRead = testing::await(appearance.prefersDark()).has_value();
     plugins::KeychainSecureStorage keychain(QStringLiteral("OlvexSessionBusTest"));
-    QString keyring = QStringLiteral("answered");
-    try {
-        QCoro::waitFor(keychain.read(QStringLiteral("nothing")));
-    } catch (const std::exception &e) {
-        keyring = QString::fromUtf8(e.what());
-    }
+    const QString failure = testing::failureOf(keychain.read(QStringLiteral("nothing")));
+    const QString keyring = failure.isNull() ? QStringLiteral("answered") : failure;
     std::printf("notifications %d\nappearance %d\nkeyring %s\nelapsed %lld\n", int(notifying), int(appearanceRead),
         qPrintable(keyring), clock.elapsed());
+    std::fflush(stdout);
     return 0;
 }
 
@@ -85,7 +83,8 @@ class TestSessionBus : public QObject {
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--plugins") });
-        if (!child.waitForFinished(20000))
+        // Waited for with the event loop running: the bus's test peers in this process answer.
+        if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 20000))
             child.kill();
         child.waitForFinished(5000);
         QTest::qWait(300); // a daemon launched for the child has had time to show
