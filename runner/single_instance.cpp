@@ -4,6 +4,7 @@
 
 #include <core/config/env_config.h>
 #include <main.h>
+#include <session_bus.h>
 
 #include <QCryptographicHash>
 #include <QDBusConnection>
@@ -34,7 +35,7 @@ QString SingleInstance::busName(const QString &environmentFile)
 
 SingleInstance::Role SingleInstance::claimOrForward(const std::optional<QString> &location)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = plugins::sessionBusNow();
     if (!bus.isConnected())
         return Role::Alone;
     const QString named = qEnvironmentVariable(EnvConfig::fileVariable);

@@ -2,9 +2,11 @@
 #include "local_file_reader.h"
 #include "portal_file_chooser.h"
 
+#include <session_bus.h>
+
 namespace olvex::plugins {
 
-DesktopFilePicker::DesktopFilePicker(WindowSource mainWindow, QDBusConnection bus,
+DesktopFilePicker::DesktopFilePicker(WindowSource mainWindow, std::optional<QDBusConnection> bus,
     std::chrono::milliseconds portalAnswerTimeout)
     : m_mainWindow(std::move(mainWindow))
     , m_bus(std::move(bus))
@@ -16,7 +18,9 @@ QCoro::Task<QList<platform::PickedFile>> DesktopFilePicker::pickFiles(QString ti
     bool multiple, qint64 maxBytes)
 {
     const FileDialogRequest request { title, extensions, multiple, m_mainWindow() };
-    std::optional<QList<QUrl>> urls = co_await choosePortalFiles(m_bus, request, m_portalAnswerTimeout);
+    if (!m_bus)
+        m_bus = co_await sessionBus();
+    std::optional<QList<QUrl>> urls = co_await choosePortalFiles(*m_bus, request, m_portalAnswerTimeout);
     if (!urls)
         urls = co_await m_fallback.choose(request);
     co_return co_await readLocalFiles(*urls, maxBytes);

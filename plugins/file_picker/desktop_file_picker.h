@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QWindow;
 
@@ -21,7 +22,8 @@ class DesktopFilePicker : public platform::FilePicker {
 public:
     using WindowSource = std::function<QWindow *()>;
     static constexpr std::chrono::milliseconds defaultPortalAnswerTimeout { 2000 };
-    explicit DesktopFilePicker(WindowSource mainWindow, QDBusConnection bus = QDBusConnection::sessionBus(),
+    // Without a bus, the shared session bus, reached on the first pick.
+    explicit DesktopFilePicker(WindowSource mainWindow, std::optional<QDBusConnection> bus = std::nullopt,
         std::chrono::milliseconds portalAnswerTimeout = defaultPortalAnswerTimeout);
 
     // Throws PluginError when neither dialog can be shown.
@@ -30,7 +32,7 @@ public:
 
 private:
     WindowSource m_mainWindow;
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
     std::chrono::milliseconds m_portalAnswerTimeout;
     QmlFileDialog m_fallback;
 };

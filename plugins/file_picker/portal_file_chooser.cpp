@@ -1,5 +1,7 @@
 #include "portal_file_chooser.h"
 
+#include <session_bus.h>
+
 #include <olvex/platform/plugin_registry.h>
 
 #include <QCoroDBusPendingCall>
@@ -97,9 +99,9 @@ QString parentWindowId(const QWindow *window)
     return {};
 }
 
-bool listen(QDBusConnection &bus, const QString &handle, portal::Response *response)
+QCoro::Task<bool> listen(const QDBusConnection &bus, const QString &handle, portal::Response *response)
 {
-    return bus.connect(QString(), handle, requestInterface, QStringLiteral("Response"), response,
+    return connectSignal(bus, QString(), handle, requestInterface, QStringLiteral("Response"), response,
         SLOT(onResponse(uint, QVariantMap)));
 }
 
@@ -117,7 +119,7 @@ QCoro::Task<std::optional<QList<QUrl>>> choosePortalFiles(QDBusConnection bus, F
     const QString sender = bus.baseService().mid(1).replace(u'.', u'_');
     QString handle = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
     portal::Response response;
-    listen(bus, handle, &response);
+    co_await listen(bus, handle, &response);
 
     QVariantMap options { { QStringLiteral("handle_token"), token },
         { QStringLiteral("multiple"), request.multiple }, { QStringLiteral("modal"), true } };
@@ -142,7 +144,7 @@ QCoro::Task<std::optional<QList<QUrl>>> choosePortalFiles(QDBusConnection bus, F
     if (!answered.isEmpty() && answered != handle) {
         bus.disconnect(QString(), handle, requestInterface, QStringLiteral("Response"), &response,
             SLOT(onResponse(uint, QVariantMap)));
-        listen(bus, answered, &response);
+        co_await listen(bus, answered, &response);
     }
 
     const auto [code, results] = co_await qCoro(&response, &portal::Response::received);

@@ -1,5 +1,7 @@
 #include "freedesktop_notifications.h"
 
+#include <session_bus.h>
+
 #include <QCoroDBusPendingCall>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -32,18 +34,19 @@ FreedesktopNotifications::FreedesktopNotifications(std::optional<QDBusConnection
 {
 }
 
-QDBusConnection &FreedesktopNotifications::bus()
+QCoro::Task<QDBusConnection> FreedesktopNotifications::bus()
 {
     if (!m_bus)
-        m_bus = QDBusConnection::sessionBus();
-    return *m_bus;
+        m_bus = co_await sessionBus();
+    co_return QDBusConnection(*m_bus); // a copy: QCoro moves from what co_return names
 }
 
 QCoro::Task<QDBusMessage> FreedesktopNotifications::call(QString method, QVariantList arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
-    const QDBusPendingCall pending = bus().asyncCall(message, m_callTimeoutMs);
+    const QDBusConnection connection = co_await bus();
+    const QDBusPendingCall pending = connection.asyncCall(message, m_callTimeoutMs);
     co_return co_await pending;
 }
 
@@ -59,10 +62,12 @@ QCoro::Task<bool> FreedesktopNotifications::initialize()
     // A server that reads markup would render remote text (links, images): escape it there.
     m_escapeMarkup = reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
     if (!m_signalsConnected) {
-        m_signalsConnected = bus().connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
-                                 SLOT(onActionInvoked(uint, QString)))
-            && bus().connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
-                SLOT(onNotificationClosed(uint, uint)));
+        const QDBusConnection connection = co_await bus();
+        const bool taps = co_await connectSignal(connection, service, path, interface,
+            QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+        const bool closes = co_await connectSignal(connection, service, path, interface,
+            QStringLiteral("NotificationClosed"), this, SLOT(onNotificationClosed(uint, uint)));
+        m_signalsConnected = taps && closes;
     }
     co_return m_signalsConnected;
 }

@@ -16,8 +16,7 @@ namespace olvex::plugins {
 class FreedesktopNotifications : public platform::LocalNotifications {
     Q_OBJECT
 public:
-    // Without a bus, the session bus is taken on first use: connecting to it blocks, and nothing
-    // needs notifications before the first window is shown.
+    // Without a bus, the shared session bus, reached on first use.
     explicit FreedesktopNotifications(std::optional<QDBusConnection> bus = std::nullopt,
         std::chrono::milliseconds callTimeout = std::chrono::seconds(3));
 
@@ -35,7 +34,7 @@ private slots:
     void onNotificationClosed(uint serverId, uint reason);
 
 private:
-    QDBusConnection &bus();
+    QCoro::Task<QDBusConnection> bus();
     QCoro::Task<QDBusMessage> call(QString method, QVariantList arguments);
     void forget(uint serverId);
 

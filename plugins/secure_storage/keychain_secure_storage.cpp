@@ -2,15 +2,21 @@
 
 #include "keyring_failure_text.h"
 
+#include <session_bus.h>
+
 #include <qt6keychain/keychain.h>
 
 #include <QCoro/QCoroSignal>
+#include <QLoggingCategory>
 
 #include <memory>
+#include <utility>
 
 namespace olvex::plugins {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcKeyring, "olvex.platform.keyring")
 
 struct JobDeleter {
     void operator()(QKeychain::Job *job) const { job->deleteLater(); }
@@ -40,6 +46,16 @@ KeychainSecureStorage::KeychainSecureStorage(QString service)
 
 QCoro::Task<void> KeychainSecureStorage::run(QKeychain::Job &job, KeyringOperation operation)
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The Secret Service is on the session bus; asked without one, the keyring library would
+    // start a bus of its own that outlives us.
+    if (!sessionBusAddress()) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            qCInfo(lcKeyring) << "No session bus: no system keyring, so sessions are not kept";
+        throw platform::PluginError(keyringFailureText(operation, QKeychain::NoBackendAvailable, QString()).toStdString());
+    }
+#endif
     // A job may finish inside start(); the flag catches that before we wait for the signal.
     bool finished = false;
     QObject::connect(&job, &QKeychain::Job::finished, &job, [&finished] { finished = true; });

@@ -1,5 +1,7 @@
 #include "portal_system_appearance.h"
 
+#include <session_bus.h>
+
 #include <QCoroDBus>
 #include <QDBusMessage>
 #include <QPointer>
@@ -30,29 +32,34 @@ PortalSystemAppearance::PortalSystemAppearance(std::optional<QDBusConnection> bu
 {
 }
 
-QDBusConnection &PortalSystemAppearance::bus()
+QCoro::Task<QDBusConnection> PortalSystemAppearance::bus()
 {
     if (!m_bus)
-        m_bus = QDBusConnection::sessionBus();
-    return *m_bus;
+        m_bus = co_await sessionBus();
+    co_return QDBusConnection(*m_bus); // a copy: QCoro moves from what co_return names
 }
 
 QCoro::Task<std::optional<bool>> PortalSystemAppearance::prefersDark()
 {
     QPointer self(this);
-    QDBusConnection connection = bus();
-    if (!connection.isConnected())
+    const QDBusConnection connection = co_await bus();
+    if (!self || !connection.isConnected())
         co_return std::nullopt;
+    // The watch is set while the value is read, and is in place when the value is handed back.
+    std::optional<QCoro::Task<bool>> watching;
     if (!m_watching) {
         m_watching = true;
         // Without this, the first connect of a QDBusVariant slot in the process fails silently.
         qRegisterMetaType<QDBusVariant>();
-        connection.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
-            SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        watching = connectSignal(connection, portalService, portalPath, portalSettings,
+            QStringLiteral("SettingChanged"), this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     }
     auto call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
     call << appearanceNamespace << colorSchemeKey;
-    const QDBusMessage reply = co_await connection.asyncCall(call, int(m_readLimit.count()));
+    const QDBusPendingCall pending = connection.asyncCall(call, int(m_readLimit.count()));
+    const QDBusMessage reply = co_await pending;
+    if (watching)
+        co_await *watching;
     if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return std::nullopt;
     co_return meansDark(reply.arguments().constFirst());

@@ -11,7 +11,7 @@
 namespace olvex::plugins {
 
 // The colour scheme of the freedesktop settings portal ("org.freedesktop.appearance",
-// "color-scheme": 1 prefers dark). The bus is reached on first use, not when registered.
+// "color-scheme": 1 prefers dark). Without a bus, the shared session bus, reached on first use.
 class PortalSystemAppearance : public platform::SystemAppearance {
     Q_OBJECT
 public:
@@ -27,7 +27,7 @@ private slots:
     void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
-    QDBusConnection &bus();
+    QCoro::Task<QDBusConnection> bus();
 
     std::optional<QDBusConnection> m_bus;
     std::chrono::milliseconds m_readLimit;

@@ -8,6 +8,7 @@
 
 #include <olvex/test/memory_platform.h>
 #include <olvex/test/settle.h>
+#include <olvex/test/stall_watchdog.h>
 #include <qt_window_manager.h>
 #include <settings_preferences.h>
 
@@ -133,6 +134,25 @@ private slots:
         OLVEX_START_CALL_PEERS(m_peers);
     }
 
+    // From the click on "Sign in" until the dial card can call, the window never freezes: the
+    // first sign-in of the run, so the signed-in shell is built for the first time.
+    void signingInNeverFreezesTheWindow()
+    {
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        f.keychain->items.clear(); // signed out: the form shows
+        Desktop d(f);
+        QVERIFY(d.waitFor("emailField"));
+        QVERIFY(d.type("emailField", alexEmail));
+        QVERIFY(d.type("passwordField", alexPassword));
+
+        StallWatchdog watchdog;
+        QVERIFY(d.click("signInButton"));
+        QVERIFY(d.waitFor("dialerCard"));
+        QVERIFY(d.registered());
+        watchdog.stop();
+        QVERIFY2(watchdog.stalls().isEmpty(), qPrintable(watchdog.report()));
+    }
+
     void signInLandsOnTheDialCardWhichCallsOut()
     {
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
@@ -158,6 +178,8 @@ private slots:
         Phone far(test::KamailioServer::dialableUser().name, 440, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
         far.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password, test::KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(far.service->status() == SipConnectionStatus::Registered, 10000);
+        // Calling, talking and hanging up never freeze the window.
+        StallWatchdog watchdog;
         QVERIFY(d.click("callButton"));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
         QVERIFY(!d.find("dialerCard"));
@@ -172,6 +194,8 @@ private slots:
         // Back on "/phone" by itself, in a new shell with an empty dial card.
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 10000);
         QVERIFY(d.waitFor("dialerCard"));
+        watchdog.stop();
+        QVERIFY2(watchdog.stalls().isEmpty(), qPrintable(watchdog.report()));
         QCOMPARE(d.text("dialerNumber"), QString());
         QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("GET", telephonyConfig).size(), 2, 5000);
     }

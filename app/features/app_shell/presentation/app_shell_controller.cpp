@@ -103,8 +103,10 @@ AppShellController::Layout AppShellController::layout() const
     return compact.loaded() && compact.compact() ? Compact : Desktop; // a failed read shows the frame
 }
 
-void AppShellController::componentComplete()
+void AppShellController::classBegin()
 {
+    // Started as the shell's first object, not once the whole shell is built: the telephony
+    // configuration, the SIP connection and the shell's views then go on at the same time.
     ProviderContainer &c = ProviderContainer::current();
     m_services = containerServices(c, this);
     connect(&c.read(compactViewProvider), &CompactViewNotifier::stateChanged, this, &AppShellController::layoutChanged);

@@ -67,8 +67,8 @@ public:
     void onSipStateChanged();
     void onApplicationStateChanged(Qt::ApplicationState state);
 
-    void classBegin() override { }
-    void componentComplete() override;
+    void classBegin() override;
+    void componentComplete() override { }
 
 signals:
     void routeChanged();

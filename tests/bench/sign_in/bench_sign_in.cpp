@@ -1,0 +1,179 @@
+// Sign-in benchmark: the first sign-in of a process in a real X window (an Xvfb of its own), from
+// the click on "Sign in" against the stand-in, with the real engine registering on a test
+// Kamailio: when the button's busy state is on screen, when the REGISTER is answered 200, when
+// the dial card is on screen, and the longest the UI thread's event loop stood still meanwhile.
+// Each sample is a process of its own (this program, run with "--sample"); the medians are
+// printed beside their targets; a slow machine never fails it.
+#include "shell_fixture.h"
+
+#include <olvex/test/stall_watchdog.h>
+#include <olvex/test/x_display.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+using namespace olvex;
+using namespace olvex::testing;
+
+namespace {
+
+constexpr int samples = 5;
+
+struct Figures {
+    double busyMs = -1;
+    double registeredMs = -1;
+    double dialCardMs = -1;
+    double longestStallMs = -1;
+};
+
+// The time of the first frame on screen that was synchronised after `shows` held.
+class FrameClock {
+public:
+    FrameClock(QQuickWindow *window, const QElapsedTimer &clock, std::function<bool()> shows)
+        : m_clock(clock)
+    {
+        // Synchronising runs with the UI thread stopped: the items can be looked at.
+        m_sync = QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
+            [this, shows] { if (!m_inFrame && shows()) m_inFrame = true; }, Qt::DirectConnection);
+        m_swap = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
+            if (m_inFrame && m_at < 0)
+                m_at = double(m_clock.nsecsElapsed()) / 1e6;
+        }, Qt::DirectConnection);
+    }
+    ~FrameClock()
+    {
+        QObject::disconnect(m_sync);
+        QObject::disconnect(m_swap);
+    }
+    double at() const { return m_at; }
+
+private:
+    const QElapsedTimer &m_clock;
+    QMetaObject::Connection m_sync, m_swap;
+    std::atomic<bool> m_inFrame = false;
+    std::atomic<double> m_at = -1;
+};
+
+int sample()
+{
+    test::CallPeers peers;
+    const QString error = peers.start();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "test peers did not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    SignedInEngine fixture(peers.kamailio, peers.stunUrl());
+    fixture.keychain->items.clear(); // signed out: the form shows
+    Desktop desktop(fixture);
+    if (!desktop.waitFor(QStringLiteral("emailField")) || !desktop.type(QStringLiteral("emailField"), alexEmail)
+        || !desktop.type(QStringLiteral("passwordField"), alexPassword)) {
+        std::fprintf(stderr, "no sign-in form\n");
+        return 1;
+    }
+    QTest::qWait(300); // the form's first frames
+
+    QElapsedTimer clock;
+    Figures figures;
+    FrameClock busy(desktop.window, clock, [&] { return desktop.find(QStringLiteral("buttonSpinner")) != nullptr; });
+    FrameClock dialCard(desktop.window, clock, [&] {
+        return desktop.find(QStringLiteral("dialerCard")) && desktop.find(QStringLiteral("callButton"));
+    });
+    QObject::connect(&fixture.sip(), &SipController::stateChanged, &fixture.sip(), [&] {
+        if (figures.registeredMs < 0 && fixture.sip().state().status == SipConnectionStatus::Registered)
+            figures.registeredMs = double(clock.nsecsElapsed()) / 1e6;
+    });
+    StallWatchdog watchdog;
+    clock.start();
+    if (!desktop.click(QStringLiteral("signInButton"))) {
+        std::fprintf(stderr, "no sign-in button\n");
+        return 1;
+    }
+    const bool done = QTest::qWaitFor([&] { return dialCard.at() >= 0 && figures.registeredMs >= 0; }, 15000);
+    watchdog.stop();
+    if (!done) {
+        std::fprintf(stderr, "not signed in and registered with the dial card drawn\n");
+        return 1;
+    }
+    figures.busyMs = busy.at();
+    figures.dialCardMs = dialCard.at();
+    std::printf("sample %.1f %.1f %.1f %.1f\n", figures.busyMs, figures.registeredMs, figures.dialCardMs,
+        watchdog.longestMs());
+    std::fprintf(stderr, "%s\n", qPrintable(watchdog.report()));
+    return 0;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values[values.size() / 2];
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' ')) : QString();
+}
+
+int run(const QString &program)
+{
+    XDisplay display;
+    if (display.name().isEmpty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    QList<double> busy, registered, dialCard, stall;
+    const QString loadBefore = loadAverage();
+    for (int i = 0; i < samples; ++i) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, { QStringLiteral("--sample") });
+        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+            child.kill();
+            child.waitForFinished(5000);
+            std::fprintf(stderr, "sample %d failed\n", i + 1);
+            return 1;
+        }
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        if (fields.size() != 5 || fields[0] != "sample")
+            return 1;
+        busy << fields[1].toDouble();
+        registered << fields[2].toDouble();
+        dialCard << fields[3].toDouble();
+        stall << fields[4].toDouble();
+        std::printf("sample %d: busy state %.0f ms, REGISTER 200 %.0f ms, dial card %.0f ms, longest stall %.0f ms\n",
+            i + 1, busy.last(), registered.last(), dialCard.last(), stall.last());
+        std::fflush(stdout);
+    }
+    std::printf("sign-in (first of a process, real X window, medians of %d; load %s before, %s after):\n", samples,
+        qPrintable(loadBefore), qPrintable(loadAverage()));
+    std::printf("  click -> busy state on screen %.0f ms (target <= 50 ms)\n", median(busy));
+    std::printf("  click -> REGISTER 200 %.0f ms (target <= 150 ms)\n", median(registered));
+    std::printf("  click -> dial card on screen %.0f ms (target <= 300 ms)\n", median(dialCard));
+    std::printf("  longest event-loop stall %.0f ms (target <= 50 ms)\n", median(stall));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--sample") {
+        QGuiApplication application(argc, argv);
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return sample();
+    }
+    QCoreApplication application(argc, argv);
+    return run(QCoreApplication::applicationFilePath());
+}
