@@ -29,7 +29,7 @@ struct AppShellServices {
     std::function<SipState()> sipState;
     std::function<void(const QString &path)> go;
     // Draws the user to the window, which may be minimised or behind another.
-    std::function<void()> requestAttention;
+    std::function<void()> requestAttention {};
 };
 
 // The rules of one signed-in shell, from the moment its page is built until it leaves: it
