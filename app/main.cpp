@@ -20,6 +20,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QtDebug>
 
@@ -108,7 +109,15 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::Plug
 
     loadIconFont();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QString::fromLatin1(rootViewUrl)));
+    const QUrl rootView(QString::fromLatin1(rootViewUrl));
+    // The stored-session check starts first and waits for the keyring on this thread's event loop
+    // while the root view's types load on the QML loader's thread; the load below then only creates.
+    container->read(authControllerProvider);
+    QQmlComponent rootTypes(&engine);
+    rootTypes.loadUrl(rootView, QQmlComponent::Asynchronous);
+    if (rootTypes.isLoading())
+        co_await qCoro(&rootTypes, &QQmlComponent::statusChanged);
+    engine.load(rootView);
     if (engine.rootObjects().isEmpty())
         throw std::runtime_error("the root view could not be loaded");
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {

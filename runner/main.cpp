@@ -8,6 +8,7 @@
 #include "single_instance.h"
 #include "start.h"
 
+#include <network_connectivity.h>
 #include <qt_window_manager.h>
 
 #include <QGuiApplication>
@@ -42,6 +43,8 @@ int main(int argc, char *argv[])
             olvex::runner::placeMainWindow(*window);
             plugins.windowManager->setWindow(window);
             olvex::runner::loadAfterFirstFrame(*window, plugins.media);
+            QObject::connect(window, &QQuickWindow::frameSwapped, plugins.connectivity.get(),
+                &olvex::plugins::NetworkConnectivity::watch, Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
         }
     });
 

@@ -31,9 +31,10 @@ HostPlugins registerPlugins(PluginRegistry &registry)
 {
     auto windowManager = std::make_shared<QtWindowManager>();
     auto media = std::make_shared<MediaModuleLoader>();
+    auto connectivity = std::make_shared<NetworkConnectivity>();
     // The fixed order of the host; the application relies on every one being present.
     registry.registerPlugin<AudioSession>(std::make_shared<DesktopAudioSession>());
-    registry.registerPlugin<Connectivity>(std::make_shared<NetworkConnectivity>());
+    registry.registerPlugin<Connectivity>(connectivity);
     registry.registerPlugin<FileDrop>(std::make_shared<LocalFileDrop>());
     registry.registerPlugin<DeviceInfo>(std::make_shared<SystemDeviceInfo>());
     registry.registerPlugin<FilePicker>(std::make_shared<DesktopFilePicker>([windowManager] {
@@ -58,7 +59,7 @@ HostPlugins registerPlugins(PluginRegistry &registry)
     registry.registerPlugin<CallPresentation>(std::make_shared<UnavailableCallPresentation>());
     registry.registerPlugin<SystemAppearance>(std::make_shared<PortalSystemAppearance>());
     registry.registerPlugin<PusherChannels>(std::make_shared<QtPusherChannels>());
-    return { windowManager, media };
+    return { windowManager, media, connectivity };
 }
 
 } // namespace olvex::runner

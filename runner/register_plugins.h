@@ -5,6 +5,7 @@
 #include <memory>
 
 namespace olvex::plugins {
+class NetworkConnectivity;
 class QtWindowManager;
 }
 
@@ -17,6 +18,8 @@ struct HostPlugins {
     std::shared_ptr<plugins::QtWindowManager> windowManager;
     // The host starts loading it once the first frame is shown.
     std::shared_ptr<MediaModuleLoader> media;
+    // The host has it follow the network once the first frame is shown.
+    std::shared_ptr<plugins::NetworkConnectivity> connectivity;
 };
 
 // Registers the native halves of all plug-ins, in their fixed order.

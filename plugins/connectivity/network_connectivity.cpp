@@ -15,12 +15,15 @@ bool reachable(QNetworkInformation::Reachability reachability)
 
 } // namespace
 
-NetworkConnectivity::NetworkConnectivity()
+void NetworkConnectivity::watch()
 {
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return;
     auto *information = QNetworkInformation::instance();
-    m_online = reachable(information->reachability());
+    if (const bool online = reachable(information->reachability()); online != m_online) {
+        m_online = online;
+        emit onlineChanged(online);
+    }
     connect(information, &QNetworkInformation::reachabilityChanged, this,
         [this](QNetworkInformation::Reachability reachability) {
             const bool online = reachable(reachability);

@@ -8,7 +8,9 @@ namespace olvex::plugins {
 class NetworkConnectivity : public platform::Connectivity {
     Q_OBJECT
 public:
-    NetworkConnectivity();
+    // Loads the system's backend and follows it; until then the state is unknown, which counts as
+    // online. Loading takes milliseconds that the first frame need not wait for.
+    void watch();
     bool isOnline() const override;
 
 private:

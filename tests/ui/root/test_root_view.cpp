@@ -232,8 +232,15 @@ private slots:
         std::shared_ptr<plugins::QtWindowManager> windowManager = std::make_shared<plugins::QtWindowManager>();
         platform::PluginRegistry registry;
         QQmlApplicationEngine engine;
-        QCoro::waitFor(runner::start(engine, registry, std::nullopt));
+        // Started from the event loop, as the runner does: start-up ends it with exit code 1.
+        QTimer::singleShot(0, &engine, [&] { runner::start(engine, registry, std::nullopt); });
+        QTimer bound; // a scoped bound on the wait: no later test's loop meets it
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+        bound.start(5000);
+        const int exitCode = QGuiApplication::exec();
         std::cerr.rdbuf(stderrBuffer);
+        QCOMPARE(exitCode, 1);
         qInitResources_olvex_env();
         QCOMPARE(QString::fromStdString(captured.str()),
             QStringLiteral("Olvex could not start: Environment file not found: :/assets/.env\n"));
