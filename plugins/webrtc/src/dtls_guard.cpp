@@ -55,7 +55,10 @@ void DtlsGuard::expect(const QString &remoteSdp)
     QList<DtlsFingerprint> expected = sdpFingerprints(remoteSdp);
     if (expected.isEmpty())
         throw platform::MediaError("SecurityError: the far end's session description has no DTLS fingerprint to check");
-    m_expected = std::move(expected);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_expected = std::move(expected);
+    }
     // A new description of an established call must still name the certificate in use.
     if (m_certificate)
         verify(*m_certificate);
@@ -96,6 +99,13 @@ void DtlsGuard::hold(GstPad *pad) const
 
 void DtlsGuard::transportConnected(const QByteArray &pem)
 {
+    // A proven far end gets our media at once, not on the UI thread's next turn (which is late
+    // while the call screen is being built). Refusing stays with the UI thread.
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_refusedOnce && certificateMatches(pem, m_expected))
+            m_open->store(true);
+    }
     m_poster->post([self = weak_from_this(), pem] {
         if (const auto guard = self.lock())
             guard->verify(pem);
@@ -107,12 +117,14 @@ void DtlsGuard::verify(const QByteArray &pem)
     if (m_refusedOnce)
         return;
     m_certificate = pem;
+    QMutexLocker lock(&m_mutex);
     if (certificateMatches(pem, m_expected)) {
         m_open->store(true);
         return;
     }
     m_open->store(false);
     m_refusedOnce = true;
+    lock.unlock();
     qCWarning(lcMedia) << "the far end's DTLS certificate does not match its fingerprint";
     m_refused(QStringLiteral("SecurityError: the far end's DTLS certificate does not match its session description"));
 }

@@ -5,6 +5,8 @@
 
 #include <gst/gst.h>
 
+#include <QMutex>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -34,10 +36,12 @@ private:
 
     UiPosterPtr m_poster;
     std::function<void(const QString &)> m_refused;
+    // The transports' threads read what is expected and whether it was refused.
+    QMutex m_mutex;
     QList<DtlsFingerprint> m_expected;
     std::optional<QByteArray> m_certificate;
     std::set<gpointer> m_watched;
-    bool m_refusedOnce = false;
+    std::atomic_bool m_refusedOnce = false;
     std::shared_ptr<std::atomic_bool> m_open = std::make_shared<std::atomic_bool>(false);
 };
 

@@ -245,6 +245,14 @@ GstPeerConnection::~GstPeerConnection()
     close();
 }
 
+SetUpReport GstPeerConnection::setUp() const
+{
+    SetUpReport report = m_setUp;
+    report.iceCheckingAtUs = m_iceChecks->checkingAtUs;
+    report.iceSelectedAtUs = m_iceChecks->selectedAtUs;
+    return report;
+}
+
 void GstPeerConnection::setEvents(platform::PeerConnectionEvents events)
 {
     m_events = std::move(events);
@@ -399,6 +407,7 @@ void GstPeerConnection::configureIce()
     }
     const QList<QHostAddress> hosts = hostCandidateAddresses(m_options.loopbackOnly);
     configureIceAgent(m_webrtc, hosts);
+    watchIceChecks(m_webrtc, m_iceChecks);
     m_candidates = UsableCandidates(UsableCandidates::wantedFor(hosts, m_config.iceServers, m_config.iceTransportPolicy));
 }
 

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 
 using namespace olvex;
 using olvex::test::KamailioServer;
@@ -40,6 +41,46 @@ quint16 deadUdpPort()
     return probe.localPort();
 }
 
+qint64 monotonicUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The first packet of `from`'s audio as it reached `to` over loopback, i.e. as it left `from`; -1 before.
+qint64 firstRtpAtUs(const Phone &to)
+{
+    auto *pc = to.service->currentPeerConnection();
+    if (!pc)
+        return -1;
+    const auto rtp = olvex::webrtc::wireReport(*pc).rtp;
+    return rtp.isEmpty() ? -1 : rtp.first().atUs;
+}
+
+// From the agent's first pair to check to its selected pair, ms; -1 when it did not get there.
+double iceCheckMs(const Phone &phone)
+{
+    auto *pc = phone.service->currentPeerConnection();
+    if (!pc)
+        return -1;
+    const auto setUp = olvex::webrtc::setUpReport(*pc);
+    return setUp.iceCheckingAtUs < 0 || setUp.iceSelectedAtUs < 0 ? -1
+                                                                  : double(setUp.iceSelectedAtUs - setUp.iceCheckingAtUs) / 1000.0;
+}
+
+// Where a call's set-up time went on each side, ms after the dial.
+QString setUpSteps(const Phone &phone, qint64 dialedAtUs)
+{
+    auto *pc = phone.service->currentPeerConnection();
+    if (!pc)
+        return {};
+    const auto s = olvex::webrtc::setUpReport(*pc);
+    const auto at = [dialedAtUs](qint64 us) { return us < 0 ? QStringLiteral("-") : QString::number((us - dialedAtUs) / 1000.0, 'f', 1); };
+    return QStringLiteral("%1: started %2, built %3, capturing %4, described %5, checking %6, selected %7, connected %8")
+        .arg(phone.user, at(s.startedAtUs), at(s.builtAtUs), at(s.capturingAtUs), at(s.describedAtUs), at(s.iceCheckingAtUs),
+            at(s.iceSelectedAtUs), at(olvex::webrtc::wireReport(*pc).connectedAtUs));
+}
+
 } // namespace
 
 class BenchSipCalls : public QObject {
@@ -65,11 +106,12 @@ private slots:
         // A user dials a few seconds after sign-in at the earliest; the media stack prepares meanwhile.
         QTest::qWait(2000);
         constexpr int calls = 10;
-        QList<double> toAnswer, toMedia, toRinging;
+        QList<double> toAnswer, toMedia, toRinging, toFirstRtpOut, iceChecks;
         for (int i = 0; i < calls; ++i) {
             alice.updates.clear();
             QElapsedTimer clock;
             clock.start();
+            const qint64 dialedAtUs = monotonicUs();
             // The INVITE's arrival at the far end, timed by its event.
             const auto ringingBefore = bob.incoming.size();
             bob.service->onIncomingCall = [&](const CallSession &s) {
@@ -85,6 +127,15 @@ private slots:
             toAnswer.append(double(clock.nsecsElapsed()) / 1e6);
             QTRY_VERIFY_WITH_TIMEOUT(alice.packetsReceived() > 0, 10000);
             toMedia.append(double(clock.nsecsElapsed()) / 1e6);
+            QTRY_VERIFY_WITH_TIMEOUT(firstRtpAtUs(bob) > 0, 10000);
+            toFirstRtpOut.append(double(firstRtpAtUs(bob) - dialedAtUs) / 1000.0);
+            QTRY_VERIFY_WITH_TIMEOUT(iceCheckMs(alice) >= 0 && iceCheckMs(bob) >= 0, 5000);
+            iceChecks << iceCheckMs(alice) << iceCheckMs(bob);
+            if (i < 3)
+                qInfo().noquote() << QStringLiteral("call %1, ms after the dial: %2; %3; first RTP out %4")
+                                         .arg(i + 1)
+                                         .arg(setUpSteps(alice, dialedAtUs), setUpSteps(bob, dialedAtUs))
+                                         .arg(toFirstRtpOut.last(), 0, 'f', 1);
 
             if (i == calls - 1) {
                 const double before = cpuSeconds();
@@ -99,6 +150,13 @@ private slots:
         qInfo().noquote() << QStringLiteral("call -> INVITE at the far end: first call %1 ms, later calls median %2 ms")
                                  .arg(toRinging.value(0), 0, 'f', 1)
                                  .arg(median(toRinging.mid(1)), 0, 'f', 1);
+        qInfo().noquote() << QStringLiteral("call -> first RTP out: first call %1 ms (target 150 ms), later calls median %2 ms (target 120 ms)")
+                                 .arg(toFirstRtpOut.value(0), 0, 'f', 1)
+                                 .arg(median(toFirstRtpOut.mid(1)), 0, 'f', 1);
+        qInfo().noquote() << QStringLiteral("ICE checks, first pair to check -> selected pair: median %1 ms, max %2 ms "
+                                            "(both sides, target 20 ms)")
+                                 .arg(median(iceChecks), 0, 'f', 1)
+                                 .arg(*std::max_element(iceChecks.cbegin(), iceChecks.cend()), 0, 'f', 1);
         qInfo().noquote() << QStringLiteral("INVITE -> 200 OK: median %1 ms over %2 calls")
                                  .arg(median(toAnswer), 0, 'f', 1)
                                  .arg(calls);
