@@ -6,6 +6,8 @@
 #include "olvex/test/kamailio_server.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 using namespace olvex;
 using olvex::test::KamailioServer;
@@ -39,6 +42,25 @@ quint16 deadUdpPort()
     QUdpSocket probe;
     probe.bind(QHostAddress::LocalHost, 0);
     return probe.localPort();
+}
+
+// Runs the event loop until `done` holds, looking every millisecond; false after `timeoutMs`. Not
+// QTRY_*: QTest::qWait sleeps 10 ms between rounds of events, and each hop of a call would wait.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    look.start(1);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 qint64 monotonicUs()
@@ -121,15 +143,15 @@ private slots:
                 bob.service->answer(s.id);
             };
             auto call = alice.service->makeCall("bob", std::nullopt);
-            QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active) && alice.last()->connectedTime, 10000);
+            QVERIFY(waitUntil([&] { return alice.lastIs(CallStatus::Active) && alice.last()->connectedTime; }, 10000));
             // The first "active" may come from early media; the answer is the accepted report.
-            QTRY_VERIFY_WITH_TIMEOUT(alice.service->isSipConfirmed(alice.last()->id), 10000);
+            QVERIFY(waitUntil([&] { return alice.service->isSipConfirmed(alice.last()->id); }, 10000));
             toAnswer.append(double(clock.nsecsElapsed()) / 1e6);
-            QTRY_VERIFY_WITH_TIMEOUT(alice.packetsReceived() > 0, 10000);
+            QVERIFY(waitUntil([&] { return alice.packetsReceived() > 0; }, 10000));
             toMedia.append(double(clock.nsecsElapsed()) / 1e6);
-            QTRY_VERIFY_WITH_TIMEOUT(firstRtpAtUs(bob) > 0, 10000);
+            QVERIFY(waitUntil([&] { return firstRtpAtUs(bob) > 0; }, 10000));
             toFirstRtpOut.append(double(firstRtpAtUs(bob) - dialedAtUs) / 1000.0);
-            QTRY_VERIFY_WITH_TIMEOUT(iceCheckMs(alice) >= 0 && iceCheckMs(bob) >= 0, 5000);
+            QVERIFY(waitUntil([&] { return iceCheckMs(alice) >= 0 && iceCheckMs(bob) >= 0; }, 5000));
             iceChecks << iceCheckMs(alice) << iceCheckMs(bob);
             if (i < 3)
                 qInfo().noquote() << QStringLiteral("call %1, ms after the dial: %2; %3; first RTP out %4")
