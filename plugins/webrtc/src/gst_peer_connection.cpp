@@ -335,6 +335,11 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     configureIce();
 
     GstElement *capture = buildCapture();
+    // Opus codes 48 kHz, and a voice is mono: asking the source for just that leaves the converter
+    // and resampler below idle (the sound server converts, if the device differs, as it must anyway).
+    GstElement *captureFormat = makeElement("capsfilter");
+    GstCapsPtr captureCaps(gst_caps_from_string("audio/x-raw,rate=48000,channels=1"));
+    g_object_set(captureFormat, "caps", captureCaps.get(), nullptr);
     GstElement *convert = makeElement("audioconvert");
     GstElement *resample = makeElement("audioresample");
     m_microphone = makeElement("volume");
@@ -353,10 +358,10 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     m_sendGate = std::make_shared<SendGate>(valve);
     applyDirection(m_direction);
 
-    gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, convert, resample, m_microphone, encoder, payloader,
+    gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, captureFormat, convert, resample, m_microphone, encoder, payloader,
                      m_dtmfSource, mux, capsSetter, valve, nullptr);
     // The audio link first: it would otherwise take the priority pad, which is free until then.
-    const bool audioLinked = gst_element_link_many(capture, convert, resample, m_microphone, encoder, payloader, mux,
+    const bool audioLinked = gst_element_link_many(capture, captureFormat, convert, resample, m_microphone, encoder, payloader, mux,
                                                    capsSetter, valve, nullptr);
     GstObjectPtr<GstPad> dtmfSink(gst_element_request_pad_simple(mux, "priority_sink_%u"));
     GstObjectPtr<GstPad> dtmfOut(gst_element_get_static_pad(m_dtmfSource, "src"));

@@ -11,6 +11,7 @@ namespace {
 using TimesRef = std::shared_ptr<IceCheckTimes>;
 
 constexpr guint icePacingMs = 5;
+constexpr guint iceIdleMs = 1000;
 
 // libnice's NICE_COMPONENT_STATE_CONNECTING: the component has pairs and checks them.
 constexpr guint componentConnecting = 2;
@@ -74,7 +75,11 @@ void configureIceAgent(GstElement *webrtcbin, const QList<QHostAddress> &address
         // Checks go out one per pacing tick (20 ms by default), and with regular nomination a
         // working pair is selected only ticks after it answered: 60 ms on loopback. 5 ms is the
         // RFC 8445 floor, and a call has only a handful of pairs.
-        g_object_set(niceAgent, "upnp", FALSE, "stun-pacing-timer", guint(icePacingMs), nullptr);
+        // Once no check is left, libnice ticks on for its idle time-out (5 s) before it stops its
+        // timer; at 5 ms that is 1000 wake-ups into the call. All candidates come with the
+        // description (no trickle over SIP), so there is nothing to wait that long for.
+        g_object_set(niceAgent, "upnp", FALSE, "stun-pacing-timer", guint(icePacingMs), "idle-timeout",
+            guint(iceIdleMs), nullptr);
         g_object_unref(niceAgent);
     }
     // Once one address is added, libnice gathers on the added ones only.
