@@ -38,6 +38,21 @@ QString opusCaps(int pt)
         .arg(pt);
 }
 
+// The encoder's first packet is stamped its look-ahead (6.5 ms) off the frame grid: the step to the
+// second one is 13.5 ms. Dropped before webrtcbin, as any packet before DTLS is; it goes only in a
+// call set up before the microphone's first frame.
+void dropStartUpFrame(GstPad *encoded)
+{
+    gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *pad, GstPadProbeInfo *info, gpointer) {
+            if (GST_BUFFER_FLAG_IS_SET(GST_PAD_PROBE_INFO_BUFFER(info), GST_BUFFER_FLAG_HEADER))
+                return GST_PAD_PROBE_OK;
+            gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
+            return GST_PAD_PROBE_DROP;
+        },
+        nullptr, nullptr);
+}
+
 GstElement *makeElement(const char *factory, const char *name = nullptr)
 {
     GstElement *element = gst_element_factory_make(factory, name);
@@ -372,7 +387,10 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
         throw MediaError("OperationError: cannot link the send pipeline");
     // What the gate drops is never numbered: a hold is a pause, not lost packets.
     numberInSendingOrder(valveOut.get());
+    GstObjectPtr<GstPad> encoded(gst_element_get_static_pad(encoder, "src"));
+    dropStartUpFrame(encoded.get());
     m_dtls->hold(webrtcSink.get());
+    m_dtls->watchEncoder(m_pipeline);
 
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_object_get(webrtcSink.get(), "transceiver", &transceiver, nullptr);

@@ -10,7 +10,6 @@ namespace {
 
 using TimesRef = std::shared_ptr<IceCheckTimes>;
 
-constexpr guint icePacingMs = 5;
 constexpr guint iceIdleMs = 1000;
 
 // libnice's NICE_COMPONENT_STATE_CONNECTING: the component has pairs and checks them.
@@ -72,14 +71,10 @@ void configureIceAgent(GstElement *webrtcbin, const QList<QHostAddress> &address
     GObject *niceAgent = nullptr;
     g_object_get(agent, "agent", &niceAgent, nullptr);
     if (niceAgent) {
-        // Checks go out one per pacing tick (20 ms by default), and with regular nomination a
-        // working pair is selected only ticks after it answered: 60 ms on loopback. 5 ms is the
-        // RFC 8445 floor, and a call has only a handful of pairs.
-        // Once no check is left, libnice ticks on for its idle time-out (5 s) before it stops its
-        // timer; at 5 ms that is 1000 wake-ups into the call. All candidates come with the
-        // description (no trickle over SIP), so there is nothing to wait that long for.
-        g_object_set(niceAgent, "upnp", FALSE, "stun-pacing-timer", guint(icePacingMs), "idle-timeout",
-            guint(iceIdleMs), nullptr);
+        // Once no check is left, libnice ticks on (every 20 ms) for its idle time-out, 5 s, before
+        // it stops its timer. All candidates come with the description (no trickle over SIP), so
+        // there is nothing to wait that long for.
+        g_object_set(niceAgent, "upnp", FALSE, "idle-timeout", guint(iceIdleMs), nullptr);
         g_object_unref(niceAgent);
     }
     // Once one address is added, libnice gathers on the added ones only.
