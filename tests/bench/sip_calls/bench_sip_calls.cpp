@@ -163,7 +163,7 @@ private slots:
                 const double before = cpuSeconds();
                 QTest::qWait(5000);
                 const double perCallSide = (cpuSeconds() - before) / 5.0 / 2.0;
-                qInfo().noquote() << QStringLiteral("established call: %1 % of one core per side")
+                qInfo().noquote() << QStringLiteral("established call, tone sources: %1 % of one core per side (the 3.5 % target, with the sound server's devices, is bench_webrtc_call's)")
                                          .arg(perCallSide * 100, 0, 'f', 2);
             }
             alice.service->hangupCurrentCall(486);
