@@ -39,8 +39,8 @@ QString opusCaps(int pt)
 }
 
 // The encoder's first packet is stamped its look-ahead (6.5 ms) off the frame grid: the step to the
-// second one is 13.5 ms. Dropped before webrtcbin, as any packet before DTLS is; it goes only in a
-// call set up before the microphone's first frame.
+// second one is 13.5 ms. Most calls connect later and the DTLS gate drops it anyway; one that
+// connects before the microphone's first frame would send it.
 void dropStartUpFrame(GstPad *encoded)
 {
     gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER,
