@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -108,8 +109,18 @@ QString setUpSteps(const Phone &phone, qint64 dialedAtUs)
 class BenchSipCalls : public QObject {
     Q_OBJECT
 private slots:
+    void callSetUpAndCost_data()
+    {
+        QTest::addColumn<int>("busyAfterAnswerMs");
+        QTest::newRow("idle UI thread") << 0;
+        // As the first call screen of a session keeps the application's UI thread (both phones
+        // share this one, so the far end waits too).
+        QTest::newRow("UI thread busy 100 ms at the answer") << 100;
+    }
+
     void callSetUpAndCost()
     {
+        QFETCH(int, busyAfterAnswerMs);
         QLoggingCategory::setFilterRules(QStringLiteral("olvex.*.debug=false"));
         KamailioServer server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
@@ -127,10 +138,19 @@ private slots:
 
         // A user dials a few seconds after sign-in at the earliest; the media stack prepares meanwhile.
         QTest::qWait(2000);
+        bool busied = false;
+        alice.service->onCallStateChanged = [&](const CallSession &s) {
+            alice.updates.append(s);
+            if (busyAfterAnswerMs > 0 && !busied && s.status == CallStatus::Active) {
+                busied = true;
+                QThread::msleep(ulong(busyAfterAnswerMs));
+            }
+        };
         constexpr int calls = 10;
         QList<double> toAnswer, toMedia, toRinging, toFirstRtpOut, iceChecks;
         for (int i = 0; i < calls; ++i) {
             alice.updates.clear();
+            busied = false;
             QElapsedTimer clock;
             clock.start();
             const qint64 dialedAtUs = monotonicUs();
@@ -169,6 +189,7 @@ private slots:
             alice.service->hangupCurrentCall(486);
             QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended) && bob.lastIs(CallStatus::Ended), 10000);
         }
+        alice.service->onCallStateChanged = [&alice](const CallSession &s) { alice.updates.append(s); };
         qInfo().noquote() << QStringLiteral("call -> INVITE at the far end: first call %1 ms, later calls median %2 ms")
                                  .arg(toRinging.value(0), 0, 'f', 1)
                                  .arg(median(toRinging.mid(1)), 0, 'f', 1);
