@@ -1,6 +1,8 @@
 #include <olvex/test/settle.h>
 #include "call_endpoint.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <coturn_server.h>
 
 #include <QCoreApplication>
@@ -468,11 +470,21 @@ private Q_SLOTS:
         // The round-trip time needs the far end's first RTCP receiver report; webrtcbin
         // reports packetsLost once its jitter buffer has counted, and what it sent once its
         // session has reported on our source.
-        QTRY_VERIFY_WITH_TIMEOUT((stats = await(caller.pc->getStats()),
-                                  find(stats, QStringLiteral("remote-inbound-rtp")).contains(QStringLiteral("roundTripTime"))
-                                      && find(stats, QStringLiteral("inbound-rtp")).contains(QStringLiteral("packetsLost"))
-                                      && find(stats, QStringLiteral("outbound-rtp")).value(QStringLiteral("packetsSent")).toLongLong() > 0),
-                                 20000);
+        const auto reported = [&] {
+            stats = await(caller.pc->getStats());
+            return find(stats, QStringLiteral("remote-inbound-rtp")).contains(QStringLiteral("roundTripTime"))
+                && find(stats, QStringLiteral("inbound-rtp")).contains(QStringLiteral("packetsLost"))
+                && find(stats, QStringLiteral("outbound-rtp")).value(QStringLiteral("packetsSent")).toLongLong() > 0;
+        };
+        const auto shown = [&] {
+            QStringList lines;
+            for (const QVariantMap &r : stats) {
+                if (r.value(QStringLiteral("type")).toString().endsWith(QLatin1String("-rtp")))
+                    lines << QJsonDocument(QJsonObject::fromVariantMap(r)).toJson(QJsonDocument::Compact);
+            }
+            return lines.join(QLatin1Char('\n'));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(reported(), qPrintable(shown()), 20000);
         const QVariantMap inbound = find(stats, QStringLiteral("inbound-rtp"));
         QCOMPARE(inbound.value(QStringLiteral("kind")).toString(), QStringLiteral("audio"));
         QVERIFY(inbound.value(QStringLiteral("packetsReceived")).toLongLong() > 0);

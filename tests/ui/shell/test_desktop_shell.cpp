@@ -494,7 +494,13 @@ private slots:
             const QQuickItem *chip = d.find("userChipAvatar");
             return d.window->grabWindow().pixelColor(chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
         };
-        QTRY_COMPARE_WITH_TIMEOUT(centreColour(), QColor("#F59E0B"), 5000);
+        // Scaled, the photo's colour may be a shade off.
+        const auto isPhoto = [](QColor c) {
+            const QColor photo("#F59E0B");
+            return std::abs(c.red() - photo.red()) <= 4 && std::abs(c.green() - photo.green()) <= 4
+                && std::abs(c.blue() - photo.blue()) <= 4;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(isPhoto(centreColour()), qPrintable(centreColour().name()), 5000);
         QVERIFY(d.click("userMenuButton"));
         QVERIFY(d.waitFor("userMenuAvatar"));
         QTRY_VERIFY_WITH_TIMEOUT(showsPhoto(d, "userMenuAvatar"), 5000);
