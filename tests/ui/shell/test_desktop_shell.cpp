@@ -52,6 +52,14 @@ bool showsPhoto(QuickWindow &w, const QString &name)
     return photo && initials && photo->isVisible() && !initials->isVisible();
 }
 
+// Signs out from the user menu and in again as Sam (demo user 2), up to his dial card.
+bool signOutAndInAsSam(QuickWindow &d)
+{
+    return d.click("userMenuButton") && d.waitFor("userMenuSignOut") && d.click("userMenuSignOut") && d.waitFor("emailField")
+        && d.type("emailField", "sam.lee@olvex.test") && d.type("passwordField", "harbor-demo-2") && d.click("signInButton")
+        && d.waitFor("dialerCard", 10000);
+}
+
 QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
 bool shown(const QQuickItem *item)
@@ -274,14 +282,7 @@ private slots:
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
         QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 010-8000"), 5000);
-        QVERIFY(d.click("userMenuButton"));
-        QVERIFY(d.waitFor("userMenuSignOut"));
-        QVERIFY(d.click("userMenuSignOut"));
-        QVERIFY(d.waitFor("emailField"));
-        QVERIFY(d.type("emailField", "sam.lee@olvex.test"));
-        QVERIFY(d.type("passwordField", "harbor-demo-2"));
-        QVERIFY(d.click("signInButton"));
-        QVERIFY(d.waitFor("dialerCard", 10000));
+        QVERIFY(signOutAndInAsSam(d));
         QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 011-1000"), 5000);
 
         // The call carries Sam's line as its caller ID.
@@ -361,14 +362,7 @@ private slots:
         QCOMPARE(marked(openList()), QStringList { other });
         QVERIFY(closeList());
 
-        QVERIFY(d.click("userMenuButton"));
-        QVERIFY(d.waitFor("userMenuSignOut"));
-        QVERIFY(d.click("userMenuSignOut"));
-        QVERIFY(d.waitFor("emailField"));
-        QVERIFY(d.type("emailField", "sam.lee@olvex.test"));
-        QVERIFY(d.type("passwordField", "harbor-demo-2"));
-        QVERIFY(d.click("signInButton"));
-        QVERIFY(d.waitFor("dialerCard", 10000));
+        QVERIFY(signOutAndInAsSam(d));
         QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 011-1000"), 5000);
         QCOMPARE(marked(openList()), QStringList { "(555) 011-1000" });
         QVERIFY(closeList());
