@@ -3,6 +3,7 @@
 #include "core/config/env_config.h"
 #include "core/platform/desktop_window.h"
 #include "core/platform/platform.h"
+#include "core/routing/page_incubation.h"
 #include "core/state/provider_container.h"
 #include "features/app_shell/router/app_router.h"
 #include "features/auth/presentation/auth_controller.h"
@@ -108,6 +109,7 @@ QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::Plug
     const bool windowManaged = co_await initializeDesktopWindow(pageChosen);
 
     loadIconFont();
+    PageIncubation::install(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     const QUrl rootView(QString::fromLatin1(rootViewUrl));
     // The stored-session check starts first and waits for the keyring on this thread's event loop

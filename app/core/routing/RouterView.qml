@@ -87,6 +87,10 @@ Item {
         function onStackChanged() { view.sync() }
     }
 
+    PagesAhead {
+        router: view.router
+    }
+
     StackView {
         id: stack
         anchors.fill: parent

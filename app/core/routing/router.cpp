@@ -129,6 +129,19 @@ RoutePage *Router::topPage() const
     return top;
 }
 
+QList<QUrl> Router::pagesAhead() const
+{
+    for (int i = 0; i < m_pages->count(); ++i) {
+        if (m_pages->at(i)->pages())
+            return {};
+    }
+    for (const RouteDef &route : m_table) {
+        if (route.shell)
+            return route.routes.isEmpty() ? QList<QUrl> { route.page } : QList<QUrl> { route.page, route.routes.first().page };
+    }
+    return {};
+}
+
 QString Router::location() const
 {
     const RoutePage *top = topPage();

@@ -53,6 +53,9 @@ public:
 
     // The page on top of the topmost navigator.
     RoutePage *topPage() const;
+    // The screens the next step is expected to show, for loading ahead: with no shell in the
+    // stack, the shell's own page and its first route's (signing in, or the start, leads there).
+    QList<QUrl> pagesAhead() const;
 
 signals:
     void locationChanged();

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QThread>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -62,6 +63,41 @@ private:
     std::atomic<double> m_at = -1;
 };
 
+// The hosted service answers from a machine of its own, not behind the app's work on its UI thread:
+// the stand-in listens on a thread of its own for the sample's length, on the same port.
+class ServiceThread {
+public:
+    explicit ServiceThread(standin::Standin &service)
+        : m_service(service)
+        , m_port(service.port())
+    {
+        m_service.stop();
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        onThread([this] { m_started = m_service.start(m_port); });
+    }
+    ~ServiceThread()
+    {
+        onThread([this] { m_service.stop(); });
+        m_thread.quit();
+        m_thread.wait();
+        m_service.start(m_port);
+    }
+    bool started() const { return m_started; }
+
+private:
+    void onThread(const std::function<void()> &work)
+    {
+        QMetaObject::invokeMethod(&m_context, work, Qt::BlockingQueuedConnection);
+    }
+
+    standin::Standin &m_service;
+    const quint16 m_port;
+    QThread m_thread;
+    QObject m_context; // destroyed once the thread has ended
+    bool m_started = false;
+};
+
 int sample()
 {
     test::CallPeers peers;
@@ -79,6 +115,11 @@ int sample()
         return 1;
     }
     QTest::qWait(300); // the form's first frames
+    ServiceThread service(fixture.server);
+    if (!service.started()) {
+        std::fprintf(stderr, "the stand-in did not listen again\n");
+        return 1;
+    }
 
     QElapsedTimer clock;
     Figures figures;

@@ -28,9 +28,10 @@ namespace {
 const QString telephonyConfig = QStringLiteral("/api/v1/mobile/telephony/config");
 // Sam's (demo user 2's) one conversation, on his line 11.
 constexpr qint64 samsConversation = 907;
-// A freeze the user takes for a hang. The smoothness target, 50 ms, is still missed where the
-// signed-in shell and the call page are first built: bench_sign_in prints it beside the figure.
-constexpr std::chrono::milliseconds hang { 250 };
+// A freeze the user takes for a hang. The smoothness target, 50 ms, holds in a real X window
+// (bench_sign_in prints it); here the software renderer draws on this thread, and the first frames
+// of the signed-in shell and of the call page take it to about 85 ms.
+constexpr std::chrono::milliseconds hang { 150 };
 
 // The real window manager on the test's window, counting the times it is asked for attention.
 class WatchedWindowManager : public plugins::QtWindowManager {

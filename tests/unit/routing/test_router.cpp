@@ -199,6 +199,40 @@ private slots:
         QCOMPARE(moved.count(), 3); // /login, /forgot-password, /login again; the gated push stays on /login
     }
 
+    // Signed out, the signed-in shell and its phone page load ahead; once a shell is in the stack,
+    // a call page above it included, nothing does.
+    void pagesAheadAreTheShellUntilItIsShown_data()
+    {
+        QTest::addColumn<bool>("signedInUser");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QStringList>("ahead");
+        const QStringList shell { "AppShell", "PhoneScreen" };
+        QTest::newRow("sign-in") << false << "/login" << shell;
+        QTest::newRow("forgot password") << false << "/forgot-password" << shell;
+        QTest::newRow("phone") << true << "/phone" << QStringList();
+        QTest::newRow("settings") << true << "/settings/profile" << QStringList();
+    }
+    void pagesAheadAreTheShellUntilItIsShown()
+    {
+        QFETCH(bool, signedInUser);
+        QFETCH(QString, location);
+        QFETCH(QStringList, ahead);
+        Router router(appRoutes(), gateFor(signedInUser ? signedIn() : AuthState::unauthenticated()));
+        router.go(location);
+        QStringList names;
+        for (const QUrl &page : router.pagesAhead())
+            names << page.fileName().chopped(4);
+        QCOMPARE(names, ahead);
+    }
+    void aCallAboveTheShellLoadsNothingAhead()
+    {
+        Router router(appRoutes(), gateFor(signedIn()));
+        router.go("/phone");
+        router.push("/call");
+        QCOMPARE(stacks(router), QString("shell /call#"));
+        QVERIFY(router.pagesAhead().isEmpty());
+    }
+
     void shellNavigation()
     {
         Router router(appRoutes(), gateFor(signedIn()));

@@ -20,8 +20,12 @@ Page {
         onKeyboardFocusReleaseRequested: shell.forceActiveFocus()
     }
 
+    // Built in slices while the telephony and the user's data load: a build in one go would
+    // keep their answers, and the window, waiting. Shown once whole.
     Loader {
         anchors.fill: parent
+        asynchronous: true
+        visible: status === Loader.Ready
         sourceComponent: controller.layout === AppShellController.Loading ? loading
                        : controller.layout === AppShellController.Compact ? compact : desktop
     }

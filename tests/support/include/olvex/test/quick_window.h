@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/routing/page_incubation.h"
+
 #include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -7,6 +9,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 
@@ -20,6 +23,7 @@ public:
     explicit QuickWindow(const QByteArray &qml, QSize size = QSize(900, 900))
     {
         failOnBindingLoops();
+        PageIncubation::install(engine);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.loadData(qml);
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
@@ -59,7 +63,7 @@ public:
     // Until the item shows and every page on screen has finished its transition.
     bool waitFor(const QString &name, int timeout = 5000) const
     {
-        return QTest::qWaitFor([&] { return find(name) && pagesSettled(window->contentItem()); }, timeout);
+        return QTest::qWaitFor([&] { return find(name) && settled(); }, timeout);
     }
     bool waitUntilGone(const QString &name, int timeout = 5000) const
     {
@@ -71,7 +75,7 @@ public:
     // opened, and a user waits for both too); false when no such item is visible.
     bool click(const QString &name) const
     {
-        (void)QTest::qWaitFor([&] { return pagesSettled(window->contentItem()) && !inOpeningPopup(find(name)); }, 3000);
+        (void)QTest::qWaitFor([&] { return settled() && !inOpeningPopup(find(name)); }, 3000);
         return clickItem(find(name));
     }
     bool clickItem(QQuickItem *item) const
@@ -153,6 +157,9 @@ private:
         }
         return false;
     }
+    // Every page has finished its transition and every item is laid out where it will be drawn
+    // (what was just built is placed at the next polish).
+    bool settled() const { return pagesSettled(window->contentItem()) && !QQuickTest::qIsPolishScheduled(window); }
     static bool pagesSettled(const QQuickItem *item)
     {
         if (!item->isVisible())
