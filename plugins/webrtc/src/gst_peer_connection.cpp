@@ -38,6 +38,21 @@ QString opusCaps(int pt)
         .arg(pt);
 }
 
+// The encoder's first packet is stamped its look-ahead (6.5 ms) off the frame grid: the step to the
+// second one is 13.5 ms. Most calls connect later and the DTLS gate drops it anyway; one that
+// connects before the microphone's first frame would send it.
+void dropStartUpFrame(GstPad *encoded)
+{
+    gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *pad, GstPadProbeInfo *info, gpointer) {
+            if (GST_BUFFER_FLAG_IS_SET(GST_PAD_PROBE_INFO_BUFFER(info), GST_BUFFER_FLAG_HEADER))
+                return GST_PAD_PROBE_OK;
+            gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
+            return GST_PAD_PROBE_DROP;
+        },
+        nullptr, nullptr);
+}
+
 GstElement *makeElement(const char *factory, const char *name = nullptr)
 {
     GstElement *element = gst_element_factory_make(factory, name);
@@ -245,6 +260,14 @@ GstPeerConnection::~GstPeerConnection()
     close();
 }
 
+SetUpReport GstPeerConnection::setUp() const
+{
+    SetUpReport report = m_setUp;
+    report.iceCheckingAtUs = m_iceChecks->checkingAtUs;
+    report.iceSelectedAtUs = m_iceChecks->selectedAtUs;
+    return report;
+}
+
 void GstPeerConnection::setEvents(platform::PeerConnectionEvents events)
 {
     m_events = std::move(events);
@@ -327,6 +350,11 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     configureIce();
 
     GstElement *capture = buildCapture();
+    // Opus codes 48 kHz, and a voice is mono: asking the source for just that leaves the converter
+    // and resampler below idle (the sound server converts, if the device differs, as it must anyway).
+    GstElement *captureFormat = makeElement("capsfilter");
+    GstCapsPtr captureCaps(gst_caps_from_string("audio/x-raw,rate=48000,channels=1"));
+    g_object_set(captureFormat, "caps", captureCaps.get(), nullptr);
     GstElement *convert = makeElement("audioconvert");
     GstElement *resample = makeElement("audioresample");
     m_microphone = makeElement("volume");
@@ -345,10 +373,10 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     m_sendGate = std::make_shared<SendGate>(valve);
     applyDirection(m_direction);
 
-    gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, convert, resample, m_microphone, encoder, payloader,
+    gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, captureFormat, convert, resample, m_microphone, encoder, payloader,
                      m_dtmfSource, mux, capsSetter, valve, nullptr);
     // The audio link first: it would otherwise take the priority pad, which is free until then.
-    const bool audioLinked = gst_element_link_many(capture, convert, resample, m_microphone, encoder, payloader, mux,
+    const bool audioLinked = gst_element_link_many(capture, captureFormat, convert, resample, m_microphone, encoder, payloader, mux,
                                                    capsSetter, valve, nullptr);
     GstObjectPtr<GstPad> dtmfSink(gst_element_request_pad_simple(mux, "priority_sink_%u"));
     GstObjectPtr<GstPad> dtmfOut(gst_element_get_static_pad(m_dtmfSource, "src"));
@@ -359,7 +387,10 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
         throw MediaError("OperationError: cannot link the send pipeline");
     // What the gate drops is never numbered: a hold is a pause, not lost packets.
     numberInSendingOrder(valveOut.get());
+    GstObjectPtr<GstPad> encoded(gst_element_get_static_pad(encoder, "src"));
+    dropStartUpFrame(encoded.get());
     m_dtls->hold(webrtcSink.get());
+    m_dtls->watchEncoder(m_pipeline);
 
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_object_get(webrtcSink.get(), "transceiver", &transceiver, nullptr);
@@ -399,6 +430,7 @@ void GstPeerConnection::configureIce()
     }
     const QList<QHostAddress> hosts = hostCandidateAddresses(m_options.loopbackOnly);
     configureIceAgent(m_webrtc, hosts);
+    watchIceChecks(m_webrtc, m_iceChecks);
     m_candidates = UsableCandidates(UsableCandidates::wantedFor(hosts, m_config.iceServers, m_config.iceTransportPolicy));
 }
 
