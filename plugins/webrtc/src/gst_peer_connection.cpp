@@ -53,6 +53,15 @@ void dropStartUpFrame(GstPad *encoded)
         nullptr, nullptr);
 }
 
+// 0 is not used by webrtcbin, and the mux takes G_MAXUINT for "pick one yourself".
+guint newSsrc()
+{
+    guint ssrc = 0;
+    while (ssrc == 0 || ssrc == G_MAXUINT)
+        ssrc = g_random_int();
+    return ssrc;
+}
+
 GstElement *makeElement(const char *factory, const char *name = nullptr)
 {
     GstElement *element = gst_element_factory_make(factory, name);
@@ -365,6 +374,8 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     m_dtmfSource = makeElement("rtpdtmfsrc");
     g_object_set(m_dtmfSource, "pt", guint(dtmfPt), "clock-rate", guint(48000), nullptr);
     GstElement *mux = makeElement("rtpdtmfmux");
+    const guint ssrc = newSsrc();
+    g_object_set(mux, "ssrc", ssrc, nullptr);
     // Keeps webrtcbin seeing Opus when telephone-event packets pass through the mux.
     GstElement *capsSetter = makeElement("capssetter");
     GstCapsPtr caps(gst_caps_from_string(opusCaps(opusPt).toUtf8().constData()));
@@ -394,7 +405,12 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
 
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_object_get(webrtcSink.get(), "transceiver", &transceiver, nullptr);
-    g_object_set(transceiver, "codec-preferences", caps.get(), nullptr);
+    // webrtcbin 1.22 names our SSRC in a description only once our first packet's caps reached
+    // it, which is often after the answer is made. A far end's webrtcbin that was not told it
+    // never ties its jitter buffer to our stream, and its stats then have no loss for us.
+    GstCapsPtr preferred(gst_caps_copy(caps.get()));
+    gst_caps_set_simple(preferred.get(), "ssrc", G_TYPE_UINT, ssrc, nullptr);
+    g_object_set(transceiver, "codec-preferences", preferred.get(), nullptr);
     gst_object_unref(transceiver);
 
     const auto context = [this] {
