@@ -7,6 +7,8 @@
 
 #include <gst/webrtc/webrtc.h>
 
+#include <cstring>
+
 namespace olvex::webrtc {
 
 namespace {
@@ -25,6 +27,21 @@ void onTransportState(GstWebRTCDTLSTransport *transport, GParamSpec *, gpointer 
     g_free(pem);
     if (const auto guard = static_cast<GuardRef *>(data)->lock())
         guard->transportConnected(certificate);
+}
+
+void onKeySet(GstElement *, gpointer data)
+{
+    if (const auto guard = static_cast<GuardRef *>(data)->lock())
+        guard->encoderKeySet();
+}
+
+void onDeepElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "dtlssrtpenc") != 0)
+        return;
+    g_signal_connect_data(element, "on-key-set", G_CALLBACK(onKeySet), new GuardRef(*static_cast<GuardRef *>(data)),
+        [](gpointer ref, GClosure *) { delete static_cast<GuardRef *>(ref); }, GConnectFlags(0));
 }
 
 void releaseGuardRef(gpointer data, GClosure *)
@@ -55,7 +72,10 @@ void DtlsGuard::expect(const QString &remoteSdp)
     QList<DtlsFingerprint> expected = sdpFingerprints(remoteSdp);
     if (expected.isEmpty())
         throw platform::MediaError("SecurityError: the far end's session description has no DTLS fingerprint to check");
-    m_expected = std::move(expected);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_expected = std::move(expected);
+    }
     // A new description of an established call must still name the certificate in use.
     if (m_certificate)
         verify(*m_certificate);
@@ -94,8 +114,22 @@ void DtlsGuard::hold(GstPad *pad) const
                       new std::shared_ptr<std::atomic_bool>(m_open), releaseGate);
 }
 
+void DtlsGuard::watchEncoder(GstElement *pipeline)
+{
+    g_signal_connect_data(pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded), new GuardRef(weak_from_this()),
+        releaseGuardRef, GConnectFlags(0));
+}
+
 void DtlsGuard::transportConnected(const QByteArray &pem)
 {
+    // A proven far end gets our media at once, not on the UI thread's next turn (which is late
+    // while the call screen is being built). Refusing stays with the UI thread.
+    {
+        QMutexLocker lock(&m_mutex);
+        if (certificateMatches(pem, m_expected))
+            m_verified = true;
+    }
+    openIfReady();
     m_poster->post([self = weak_from_this(), pem] {
         if (const auto guard = self.lock())
             guard->verify(pem);
@@ -107,14 +141,34 @@ void DtlsGuard::verify(const QByteArray &pem)
     if (m_refusedOnce)
         return;
     m_certificate = pem;
+    QMutexLocker lock(&m_mutex);
     if (certificateMatches(pem, m_expected)) {
-        m_open->store(true);
+        m_verified = true;
+        lock.unlock();
+        openIfReady();
         return;
     }
+    m_verified = false;
     m_open->store(false);
     m_refusedOnce = true;
+    lock.unlock();
     qCWarning(lcMedia) << "the far end's DTLS certificate does not match its fingerprint";
     m_refused(QStringLiteral("SecurityError: the far end's DTLS certificate does not match its session description"));
+}
+
+void DtlsGuard::encoderKeySet()
+{
+    m_keySet = true;
+    openIfReady();
+}
+
+// Opening before webrtcbin's own sender has its key would only park our packets at its block,
+// holding up the capture thread.
+void DtlsGuard::openIfReady()
+{
+    QMutexLocker lock(&m_mutex); // against a refusal in between
+    if (m_verified && m_keySet && !m_refusedOnce)
+        m_open->store(true);
 }
 
 } // namespace olvex::webrtc

@@ -5,6 +5,8 @@
 
 #include <gst/gst.h>
 
+#include <QMutex>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -23,21 +25,30 @@ public:
     void expect(const QString &remoteSdp);
     // After any description was applied: checks each of webrtcbin's DTLS transports once it connects.
     void watchTransports(GstElement *webrtc);
-    // No buffer passes the pad until the far end is verified, and none after it was refused.
+    // No buffer passes the pad until the far end is verified and our SRTP key is set, and none
+    // after it was refused.
     void hold(GstPad *pad) const;
+    // Before the pipeline plays: follows the SRTP encoder that webrtcbin adds to it.
+    void watchEncoder(GstElement *pipeline);
 
     // From the transports' threads.
     void transportConnected(const QByteArray &pem);
+    void encoderKeySet();
 
 private:
     void verify(const QByteArray &pem);
+    void openIfReady();
 
     UiPosterPtr m_poster;
     std::function<void(const QString &)> m_refused;
+    // The transports' threads read what is expected and whether it was refused.
+    QMutex m_mutex;
     QList<DtlsFingerprint> m_expected;
     std::optional<QByteArray> m_certificate;
     std::set<gpointer> m_watched;
-    bool m_refusedOnce = false;
+    std::atomic_bool m_refusedOnce = false;
+    std::atomic_bool m_verified = false;
+    std::atomic_bool m_keySet = false;
     std::shared_ptr<std::atomic_bool> m_open = std::make_shared<std::atomic_bool>(false);
 };
 

@@ -38,6 +38,30 @@ QString opusCaps(int pt)
         .arg(pt);
 }
 
+// The encoder's first packet is stamped its look-ahead (6.5 ms) off the frame grid: the step to the
+// second one is 13.5 ms. Most calls connect later and the DTLS gate drops it anyway; one that
+// connects before the microphone's first frame would send it.
+void dropStartUpFrame(GstPad *encoded)
+{
+    gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *pad, GstPadProbeInfo *info, gpointer) {
+            if (GST_BUFFER_FLAG_IS_SET(GST_PAD_PROBE_INFO_BUFFER(info), GST_BUFFER_FLAG_HEADER))
+                return GST_PAD_PROBE_OK;
+            gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
+            return GST_PAD_PROBE_DROP;
+        },
+        nullptr, nullptr);
+}
+
+// 0 is not used by webrtcbin, and the mux takes G_MAXUINT for "pick one yourself".
+guint newSsrc()
+{
+    guint ssrc = 0;
+    while (ssrc == 0 || ssrc == G_MAXUINT)
+        ssrc = g_random_int();
+    return ssrc;
+}
+
 GstElement *makeElement(const char *factory, const char *name = nullptr)
 {
     GstElement *element = gst_element_factory_make(factory, name);
@@ -245,6 +269,14 @@ GstPeerConnection::~GstPeerConnection()
     close();
 }
 
+SetUpReport GstPeerConnection::setUp() const
+{
+    SetUpReport report = m_setUp;
+    report.iceCheckingAtUs = m_iceChecks->checkingAtUs;
+    report.iceSelectedAtUs = m_iceChecks->selectedAtUs;
+    return report;
+}
+
 void GstPeerConnection::setEvents(platform::PeerConnectionEvents events)
 {
     m_events = std::move(events);
@@ -327,6 +359,11 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     configureIce();
 
     GstElement *capture = buildCapture();
+    // Opus codes 48 kHz, and a voice is mono: asking the source for just that leaves the converter
+    // and resampler below idle (the sound server converts, if the device differs, as it must anyway).
+    GstElement *captureFormat = makeElement("capsfilter");
+    GstCapsPtr captureCaps(gst_caps_from_string("audio/x-raw,rate=48000,channels=1"));
+    g_object_set(captureFormat, "caps", captureCaps.get(), nullptr);
     GstElement *convert = makeElement("audioconvert");
     GstElement *resample = makeElement("audioresample");
     m_microphone = makeElement("volume");
@@ -337,6 +374,8 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     m_dtmfSource = makeElement("rtpdtmfsrc");
     g_object_set(m_dtmfSource, "pt", guint(dtmfPt), "clock-rate", guint(48000), nullptr);
     GstElement *mux = makeElement("rtpdtmfmux");
+    const guint ssrc = newSsrc();
+    g_object_set(mux, "ssrc", ssrc, nullptr);
     // Keeps webrtcbin seeing Opus when telephone-event packets pass through the mux.
     GstElement *capsSetter = makeElement("capssetter");
     GstCapsPtr caps(gst_caps_from_string(opusCaps(opusPt).toUtf8().constData()));
@@ -345,10 +384,10 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     m_sendGate = std::make_shared<SendGate>(valve);
     applyDirection(m_direction);
 
-    gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, convert, resample, m_microphone, encoder, payloader,
+    gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, captureFormat, convert, resample, m_microphone, encoder, payloader,
                      m_dtmfSource, mux, capsSetter, valve, nullptr);
     // The audio link first: it would otherwise take the priority pad, which is free until then.
-    const bool audioLinked = gst_element_link_many(capture, convert, resample, m_microphone, encoder, payloader, mux,
+    const bool audioLinked = gst_element_link_many(capture, captureFormat, convert, resample, m_microphone, encoder, payloader, mux,
                                                    capsSetter, valve, nullptr);
     GstObjectPtr<GstPad> dtmfSink(gst_element_request_pad_simple(mux, "priority_sink_%u"));
     GstObjectPtr<GstPad> dtmfOut(gst_element_get_static_pad(m_dtmfSource, "src"));
@@ -359,11 +398,19 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
         throw MediaError("OperationError: cannot link the send pipeline");
     // What the gate drops is never numbered: a hold is a pause, not lost packets.
     numberInSendingOrder(valveOut.get());
+    GstObjectPtr<GstPad> encoded(gst_element_get_static_pad(encoder, "src"));
+    dropStartUpFrame(encoded.get());
     m_dtls->hold(webrtcSink.get());
+    m_dtls->watchEncoder(m_pipeline);
 
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_object_get(webrtcSink.get(), "transceiver", &transceiver, nullptr);
-    g_object_set(transceiver, "codec-preferences", caps.get(), nullptr);
+    // webrtcbin 1.22 names our SSRC in a description only once our first packet's caps reached
+    // it, which is often after the answer is made. A far end's webrtcbin that was not told it
+    // never ties its jitter buffer to our stream, and its stats then have no loss for us.
+    GstCapsPtr preferred(gst_caps_copy(caps.get()));
+    gst_caps_set_simple(preferred.get(), "ssrc", G_TYPE_UINT, ssrc, nullptr);
+    g_object_set(transceiver, "codec-preferences", preferred.get(), nullptr);
     gst_object_unref(transceiver);
 
     const auto context = [this] {
@@ -399,6 +446,7 @@ void GstPeerConnection::configureIce()
     }
     const QList<QHostAddress> hosts = hostCandidateAddresses(m_options.loopbackOnly);
     configureIceAgent(m_webrtc, hosts);
+    watchIceChecks(m_webrtc, m_iceChecks);
     m_candidates = UsableCandidates(UsableCandidates::wantedFor(hosts, m_config.iceServers, m_config.iceTransportPolicy));
 }
 

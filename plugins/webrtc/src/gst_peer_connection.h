@@ -4,6 +4,7 @@
 #include "conference_room.h"
 #include "deferred.h"
 #include "dtls_guard.h"
+#include "ice_agent.h"
 #include "playout_meter.h"
 #include "send_gate.h"
 #include "ui_poster.h"
@@ -57,7 +58,7 @@ public:
 
     PlayoutReport playout(double toneHz) const { return m_meter->report(toneHz); }
     WireReport wire() const { return m_wire->report(); }
-    SetUpReport setUp() const { return m_setUp; }
+    SetUpReport setUp() const;
 
     // Reports of GStreamer's threads, delivered on the UI thread.
     void remoteStreamArrived(const QString &streamId);
@@ -108,6 +109,7 @@ private:
     std::shared_ptr<DtlsGuard> m_dtls;
     std::shared_ptr<WireMeter> m_wire = std::make_shared<WireMeter>();
     SetUpReport m_setUp;
+    std::shared_ptr<IceCheckTimes> m_iceChecks = std::make_shared<IceCheckTimes>();
     platform::PeerConnectionEvents m_events;
 
     GstElement *m_pipeline = nullptr;

@@ -6,6 +6,39 @@
 
 namespace olvex::webrtc {
 
+namespace {
+
+using TimesRef = std::shared_ptr<IceCheckTimes>;
+
+constexpr guint iceIdleMs = 1000;
+
+// libnice's NICE_COMPONENT_STATE_CONNECTING: the component has pairs and checks them.
+constexpr guint componentConnecting = 2;
+
+void keepFirst(std::atomic<qint64> &at)
+{
+    qint64 unset = -1;
+    at.compare_exchange_strong(unset, g_get_monotonic_time());
+}
+
+void onComponentState(GObject *, guint, guint, guint state, gpointer data)
+{
+    if (state == componentConnecting)
+        keepFirst((*static_cast<TimesRef *>(data))->checkingAtUs);
+}
+
+void onSelectedPair(GObject *, guint, guint, gchar *, gchar *, gpointer data)
+{
+    keepFirst((*static_cast<TimesRef *>(data))->selectedAtUs);
+}
+
+void releaseTimes(gpointer data, GClosure *)
+{
+    delete static_cast<TimesRef *>(data);
+}
+
+} // namespace
+
 QList<QHostAddress> hostCandidateAddresses(bool loopbackOnly)
 {
     if (loopbackOnly)
@@ -38,7 +71,10 @@ void configureIceAgent(GstElement *webrtcbin, const QList<QHostAddress> &address
     GObject *niceAgent = nullptr;
     g_object_get(agent, "agent", &niceAgent, nullptr);
     if (niceAgent) {
-        g_object_set(niceAgent, "upnp", FALSE, nullptr);
+        // Once no check is left, libnice ticks on (every 20 ms) for its idle time-out, 5 s, before
+        // it stops its timer. All candidates come with the description (no trickle over SIP), so
+        // there is nothing to wait that long for.
+        g_object_set(niceAgent, "upnp", FALSE, "idle-timeout", guint(iceIdleMs), nullptr);
         g_object_unref(niceAgent);
     }
     // Once one address is added, libnice gathers on the added ones only.
@@ -46,6 +82,22 @@ void configureIceAgent(GstElement *webrtcbin, const QList<QHostAddress> &address
         gboolean added = FALSE;
         g_signal_emit_by_name(agent, "add-local-ip-address", address.toString().toUtf8().constData(), &added);
     }
+}
+
+void watchIceChecks(GstElement *webrtcbin, const std::shared_ptr<IceCheckTimes> &times)
+{
+    GstObject *agent = nullptr;
+    g_object_get(webrtcbin, "ice-agent", &agent, nullptr);
+    GstObjectPtr<GstObject> ice(agent);
+    GObject *niceAgent = nullptr;
+    g_object_get(agent, "agent", &niceAgent, nullptr);
+    if (!niceAgent)
+        return;
+    g_signal_connect_data(niceAgent, "component-state-changed", G_CALLBACK(onComponentState), new TimesRef(times),
+        releaseTimes, GConnectFlags(0));
+    g_signal_connect_data(niceAgent, "new-selected-pair", G_CALLBACK(onSelectedPair), new TimesRef(times),
+        releaseTimes, GConnectFlags(0));
+    g_object_unref(niceAgent);
 }
 
 } // namespace olvex::webrtc

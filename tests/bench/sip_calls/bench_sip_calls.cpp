@@ -6,12 +6,17 @@
 #include "olvex/test/kamailio_server.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 
 using namespace olvex;
 using olvex::test::KamailioServer;
@@ -40,13 +45,82 @@ quint16 deadUdpPort()
     return probe.localPort();
 }
 
+// Runs the event loop until `done` holds, looking every millisecond; false after `timeoutMs`. Not
+// QTRY_*: QTest::qWait sleeps 10 ms between rounds of events, and each hop of a call would wait.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    look.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+qint64 monotonicUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The first packet of `from`'s audio as it reached `to` over loopback, i.e. as it left `from`; -1 before.
+qint64 firstRtpAtUs(const Phone &to)
+{
+    auto *pc = to.service->currentPeerConnection();
+    if (!pc)
+        return -1;
+    const auto rtp = olvex::webrtc::wireReport(*pc).rtp;
+    return rtp.isEmpty() ? -1 : rtp.first().atUs;
+}
+
+// From the agent's first pair to check to its selected pair, ms; -1 when it did not get there.
+double iceCheckMs(const Phone &phone)
+{
+    auto *pc = phone.service->currentPeerConnection();
+    if (!pc)
+        return -1;
+    const auto setUp = olvex::webrtc::setUpReport(*pc);
+    return setUp.iceCheckingAtUs < 0 || setUp.iceSelectedAtUs < 0 ? -1
+                                                                  : double(setUp.iceSelectedAtUs - setUp.iceCheckingAtUs) / 1000.0;
+}
+
+// Where a call's set-up time went on each side, ms after the dial.
+QString setUpSteps(const Phone &phone, qint64 dialedAtUs)
+{
+    auto *pc = phone.service->currentPeerConnection();
+    if (!pc)
+        return {};
+    const auto s = olvex::webrtc::setUpReport(*pc);
+    const auto at = [dialedAtUs](qint64 us) { return us < 0 ? QStringLiteral("-") : QString::number((us - dialedAtUs) / 1000.0, 'f', 1); };
+    return QStringLiteral("%1: started %2, built %3, capturing %4, described %5, checking %6, selected %7, connected %8")
+        .arg(phone.user, at(s.startedAtUs), at(s.builtAtUs), at(s.capturingAtUs), at(s.describedAtUs), at(s.iceCheckingAtUs),
+            at(s.iceSelectedAtUs), at(olvex::webrtc::wireReport(*pc).connectedAtUs));
+}
+
 } // namespace
 
 class BenchSipCalls : public QObject {
     Q_OBJECT
 private slots:
+    void callSetUpAndCost_data()
+    {
+        QTest::addColumn<int>("busyAfterAnswerMs");
+        QTest::newRow("idle UI thread") << 0;
+        // As the first call screen of a session keeps the application's UI thread (both phones
+        // share this one, so the far end waits too).
+        QTest::newRow("UI thread busy 100 ms at the answer") << 100;
+    }
+
     void callSetUpAndCost()
     {
+        QFETCH(int, busyAfterAnswerMs);
         QLoggingCategory::setFilterRules(QStringLiteral("olvex.*.debug=false"));
         KamailioServer server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
@@ -64,12 +138,22 @@ private slots:
 
         // A user dials a few seconds after sign-in at the earliest; the media stack prepares meanwhile.
         QTest::qWait(2000);
+        bool busied = false;
+        alice.service->onCallStateChanged = [&](const CallSession &s) {
+            alice.updates.append(s);
+            if (busyAfterAnswerMs > 0 && !busied && s.status == CallStatus::Active) {
+                busied = true;
+                QThread::msleep(ulong(busyAfterAnswerMs));
+            }
+        };
         constexpr int calls = 10;
-        QList<double> toAnswer, toMedia, toRinging;
+        QList<double> toAnswer, toMedia, toRinging, toFirstRtpOut, iceChecks;
         for (int i = 0; i < calls; ++i) {
             alice.updates.clear();
+            busied = false;
             QElapsedTimer clock;
             clock.start();
+            const qint64 dialedAtUs = monotonicUs();
             // The INVITE's arrival at the far end, timed by its event.
             const auto ringingBefore = bob.incoming.size();
             bob.service->onIncomingCall = [&](const CallSession &s) {
@@ -79,26 +163,43 @@ private slots:
                 bob.service->answer(s.id);
             };
             auto call = alice.service->makeCall("bob", std::nullopt);
-            QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active) && alice.last()->connectedTime, 10000);
+            QVERIFY(waitUntil([&] { return alice.lastIs(CallStatus::Active) && alice.last()->connectedTime; }, 10000));
             // The first "active" may come from early media; the answer is the accepted report.
-            QTRY_VERIFY_WITH_TIMEOUT(alice.service->isSipConfirmed(alice.last()->id), 10000);
+            QVERIFY(waitUntil([&] { return alice.service->isSipConfirmed(alice.last()->id); }, 10000));
             toAnswer.append(double(clock.nsecsElapsed()) / 1e6);
-            QTRY_VERIFY_WITH_TIMEOUT(alice.packetsReceived() > 0, 10000);
+            QVERIFY(waitUntil([&] { return alice.packetsReceived() > 0; }, 10000));
             toMedia.append(double(clock.nsecsElapsed()) / 1e6);
+            QVERIFY(waitUntil([&] { return firstRtpAtUs(bob) > 0; }, 10000));
+            toFirstRtpOut.append(double(firstRtpAtUs(bob) - dialedAtUs) / 1000.0);
+            QVERIFY(waitUntil([&] { return iceCheckMs(alice) >= 0 && iceCheckMs(bob) >= 0; }, 5000));
+            iceChecks << iceCheckMs(alice) << iceCheckMs(bob);
+            if (i < 3)
+                qInfo().noquote() << QStringLiteral("call %1, ms after the dial: %2; %3; first RTP out %4")
+                                         .arg(i + 1)
+                                         .arg(setUpSteps(alice, dialedAtUs), setUpSteps(bob, dialedAtUs))
+                                         .arg(toFirstRtpOut.last(), 0, 'f', 1);
 
             if (i == calls - 1) {
                 const double before = cpuSeconds();
                 QTest::qWait(5000);
                 const double perCallSide = (cpuSeconds() - before) / 5.0 / 2.0;
-                qInfo().noquote() << QStringLiteral("established call: %1 % of one core per side")
+                qInfo().noquote() << QStringLiteral("established call, tone sources: %1 % of one core per side (the 3.5 % target, with the sound server's devices, is bench_webrtc_call's)")
                                          .arg(perCallSide * 100, 0, 'f', 2);
             }
             alice.service->hangupCurrentCall(486);
             QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended) && bob.lastIs(CallStatus::Ended), 10000);
         }
+        alice.service->onCallStateChanged = [&alice](const CallSession &s) { alice.updates.append(s); };
         qInfo().noquote() << QStringLiteral("call -> INVITE at the far end: first call %1 ms, later calls median %2 ms")
                                  .arg(toRinging.value(0), 0, 'f', 1)
                                  .arg(median(toRinging.mid(1)), 0, 'f', 1);
+        qInfo().noquote() << QStringLiteral("call -> first RTP out: first call %1 ms (target 150 ms), later calls median %2 ms (target 120 ms)")
+                                 .arg(toFirstRtpOut.value(0), 0, 'f', 1)
+                                 .arg(median(toFirstRtpOut.mid(1)), 0, 'f', 1);
+        qInfo().noquote() << QStringLiteral("ICE checks, first pair to check -> selected pair: median %1 ms, max %2 ms "
+                                            "(both sides, target 20 ms)")
+                                 .arg(median(iceChecks), 0, 'f', 1)
+                                 .arg(*std::max_element(iceChecks.cbegin(), iceChecks.cend()), 0, 'f', 1);
         qInfo().noquote() << QStringLiteral("INVITE -> 200 OK: median %1 ms over %2 calls")
                                  .arg(median(toAnswer), 0, 'f', 1)
                                  .arg(calls);

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -64,6 +65,35 @@ qint64 waitForMedia(const CallEndpoint &a, const CallEndpoint &b, const QElapsed
     return call.elapsed();
 }
 
+qint64 monotonicUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits until the far end got the first packet of `from`'s audio (on loopback: when it left); its
+// time, monotonic clock, or -1 after `timeoutMs`.
+qint64 firstRtpAtUs(const CallEndpoint &to, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const auto rtp = olvex::webrtc::wireReport(*to.pc).rtp;
+        if (!rtp.isEmpty())
+            return rtp.first().atUs;
+        QTest::qWait(1);
+    }
+    return -1;
+}
+
+// From the agent's first pair to check to its selected pair, ms; -1 when it did not get there.
+double iceCheckMs(const CallEndpoint &side)
+{
+    const auto setUp = olvex::webrtc::setUpReport(*side.pc);
+    return setUp.iceCheckingAtUs < 0 || setUp.iceSelectedAtUs < 0 ? -1
+                                                                  : double(setUp.iceSelectedAtUs - setUp.iceCheckingAtUs) / 1000.0;
+}
+
 constexpr const char *firstCallChild = "OLVEX_BENCH_FIRST_CALL_CHILD";
 constexpr const char *firstCallTag = "first and warm call:";
 
@@ -94,12 +124,14 @@ private Q_SLOTS:
 
     void createOfferToMediaFlowing()
     {
-        QList<qint64> totals;
+        QList<qint64> totals, rtpOut;
+        QList<double> iceChecks;
         for (int call = 0; call < 5; ++call) {
             CallEndpoint caller(440, config());
             CallEndpoint callee(880, config());
             QElapsedTimer clock;
             clock.start();
+            const qint64 startUs = monotonicUs();
             const QString offer = await(caller.pc->createOffer());
             const qint64 offered = clock.elapsed();
             const QString answer = await(callee.pc->createAnswer(offer));
@@ -107,15 +139,25 @@ private Q_SLOTS:
             await(caller.pc->setRemoteDescription(answer));
             const qint64 media = waitForMedia(caller, callee, clock, 10000);
             QVERIFY(media >= 0);
+            const qint64 firstOut = firstRtpAtUs(callee, 1000);
+            QVERIFY(firstOut >= 0);
             totals.append(media);
-            printf("call %d: offer %lld ms, answer %lld ms, decoded audio both ways at %lld ms "
-                   "(50 ms of it jitter buffer)\n",
+            rtpOut.append((firstOut - startUs) / 1000);
+            iceChecks << iceCheckMs(caller) << iceCheckMs(callee);
+            printf("call %d: offer %lld ms, answer %lld ms, caller's first RTP out at %lld ms, ICE checks %.1f / %.1f ms, "
+                   "decoded audio both ways at %lld ms (50 ms of it jitter buffer)\n",
                    call + 1, static_cast<long long>(offered), static_cast<long long>(answered - offered),
+                   static_cast<long long>(rtpOut.last()), iceCheckMs(caller), iceCheckMs(callee),
                    static_cast<long long>(media));
         }
         std::sort(totals.begin(), totals.end());
+        std::sort(iceChecks.begin(), iceChecks.end());
         printf("create-offer to decoded audio both ways: median %lld ms (target 150 ms on loopback)\n",
                static_cast<long long>(totals.at(totals.size() / 2)));
+        printf("create-offer to the caller's first RTP out: median %lld ms (target 120 ms)\n",
+               static_cast<long long>(median(rtpOut)));
+        printf("ICE checks, first pair to check -> selected pair: median %.1f ms, max %.1f ms (target 20 ms)\n",
+               iceChecks.at(iceChecks.size() / 2), iceChecks.last());
     }
 
     // create-offer to decoded audio both ways of a new call; -1 when media does not flow.
@@ -272,7 +314,7 @@ private Q_SLOTS:
         }
         std::sort(byThread.rbegin(), byThread.rend());
         // Both ends run in this process; each side's share is half (its source and playout included).
-        printf("CPU of an established call, %s: %.2f %% of one core per side (target 2.5 %%)\n",
+        printf("CPU of an established call, %s: %.2f %% of one core per side (target 3.5 %% with the sound server's devices)\n",
                QTest::currentDataTag(), 100.0 * cpu / seconds / 2);
         for (const auto &[share, name] : byThread)
             printf("  thread %-18s %.2f %%\n", qPrintable(name), share);

@@ -180,6 +180,14 @@ private Q_SLOTS:
         QCOMPARE(caller.localStreams.size(), 1);
         QVERIFY(caller.errors.isEmpty() && callee.errors.isEmpty());
         QVERIFY(caller.failures.isEmpty() && callee.failures.isEmpty());
+        // Each description names the source its packets then come from: a far end that was not
+        // told cannot count what it lost of them.
+        const auto namesItsSource = [](const QString &sdp, const CallEndpoint &receiver) {
+            const QList<RtpArrival> rtp = olvex::webrtc::wireReport(*receiver.pc).rtp;
+            return !rtp.isEmpty() && sdp.contains(QStringLiteral("a=ssrc:%1 ").arg(rtp.first().ssrc));
+        };
+        QVERIFY2(namesItsSource(offer, callee), qPrintable(offer));
+        QVERIFY2(namesItsSource(answer, caller), qPrintable(answer));
     }
 
     // Whoever completes DTLS with a certificate other than the one the description names holds
