@@ -69,6 +69,10 @@ QtAudioPlayback::Backend &QtAudioPlayback::backend()
         QMediaPlayer &player = m_backend->player;
         player.setAudioOutput(&m_backend->output);
         connect(&player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayback::updateState);
+        connect(&player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia && m_looping)
+                QMetaObject::invokeMethod(this, &QtAudioPlayback::startNextRound, Qt::QueuedConnection);
+        });
         connect(&player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayback::updateState);
         connect(&player, &QMediaPlayer::positionChanged, this, &QtAudioPlayback::positionChanged);
         connect(&player, &QMediaPlayer::durationChanged, this, &QtAudioPlayback::durationChanged);
@@ -167,7 +171,15 @@ QCoro::Task<void> QtAudioPlayback::waitUntilLoaded()
     }
 }
 
-void QtAudioPlayback::setLooping(bool on) { backend().player.setLoops(on ? QMediaPlayer::Infinite : QMediaPlayer::Once); }
+// Qt's own looping seeks the played-out pipeline back to its start, and on an idle sound server
+// that one often plays silence from then on: one ring, then nothing. Each round starts afresh.
+void QtAudioPlayback::setLooping(bool on) { m_looping = on; }
+
+void QtAudioPlayback::startNextRound()
+{
+    if (m_looping && m_playing && m_backend->player.mediaStatus() == QMediaPlayer::EndOfMedia)
+        play();
+}
 
 void QtAudioPlayback::setSpeed(double speed) { backend().player.setPlaybackRate(speed); }
 
@@ -191,6 +203,7 @@ void QtAudioPlayback::setOutputDevice(const QString &deviceId)
 void QtAudioPlayback::play()
 {
     QMediaPlayer &player = backend().player;
+    m_playing = true;
     // A pipeline that stood stopped (loaded a while ago, or played out) stalls on an idle sound
     // server when restarted: seconds of silence, then a fragment, while the position stands
     // still. Loaded afresh from memory it plays at once, from where it stood.
@@ -209,12 +222,14 @@ void QtAudioPlayback::play()
 // Without a player nothing plays: these have nothing to change.
 void QtAudioPlayback::pause()
 {
+    m_playing = false;
     if (m_backend)
         m_backend->player.pause();
 }
 
 void QtAudioPlayback::stop()
 {
+    m_playing = false;
     if (m_backend)
         m_backend->player.stop();
 }
@@ -252,7 +267,7 @@ void QtAudioPlayback::updateState()
             next = State::Loading;
             break;
         case QMediaPlayer::EndOfMedia:
-            next = State::Completed;
+            next = m_looping && m_playing ? m_state : State::Completed; // the next round follows
             break;
         default:
             next = State::Ready;

@@ -48,6 +48,7 @@ private:
     Backend &backend();
     QCoro::Task<void> waitUntilLoaded();
     void updateState();
+    void startNextRound();
     void releaseMemory();
 
     std::chrono::milliseconds m_loadTimeout;
@@ -55,6 +56,8 @@ private:
     std::unique_ptr<QBuffer> m_buffer;
     int m_memoryFile = -1;
     State m_state = State::Idle;
+    bool m_looping = false;
+    bool m_playing = false; // asked to play, and not paused or stopped since
     QElapsedTimer m_loaded; // since the source was last loaded
 };
 
