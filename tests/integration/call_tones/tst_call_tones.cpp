@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <utility>
+
 using namespace olvex;
 using olvex::testing::SinkRecorder;
 using olvex::testing::settle;
@@ -23,9 +25,10 @@ Q_DECLARE_METATYPE(QList<RingtoneType>)
 namespace {
 
 // From the request to the first sound at the speaker: loading, the pipeline's start and the
-// sound server's buffer (measured 180-360 ms here; the first tone of a run 460 ms, the player
-// being made then).
+// sound server's buffer (measured 280-400 ms here). The first tone of a run also starts the
+// multimedia backend and its first connection to the sound server (440-500 ms here).
 constexpr qint64 toneLatencyMs = 500;
+constexpr qint64 firstToneLatencyMs = 700;
 
 using olvex::testing::pactl;
 
@@ -113,7 +116,9 @@ private slots:
         QTest::qWait(1000);
         const std::optional<qint64> heard = sink.firstToneAt(frequencies, asked);
         QVERIFY2(heard, qPrintable(QStringLiteral("no tone; loudest level %1").arg(sink.loudest(asked))));
-        QVERIFY2(*heard - asked < toneLatencyMs, qPrintable(QStringLiteral("heard after %1 ms").arg(*heard - asked)));
+        static bool firstOfRun = true;
+        const qint64 limit = std::exchange(firstOfRun, false) && before.isEmpty() ? firstToneLatencyMs : toneLatencyMs;
+        QVERIFY2(*heard - asked < limit, qPrintable(QStringLiteral("heard after %1 ms").arg(*heard - asked)));
         QVERIFY(service.isPlaying() || !looped);
 
         if (looped && before.isEmpty()) {

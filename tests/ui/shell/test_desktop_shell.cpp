@@ -587,7 +587,7 @@ private slots:
         // The field itself shows the whole selected number.
         const auto *field = picker->property("contentItem").value<QQuickItem *>();
         QTRY_VERIFY(!field->property("text").toString().isEmpty());
-        QVERIFY2(whole(field), qPrintable(QStringLiteral("%1 in %2").arg(field->implicitWidth()).arg(field->width())));
+        QTRY_VERIFY2(whole(field), qPrintable(QStringLiteral("%1 in %2").arg(field->implicitWidth()).arg(field->width()))); // once laid out
 
         QVERIFY(d.clickItem(picker));
         QObject *popup = picker->property("popup").value<QObject *>();
@@ -684,8 +684,10 @@ private slots:
         // The caller-ID list opens over its own field: the field no longer shows through.
         QQuickItem *picker = d.find("callerIdPicker");
         QVERIFY(picker->property("count").toInt() >= 2);
-        const QPoint onField = picker->mapToScene(QPointF(picker->width() - 60, picker->height() / 2)).toPoint();
-        QTRY_VERIFY(!near(pixel(onField), surface)); // once the field is drawn
+        // The card may still be laid out when the picker appears: the point follows it until drawn.
+        const auto fieldPoint = [picker] { return picker->mapToScene(QPointF(picker->width() - 60, picker->height() / 2)).toPoint(); };
+        QTRY_VERIFY(!near(pixel(fieldPoint()), surface)); // once the field is drawn
+        const QPoint onField = fieldPoint();
         QVERIFY(d.clickItem(picker));
         settle();
         d.key(Qt::Key_Down); // the first row is no longer highlighted: it shows the bare surface
