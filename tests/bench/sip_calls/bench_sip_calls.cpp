@@ -4,6 +4,7 @@
 
 #include "coturn_server.h"
 #include "olvex/test/kamailio_server.h"
+#include "olvex/test/media_times.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,11 +16,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 
 using namespace olvex;
 using olvex::test::KamailioServer;
+using olvex::testing::mediaClockUs;
 
 namespace {
 
@@ -64,12 +65,6 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-qint64 monotonicUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // The first packet of `from`'s audio as it reached `to` over loopback, i.e. as it left `from`; -1 before.
 qint64 firstRtpAtUs(const Phone &to)
 {
@@ -80,15 +75,10 @@ qint64 firstRtpAtUs(const Phone &to)
     return rtp.isEmpty() ? -1 : rtp.first().atUs;
 }
 
-// From the agent's first pair to check to its selected pair, ms; -1 when it did not get there.
 double iceCheckMs(const Phone &phone)
 {
     auto *pc = phone.service->currentPeerConnection();
-    if (!pc)
-        return -1;
-    const auto setUp = olvex::webrtc::setUpReport(*pc);
-    return setUp.iceCheckingAtUs < 0 || setUp.iceSelectedAtUs < 0 ? -1
-                                                                  : double(setUp.iceSelectedAtUs - setUp.iceCheckingAtUs) / 1000.0;
+    return pc ? olvex::testing::iceCheckMs(olvex::webrtc::setUpReport(*pc)) : -1;
 }
 
 // Where a call's set-up time went on each side, ms after the dial.
@@ -153,7 +143,7 @@ private slots:
             busied = false;
             QElapsedTimer clock;
             clock.start();
-            const qint64 dialedAtUs = monotonicUs();
+            const qint64 dialedAtUs = mediaClockUs();
             // The INVITE's arrival at the far end, timed by its event.
             const auto ringingBefore = bob.incoming.size();
             bob.service->onIncomingCall = [&](const CallSession &s) {

@@ -1,3 +1,4 @@
+#include <olvex/test/media_times.h>
 #include <olvex/test/settle.h>
 #include "call_endpoint.h"
 
@@ -17,7 +18,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -65,12 +65,6 @@ qint64 waitForMedia(const CallEndpoint &a, const CallEndpoint &b, const QElapsed
     return call.elapsed();
 }
 
-qint64 monotonicUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // Waits until the far end got the first packet of `from`'s audio (on loopback: when it left); its
 // time, monotonic clock, or -1 after `timeoutMs`.
 qint64 firstRtpAtUs(const CallEndpoint &to, int timeoutMs)
@@ -86,12 +80,9 @@ qint64 firstRtpAtUs(const CallEndpoint &to, int timeoutMs)
     return -1;
 }
 
-// From the agent's first pair to check to its selected pair, ms; -1 when it did not get there.
 double iceCheckMs(const CallEndpoint &side)
 {
-    const auto setUp = olvex::webrtc::setUpReport(*side.pc);
-    return setUp.iceCheckingAtUs < 0 || setUp.iceSelectedAtUs < 0 ? -1
-                                                                  : double(setUp.iceSelectedAtUs - setUp.iceCheckingAtUs) / 1000.0;
+    return olvex::testing::iceCheckMs(olvex::webrtc::setUpReport(*side.pc));
 }
 
 constexpr const char *firstCallChild = "OLVEX_BENCH_FIRST_CALL_CHILD";
@@ -131,7 +122,7 @@ private Q_SLOTS:
             CallEndpoint callee(880, config());
             QElapsedTimer clock;
             clock.start();
-            const qint64 startUs = monotonicUs();
+            const qint64 startUs = olvex::testing::mediaClockUs();
             const QString offer = await(caller.pc->createOffer());
             const qint64 offered = clock.elapsed();
             const QString answer = await(callee.pc->createAnswer(offer));

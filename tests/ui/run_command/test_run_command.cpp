@@ -12,6 +12,7 @@
 #include "register_plugins.h"
 #include "start.h"
 
+#include <olvex/test/media_times.h>
 #include <olvex/test/pactl.h>
 #include <olvex/test/quick_window.h>
 #include <olvex/webrtc/gst_webrtc_media.h>
@@ -29,7 +30,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <csignal>
@@ -69,6 +69,7 @@ QString digitsOf(QString text)
     return text.remove(QRegularExpression(QStringLiteral("[^0-9*#]")));
 }
 
+using olvex::testing::mediaClockUs;
 using olvex::testing::pactl;
 
 // The user speaks: for as long as it lives, the session's default microphone is the monitor of
@@ -150,13 +151,7 @@ constexpr double pssTargetsMb[] = { 60, 70 };
 constexpr qsizetype firstPss = qsizetype(std::size(figureNames) - std::size(pssTargetsMb));
 constexpr const char *figuresTag = "run command figures:";
 
-// The monotonic clock that the media plug-in and the far end stamp their times with.
-qint64 nowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// When each step of a sign-in happened, on the clock of nowUs(): the login answer from the HTTP
+// When each step of a sign-in happened, on the media plug-in's clock: the login answer from the HTTP
 // log, the rest from the controllers' own reports (the router, which builds the signed-in shell,
 // hears of the signed-in state before this does).
 class SignInSteps {
@@ -203,7 +198,7 @@ private:
         if (SignInSteps *self = s_instance) {
             if (!self->loginAnsweredUs && message.startsWith(QLatin1String("[HTTP] <-- "))
                 && message.contains(QLatin1String("/auth/login")))
-                self->loginAnsweredUs = nowUs();
+                self->loginAnsweredUs = mediaClockUs();
             if (self->m_previous)
                 self->m_previous(type, context, message);
         }
@@ -212,7 +207,7 @@ private:
     static void stamp(qint64 &at)
     {
         if (!at)
-            at = nowUs();
+            at = mediaClockUs();
     }
 
     static inline SignInSteps *s_instance = nullptr;
@@ -310,11 +305,11 @@ private slots:
         SignInSteps steps;
         steps.follow(ProviderContainer::current().read(authControllerProvider),
             ProviderContainer::current().read(sipControllerProvider));
-        const qint64 signInClickedAtUs = nowUs();
+        const qint64 signInClickedAtUs = mediaClockUs();
         QVERIFY(s.click(QStringLiteral("signInButton")));
         clock.start();
         QVERIFY(s.waitFor(QStringLiteral("dialerCard"), 15000));
-        const qint64 dialCardShownAtUs = nowUs();
+        const qint64 dialCardShownAtUs = mediaClockUs();
         QTRY_VERIFY_WITH_TIMEOUT(s.property(QStringLiteral("callButton"), "enabled").toBool(), 15000);
         const qint64 registered = clock.elapsed();
         QVERIFY(steps.loginAnsweredUs && steps.signedInUs && steps.connectingUs && steps.registeredUs);
@@ -334,7 +329,7 @@ private slots:
                     return false;
             if (!QTest::qWaitFor([&] { return digitsOf(s.text(QStringLiteral("dialerNumber"))) == QLatin1String(number); }, 2000))
                 return false;
-            clickedAtUs = nowUs();
+            clickedAtUs = mediaClockUs();
             return s.click(QStringLiteral("callButton"));
         };
         QVERIFY2(dial("600"), qPrintable(s.text(QStringLiteral("dialerNumber"))));
