@@ -41,7 +41,8 @@ QString SipCall::failureCause(int code)
 }
 
 SipCall::SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> media)
-    : m_core(core), m_incoming(incoming), m_media(std::move(media))
+    : m_core(core), m_incoming(incoming), m_media(std::move(media)),
+      m_mediaWatch(core->settings().mediaConnectTimeout, core->settings().mediaRecoveryTimeout)
 {
     const auto t1 = m_core->settings().t1;
     m_cancelGuard.setSingleShot(true);
@@ -62,6 +63,8 @@ SipCall::SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> medi
     });
     m_ackTimer.setSingleShot(true);
     connect(&m_ackTimer, &QTimer::timeout, this, &SipCall::onNoAck);
+    m_refreshRetry.setSingleShot(true);
+    connect(&m_refreshRetry, &QTimer::timeout, this, &SipCall::renegotiate);
     connect(m_media.get(), &MediaSession::remoteStreamAdded, this, [this](const QVariant &stream) {
         if (!isOver())
             report(CallStateKind::Stream, Originator::Remote, stream);
@@ -75,6 +78,17 @@ SipCall::SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> medi
             return;
         qCWarning(lcSip) << "Call" << m_id << "media failed:" << reason;
         terminate({.statusCode = 488, .reasonPhrase = {}, .cause = mediaFailureCause});
+    });
+    connect(m_media.get(), &MediaSession::pathChanged, &m_mediaWatch, &MediaWatch::pathChanged);
+    connect(&m_mediaWatch, &MediaWatch::interruptedChanged, this, [this](bool interrupted) {
+        if (!isOver())
+            Q_EMIT mediaInterruptedChanged(interrupted);
+    });
+    connect(&m_mediaWatch, &MediaWatch::lost, this, [this] {
+        if (isOver())
+            return;
+        qCWarning(lcSip) << "Call" << m_id << "has no audio path: ending it";
+        terminate({.statusCode = 488, .reasonPhrase = {}, .cause = mediaLostCause});
     });
 }
 
@@ -194,6 +208,8 @@ void SipCall::report(CallStateKind kind, Originator originator, const QVariant &
     event.cause = cause;
     event.statusCode = statusCode;
     event.reasonPhrase = reasonPhrase;
+    if (kind == CallStateKind::Confirmed)
+        m_mediaWatch.established();
     deliver(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialog.h"
+#include "media_watch.h"
 #include "olvex/sipua/call.h"
 #include "olvex/sipua/media_session.h"
 #include "sip_message.h"
@@ -39,6 +40,7 @@ public:
     bool isMuted() const override { return m_muted; }
     bool isLocalHold() const override { return m_localHold; }
     bool isRemoteHold() const override { return m_remoteHold; }
+    bool isMediaInterrupted() const override { return m_mediaWatch.interrupted(); }
     QString inviteHeader(const QString &name) const override;
 
     void answer() override;
@@ -61,6 +63,12 @@ public:
     void receiveLate2xx(const SipMessage &response);
     // The agent stops (signal: say goodbye to the far end) or lost its transport; the end is reported at once.
     void shutDown(bool signal);
+    // The transport is gone: an established call goes on (its media does not pass the SIP server) until its
+    // dialog can be refreshed; any other call ends.
+    void transportLost();
+    bool awaitsRefresh() const { return m_refreshPending; }
+    // Registered again on a new transport: a re-INVITE tells the far end our new contact.
+    void refreshAfterReconnect();
 
 private:
     class ReferRequest;
@@ -112,6 +120,8 @@ private:
     QCoro::Task<> sendReoffer();
     void onReofferResponse(const SipMessage &response);
     QCoro::Task<> applyReofferAnswer(QString answer);
+    // A refresh that did not get through is tried again while the far end may still be reconnecting itself.
+    void refreshFailed(int statusCode);
     void handleNotify(ServerTransaction *transaction);
     void handleRefer(ServerTransaction *transaction);
     // A NOTIFY to the far end that referred us, on the progress of the call we placed for it.
@@ -120,6 +130,7 @@ private:
     UaCore *m_core;
     const bool m_incoming;
     std::unique_ptr<MediaSession> m_media;
+    MediaWatch m_mediaWatch;
     QString m_id;
     QString m_callId;
     QString m_localTag;
@@ -165,6 +176,11 @@ private:
     bool m_answeringReinvite = false;
     bool m_renegotiatePending = false;
     std::optional<SipMessage> m_reofferRequest; // our last re-INVITE as sent, for the ACK of its 2xx
+
+    // Target refresh after a lost transport.
+    bool m_refreshPending = false;
+    int m_refreshAttempts = 0;
+    QTimer m_refreshRetry;
 
     QHash<ReferSubscription *, quint32> m_refers; // open subscriptions and the CSeq of their REFER
     ReferObserver m_referObserver;                // set when this call was placed for a REFER we accepted

@@ -130,6 +130,7 @@ void SipCall::onReofferResponse(const SipMessage &response)
             m_core->transmit(*m_lastAck);
             return;
         }
+        m_refreshPending = false;
         m_acceptedHold = m_offeredHold;
         m_dialog->refreshTarget(response);
         if (m_reofferRequest && m_reofferRequest->cseqNumber() == response.cseqNumber())
@@ -138,6 +139,10 @@ void SipCall::onReofferResponse(const SipMessage &response)
         return;
     }
     m_reoffering = false;
+    if (m_refreshPending && code != 491) {
+        refreshFailed(code);
+        return;
+    }
     if (code == 491) {
         // Glare (RFC 3261 section 14.1): the owner of the Call-ID (the side that placed the call) waits 2.1-4 s,
         // the other side up to 2 s, so that one of them goes first.
@@ -242,6 +247,9 @@ QCoro::Task<> SipCall::answerReinvite(QPointer<ServerTransaction> transaction, Q
     if (self->isOver() || !transaction)
         co_return;
     self->m_dialog->refreshTarget(transaction->request()); // a target refresh takes effect with its 2xx
+    // The far end reached us and learns our contact from this 2xx: the dialog is whole again.
+    self->m_refreshPending = false;
+    self->m_refreshRetry.stop();
     SipMessage ok = transaction->makeResponse(200);
     ok.addHeader(QStringLiteral("Contact"), QLatin1Char('<') + self->m_core->contactUri() + QLatin1Char('>'));
     ok.addHeader(QStringLiteral("Allow"), UaCore::allowedMethods());

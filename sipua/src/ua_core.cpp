@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace olvex::sipua {
 
 namespace {
@@ -93,8 +95,11 @@ void UaCore::start(const UaSettings &settings)
         return;
     m_settings = settings;
     m_stopping = false;
-    m_viaHost = randomToken(12) + QStringLiteral(".invalid");
-    m_contactUser = randomToken(8);
+    // Kept across reconnections: a proxy that lost our connection can still tell our dialogs' target apart.
+    if (m_viaHost.isEmpty()) {
+        m_viaHost = randomToken(12) + QStringLiteral(".invalid");
+        m_contactUser = randomToken(8);
+    }
     m_transactions = std::make_unique<TransactionLayer>(
         [this](const QByteArray &message) {
             qCDebug(lcSip).noquote() << "Sending:\n" << redactForLog(message);
@@ -283,6 +288,14 @@ MediaSessionConfig UaCore::mediaConfig() const
 void UaCore::reportRegistration(RegistrationState state, const QString &cause)
 {
     forEachListener([&](UaListener *listener) { listener->registrationStateChanged(state, cause); });
+    if (state != RegistrationState::Registered || !std::exchange(m_refreshCalls, false))
+        return;
+    // Reachable again: the far ends learn our new connection from a target refresh of each call.
+    const auto calls = m_calls;
+    for (const QPointer<SipCall> &call : calls) {
+        if (call)
+            call->refreshAfterReconnect();
+    }
 }
 
 void UaCore::reportCall(Call *call, const CallStateEvent &event)
@@ -320,9 +333,15 @@ void UaCore::onTransportState(TransportState state)
             m_transactions->clear();
         const auto calls = m_calls;
         for (const QPointer<SipCall> &call : calls) {
-            if (call)
+            if (!call)
+                continue;
+            if (m_stopping)
                 call->shutDown(/*signal=*/false);
+            else
+                call->transportLost();
         }
+        m_refreshCalls = std::any_of(m_calls.cbegin(), m_calls.cend(),
+                                     [](const QPointer<SipCall> &call) { return call && call->awaitsRefresh(); });
         m_registration->reset();
         m_stopping = false;
     }

@@ -93,6 +93,7 @@ private:
     QString m_viaHost;
     QString m_contactUser;
     bool m_stopping = false;
+    bool m_refreshCalls = false; // calls outlived a lost transport: refresh them once registered again
 };
 
 } // namespace olvex::sipua

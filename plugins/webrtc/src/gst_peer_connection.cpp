@@ -29,6 +29,8 @@ constexpr int defaultOpusPt = 111;
 constexpr int defaultDtmfPt = 101;
 constexpr int commaPauseMs = 2000;
 constexpr std::chrono::milliseconds stunGatheringLimit { 140 };
+// Opus sends a frame at least every 400 ms even in silence (DTX): this much without one is a stopped stream.
+constexpr std::chrono::milliseconds inboundSilenceLimit { 3000 };
 constexpr gint64 devicePeriodUs = 20000;
 
 QString opusCaps(int pt)
@@ -262,6 +264,8 @@ GstPeerConnection::GstPeerConnection(platform::PeerConnectionConfig config, GstW
         if (auto step = std::exchange(m_afterToneStep, {}))
             step();
     });
+    m_inboundWatch.setInterval(std::chrono::seconds(1));
+    connect(&m_inboundWatch, &QTimer::timeout, this, &GstPeerConnection::checkInboundMedia);
 }
 
 GstPeerConnection::~GstPeerConnection()
@@ -561,6 +565,9 @@ QString GstPeerConnection::localDescription() const
 
 void GstPeerConnection::applyDirection(MediaDirection direction)
 {
+    // The far end takes a moment to send again after a hold.
+    if (direction == MediaDirection::SendRecv && m_direction != MediaDirection::SendRecv)
+        m_inboundDueSinceUs = g_get_monotonic_time();
     m_direction = direction;
     // Our hold (a wish not to receive) sends silence, not the room, until the far end takes the resume.
     m_holding = !receives(m_wantedDirection);
@@ -777,6 +784,7 @@ void GstPeerConnection::close()
         m_roomSeat.reset();
     }
     m_state = PeerConnectionState::Closed;
+    m_inboundWatch.stop();
     // Waiting operations fail after this call returns, not inside it.
     if (!m_pending.empty()) {
         QMetaObject::invokeMethod(
@@ -826,8 +834,30 @@ void GstPeerConnection::connectionStateArrived(PeerConnectionState state)
     if (m_closed || state == m_state)
         return;
     m_state = state;
+    if (state == PeerConnectionState::Connected) {
+        m_inboundDueSinceUs = g_get_monotonic_time();
+        m_inboundWatch.start();
+    } else {
+        m_inboundWatch.stop();
+    }
     if (m_events.connectionStateChanged)
         m_events.connectionStateChanged(state);
+}
+
+void GstPeerConnection::checkInboundMedia()
+{
+    // Only a far end that should send to us can be missed: a hold, ours or theirs, may keep it quiet.
+    bool flowing = true;
+    if (m_state == PeerConnectionState::Connected && m_direction == MediaDirection::SendRecv) {
+        const qint64 since = std::max(m_wire->lastRtpUs(), m_inboundDueSinceUs);
+        flowing = g_get_monotonic_time() - since < std::chrono::microseconds(inboundSilenceLimit).count();
+    }
+    if (flowing == m_inboundFlowing)
+        return;
+    m_inboundFlowing = flowing;
+    qCDebug(lcMedia) << (flowing ? "the far end's media arrives again" : "the far end's media stopped arriving");
+    if (m_events.inboundMediaChanged)
+        m_events.inboundMediaChanged(flowing);
 }
 
 void GstPeerConnection::mediaFailed(const QString &message)

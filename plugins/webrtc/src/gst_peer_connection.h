@@ -68,6 +68,7 @@ public:
     void mediaFailed(const QString &message);
     void mediaRefused(const QString &message);
     void dtmfArrived(const QString &tone);
+    void checkInboundMedia();
     void captureDeviceLeft(const QString &device);
 
 private:
@@ -123,6 +124,10 @@ private:
     GstElement *m_dtmfSource = nullptr;
 
     PeerConnectionState m_state = PeerConnectionState::New;
+    // While connected: whether the far end's RTP still arrives when it is due, checked every second.
+    QTimer m_inboundWatch;
+    qint64 m_inboundDueSinceUs = -1;
+    bool m_inboundFlowing = true;
     MediaDirection m_direction = MediaDirection::SendRecv;
     MediaDirection m_wantedDirection = MediaDirection::SendRecv;
     std::optional<int> m_sendDtmfPt;

@@ -53,6 +53,7 @@ void WireMeter::datagramArrived(const guint8 *data, gsize size)
         return (quint32(data[at]) << 24) | (quint32(data[at + 1]) << 16) | (quint32(data[at + 2]) << 8) | quint32(data[at + 3]);
     };
     const RtpArrival arrival { g_get_monotonic_time(), payloadType, quint16((data[2] << 8) | data[3]), word(4), word(8) };
+    m_lastRtpUs.store(arrival.atUs, std::memory_order_relaxed);
     QMutexLocker lock(&m_mutex);
     if (m_report.rtp.size() < keptPackets)
         m_report.rtp.append(arrival);

@@ -6,6 +6,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <memory>
 
 namespace olvex::webrtc {
@@ -21,6 +22,8 @@ public:
     void connected();
     void datagramArrived(const guint8 *data, gsize size);
     WireReport report() const;
+    // When the far end's latest RTP packet arrived (monotonic clock, microseconds); -1 before the first.
+    qint64 lastRtpUs() const { return m_lastRtpUs.load(std::memory_order_relaxed); }
 
     // Meters every datagram that the ICE sources of `pipeline` receive, for as long as it lives.
     static void attach(GstElement *pipeline, const std::shared_ptr<WireMeter> &meter);
@@ -28,6 +31,7 @@ public:
 private:
     mutable QMutex m_mutex;
     WireReport m_report;
+    std::atomic<qint64> m_lastRtpUs { -1 };
 };
 
 } // namespace olvex::webrtc

@@ -18,21 +18,26 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The media of a far end whose descriptions name a certificate other than the one it completes DTLS with, as a
-// relay on the media path that swapped in its own would.
-class ForgingMediaSession : public sipua::MediaSession {
+// Real media whose descriptions are changed on their way to the wire, as a device on the path might.
+class RewritingMediaSession : public sipua::MediaSession {
 public:
-    explicit ForgingMediaSession(std::unique_ptr<sipua::MediaSession> real) : m_real(std::move(real)) { }
+    using Rewrite = std::function<QString(QString)>;
+    RewritingMediaSession(std::unique_ptr<sipua::MediaSession> real, Rewrite rewrite)
+        : m_real(std::move(real))
+        , m_rewrite(std::move(rewrite))
+    {
+        connect(m_real.get(), &sipua::MediaSession::pathChanged, this, &sipua::MediaSession::pathChanged);
+    }
 
     QCoro::Task<QString> createOffer(sipua::MediaDirection direction) override
     {
         const QString offer = co_await m_real->createOffer(direction);
-        co_return forged(offer);
+        co_return m_rewrite(offer);
     }
     QCoro::Task<QString> createAnswer(QString remoteOffer, sipua::MediaDirection direction) override
     {
         const QString answer = co_await m_real->createAnswer(std::move(remoteOffer), direction);
-        co_return forged(answer);
+        co_return m_rewrite(answer);
     }
     QCoro::Task<> setRemoteAnswer(QString remoteAnswer) override { return m_real->setRemoteAnswer(std::move(remoteAnswer)); }
     void setMuted(bool muted) override { m_real->setMuted(muted); }
@@ -43,24 +48,45 @@ public:
     void close() override { m_real->close(); }
 
 private:
-    static QString forged(QString sdp)
-    {
-        static const QRegularExpression fingerprint(QStringLiteral("a=fingerprint:\\S+ [0-9A-Fa-f:]+"));
-        return sdp.replace(fingerprint, QStringLiteral("a=fingerprint:sha-256 ")
-                                            + QStringList(32, QStringLiteral("AB")).join(QLatin1Char(':')));
-    }
-
     std::unique_ptr<sipua::MediaSession> m_real;
+    Rewrite m_rewrite;
 };
 
-struct ForgingMediaFactory : sipua::MediaSessionFactory {
-    explicit ForgingMediaFactory(platform::WebRtcMedia &media) : real(media) { }
+struct RewritingMediaFactory : sipua::MediaSessionFactory {
+    RewritingMediaFactory(platform::WebRtcMedia &media, RewritingMediaSession::Rewrite rewrite)
+        : real(media)
+        , rewrite(std::move(rewrite))
+    {
+    }
     std::unique_ptr<sipua::MediaSession> createSession(const sipua::MediaSessionConfig &config) override
     {
-        return std::make_unique<ForgingMediaSession>(real.createSession(config));
+        return std::make_unique<RewritingMediaSession>(real.createSession(config), rewrite);
     }
     WebRtcMediaSessionFactory real;
+    RewritingMediaSession::Rewrite rewrite;
 };
+
+// A far end whose descriptions name a certificate other than the one it completes DTLS with, as a relay on the
+// media path that swapped in its own would.
+QString forgedFingerprint(QString sdp)
+{
+    static const QRegularExpression fingerprint(QStringLiteral("a=fingerprint:\\S+ [0-9A-Fa-f:]+"));
+    return sdp.replace(fingerprint, QStringLiteral("a=fingerprint:sha-256 ")
+                                        + QStringList(32, QStringLiteral("AB")).join(QLatin1Char(':')));
+}
+
+// Candidates on a port where nobody listens: with both ends so, no packet of the call finds the other end.
+QString unreachableCandidates(QString sdp)
+{
+    static const QRegularExpression port(QStringLiteral("^(?:a=candidate:\\S+ \\d+ \\S+ \\d+ \\S+ |m=audio )(\\d+)"),
+        QRegularExpression::MultilineOption);
+    QList<QRegularExpressionMatch> ports;
+    for (auto it = port.globalMatch(sdp); it.hasNext();)
+        ports.prepend(it.next()); // from the end, so that earlier offsets hold
+    for (const QRegularExpressionMatch &m : ports)
+        sdp.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("9"));
+    return sdp;
+}
 
 // What a receiver makes of one phone's stream. A step in sequence numbers other than one counts as loss, and a
 // new SSRC as a new stream. While the stream flows, each Opus packet is one frame (960 at 48 kHz) after the
@@ -532,7 +558,7 @@ private slots:
         auto alice = phone("alice", 440);
         auto media = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660,
             .playoutToDevice = false });
-        sipua::UserAgent bob(std::make_shared<ForgingMediaFactory>(*media));
+        sipua::UserAgent bob(std::make_shared<RewritingMediaFactory>(*media, forgedFingerprint));
         UaRecorder recorder;
         bob.addListener(&recorder);
         bob.start(plainAgentSettings("bob"));
@@ -557,15 +583,106 @@ private slots:
         bob.stop();
     }
 
-    void serverRestartEndsTheCall()
+    // The audio does not pass the SIP server: its restart leaves the call up, and afterwards the dialog carries the
+    // far end's hang-up again.
+    void serverRestartKeepsTheCall()
     {
         auto alice = phone("alice", 440), bob = phone("bob", 660);
         QVERIFY(waitRegistered({ alice.get(), bob.get() }));
         QVERIFY(establish(*alice, *bob));
         m_server.stop();
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && bob->lastIs(CallStatus::Ended), 10000);
         QVERIFY(waitRegistered({ alice.get(), bob.get() }));
+        QTest::qWait(1500); // the target refreshes
+        QVERIFY(alice->lastIs(CallStatus::Active) && bob->lastIs(CallStatus::Active));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->hears(660) && bob->hears(440), 5000);
+        QVERIFY(bob->service->hangupCurrentCall(486));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended), 5000);
+        QVERIFY(!alice->last()->endReason);
+    }
+
+    // With no way for a packet between the two ends, the answered call is not left up as connected: it ends
+    // with a BYE once the bound for its audio to come up is over.
+    void callWithNoAudioPathEnds()
+    {
+        const auto mediaA = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 440, .playoutToDevice = false });
+        const auto mediaB = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false });
+        sipua::UserAgent alice(std::make_shared<RewritingMediaFactory>(*mediaA, unreachableCandidates));
+        sipua::UserAgent bob(std::make_shared<RewritingMediaFactory>(*mediaB, unreachableCandidates));
+        UaRecorder aliceSaw, bobSaw;
+        alice.addListener(&aliceSaw);
+        bob.addListener(&bobSaw);
+        auto aliceSettings = plainAgentSettings("alice"), bobSettings = plainAgentSettings("bob");
+        aliceSettings.mediaConnectTimeout = bobSettings.mediaConnectTimeout = 3000ms;
+        alice.start(aliceSettings);
+        bob.start(bobSettings);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.isRegistered() && bob.isRegistered(), 10000);
+
+        alice.call({ "bob", KamailioServer::domain });
+        QTRY_VERIFY_WITH_TIMEOUT(bobSaw.newestCall() && bobSaw.newestCall()->isIncoming(), 10000);
+        bobSaw.newestCall()->answer();
+        const auto reported = [](const UaRecorder &r, sipua::CallStateKind kind) {
+            return std::any_of(r.calls.cbegin(), r.calls.cend(), [kind](const UaRecorder::CallReport &c) { return c.event.kind == kind; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reported(aliceSaw, sipua::CallStateKind::Confirmed), 10000);
+        QElapsedTimer sinceAnswer;
+        sinceAnswer.start();
+        const auto endOf = [](const UaRecorder &r) {
+            for (const auto &c : r.calls) {
+                if (c.event.kind == sipua::CallStateKind::Ended)
+                    return std::optional(c.event);
+            }
+            return std::optional<sipua::CallStateEvent>();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(endOf(aliceSaw) && endOf(bobSaw), 8000);
+        const qint64 endedAfter = sinceAnswer.elapsed();
+        QVERIFY2(endedAfter > 2500 && endedAfter < 5000, qPrintable(QString::number(endedAfter)));
+        // Each end gave up on its own or heard the other's BYE; at least one said why.
+        const bool aliceLost = endOf(aliceSaw)->cause == sipua::mediaLostCause;
+        const bool bobLost = endOf(bobSaw)->cause == sipua::mediaLostCause;
+        QVERIFY(aliceLost || bobLost);
+        QVERIFY(aliceLost || endOf(aliceSaw)->originator == sipua::Originator::Remote);
+        QVERIFY(bobLost || endOf(bobSaw)->originator == sipua::Originator::Remote);
+        alice.stop();
+        bob.stop();
+    }
+
+    // A far end whose media stops for good (its stream gone, its signalling still there) is noticed: the call
+    // shows its audio reconnecting, then ends with the reason and a BYE.
+    void farEndWhoseMediaStopsIsNoticed()
+    {
+        SipServiceOptions options = Phone::defaultOptions();
+        options.mediaRecoveryTimeout = 2000ms;
+        auto alice = phone("alice", 440, options);
+        const auto media = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false });
+        sipua::UserAgent bob(std::make_shared<WebRtcMediaSessionFactory>(*media));
+        UaRecorder bobSaw;
+        bob.addListener(&bobSaw);
+        bob.start(plainAgentSettings("bob"));
+        QVERIFY(waitRegistered({ alice.get() }));
+        QTRY_VERIFY_WITH_TIMEOUT(bob.isRegistered(), 10000);
+        auto call = alice->service->makeCall("bob", std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(bobSaw.newestCall() && bobSaw.newestCall()->isIncoming(), 10000);
+        bobSaw.newestCall()->answer();
+        QTRY_VERIFY_WITH_TIMEOUT(alice->hears(660), 8000);
+        QVERIFY(!alice->last()->audioReconnecting);
+
+        bobSaw.newestCall()->mediaSession()->close();
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        QTRY_VERIFY_WITH_TIMEOUT(alice->last()->audioReconnecting, 6000);
+        const qint64 noticedAfter = sinceStop.elapsed();
+        QCOMPARE(alice->last()->status, CallStatus::Active);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended), 5000);
+        const qint64 endedAfter = sinceStop.elapsed();
+        std::printf("far end's media stopped: noticed after %lld ms, call ended after %lld ms\n",
+            static_cast<long long>(noticedAfter), static_cast<long long>(endedAfter));
+        QVERIFY2(noticedAfter >= 2500 && noticedAfter < 5000, qPrintable(QString::number(noticedAfter)));
+        QCOMPARE(alice->last()->endReason, std::optional<QString>(QStringLiteral("Call ended: no audio connection")));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(bobSaw.calls.cbegin(), bobSaw.calls.cend(), [](const UaRecorder::CallReport &r) {
+            return r.event.kind == sipua::CallStateKind::Ended && r.event.originator == sipua::Originator::Remote;
+        }), 5000);
+        bob.stop();
     }
 };
 

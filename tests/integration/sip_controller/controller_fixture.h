@@ -81,9 +81,10 @@ struct FarEnd {
     QList<CallSession> updates;
 
     // `toneHz`: what it sends, so that a test can tell who hears whom.
-    FarEnd(const test::KamailioServer &kamailio, const QString &user, QList<IceServerEntry> ice, double toneHz = 440)
+    FarEnd(const test::KamailioServer &kamailio, const QString &user, QList<IceServerEntry> ice, double toneHz = 440,
+        SipServiceOptions options = testEngineOptions())
         : media(testMedia(toneHz))
-        , service(std::make_unique<SipService>(media.get(), testEngineOptions()))
+        , service(std::make_unique<SipService>(media.get(), std::move(options)))
     {
         service->onIncomingCall = [this](const CallSession &s) { incoming.append(s); };
         service->onCallStateChanged = [this](const CallSession &s) { updates.append(s); };

@@ -26,6 +26,7 @@ public:
     std::chrono::milliseconds delay { 0 };
     int asked = 0;
     bool fail = false;
+    double flowing = 0; // packets received between two reads, as a live stream has
 
     void setEvents(platform::PeerConnectionEvents) override {}
     QCoro::Task<QString> createOffer(std::optional<platform::MediaDirection>) override { co_return QString(); }
@@ -46,6 +47,8 @@ public:
         }
         if (fail)
             throw platform::MediaError::invalidState(QStringLiteral("the connection is closed"));
+        if (flowing > 0 && !reports.isEmpty())
+            reports[0].insert(QStringLiteral("packetsReceived"), reports[0].value(QStringLiteral("packetsReceived")).toDouble() + flowing);
         co_return QList<QVariantMap>(reports); // QCoro 0.8 moves from a co_returned lvalue
     }
     void close() override {}
@@ -101,8 +104,10 @@ private slots:
     {
         MonitorFixture f;
         f.stats.receive(1000, 0);
+        f.stats.flowing = 5;
         f.start();
         QTRY_VERIFY_WITH_TIMEOUT(f.reports() >= 2, 3000);
+        f.stats.flowing = 0;
         f.stats.receive(1090, 10);
         QTRY_VERIFY_WITH_TIMEOUT(!f.samples.isEmpty() && f.samples.last().packetLossPercent == 10.0, 2000);
         const auto before = f.reports();
@@ -120,6 +125,35 @@ private slots:
         QCOMPARE(f.monitor.currentSample(), QualityMetrics());
         QTest::qWait(400);
         QCOMPARE(f.reports(), before + 1);
+    }
+
+    // A dead path (nothing arrives, nothing is counted lost) is no excellent call: nothing is reported for it, also
+    // when the stream stops mid-call, while a window whose packets were all lost is reported as the loss it is.
+    void windowsWithoutPacketsAreNotReported()
+    {
+        MonitorFixture f;
+        f.stats.receive(0, 0);
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(f.samples.size() >= 4, 3000);
+        f.monitor.stop();
+        QTest::qWait(300);
+        QCOMPARE(f.reports(), 0);
+
+        f.samples.clear();
+        f.stats.receive(100, 0);
+        f.stats.flowing = 5;
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(f.reports() >= 1, 3000);
+        f.stats.flowing = 0; // the stream stops
+        QTest::qWait(250);
+        const auto before = f.reports();
+        QTest::qWait(500);
+        QCOMPARE(f.reports(), before);
+
+        f.stats.receive(100, 40); // all lost since
+        QTRY_COMPARE_WITH_TIMEOUT(f.reports(), before + 1, 2000);
+        QCOMPARE(f.server.requests("POST", f.path).last().json().value("packet_loss_percent").toDouble(), 100.0);
+        QVERIFY(f.server.requests("POST", f.path).last().json().value("mos_score").toDouble() < 2);
     }
 
     void aSampleStillBeingReadWhenStoppedIsDropped()
@@ -146,6 +180,7 @@ private slots:
         f.samples.clear();
         QTRY_VERIFY_WITH_TIMEOUT(!f.samples.isEmpty(), 2000);
         QCOMPARE(f.samples.first().packetLossPercent, 100.0 * 50 / 1050);
+        f.stats.flowing = 5;
         QTRY_VERIFY_WITH_TIMEOUT(f.reports() >= 1, 2000);
         QVERIFY(!f.server.requests("POST", f.path).first().json().contains("codec"));
     }

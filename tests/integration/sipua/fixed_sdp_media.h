@@ -61,8 +61,10 @@ private:
         if (std::exchange(m_remoteArrived, true))
             return;
         QTimer::singleShot(0, this, [this] {
-            if (!closed)
-                Q_EMIT remoteStreamAdded(QStringLiteral("remote-stream"));
+            if (closed)
+                return;
+            Q_EMIT remoteStreamAdded(QStringLiteral("remote-stream"));
+            Q_EMIT pathChanged(true);
         });
     }
 

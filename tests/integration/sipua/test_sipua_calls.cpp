@@ -63,16 +63,21 @@ private:
     std::unique_ptr<Party> m_bob;
     std::unique_ptr<Party> m_carol;
 
-    std::unique_ptr<Party> registered(const QString &user)
+    UaSettings settingsOf(const QString &user) const
     {
-        auto party = std::make_unique<Party>(user);
         UaSettings settings;
         settings.webSocketUrl = m_server.webSocketUrl();
         settings.address = SipAddress{user, KamailioServer::domain};
         settings.authorizationUser = user;
         settings.password = KamailioServer::user(user).password;
         settings.displayName = user.at(0).toUpper() + user.mid(1);
-        party->agent.start(settings);
+        return settings;
+    }
+
+    std::unique_ptr<Party> registered(const QString &user)
+    {
+        auto party = std::make_unique<Party>(user);
+        party->agent.start(settingsOf(user));
         return party;
     }
 
@@ -538,23 +543,44 @@ private Q_SLOTS:
     }
 
     // Last: it restarts the server under the calls.
-    void serverLossEndsTheCalls()
+    // The loss of the SIP server ends only the calls it was still setting up: an established call goes on (its
+    // media does not pass the server), and once its agent is registered again a re-INVITE gives the far end our
+    // new contact, so that the dialog carries a hang-up again.
+    void serverLossKeepsEstablishedCalls()
     {
         auto [outgoing, incoming] = establish(*m_alice, *m_bob);
         QVERIFY(incoming);
         const QString outId = outgoing->id();
-        const QString inId = incoming->id();
+        m_carol->agent.call(SipAddress{QStringLiteral("alice"), KamailioServer::domain});
+        QTRY_VERIFY_WITH_TIMEOUT(m_alice->incoming() && m_alice->incoming() != outgoing, 5000);
+        const QString ringingId = m_alice->incoming()->id();
+
         m_server.stop();
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.lastTransportIs(TransportState::Disconnected)
                                      && m_bob->recorder.lastTransportIs(TransportState::Disconnected),
                                  5000);
-        for (const auto &[party, id] : {std::pair{m_alice.get(), outId}, std::pair{m_bob.get(), inId}}) {
-            const auto *ended = party->recorder.last(id, CallStateKind::Ended);
-            QVERIFY(ended);
-            QCOMPARE(ended->event.originator, Originator::System);
-            QCOMPARE(ended->event.cause, QStringLiteral("Connection Error"));
-        }
+        const auto *ringingEnd = m_alice->recorder.last(ringingId, CallStateKind::Failed);
+        QVERIFY(ringingEnd);
+        QCOMPARE(ringingEnd->event.originator, Originator::System);
+        QCOMPARE(ringingEnd->event.cause, QStringLiteral("Connection Error"));
+        QVERIFY(!m_alice->recorder.last(outId, CallStateKind::Ended));
+        QCOMPARE(outgoing->sessionState(), SessionState::Confirmed);
+        QCOMPARE(incoming->sessionState(), SessionState::Confirmed);
+
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        m_alice->agent.start(settingsOf(QStringLiteral("alice")));
+        m_bob->agent.start(settingsOf(QStringLiteral("bob")));
+        m_carol->agent.start(settingsOf(QStringLiteral("carol")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.count(RegistrationState::Registered) == 2
+                                     && m_bob->recorder.count(RegistrationState::Registered) == 2,
+                                 5000);
+        // Each end refreshes; the one that goes first may meet the other's refresh or a far end not yet back.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_alice->recorder.reinviteOffers.isEmpty() || !m_bob->recorder.reinviteOffers.isEmpty(),
+                                 8000);
+        QTest::qWait(500);
+        incoming->terminate();
+        QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.last(outId, CallStateKind::Ended), 5000);
+        QCOMPARE(m_alice->recorder.last(outId, CallStateKind::Ended)->event.originator, Originator::Remote);
     }
 };
 

@@ -91,6 +91,30 @@ private slots:
         QTest::newRow("transferring") << call(CallStatus::Transferring) << "Transferring..." << "Hold" << "pause"
                                       << QColor(0xFF5B21B6);
     }
+
+    // A call kept through a lost audio path or a lost phone line says so where the time stands.
+    void statusLineWhileReconnecting_data()
+    {
+        QTest::addColumn<CallSession>("session");
+        QTest::addColumn<bool>("phoneOffline");
+        QTest::addColumn<QString>("line");
+        CallSession reconnecting = call(CallStatus::Active);
+        reconnecting.audioReconnecting = true;
+        CallSession held = call(CallStatus::Held);
+        held.isOnHold = true;
+        QTest::newRow("audio reconnecting") << reconnecting << false << "Reconnecting audio...";
+        QTest::newRow("audio first, with the line offline too") << reconnecting << true << "Reconnecting audio...";
+        QTest::newRow("line offline, audio flowing") << call(CallStatus::Active) << true << "12:34 · Reconnecting phone line...";
+        QTest::newRow("held, line offline") << held << true << "On Hold";
+        QTest::newRow("calling, line offline") << call(CallStatus::Ringing) << true << "Calling...";
+    }
+    void statusLineWhileReconnecting()
+    {
+        QFETCH(CallSession, session);
+        QFETCH(bool, phoneOffline);
+        QFETCH(QString, line);
+        QCOMPARE(statusLine(session, QStringLiteral("12:34"), phoneOffline), line);
+    }
     void statusLineAndHoldControl()
     {
         QFETCH(CallSession, session);

@@ -44,6 +44,8 @@ private slots:
         QTest::newRow("transport lost, talking") << ended << system << "Connection Error" << 0 << "" << "Connection lost";
         QTest::newRow("far end's media not authenticated") << ended << local << "Media Failure" << 488 << ""
                                                            << "Call ended: the audio connection could not be verified";
+        QTest::newRow("no audio path") << ended << local << "No Media Path" << 488 << ""
+                                       << "Call ended: no audio connection";
         QTest::newRow("refused answer") << failed << local << "Bad Media Description" << 0 << ""
                                         << "Call failed: Bad Media Description";
         // Ordinary ends need no words.

@@ -10,6 +10,8 @@ std::optional<QString> callEndReason(const sipua::CallStateEvent &event)
         return std::nullopt;
     if (event.originator == sipua::Originator::System && event.cause == QLatin1String("Connection Error"))
         return connectionLostReason();
+    if (event.cause == sipua::mediaLostCause)
+        return QStringLiteral("Call ended: no audio connection");
     if (event.cause == sipua::mediaFailureCause)
         return QStringLiteral("Call ended: the audio connection could not be verified");
     // The user's own hang-up, decline or cancel needs no words.

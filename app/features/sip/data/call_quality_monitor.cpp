@@ -71,7 +71,8 @@ QualityMetrics QualityMetrics::fromStats(const QList<QVariantMap> &reports, qint
     // A falling total (duplicates counted back) is no loss.
     const qint64 lost = std::max<qint64>(m.packetsLost - lastPacketsLost, 0);
     const qint64 received = std::max<qint64>(m.packetsReceived - lastPacketsReceived, 0);
-    m.packetLossPercent = lost + received == 0 ? 0.0 : 100.0 * double(lost) / double(lost + received);
+    m.windowPackets = lost + received;
+    m.packetLossPercent = m.windowPackets == 0 ? 0.0 : 100.0 * double(lost) / double(m.windowPackets);
     m.latencyMs = qint64(std::round(roundTripTime * 1000 / 2));
     m.mosScore = olvex::mosScore(m.jitterMs, double(m.latencyMs), m.packetLossPercent);
     return m;
@@ -127,8 +128,14 @@ void CallQualityMonitor::stop()
 
 void CallQualityMonitor::report()
 {
-    if (m_callUuid && m_current.mosScore != 0)
-        sendReport(m_api, *m_callUuid, m_current.toReportJson());
+    if (!m_callUuid || m_current.mosScore == 0)
+        return;
+    // Silence on the wire is no measure of quality: a dead path would otherwise read as a perfect call.
+    if (m_current.windowPackets == 0) {
+        qCDebug(lcQuality).noquote() << "CallQualityMonitor: No packets in this window, nothing reported";
+        return;
+    }
+    sendReport(m_api, *m_callUuid, m_current.toReportJson());
 }
 
 QCoro::Task<void> CallQualityMonitor::takeSample()

@@ -44,6 +44,8 @@ public:
     qint64 packetsLost = 0;
     qint64 bytesReceived = 0;
     std::optional<QString> codec; // "opus", as the media stack names it
+    // Received or lost since the previous sample: none means there is nothing to rate.
+    qint64 windowPackets = 0;
 
     bool operator==(const QualityMetrics &) const = default;
     QString codecText() const { return codec.value_or(QString()); }

@@ -126,6 +126,15 @@ void SipService::callStateChanged(sipua::Call *call, const sipua::CallStateEvent
                                           .arg(text(event.kind), id,
                                               incoming ? QStringLiteral("incoming") : QStringLiteral("outgoing"),
                                               text(event.originator), incoming ? "true" : "false");
+    if (!find(m_calls, id)) {
+        QObject::connect(call, &sipua::Call::mediaInterruptedChanged, this, [this, id](bool interrupted) {
+            if (const CallSession *s = find(m_sessions, id); s && s->status != CallStatus::Ended) {
+                CallSession next = *s;
+                next.audioReconnecting = interrupted;
+                store(next);
+            }
+        });
+    }
     put(m_calls, id, QPointer<sipua::Call>(call));
     if (!m_currentCallId) {
         m_currentCallId = id;

@@ -101,14 +101,23 @@ QCoro::Task<void> SipService::connect()
     // A retry still pending belongs to an earlier connection.
     m_retryTimer->stop();
     m_credentialsRefused = false;
-    clearRegistry(true);
+    const QString account = m_sipSettings && m_webSocketUrl
+        ? m_sipSettings->username + u'@' + m_sipSettings->domain + u' ' + *m_webSocketUrl
+        : QString();
+    // Calls that outlived the lost connection stay with their agent, which connects again under them.
+    const bool keepCalls = m_sipAgent && !m_sessions.isEmpty() && account == m_agentAccount;
+    if (!keepCalls)
+        clearRegistry(true);
     setStatus(SipConnectionStatus::Connecting);
     try {
         if (!m_sipSettings || !m_webSocketUrl)
             throw SipServiceException(QStringLiteral("SIP not configured"));
-        detachAgent();
-        m_sipAgent = std::make_unique<sipua::UserAgent>(m_mediaFactory);
-        m_sipAgent->addListener(this);
+        if (!keepCalls) {
+            detachAgent();
+            m_sipAgent = std::make_unique<sipua::UserAgent>(m_mediaFactory);
+            m_sipAgent->addListener(this);
+            m_agentAccount = account;
+        }
 
         sipua::UaSettings settings;
         settings.webSocketUrl = QUrl(*m_webSocketUrl);
@@ -121,6 +130,8 @@ QCoro::Task<void> SipService::connect()
         settings.t1 = m_options.t1;
         settings.keepAliveInterval = m_options.keepAliveInterval;
         settings.keepAliveTimeout = m_options.keepAliveTimeout;
+        settings.mediaConnectTimeout = m_options.mediaConnectTimeout;
+        settings.mediaRecoveryTimeout = m_options.mediaRecoveryTimeout;
         settings.iceGatheringTimeout = 500ms;
         for (const QVariantMap &entry : buildIceServers()) {
             settings.iceServers.append({ { entry.value(QStringLiteral("urls")).toString() },

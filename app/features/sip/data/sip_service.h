@@ -49,6 +49,10 @@ struct SipServiceOptions {
     // closing is noticed within 35 s (plus the time coarse timers may slip).
     std::chrono::milliseconds keepAliveInterval { 25000 };
     std::chrono::milliseconds keepAliveTimeout { 10000 };
+    // An answered call whose audio path is not up this long after the answer, or lost this long later (the
+    // far end's media stopped: plus the 3 s it takes to notice), ends with its reason.
+    std::chrono::milliseconds mediaConnectTimeout { 10000 };
+    std::chrono::milliseconds mediaRecoveryTimeout { 10000 };
     RetryTimerFactory retryTimer = makeEventLoopRetryTimer;
 };
 
@@ -150,6 +154,7 @@ private:
     Options m_options;
 
     std::unique_ptr<sipua::UserAgent> m_sipAgent;
+    QString m_agentAccount; // user, domain and server of m_sipAgent
     SipConnectionStatus m_status = SipConnectionStatus::Disconnected;
     std::optional<QString> m_statusMessage;
     int m_retryCount = 0;

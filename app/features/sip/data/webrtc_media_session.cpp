@@ -28,7 +28,22 @@ WebRtcMediaSession::WebRtcMediaSession(std::shared_ptr<platform::PeerConnection>
     events.localStreamAdded = [this](const QString &id) { emit localStreamAdded(id); };
     events.remoteStreamAdded = [this](const QString &id) { emit remoteStreamAdded(id); };
     events.failed = [this](const QString &message) { emit failed(message); };
+    events.connectionStateChanged = [this](platform::PeerConnectionState state) {
+        m_connected = state == platform::PeerConnectionState::Connected;
+        updatePath();
+    };
+    events.inboundMediaChanged = [this](bool flowing) {
+        m_inboundFlowing = flowing;
+        updatePath();
+    };
     m_connection->setEvents(std::move(events));
+}
+
+void WebRtcMediaSession::updatePath()
+{
+    const bool up = m_connected && m_inboundFlowing;
+    if (up != std::exchange(m_pathUp, up))
+        emit pathChanged(up);
 }
 
 WebRtcMediaSession::~WebRtcMediaSession() { close(); }

@@ -25,7 +25,12 @@ public:
     void close() override;
 
 private:
+    void updatePath();
+
     std::shared_ptr<platform::PeerConnection> m_connection;
+    bool m_connected = false;
+    bool m_inboundFlowing = true;
+    bool m_pathUp = false;
 };
 
 class WebRtcMediaSessionFactory : public sipua::MediaSessionFactory {

@@ -56,6 +56,7 @@ struct CallSession {
     Q_PROPERTY(QString serverCallUuid READ serverCallUuidText)
     Q_PROPERTY(QStringList conferenceParticipants MEMBER conferenceParticipants)
     Q_PROPERTY(QString endReason READ endReasonText)
+    Q_PROPERTY(bool audioReconnecting MEMBER audioReconnecting)
 public:
     QString id;
     CallDirection direction = CallDirection::Outbound;
@@ -76,6 +77,7 @@ public:
     QStringList conferenceParticipants;
     std::optional<QString> heldCall; // declared by the model, never set
     std::optional<QString> endReason; // why an ended call ended, for the user, when it was not a plain hang-up
+    bool audioReconnecting = false; // the audio path was lost and is waited for; the call ends if it stays lost
 
     bool operator==(const CallSession &) const = default;
     QString toString() const;

@@ -55,6 +55,9 @@ struct PeerConnectionEvents {
     std::function<void(PeerConnectionState)> connectionStateChanged = {};
     std::function<void(const QString &streamId)> localStreamAdded = {};
     std::function<void(const QString &streamId)> remoteStreamAdded = {};
+    // The far end's media stopped arriving (none for a few seconds while the negotiated direction has it send
+    // to us, the connection up) or arrives again. Flowing at first.
+    std::function<void(bool flowing)> inboundMediaChanged = {};
     // One RFC 4733 tone received from the far end, as its character.
     std::function<void(const QString &tone)> dtmfReceived = {};
     // A failure of the running media (device lost, pipeline error); the call may go on silently.

@@ -73,6 +73,8 @@ public:
 
 // The cause of a call ended because its media failed (the far end's media was not authenticated).
 inline constexpr QLatin1String mediaFailureCause("Media Failure");
+// The cause of a call ended because its audio path never came up or was lost for good.
+inline constexpr QLatin1String mediaLostCause("No Media Path");
 
 struct CallStateEvent {
     CallStateKind kind = CallStateKind::None;
@@ -115,6 +117,8 @@ public:
     virtual bool isMuted() const = 0;
     virtual bool isLocalHold() const = 0;
     virtual bool isRemoteHold() const = 0;
+    // The established call's audio path was lost and is being waited for (the call ends if it stays lost).
+    virtual bool isMediaInterrupted() const = 0;
     // A header of the initial INVITE (received for incoming calls, sent for outgoing ones), or a null string.
     virtual QString inviteHeader(const QString &name) const = 0;
 
@@ -143,6 +147,7 @@ public:
 Q_SIGNALS:
     // An INFO request arrived within the dialog (it was answered 200).
     void infoReceived(const QString &contentType, const QByteArray &body);
+    void mediaInterruptedChanged(bool interrupted);
 };
 
 } // namespace olvex::sipua

@@ -59,6 +59,9 @@ Q_SIGNALS:
     void remoteStreamAdded(const QVariant &stream);
     // The media cannot go on (the far end failed to authenticate it): the call ends.
     void failed(const QString &reason);
+    // The audio path between the two ends is up (connected, and the far end's media arrives when it is due)
+    // or down. Down at first.
+    void pathChanged(bool up);
 };
 
 class MediaSessionFactory {

@@ -36,6 +36,10 @@ struct UaSettings {
     // A WebSocket ping this often while connected; no pong within keepAliveTimeout means the path is dead.
     std::chrono::milliseconds keepAliveInterval{30000};
     std::chrono::milliseconds keepAliveTimeout{10000};
+    // An established call whose audio path is not up this long after the answer, or down this long later,
+    // is ended: nobody hears anybody.
+    std::chrono::milliseconds mediaConnectTimeout{10000};
+    std::chrono::milliseconds mediaRecoveryTimeout{10000};
 };
 
 } // namespace olvex::sipua

@@ -90,7 +90,10 @@ QColor ActiveCallViewModel::background() const { return call_screens::callBackgr
 QString ActiveCallViewModel::title() const { return call_screens::callerTitle(session()); }
 QString ActiveCallViewModel::subtitle() const { return call_screens::callerSubtitle(session()); }
 QString ActiveCallViewModel::initials() const { return call_screens::callerInitials(session()); }
-QString ActiveCallViewModel::statusLine() const { return call_screens::statusLine(session(), m_elapsed); }
+QString ActiveCallViewModel::statusLine() const
+{
+    return call_screens::statusLine(session(), m_elapsed, state().status != SipConnectionStatus::Registered);
+}
 QString ActiveCallViewModel::endReason() const { return view() == View::Ended ? session().endReasonText() : QString(); }
 QString ActiveCallViewModel::muteIcon() const { return call_screens::muteIcon(muted()); }
 QString ActiveCallViewModel::speakerIcon() const { return call_screens::speakerIcon(speakerOn()); }

@@ -55,13 +55,15 @@ IncomingCallView incomingCallView(const SipState &state)
     return s->status == CallStatus::Ringing ? IncomingCallView::Ringing : IncomingCallView::GoToCall;
 }
 
-QString statusLine(const CallSession &session, const QString &elapsed)
+QString statusLine(const CallSession &session, const QString &elapsed, bool phoneOffline)
 {
     switch (session.status) {
     case CallStatus::Ringing:
         return session.direction == CallDirection::Outbound ? QStringLiteral("Calling...") : QStringLiteral("Connecting...");
     case CallStatus::Active:
-        return elapsed;
+        if (session.audioReconnecting)
+            return QStringLiteral("Reconnecting audio...");
+        return phoneOffline ? elapsed + QStringLiteral(" · Reconnecting phone line...") : elapsed;
     case CallStatus::Held:
         return QStringLiteral("On Hold");
     case CallStatus::Transferring:

@@ -23,7 +23,8 @@ enum class IncomingCallView { Ringing, GoToCall, GoToPhone };
 IncomingCallView incomingCallView(const SipState &state);
 
 // The status line under the caller; `elapsed` is shown only while the call is active.
-QString statusLine(const CallSession &session, const QString &elapsed);
+// `phoneOffline`: the call goes on while the phone is not registered (it reconnects under the call).
+QString statusLine(const CallSession &session, const QString &elapsed, bool phoneOffline = false);
 QColor callBackground(CallStatus status);
 
 QString holdLabel(bool onHold);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+namespace olvex::sipua {
+
+// Whether an established call's audio path holds: it must be up within a bound of the answer, and once
+// lost, be back within another; otherwise the call is lost.
+class MediaWatch : public QObject {
+    Q_OBJECT
+public:
+    MediaWatch(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds recoveryTimeout,
+               QObject *parent = nullptr);
+
+    // The call is answered: from now on the path is due.
+    void established();
+    void pathChanged(bool up);
+    // The path was up and is gone.
+    bool interrupted() const { return m_interrupted; }
+
+Q_SIGNALS:
+    void interruptedChanged(bool interrupted);
+    void lost();
+
+private:
+    void setInterrupted(bool interrupted);
+
+    std::chrono::milliseconds m_connectTimeout;
+    std::chrono::milliseconds m_recoveryTimeout;
+    QTimer m_deadline;
+    bool m_established = false;
+    bool m_up = false;
+    bool m_wasUp = false;
+    bool m_interrupted = false;
+};
+
+} // namespace olvex::sipua
