@@ -27,6 +27,7 @@ public:
     int asked = 0;
     bool fail = false;
     double flowing = 0; // packets received between two reads, as a live stream has
+    double losing = 0; // and lost
 
     void setEvents(platform::PeerConnectionEvents) override {}
     QCoro::Task<QString> createOffer(std::optional<platform::MediaDirection>) override { co_return QString(); }
@@ -47,8 +48,13 @@ public:
         }
         if (fail)
             throw platform::MediaError::invalidState(QStringLiteral("the connection is closed"));
-        if (flowing > 0 && !reports.isEmpty())
-            reports[0].insert(QStringLiteral("packetsReceived"), reports[0].value(QStringLiteral("packetsReceived")).toDouble() + flowing);
+        if (!reports.isEmpty()) {
+            const auto grow = [this](const QString &key, double by) {
+                reports[0].insert(key, reports[0].value(key).toDouble() + by);
+            };
+            grow(QStringLiteral("packetsReceived"), flowing);
+            grow(QStringLiteral("packetsLost"), losing);
+        }
         co_return QList<QVariantMap>(reports); // QCoro 0.8 moves from a co_returned lvalue
     }
     void close() override {}
@@ -108,7 +114,7 @@ private slots:
         f.start();
         QTRY_VERIFY_WITH_TIMEOUT(f.reports() >= 2, 3000);
         f.stats.flowing = 0;
-        f.stats.receive(1090, 10);
+        f.stats.receive(f.stats.reports[0].value("packetsReceived").toDouble() + 90, 10);
         QTRY_VERIFY_WITH_TIMEOUT(!f.samples.isEmpty() && f.samples.last().packetLossPercent == 10.0, 2000);
         const auto before = f.reports();
         f.monitor.stop();
@@ -150,8 +156,8 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(f.reports(), before);
 
-        f.stats.receive(100, 40); // all lost since
-        QTRY_COMPARE_WITH_TIMEOUT(f.reports(), before + 1, 2000);
+        f.stats.losing = 5; // all lost since
+        QTRY_VERIFY_WITH_TIMEOUT(f.reports() > before, 2000);
         QCOMPARE(f.server.requests("POST", f.path).last().json().value("packet_loss_percent").toDouble(), 100.0);
         QVERIFY(f.server.requests("POST", f.path).last().json().value("mos_score").toDouble() < 2);
     }

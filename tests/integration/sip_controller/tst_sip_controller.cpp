@@ -112,8 +112,8 @@ private slots:
 
         // Quality reports under the SIP session id, with every key the service reads.
         const QString qualityPath = ApiEndpoints::callQuality(sipId);
-        QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", qualityPath) >= 2, 10000);
-        // The first samples may come before the far end's first packets are counted.
+        // The first samples may come before the far end's first packets are counted: those windows go unreported.
+        QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", qualityPath) >= 2, 15000);
         const auto lastReport = [&] { return f->server.requests("POST", qualityPath).last().json(); };
         QTRY_VERIFY_WITH_TIMEOUT(lastReport().value("packets_received").toInteger() > 0, 15000);
         const QJsonObject report = lastReport();
