@@ -102,7 +102,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         terminator.closeTlsKeepTcp();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.lastTransportIs(TransportState::Disconnected), 5000);
+        QVERIFY(QTest::qWaitFor([&] { return recorder.lastTransportIs(TransportState::Disconnected); }, 5000));
         const qint64 noticed = clock.elapsed();
         qInfo("TLS close_notify with TCP left open noticed in %lld ms", noticed);
         QVERIFY2(noticed < 300, qPrintable(QStringLiteral("%1 ms").arg(noticed)));
