@@ -148,12 +148,12 @@ private slots:
         CatchAllProxy proxy;
         LogCapture log(QStringLiteral("olvex.messaging.info=true"), "olvex.messaging");
         QCOMPARE(failureOf(f.webSocket().connect()), QString());
+        QTest::qWait(300);
+        QCOMPARE(proxy.connections(), 0);
         QCOMPARE(f.webSocket().state(), State::error);
         QVERIFY2(log.text().contains(
                      QLatin1String("The real-time server must be reached over an encrypted connection (wss://)")),
             qPrintable(log.text()));
-        QTest::qWait(300);
-        QCOMPARE(proxy.connections(), 0);
         QVERIFY(f.pusher.socketIds().isEmpty());
     }
 
