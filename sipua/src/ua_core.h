@@ -37,6 +37,7 @@ public:
     void registerAgain();
     bool isRegistered() const;
     TransportState transportState() const { return m_transport.state(); }
+    QList<QSslError> certificateErrors() const { return m_transport.certificateErrors(); }
     Call *placeCall(const SipAddress &target, const CallOptions &options);
     // Throws SipError when the agent cannot place calls now or an extra header is refused.
     SipCall *startCall(const QString &targetUri, const QString &remoteUser, const QStringList &extraHeaders);

@@ -50,6 +50,11 @@ TransportState UserAgent::transportState() const
     return d->transportState();
 }
 
+QList<QSslError> UserAgent::certificateErrors() const
+{
+    return d->certificateErrors();
+}
+
 Call *UserAgent::call(const SipAddress &target, const CallOptions &options)
 {
     return d->placeCall(target, options);

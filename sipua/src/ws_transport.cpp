@@ -58,6 +58,7 @@ void WsTransport::open(const QUrl &url, const QString &origin, std::chrono::mill
 {
     abort();
     m_keepAliveSettings = keepAlive;
+    m_certificateErrors.clear();
     m_secure = url.scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
     m_socket = new QWebSocket(origin, QWebSocketProtocol::VersionLatest, this);
     m_socket->setMaxAllowedIncomingMessageSize(maxMessageSize);
@@ -78,13 +79,19 @@ void WsTransport::open(const QUrl &url, const QString &origin, std::chrono::mill
         m_keepAlive.start(m_keepAliveSettings.interval);
     });
     // Certificate errors are reported and never ignored: the handshake fails.
-    connect(m_socket, &QWebSocket::sslErrors, this, [](const QList<QSslError> &errors) {
+    connect(m_socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
         for (const QSslError &error : errors)
             qCWarning(lcSip) << "TLS error on the SIP WebSocket:" << error.errorString();
+        m_certificateErrors = errors;
     });
-    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-        if (m_socket)
-            qCDebug(lcSip) << "WebSocket error:" << m_socket->errorString();
+    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError error) {
+        if (!m_socket)
+            return;
+        qCDebug(lcSip) << "WebSocket error:" << m_socket->errorString();
+        // A TLS close_notify is reported only as this error, while TCP may stay open until the next
+        // keep-alive: the server is gone either way.
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            onDisconnected();
     });
     QWebSocketHandshakeOptions options;
     options.setSubprotocols({QStringLiteral("sip")});

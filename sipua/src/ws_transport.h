@@ -3,6 +3,7 @@
 #include "olvex/sipua/ua_listener.h"
 
 #include <QObject>
+#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 
@@ -38,6 +39,8 @@ public:
 
     TransportState state() const { return m_state; }
     bool isSecure() const { return m_secure; }
+    // The certificate checks that refused the server of the last open(); empty when none did.
+    QList<QSslError> certificateErrors() const { return m_certificateErrors; }
 
 Q_SIGNALS:
     void stateChanged(olvex::sipua::TransportState state);
@@ -58,6 +61,7 @@ private:
     QTimer m_keepAlive;
     QTimer m_pongDeadline;
     KeepAlive m_keepAliveSettings{};
+    QList<QSslError> m_certificateErrors;
 
     TransportState m_state = TransportState::None;
     bool m_secure = false;

@@ -2,6 +2,7 @@
 
 #include "failures.h"
 
+#include "core/network/certificate_failure.h"
 #include "core/network/http_failure.h"
 
 #include <QJsonObject>
@@ -81,7 +82,9 @@ NetworkException ErrorHandler::handleHttpError(const HttpFailure &failure, std::
     case HttpFailure::Kind::receiveTimeout:
         return timeout();
     case HttpFailure::Kind::badCertificate:
-        return fixed("Invalid SSL certificate", "BAD_CERTIFICATE");
+        return NetworkException(
+            certificateFailureText(failure.certificateErrors()).value_or(QStringLiteral("Invalid SSL certificate")),
+            QStringLiteral("BAD_CERTIFICATE"));
     case HttpFailure::Kind::cancel:
         return fixed("Request cancelled", "CANCELLED");
     case HttpFailure::Kind::connectionError:

@@ -16,4 +16,11 @@ HttpFailure::HttpFailure(Kind kind, QString message, QString uri, std::optional<
 {
 }
 
+HttpFailure HttpFailure::badCertificate(QString message, QString uri, QList<QSslError> certificateErrors)
+{
+    HttpFailure failure(Kind::badCertificate, std::move(message), std::move(uri));
+    failure.m_certificateErrors = std::move(certificateErrors);
+    return failure;
+}
+
 } // namespace olvex

@@ -2,6 +2,7 @@
 
 #include "http_failure.h"
 #include "origin.h"
+#include "plain_text_rule.h"
 #include "reply_size_limit.h"
 
 #include <QHttpMultiPart>
@@ -116,6 +117,9 @@ QUrl HttpTransport::url(const ApiRequest &request) const
 QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
 {
     const QUrl target = url(request);
+    // Refused before a socket is opened: the body may hold a password, the headers a token.
+    if (const auto refusal = plainTextRefusal(target))
+        throw HttpFailure(HttpFailure::Kind::unknown, *refusal, target.toString());
     QNetworkRequest req(target);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     const bool multipart = std::holds_alternative<MultipartBody>(request.body);
@@ -152,6 +156,8 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
 
     bool redirectRefused = false;
     QNetworkReply *r = reply.get();
+    QList<QSslError> certificateErrors;
+    QObject::connect(r, &QNetworkReply::sslErrors, r, [&](const QList<QSslError> &errors) { certificateErrors = errors; });
     const ReplySizeLimit sizeLimit(r, request.maxResponseBytes);
     if (request.cancelWith) {
         if (!*request.cancelWith)
@@ -195,6 +201,8 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
         throw HttpFailure(status.isValid() ? HttpFailure::Kind::receiveTimeout : HttpFailure::Kind::connectionTimeout,
             QStringLiteral("No progress within %1 ms").arg(m_timeout.count()), uri);
     }
+    if (error == QNetworkReply::SslHandshakeFailedError)
+        throw HttpFailure::badCertificate(r->errorString(), uri, certificateErrors);
     const bool transportError = error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied);
     if (transportError || !status.isValid())
         throw HttpFailure(kindOfNetworkError(error), r->errorString(), uri);

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/origin.h"
+#include "core/network/plain_text_rule.h"
 #include "core/network/reply_size_limit.h"
 #include "core/platform/platform.h"
 #include "core/storage/secure_storage_service.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QImageReader>
 #include <QNetworkReply>
 #include <QPointer>
@@ -26,15 +26,6 @@
 namespace olvex {
 
 namespace {
-
-bool isLoopback(const QUrl &url)
-{
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 // At most maxSide on the longer side, turned upright as the camera recorded it.
 QImage decodeAtDisplaySize(QIODevice *device)
@@ -107,7 +98,7 @@ std::optional<QUrl> RemotePictureLoader::acceptedUrl(const QString &address)
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
-    if (url.scheme() == u"https" || (url.scheme() == u"http" && isLoopback(url)))
+    if (url.scheme() == u"https" || (url.scheme() == u"http" && isLoopbackHost(url.host())))
         return url;
     return std::nullopt;
 }

@@ -4,7 +4,10 @@
 #include "core/network/api_endpoints.h"
 #include "core/network/http_log.h"
 
+#include <olvex/test/catch_all_proxy.h>
 #include <olvex/test/log_capture.h>
+#include <olvex/test/throw_away_ca.h>
+#include <olvex/test/tls_terminator.h>
 #include <olvex/test/peak_memory.h>
 
 #include <QJsonArray>
@@ -65,7 +68,74 @@ HttpFailure::Kind kindOf(std::exception_ptr failure)
 
 class TestApiClient : public QObject {
     Q_OBJECT
+    olvex::test::ThrowAwayCa m_trustedCa;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_trustedCa.isValid(), qPrintable(m_trustedCa.errorString()));
+        olvex::test::trustInThisProcess(m_trustedCa.certificate());
+    }
+
+    // The stand-in behind a TLS terminator whose certificate is good, from an unknown issuer, or for another host.
+    void certificates_data()
+    {
+        QTest::addColumn<bool>("fromTrustedCa");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown"); // empty: answered
+        QTest::newRow("trusted") << true << "IP:127.0.0.1" << "";
+        QTest::newRow("issuer not trusted") << false << "IP:127.0.0.1" << "The server's certificate is not trusted";
+        QTest::newRow("for another name") << true << "DNS:api.elsewhere.test" << "The server's certificate is for another name";
+    }
+
+    void certificates()
+    {
+        QFETCH(bool, fromTrustedCa);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        ApiFixture f;
+        addTestRoutes(f.server);
+        olvex::test::ThrowAwayCa stranger(QStringLiteral("Unknown CA"));
+        olvex::test::ThrowAwayCa &ca = fromTrustedCa ? m_trustedCa : stranger;
+        QVERIFY2(ca.isValid(), qPrintable(ca.errorString()));
+        olvex::test::TlsTerminator terminator(ca.issue({ name }), f.server.port());
+        QVERIFY2(terminator.listen(), qPrintable(terminator.errorString()));
+        ApiClient client(f.storage, ApiClient::Options { QStringLiteral("https://127.0.0.1:%1").arg(terminator.port()) });
+        const auto [response, failure, done] = settle(client.get(echoPath));
+        QVERIFY(done);
+        if (shown.isEmpty()) {
+            QVERIFY(!failure);
+            QCOMPARE(f.server.requests("GET", echoPath).size(), 1);
+            return;
+        }
+        QCOMPARE(kindOf(failure), HttpFailure::Kind::badCertificate);
+        const NetworkException e = ErrorHandler::handle(failure);
+        QCOMPARE(e.code(), std::optional<QString>("BAD_CERTIFICATE"));
+        QCOMPARE(e.message(), shown);
+        QCOMPARE(terminator.handshakesCompleted(), 0);
+        QVERIFY(f.server.requests().isEmpty());
+    }
+
+    // A password or a token in the clear only to this machine: a request to a remote http:// address ends before a
+    // connection is opened. Were one opened, it would reach the loopback proxy, as the https:// request does.
+    void plainTextToAnotherHostIsRefusedBeforeAnythingIsSent()
+    {
+        ApiFixture f;
+        olvex::testing::CatchAllProxy proxy;
+        ApiClient plain(f.storage, ApiClient::Options { QStringLiteral("http://10.253.42.7:8000") });
+        const QJsonObject credentials { { "email", "alex.morgan@olvex.test" }, { "password", "harbor-demo-1" } };
+        const auto [response, failure, done] = settle(plain.post(ApiEndpoints::authLogin, QJsonValue(credentials)));
+        QVERIFY(done);
+        const NetworkException e = ErrorHandler::handle(failure);
+        QCOMPARE(e.message(), QStringLiteral("The server must be reached over an encrypted connection (https://)"));
+        QCOMPARE(proxy.connections(), 0);
+
+        ApiClient encrypted(f.storage, ApiClient::Options { QStringLiteral("https://10.253.42.7:8443"), std::chrono::seconds(5) });
+        const auto [response2, failure2, done2] = settle(encrypted.get(echoPath));
+        QVERIFY(failure2);
+        QVERIFY(proxy.connections() > 0); // Qt tries a dropped connection again
+    }
+
     void authorizationHeader_data()
     {
         QTest::addColumn<QString>("path");

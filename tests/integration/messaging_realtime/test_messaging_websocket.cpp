@@ -5,6 +5,9 @@
 
 #include "core/network/api_endpoints.h"
 
+#include <olvex/test/catch_all_proxy.h>
+#include <olvex/test/log_capture.h>
+
 #include <QJsonDocument>
 #include <QSignalSpy>
 
@@ -133,6 +136,25 @@ private slots:
         f.webSocket().subscribeToPhoneNumber(7);
         QTRY_VERIFY_WITH_TIMEOUT(f.webSocket().channelNames().isEmpty(), 5000);
         QCOMPARE(f.standin.requests("POST", ApiEndpoints::broadcastingAuth).size(), 0);
+    }
+
+    // Channel authorisations and messages in the clear only to this machine. Were a connection opened, it would
+    // reach the loopback proxy (the stand-in and our server on loopback are reached without it).
+    void plainTextToAnotherHostIsRefusedBeforeAnythingIsSent()
+    {
+        RealtimeFixture f;
+        QVERIFY(f.signIn());
+        standin::broadcasting(f.standin).host = QStringLiteral("10.253.42.7");
+        CatchAllProxy proxy;
+        LogCapture log(QStringLiteral("olvex.messaging.info=true"), "olvex.messaging");
+        QCOMPARE(failureOf(f.webSocket().connect()), QString());
+        QTest::qWait(300);
+        QCOMPARE(proxy.connections(), 0);
+        QCOMPARE(f.webSocket().state(), State::error);
+        QVERIFY2(log.text().contains(
+                     QLatin1String("The real-time server must be reached over an encrypted connection (wss://)")),
+            qPrintable(log.text()));
+        QVERIFY(f.pusher.socketIds().isEmpty());
     }
 
     void aServerThatNeverConfirmsEndsInErrorAndIsRetried()

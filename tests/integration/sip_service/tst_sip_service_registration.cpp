@@ -3,6 +3,8 @@
 #include "features/sip/data/sip_service.h"
 #include "olvex/test/kamailio_server.h"
 #include "olvex/test/log_capture.h"
+#include "olvex/test/throw_away_ca.h"
+#include "olvex/test/tls_terminator.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -121,9 +123,15 @@ class TestSipServiceRegistration : public QObject {
     QString url() const { return m_server.webSocketUrl().toString(); }
 
     KamailioServer m_server;
+    test::ThrowAwayCa m_trustedCa;
 
 private slots:
-    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.errorString())); }
+    void initTestCase()
+    {
+        QVERIFY2(m_trustedCa.isValid(), qPrintable(m_trustedCa.errorString()));
+        test::trustInThisProcess(m_trustedCa.certificate());
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    }
 
     void registersAndWithdrawsOnDisconnect()
     {
@@ -301,6 +309,50 @@ private slots:
             QCOMPARE(registrar.registers, firstAttempt);
         QCOMPARE(service.status(), SipConnectionStatus::Error);
         QCOMPARE(service.statusMessage(), std::optional<QString>(shown));
+        auto stop = service.disconnect();
+    }
+
+    // Kamailio behind a TLS terminator whose certificate is good, from an unknown issuer, or for another host.
+    void refusedCertificateIsNamedWhileRetried_data()
+    {
+        QTest::addColumn<bool>("fromTrustedCa");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown"); // empty: registers
+        QTest::newRow("trusted") << true << "IP:127.0.0.1" << "";
+        QTest::newRow("issuer not trusted") << false << "IP:127.0.0.1" << "The server's certificate is not trusted";
+        QTest::newRow("for another name") << true << "DNS:sip.elsewhere.test"
+                                          << "The server's certificate is for another name";
+    }
+    void refusedCertificateIsNamedWhileRetried()
+    {
+        QFETCH(bool, fromTrustedCa);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        test::ThrowAwayCa stranger(QStringLiteral("Unknown CA"));
+        test::ThrowAwayCa &ca = fromTrustedCa ? m_trustedCa : stranger;
+        QVERIFY2(ca.isValid(), qPrintable(ca.errorString()));
+        test::TlsTerminator terminator(ca.issue({ name }), m_server.port());
+        QVERIFY2(terminator.listen(), qPrintable(terminator.errorString()));
+        SipService service(nullptr, fastOptions());
+        StatusLog log;
+        log.attach(service);
+        auto start = service.initialize({}, account("alice"), QStringLiteral("wss://127.0.0.1:%1").arg(terminator.port()));
+        if (shown.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Registered, 10000);
+            QCOMPARE(log.count(SipConnectionStatus::Error), 0);
+            auto stop = service.disconnect();
+            return;
+        }
+        // On the retry schedule (50..250 ms here), each attempt says why again.
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(SipConnectionStatus::Error) >= 3, 10000);
+        for (int i = 0; i < log.statuses.size(); ++i) {
+            if (log.statuses[i] == SipConnectionStatus::Error)
+                QCOMPARE(log.messages[i], std::optional<QString>(shown));
+        }
+        QCOMPARE(log.count(SipConnectionStatus::Disconnected), 0);
+        QVERIFY(!log.statuses.contains(SipConnectionStatus::Connected));
+        QCOMPARE(terminator.handshakesCompleted(), 0);
+        QVERIFY(terminator.connectionsAccepted() >= 3);
         auto stop = service.disconnect();
     }
 

@@ -4,7 +4,10 @@
 #include "features/app_shell/router/app_router.h"
 #include "features/auth/presentation/password_reset_controller.h"
 
+#include <olvex/test/catch_all_proxy.h>
 #include <olvex/test/quick_window.h>
+#include <olvex/test/throw_away_ca.h>
+#include <olvex/test/tls_terminator.h>
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -143,6 +146,51 @@ private slots:
         QVERIFY(s.click("eyeButton"));
         QCOMPARE(s.find("passwordField")->property("echoMode").toInt(), 2);
         QCOMPARE(s.router().location(), QString("/login"));
+    }
+
+    // What the user reads when the service cannot be trusted with the password; it never reached the service.
+    void untrustworthyServiceIsNamed_data()
+    {
+        QTest::addColumn<QString>("certificateFor"); // empty: plain http:// to a remote address
+        QTest::addColumn<bool>("fromTrustedCa");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain text to another host")
+            << "" << false << "The server must be reached over an encrypted connection (https://)";
+        QTest::newRow("certificate from an unknown issuer")
+            << "IP:127.0.0.1" << false << "The server's certificate is not trusted";
+        QTest::newRow("certificate for another name")
+            << "DNS:api.elsewhere.test" << true << "The server's certificate is for another name";
+    }
+
+    void untrustworthyServiceIsNamed()
+    {
+        QFETCH(QString, certificateFor);
+        QFETCH(bool, fromTrustedCa);
+        QFETCH(QString, shown);
+        static olvex::test::ThrowAwayCa trusted;
+        QVERIFY2(trusted.isValid(), qPrintable(trusted.errorString()));
+        olvex::test::trustInThisProcess(trusted.certificate());
+        olvex::test::ThrowAwayCa stranger(QStringLiteral("Unknown CA"));
+        AuthFixture f;
+        std::unique_ptr<olvex::test::TlsTerminator> terminator;
+        if (certificateFor.isEmpty()) {
+            EnvConfig::setValues({ { "API_BASE_URL", "http://10.253.42.7:8000" } });
+        } else {
+            terminator = std::make_unique<olvex::test::TlsTerminator>(
+                (fromTrustedCa ? trusted : stranger).issue({ certificateFor }), f.server.port());
+            QVERIFY2(terminator->listen(), qPrintable(terminator->errorString()));
+            EnvConfig::setValues({ { "API_BASE_URL", QStringLiteral("https://127.0.0.1:%1").arg(terminator->port()) } });
+        }
+        CatchAllProxy proxy;
+        Screens s(f);
+        QVERIFY(s.waitFor("emailField"));
+        QVERIFY(s.type("emailField", alexEmail));
+        QVERIFY(s.type("passwordField", alexPassword));
+        QVERIFY(s.click("signInButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.errorBarText(), shown, 5000);
+        QCOMPARE(s.router().location(), QString("/login"));
+        QCOMPARE(proxy.connections(), 0);
+        QVERIFY(f.server.requests().isEmpty());
     }
 
     void secondFactorSaysSoAndStaysOnTheForm()

@@ -31,6 +31,15 @@ std::exception_ptr http(Kind kind, std::optional<ApiResponse> r = std::nullopt, 
     return std::make_exception_ptr(HttpFailure(kind, std::move(message), QStringLiteral("http://127.0.0.1/x"), std::move(r), inner));
 }
 
+std::exception_ptr certificate(QList<QSslError::SslError> errors)
+{
+    QList<QSslError> found;
+    for (QSslError::SslError error : errors)
+        found.append(QSslError(error));
+    return std::make_exception_ptr(
+        HttpFailure::badCertificate(QStringLiteral("SSL handshake failed"), QStringLiteral("https://127.0.0.1/x"), found));
+}
+
 class DerivedSocketFailure : public SocketFailure {
 public:
     using SocketFailure::SocketFailure;
@@ -55,6 +64,21 @@ private slots:
         QTest::newRow("send time-out") << http(Kind::sendTimeout) << "TIMEOUT" << "Request timed out" << -1 << false;
         QTest::newRow("receive time-out") << http(Kind::receiveTimeout) << "TIMEOUT" << "Request timed out" << -1 << false;
         QTest::newRow("bad certificate") << http(Kind::badCertificate) << "BAD_CERTIFICATE" << "Invalid SSL certificate" << -1 << false;
+        // Which check refused the server's certificate, as the user needs it to get it mended.
+        QTest::newRow("certificate from an unknown issuer")
+            << certificate({ QSslError::UnableToGetLocalIssuerCertificate, QSslError::UnableToVerifyFirstCertificate })
+            << "BAD_CERTIFICATE" << "The server's certificate is not trusted" << -1 << false;
+        QTest::newRow("self-signed certificate") << certificate({ QSslError::SelfSignedCertificate }) << "BAD_CERTIFICATE"
+                                                 << "The server's certificate is not trusted" << -1 << false;
+        QTest::newRow("certificate for another name") << certificate({ QSslError::HostNameMismatch }) << "BAD_CERTIFICATE"
+                                                      << "The server's certificate is for another name" << -1 << false;
+        QTest::newRow("unknown issuer and another name")
+            << certificate({ QSslError::HostNameMismatch, QSslError::SelfSignedCertificate }) << "BAD_CERTIFICATE"
+            << "The server's certificate is not trusted" << -1 << false;
+        QTest::newRow("expired certificate") << certificate({ QSslError::CertificateExpired }) << "BAD_CERTIFICATE"
+                                             << "The server's certificate is out of date" << -1 << false;
+        QTest::newRow("other certificate failure") << certificate({ QSslError::CertificateRevoked }) << "BAD_CERTIFICATE"
+                                                   << "Invalid SSL certificate" << -1 << false;
         QTest::newRow("cancelled") << http(Kind::cancel) << "CANCELLED" << "Request cancelled" << -1 << false;
         QTest::newRow("connection error") << http(Kind::connectionError) << "NO_CONNECTION" << "No internet connection" << -1 << false;
         QTest::newRow("unknown over a socket failure")

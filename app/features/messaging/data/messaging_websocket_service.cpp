@@ -7,6 +7,7 @@
 #include "core/network/api_client.h"
 #include "core/network/api_endpoints.h"
 #include "core/network/http_failure.h"
+#include "core/network/plain_text_rule.h"
 #include "core/platform/platform.h"
 #include "core/storage/secure_storage_service.h"
 
@@ -164,6 +165,12 @@ QCoro::Task<void> MessagingWebSocketService::connect()
         const QString apiBase = EnvConfig::apiBaseUrl();
         if (apiBase.startsWith(QLatin1String("https://")) && !config.useTLS)
             throw std::runtime_error("Refusing an unencrypted real-time connection for an https API");
+        QUrl server;
+        server.setScheme(config.useTLS ? QStringLiteral("wss") : QStringLiteral("ws"));
+        server.setHost(config.host);
+        // The channel authorisations and the messages would cross the network readable.
+        if (const auto refusal = plainTextRefusal(server))
+            throw std::runtime_error(refusal->toStdString());
         const BroadcastConfig::AuthTarget auth = config.authTarget(apiBase);
         if (auth.warning)
             qCWarning(lcMessaging).noquote() << *auth.warning;

@@ -5,6 +5,8 @@
 
 #include "features/sip/data/webrtc_media_session.h"
 
+#include "core/network/certificate_failure.h"
+
 #include <olvex/platform/webrtc_media.h>
 #include <olvex/sipua/sip_error.h>
 
@@ -236,7 +238,11 @@ void SipService::transportStateChanged(sipua::TransportState state)
         // The refusal stays shown: reconnecting would only send the refused credentials again.
         if (m_credentialsRefused)
             break;
-        setStatus(SipConnectionStatus::Disconnected);
+        // A refused certificate is said in words and stays said while the retries run into it again.
+        if (const auto refused = certificateFailureText(m_sipAgent ? m_sipAgent->certificateErrors() : QList<QSslError>()))
+            setStatus(SipConnectionStatus::Error, refused);
+        else
+            setStatus(SipConnectionStatus::Disconnected);
         scheduleRetry();
         break;
     }

@@ -6,6 +6,7 @@
 #include "olvex/sipua/ua_settings.h"
 
 #include <QObject>
+#include <QSslError>
 
 #include <memory>
 
@@ -39,6 +40,9 @@ public:
 
     bool isRegistered() const;
     TransportState transportState() const;
+    // Why the server of the last start() was refused, when its certificate was: read it on a Disconnected report.
+    // Empty when no certificate check failed.
+    QList<QSslError> certificateErrors() const;
 
     // Places a voice-only call; its CallInitiation report follows from the event loop. Throws SipError when the
     // target or an extra header is invalid, the agent is not connected or has no media factory.
