@@ -360,12 +360,15 @@ private slots:
     }
 
     // A call lost with the SIP connection says so, then the page leaves as after a failure.
-    void aCallLostWithTheConnectionSaysSo()
+    // A call goes on through a lost SIP connection (its audio does not pass the server): the page stays and says
+    // that the phone line reconnects, in the smallest window too, until it is back.
+    void aCallKeptThroughALostConnectionSaysSo()
     {
         auto f = fixture();
         f->signIn();
         FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
         CallScreens s(*f);
+        s.window->resize(QSize(400, 300));
         QVERIFY(ready(s, alice));
         settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
         QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
@@ -373,12 +376,24 @@ private slots:
         QVERIFY(s.shows(CallStatus::Active));
         QVERIFY(s.at(QStringLiteral("/call")));
 
-        const auto restart = qScopeGuard([&] { QVERIFY(m_peers.kamailio.start()); });
+        const auto restart = qScopeGuard([&] {
+            if (!m_peers.kamailio.isRunning())
+                QVERIFY(m_peers.kamailio.start());
+        });
         QVERIFY(m_peers.kamailio.stop());
-        QVERIFY(s.waitFor("callEndReason", 10000));
-        QCOMPARE(s.text("callEndReason"), QString("Connection lost"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.text("callStatus").endsWith(QStringLiteral(" · Reconnecting phone line...")), 5000);
+        QVERIFY(s.inside(s.find("callStatus")));
+        s.saveShot(QStringLiteral("call-reconnecting-line"));
+        QTest::qWait(1000);
         QCOMPARE(s.router().location(), QString("/call"));
+        QVERIFY(!s.find("callEndReason") || s.text("callEndReason").isEmpty());
+
+        QVERIFY(m_peers.kamailio.start());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.text("callStatus").contains(QStringLiteral("Reconnecting")), 10000);
+        QCOMPARE(s.router().location(), QString("/call"));
+        QVERIFY(s.click("hangupButtonDisc"));
         QVERIFY(s.at(QStringLiteral("/phone")));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended), 5000);
     }
 
     // When the engine did not end the call a click asked for, the user can click again.
