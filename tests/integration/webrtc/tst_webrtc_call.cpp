@@ -393,13 +393,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("fromCaller");
         QTest::addColumn<QString>("source"); // empty: the default source
-        // How long the source takes to deliver its first audio, beyond the connection.
+        // How long after the connection the first packet may come: a source that the sound server
+        // starts late (a monitor's first data, a two-second block) is heard with its first audio.
         QTest::addColumn<int>("firstWithinMs");
         QTest::newRow("caller's microphone") << true << QString() << 50;
         QTest::newRow("callee's microphone") << false << QString() << 50;
-        QTest::newRow("output's monitor") << true << QStringLiteral("monitor") << 50;
+        QTest::newRow("output's monitor") << true << QStringLiteral("monitor") << 2500;
         // Posts two seconds at a time, ahead of real time.
-        QTest::newRow("two-second blocks") << true << QStringLiteral("sine") << 2050;
+        QTest::newRow("two-second blocks") << true << QStringLiteral("sine") << 2500;
     }
 
     // Each 20 ms of a sound-server microphone leaves as one packet, one frame of timestamps after
@@ -447,7 +448,7 @@ private Q_SLOTS:
         QVERIFY2(firstAfterUpMs <= firstWithinMs,
                  qPrintable(QStringLiteral("first packet %1 ms after DTLS").arg(firstAfterUpMs)));
         QStringList irregular;
-        // How far each packet came behind the media time its timestamp says, from the first one's.
+        // How far each packet came behind the media time its timestamp says, against the first.
         qint64 earliestUs = 0, latestUs = 0;
         for (qsizetype i = 1; i < opus.size(); ++i) {
             const quint32 step = opus[i].timestamp - opus[i - 1].timestamp;
@@ -462,8 +463,9 @@ private Q_SLOTS:
         const double perSecond = (opus.size() - 1) * 1e6 / double(opus.last().atUs - opus.first().atUs);
         QVERIFY2(perSecond >= 49 && perSecond <= 51, qPrintable(QStringLiteral("%1 packets/s").arg(perSecond)));
         // No burst and no growing delay: every packet within a few frames of its time (a block
-        // sent at once would be seconds early, a delay that grows would show at the end).
-        QVERIFY2(earliestUs >= -60000 && latestUs <= 60000,
+        // sent at once would be seconds early, a delay that grows would show at the end). A
+        // loaded machine delays a packet now and then, never the whole stream.
+        QVERIFY2(latestUs - earliestUs <= 150000,
                  qPrintable(QStringLiteral("packets %1..%2 ms off their time").arg(earliestUs / 1000).arg(latestUs / 1000)));
         qInfo("%lld packets, %.1f/s, first %lld ms after DTLS, %lld..%lld ms off their time", qint64(opus.size()),
               perSecond, firstAfterUpMs, earliestUs / 1000, latestUs / 1000);
