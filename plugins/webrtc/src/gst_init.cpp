@@ -19,7 +19,7 @@ namespace {
 const char *const requiredElements[]
     = { "webrtcbin", "nicesrc",   "dtlsdec",    "opusenc",     "opusdec",      "rtpopuspay",   "rtpopusdepay",
         "rtpdtmfsrc", "rtpdtmfmux", "rtpdtmfdepay", "capssetter", "valve",      "audiotestsrc", "audioconvert",
-        "audioresample", "volume", "pulsesrc",   "pulsesink",  "fakesink" };
+        "audioresample", "volume", "clocksync", "pulsesrc",   "pulsesink",  "fakesink" };
 
 // What webrtcbin builds each transport and session of: a first call would load them itself.
 const char *const webrtcbinParts[] = { "nicesink", "dtlssrtpenc", "dtlssrtpdec", "srtpenc", "srtpdec", "rtpbin",

@@ -32,6 +32,9 @@ constexpr std::chrono::milliseconds stunGatheringLimit { 140 };
 // Opus sends a frame at least every 400 ms even in silence (DTX): this much without one is a stopped stream.
 constexpr std::chrono::milliseconds inboundSilenceLimit { 3000 };
 constexpr gint64 devicePeriodUs = 20000;
+// Room for the largest block a sound-server source delivers at once (a source of a fixed two-second
+// latency posts two seconds in one go; the default 200 ms made the server drop the rest of each block).
+constexpr gint64 deviceBufferUs = 4000000;
 
 QString opusCaps(int pt)
 {
@@ -325,7 +328,11 @@ GstElement *GstPeerConnection::buildCapture()
     GstElement *mic = makeElement("pulsesrc");
     // One device period per Opus frame: the default 10 ms woke the capture twice per frame, and
     // the encoder waits for the whole frame anyway.
-    g_object_set(mic, "latency-time", devicePeriodUs, nullptr);
+    g_object_set(mic, "latency-time", devicePeriodUs, "buffer-time", deviceBufferUs, nullptr);
+    // The server raises the period to the source's own latency, so a block-wise source comes in
+    // periods of seconds. Slaving by skew then jumps whole periods ahead of the clock and drops
+    // them; samples counted as they come stay one frame apart, and the clock sync below paces them.
+    gst_util_set_object_arg(G_OBJECT(mic), "slave-method", "none");
     if (!m_devices.input.isEmpty())
         g_object_set(mic, "device", m_devices.input.toUtf8().constData(), nullptr);
     m_soundSource = mic;
@@ -373,6 +380,9 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     m_microphone = makeElement("volume");
     applyMicrophone();
     GstElement *encoder = makeElement("opusenc");
+    // Frames leave no earlier than their time: a block of seconds goes out at 50 frames a second. A
+    // source that delivers in real time is never held (its frames come after their time).
+    GstElement *pace = makeElement("clocksync");
     GstElement *payloader = makeElement("rtpopuspay");
     g_object_set(payloader, "pt", guint(opusPt), nullptr);
     m_dtmfSource = makeElement("rtpdtmfsrc");
@@ -388,10 +398,10 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     m_sendGate = std::make_shared<SendGate>(valve);
     applyDirection(m_direction);
 
-    gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, captureFormat, convert, resample, m_microphone, encoder, payloader,
+    gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, captureFormat, convert, resample, m_microphone, encoder, pace, payloader,
                      m_dtmfSource, mux, capsSetter, valve, nullptr);
     // The audio link first: it would otherwise take the priority pad, which is free until then.
-    const bool audioLinked = gst_element_link_many(capture, captureFormat, convert, resample, m_microphone, encoder, payloader, mux,
+    const bool audioLinked = gst_element_link_many(capture, captureFormat, convert, resample, m_microphone, encoder, pace, payloader, mux,
                                                    capsSetter, valve, nullptr);
     GstObjectPtr<GstPad> dtmfSink(gst_element_request_pad_simple(mux, "priority_sink_%u"));
     GstObjectPtr<GstPad> dtmfOut(gst_element_get_static_pad(m_dtmfSource, "src"));

@@ -1,3 +1,4 @@
+#include <olvex/test/pactl.h>
 #include <olvex/test/settle.h>
 #include "call_endpoint.h"
 
@@ -15,6 +16,8 @@
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 using olvex::testing::await;
 using olvex::webrtc::PlayoutReport;
@@ -367,8 +370,8 @@ private Q_SLOTS:
 
     void dtmfKeepsTheMicrophoneFlowing()
     {
-        // A sound-server source of a fixed two-second latency: its audio comes in bursts of 200 ms
-        // (10 packets) every few seconds, and its timestamps run apart from the pipeline clock.
+        // A sound-server source of a fixed two-second latency: it delivers two seconds at a time,
+        // ahead of the pipeline clock.
         QProcess pactl;
         pactl.start(QStringLiteral("pactl"), { "load-module", "module-sine-source", "source_name=olvex_sine",
                                                   "frequency=440" });
@@ -389,18 +392,42 @@ private Q_SLOTS:
     void everyMicrophoneFrameGoesOutFromTheStart_data()
     {
         QTest::addColumn<bool>("fromCaller");
-        QTest::newRow("caller's microphone") << true;
-        QTest::newRow("callee's microphone") << false;
+        QTest::addColumn<QString>("source"); // empty: the default source
+        // How long after the connection the first packet may come: a source that the sound server
+        // starts late (a monitor's first data, a two-second block) is heard with its first audio.
+        QTest::addColumn<int>("firstWithinMs");
+        QTest::newRow("caller's microphone") << true << QString() << 50;
+        QTest::newRow("callee's microphone") << false << QString() << 50;
+        QTest::newRow("output's monitor") << true << QStringLiteral("monitor") << 2500;
+        // Posts two seconds at a time, ahead of real time.
+        QTest::newRow("two-second blocks") << true << QStringLiteral("sine") << 2500;
     }
 
     // Each 20 ms of a sound-server microphone leaves as one packet, one frame of timestamps after
-    // the last, from as soon as the connection is up.
+    // the last, paced in real time, from as soon as the connection is up (or the source's first
+    // audio, for one that delivers in blocks).
     void everyMicrophoneFrameGoesOutFromTheStart()
     {
         QFETCH(bool, fromCaller);
-        const QString microphone = defaultSource();
+        QFETCH(QString, source);
+        QFETCH(int, firstWithinMs);
+        QString microphone = defaultSource();
         if (microphone.isEmpty())
             QSKIP("No sound server: run under scripts/test (a private PulseAudio)");
+        QString module;
+        const auto unload = qScopeGuard([&] {
+            if (!module.isEmpty())
+                olvex::testing::pactl({ QStringLiteral("unload-module"), module });
+        });
+        if (source == QLatin1String("sine")) {
+            QVERIFY(olvex::testing::pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+                                            QStringLiteral("source_name=olvex_blocks"), QStringLiteral("frequency=440") },
+                                          &module));
+            microphone = QStringLiteral("olvex_blocks");
+        } else if (source == QLatin1String("monitor")) {
+            QVERIFY(olvex::testing::pactl({ QStringLiteral("get-default-sink") }, &microphone));
+            microphone += QLatin1String(".monitor");
+        }
         CallEndpoint caller(callerHz, stunConfig(), fromCaller ? microphone : QString());
         CallEndpoint callee(calleeHz, stunConfig(), fromCaller ? QString() : microphone);
         connectCall(caller, callee);
@@ -412,24 +439,36 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] {
             const QList<RtpArrival> opus = opusPackets(olvex::webrtc::wireReport(*receiver.pc), opusPt);
             return !opus.isEmpty() && opus.last().atUs - opus.first().atUs >= spanUs;
-        }, 10000));
+        }, 10000 + firstWithinMs));
         const QList<RtpArrival> opus = opusPackets(olvex::webrtc::wireReport(*receiver.pc), opusPt);
         const qint64 upAtUs = olvex::webrtc::wireReport(*sender.pc).connectedAtUs;
         QVERIFY(upAtUs > 0);
 
         const qint64 firstAfterUpMs = (opus.first().atUs - upAtUs) / 1000;
-        QVERIFY2(firstAfterUpMs <= 50, qPrintable(QStringLiteral("first packet %1 ms after DTLS").arg(firstAfterUpMs)));
+        QVERIFY2(firstAfterUpMs <= firstWithinMs,
+                 qPrintable(QStringLiteral("first packet %1 ms after DTLS").arg(firstAfterUpMs)));
         QStringList irregular;
+        // How far each packet came behind the media time its timestamp says, against the first.
+        qint64 earliestUs = 0, latestUs = 0;
         for (qsizetype i = 1; i < opus.size(); ++i) {
             const quint32 step = opus[i].timestamp - opus[i - 1].timestamp;
             const quint16 sequenceStep = opus[i].sequence - opus[i - 1].sequence;
             if (step != 960 || sequenceStep != 1)
                 irregular.append(QStringLiteral("#%1: +%2 (seq +%3)").arg(i).arg(step).arg(sequenceStep));
+            const qint64 behindUs = (opus[i].atUs - opus.first().atUs) - qint64(opus[i].timestamp - opus.first().timestamp) * 1000 / 48;
+            earliestUs = std::min(earliestUs, behindUs);
+            latestUs = std::max(latestUs, behindUs);
         }
         QVERIFY2(irregular.isEmpty(), qPrintable(irregular.mid(0, 10).join(QLatin1String(", "))));
         const double perSecond = (opus.size() - 1) * 1e6 / double(opus.last().atUs - opus.first().atUs);
-        QVERIFY2(perSecond >= 49, qPrintable(QStringLiteral("%1 packets/s").arg(perSecond)));
-        qInfo("%lld packets, %.1f/s, first %lld ms after DTLS", qint64(opus.size()), perSecond, firstAfterUpMs);
+        QVERIFY2(perSecond >= 49 && perSecond <= 51, qPrintable(QStringLiteral("%1 packets/s").arg(perSecond)));
+        // No burst and no growing delay: every packet within a few frames of its time (a block
+        // sent at once would be seconds early, a delay that grows would show at the end). A
+        // loaded machine delays a packet now and then, never the whole stream.
+        QVERIFY2(latestUs - earliestUs <= 150000,
+                 qPrintable(QStringLiteral("packets %1..%2 ms off their time").arg(earliestUs / 1000).arg(latestUs / 1000)));
+        qInfo("%lld packets, %.1f/s, first %lld ms after DTLS, %lld..%lld ms off their time", qint64(opus.size()),
+              perSecond, firstAfterUpMs, earliestUs / 1000, latestUs / 1000);
     }
 
     void dtmfRefusedWhereTonesCannotGo()
