@@ -13,6 +13,7 @@
 #include "w3c_stats.h"
 
 #include <QThreadPool>
+#include <QUrl>
 
 #include <gst/sdp/sdp.h>
 
@@ -444,7 +445,13 @@ void GstPeerConnection::configureIce()
         if (!added)
             qCWarning(lcMedia) << "TURN server not accepted"; // the URL holds credentials: not logged
     }
-    const QList<QHostAddress> hosts = hostCandidateAddresses(m_options.loopbackOnly);
+    QList<QHostAddress> hosts = hostCandidateAddresses(m_options.loopbackOnly);
+    // A TURN server on 127.0.0.1 (the local stack's) never answers libnice's allocations from the
+    // other interfaces' addresses (they time out after 2 s): it is reached from loopback.
+    const bool loopbackRelay = std::any_of(servers.turnServers.cbegin(), servers.turnServers.cend(),
+        [](const QString &url) { return QHostAddress(QUrl(url).host()).isLoopback(); });
+    if (loopbackRelay && !hosts.isEmpty() && !hosts.contains(QHostAddress(QHostAddress::LocalHost)))
+        hosts.append(QHostAddress(QHostAddress::LocalHost));
     configureIceAgent(m_webrtc, hosts);
     watchIceChecks(m_webrtc, m_iceChecks);
     m_candidates = UsableCandidates(UsableCandidates::wantedFor(hosts, m_config.iceServers, m_config.iceTransportPolicy));
