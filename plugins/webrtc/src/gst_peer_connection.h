@@ -138,6 +138,7 @@ private:
     bool m_gatheringComplete = false;
     UsableCandidates m_candidates;
     std::optional<Deferred<bool>> m_gatheringWaiter;
+    bool m_waitingForRelay = false; // past the gathering limit, for the relay candidate only
 
     // Orders the start on the thread pool against close(): a closed pipeline never starts.
     struct StartGate {

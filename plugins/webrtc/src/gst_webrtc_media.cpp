@@ -5,6 +5,7 @@
 #include "gst_peer_connection.h"
 #include "gst_ptr.h"
 #include "media_devices.h"
+#include "media_log.h"
 #include "ui_poster.h"
 
 #include <QThreadPool>
@@ -34,15 +35,24 @@ QCoro::Task<T> offUiThread(QObject *context, std::function<T()> work)
 
 class GstWebRtcMedia final : public QObject, public platform::WebRtcMedia {
 public:
-    explicit GstWebRtcMedia(GstWebRtcMediaOptions options) : m_options(options) { }
+    explicit GstWebRtcMedia(GstWebRtcMediaOptions options)
+        : m_options(options)
+        , m_relayOnly(qEnvironmentVariableIntValue(relayOnlyVariable) == 1)
+    {
+        if (m_relayOnly)
+            qCInfo(lcMedia).noquote() << relayOnlyVariable << "is set: calls go through a TURN relay only";
+    }
 
     void prepare() override { prepareGstInBackground(m_options.loopbackOnly); }
 
     std::shared_ptr<platform::PeerConnection> createPeerConnection(const platform::PeerConnectionConfig &config) override
     {
+        platform::PeerConnectionConfig used = config;
+        if (m_relayOnly)
+            used.iceTransportPolicy = platform::IceTransportPolicy::Relay;
         // Deleted later: a handler of the connection's own report may drop the last reference.
         return std::shared_ptr<GstPeerConnection>(
-            new GstPeerConnection(config, m_options, { m_inputDevice, m_outputDevice }), [](GstPeerConnection *pc) {
+            new GstPeerConnection(used, m_options, { m_inputDevice, m_outputDevice }), [](GstPeerConnection *pc) {
                 pc->close();
                 pc->deleteLater();
             });
@@ -76,6 +86,7 @@ public:
 
 private:
     GstWebRtcMediaOptions m_options;
+    bool m_relayOnly;
     QString m_inputDevice;
     QString m_outputDevice;
     bool m_speakerphoneOn = false;

@@ -16,20 +16,15 @@ UsableCandidates::Wanted UsableCandidates::wantedFor(const QList<QHostAddress> &
     wanted.hostAddresses = hostAddresses;
     const bool relayOnly = policy == platform::IceTransportPolicy::Relay;
     wanted.hosts = !relayOnly;
-    bool haveStun = false;
-    for (const platform::IceServer &server : servers) {
-        const QString url = webrtcbinIceUrl(server);
-        if (url.startsWith(QLatin1String("turn"))) {
-            wanted.relay = true;
-        } else if (url.startsWith(QLatin1String("stun")) && !haveStun && !relayOnly) {
-            haveStun = true; // webrtcbin uses the first one only
-            const QHostAddress address(QUrl(url).host());
-            // A server on this machine sees our host address, which is no new candidate.
-            if (address.isNull())
-                wanted.reflexiveFamily = QAbstractSocket::AnyIPProtocol;
-            else if (!address.isLoopback())
-                wanted.reflexiveFamily = address.protocol();
-        }
+    const WebrtcbinIceServers given = webrtcbinIceServers(servers);
+    wanted.relay = !given.turnServers.isEmpty();
+    if (!given.stunServer.isEmpty() && !relayOnly) {
+        const QHostAddress address(QUrl(given.stunServer).host());
+        // A server on this machine sees our host address, which is no new candidate.
+        if (address.isNull())
+            wanted.reflexiveFamily = QAbstractSocket::AnyIPProtocol;
+        else if (!address.isLoopback())
+            wanted.reflexiveFamily = address.protocol();
     }
     return wanted;
 }
@@ -48,6 +43,11 @@ void UsableCandidates::add(const QString &candidate)
         m_reflexive.append(address);
     else if (type == QLatin1String("relay"))
         m_relay = true;
+}
+
+bool UsableCandidates::awaitsRelay() const
+{
+    return m_wanted.relay && !m_relay;
 }
 
 bool UsableCandidates::complete() const

@@ -33,6 +33,8 @@ public:
     // One candidate as webrtcbin reports it ("candidate:1 1 UDP 2015363327 192.0.2.2 40000 typ host").
     void add(const QString &candidate);
     bool complete() const;
+    // A TURN server is configured and its relay candidate has not come yet.
+    bool awaitsRelay() const;
 
 private:
     Wanted m_wanted;

@@ -1,10 +1,17 @@
 // The demo far end as a caller meets it: a real engine with real media calls its extensions
 // through the stack's own Kamailio.
 #include "demo_stack.h"
+#include "features/webrtc_config/data/telephony_config.h"
+#include "olvex/test/log_capture.h"
 #include "phone.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QtTest>
 
 using namespace olvex;
@@ -37,6 +44,26 @@ class TestFarEnd : public QObject {
         return caller;
     }
 
+    // What the stand-in answers a signed-in demo user at `path`, as JSON.
+    QJsonObject fetched(QNetworkAccessManager &network, const QString &path, const QByteArray &token)
+    {
+        QNetworkRequest request(QUrl(m_stack.apiBaseUrl() + path));
+        request.setRawHeader("Accept", "application/json");
+        std::unique_ptr<QNetworkReply> reply;
+        if (token.isEmpty()) {
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            const QJsonObject login { { "email", "alex.morgan@olvex.test" }, { "password", "harbor-demo-1" },
+                { "device_name", "test" } };
+            reply.reset(network.post(request, QJsonDocument(login).toJson()));
+        } else {
+            request.setRawHeader("Authorization", "Bearer " + token);
+            reply.reset(network.get(request));
+        }
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
+            return {};
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -55,6 +82,42 @@ private slots:
         QVERIFY2(sinceFirstAudio.elapsed() >= 300, qPrintable(QString::number(sinceFirstAudio.elapsed())));
         QVERIFY(!caller->hears(660));
         caller->service->hangupCurrentCall(0);
+    }
+
+    // A relayed call can be tried on one machine: the telephony configuration hands out the stack's coturn as
+    // STUN and TURN in one entry, and a phone that may only use relays calls through it.
+    void relayOnlyCallWithTheStacksTelephonyConfiguration()
+    {
+        QNetworkAccessManager network;
+        const QByteArray token = fetched(network, QStringLiteral("/api/v1/mobile/auth/login"), {})
+                                     .value(QLatin1String("token")).toString().toUtf8();
+        QVERIFY(!token.isEmpty());
+        const QJsonObject config = fetched(network, QStringLiteral("/api/v1/mobile/telephony/config"), token);
+        const QList<IceServerEntry> ice = TelephonyConfigResponse::fromJson(config).sipConfig.ice.servers;
+        QCOMPARE(ice.size(), 1);
+        QCOMPARE(ice.first().urls.size(), 2);
+        QVERIFY(ice.first().urls[0].startsWith(QLatin1String("stun:127.0.0.1:")));
+        QVERIFY(ice.first().urls[1].startsWith(QLatin1String("turn:127.0.0.1:")));
+        QVERIFY(!ice.first().username.value_or(QString()).isEmpty());
+        QVERIFY(!ice.first().credential.value_or(QString()).isEmpty());
+
+        qputenv(webrtc::relayOnlyVariable, "1");
+        const auto unset = qScopeGuard([] { qunsetenv(webrtc::relayOnlyVariable); });
+        const test::KamailioUser &account = test::KamailioServer::users().last();
+        Phone caller(account.name, 440, ice, Phone::defaultOptions(), false);
+        caller.registerWith(m_stack.sipServerUrl(), account.password, test::KamailioServer::domain);
+        QTRY_VERIFY_WITH_TIMEOUT(caller.service->status() == SipConnectionStatus::Registered, 10000);
+        olvex::testing::SipWireCapture wire;
+        auto dial = caller.service->makeCall(QStringLiteral("600"), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(caller.lastIs(CallStatus::Active), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(caller.hears(440), 8000);
+        // The offer: relay candidates only.
+        const QStringList messages = wire.lines();
+        const auto invite = std::find_if(messages.cbegin(), messages.cend(),
+            [](const QString &m) { return m.contains(QLatin1String("INVITE sip:600@")) && m.contains(QLatin1String("a=candidate")); });
+        QVERIFY(invite != messages.cend());
+        QVERIFY2(invite->contains(QLatin1String("typ relay")) && !invite->contains(QLatin1String("typ host")), qPrintable(*invite));
+        caller.service->hangupCurrentCall(0);
     }
 
     void toneExtensionSendsEveryDigitBack()

@@ -229,6 +229,45 @@ private slots:
         QVERIFY(!alice->last()->endReason && !bob->last()->endReason);
     }
 
+    // A TURN server listed after the STUN one in the same entry relays a call between two ends that reach each
+    // other only through relays, at the full packet rate both ways.
+    void relayOnlyCallThroughTheTurnServerOfAStunAndTurnEntry()
+    {
+        constexpr int opusPt = 111, dtmfPt = 101;
+        const QList<IceServerEntry> ice { { { m_turn.stunUrl(), m_turn.turnUrl() }, m_turn.username(), m_turn.password() } };
+        qputenv(webrtc::relayOnlyVariable, "1");
+        const auto unset = qScopeGuard([] { qunsetenv(webrtc::relayOnlyVariable); });
+        Phone alice("alice", 440, ice), bob("bob", 660, ice);
+        alice.registerWith(m_server.webSocketUrl(), KamailioServer::user("alice").password, KamailioServer::domain);
+        bob.registerWith(m_server.webSocketUrl(), KamailioServer::user("bob").password, KamailioServer::domain);
+        QVERIFY(waitRegistered({ &alice, &bob }));
+
+        olvex::testing::SipWireCapture wire;
+        const QString id = ring(alice, bob);
+        QVERIFY(!id.isEmpty());
+        const auto answeredAt = std::chrono::steady_clock::now();
+        bob.service->answer(id);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active) && bob.lastIs(CallStatus::Active), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.hears(660) && bob.hears(440), 8000);
+        // Both descriptions offer the relay and nothing else.
+        QVERIFY2(wire.countOf(QStringLiteral("typ relay")) >= 2, qPrintable(wire.text()));
+        QCOMPARE(wire.countOf(QStringLiteral("typ host")) + wire.countOf(QStringLiteral("typ srflx")), 0);
+
+        QTest::qWait(2500);
+        for (Phone *receiver : { &alice, &bob }) {
+            const webrtc::WireReport report = webrtc::wireReport(*receiver->service->currentPeerConnection());
+            const StreamView view = viewOf(report.rtp, opusPt, dtmfPt);
+            QVERIFY2(view.faults.isEmpty(), qPrintable(receiver->user + ": " + view.faults.mid(0, 10).join(", ")));
+            QVERIFY(view.ratedUs >= 2000000);
+            const auto upUs = std::chrono::microseconds(report.connectedAtUs) - answeredAt.time_since_epoch();
+            qInfo("%s receives %.1f packets/s, connected %lld ms after the answer", qPrintable(receiver->user),
+                (report.rtp.size() - 1) * 1e6 / double(report.rtp.last().atUs - report.rtp.first().atUs),
+                qint64(std::chrono::duration_cast<std::chrono::milliseconds>(upUs).count()));
+        }
+        bob.service->hangupCurrentCall(0);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended) && bob.lastIs(CallStatus::Ended), 8000);
+    }
+
     void callerCancelsWhileRinging()
     {
         auto alice = phone("alice", 440), bob = phone("bob", 660);

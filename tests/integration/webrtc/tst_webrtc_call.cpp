@@ -574,9 +574,10 @@ private Q_SLOTS:
 
     void relayOnlyCallGoesThroughTurn()
     {
-        const PeerConnectionConfig relay { .iceServers = { { { m_turn.turnUrl() }, m_turn.username(), m_turn.password() } },
-                                           .iceTransportPolicy = IceTransportPolicy::Relay,
-                                           .iceGatheringTimeout = std::chrono::milliseconds(2000) };
+        // The TURN server after the STUN one in one entry, as services list them.
+        const PeerConnectionConfig relay { .iceServers = { { { m_turn.stunUrl(), m_turn.turnUrl() }, m_turn.username(),
+                                                             m_turn.password() } },
+                                           .iceTransportPolicy = IceTransportPolicy::Relay };
         CallEndpoint caller(callerHz, relay);
         CallEndpoint callee(calleeHz, relay);
         const QString offer = await(caller.pc->createOffer());

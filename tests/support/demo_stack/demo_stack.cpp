@@ -36,7 +36,7 @@ bool DemoStack::start(const Report &report)
     // Both servers start at once; each is reported when it answers.
     QString coturnError;
     if (!m_coturn.launch(&coturnError))
-        return fail(QStringLiteral("STUN server (coturn)"), coturnError);
+        return fail(QStringLiteral("STUN/TURN server (coturn)"), coturnError);
     for (const Extension &e : extensions)
         m_kamailio.addUser({ QString::fromLatin1(e.number), QString::fromLatin1(farEndPassword) });
     if (!m_kamailio.launch())
@@ -48,7 +48,11 @@ bool DemoStack::start(const Report &report)
 
     auto &telephony = m_standin.data<standin::TelephonyData>();
     telephony.webSocketUrl = m_kamailio.webSocketUrl().toString();
-    telephony.iceUrls = { m_coturn.stunUrl() };
+    // One entry as a hosted service gives it, so that a relayed call can be tried here.
+    const IceServerEntry ice = iceServers().first();
+    telephony.iceUrls = ice.urls;
+    telephony.iceUsername = *ice.username;
+    telephony.iceCredential = *ice.credential;
     auto &broadcasting = standin::broadcasting(m_standin);
     broadcasting.port = m_pusher.port();
     broadcasting.publish = [this](const QString &channel, const QString &event, const QJsonObject &data) {
@@ -59,8 +63,8 @@ bool DemoStack::start(const Report &report)
     report(QStringLiteral("REST stand-in          %1").arg(m_standin.baseUrl()));
 
     if (!m_coturn.waitUntilAnswering(&coturnError))
-        return fail(QStringLiteral("STUN server (coturn)"), coturnError);
-    report(QStringLiteral("STUN server (coturn)   %1").arg(m_coturn.stunUrl()));
+        return fail(QStringLiteral("STUN/TURN server (coturn)"), coturnError);
+    report(QStringLiteral("STUN/TURN (coturn)     %1 %2").arg(m_coturn.stunUrl(), m_coturn.turnUrl()));
     if (!m_kamailio.waitUntilListening())
         return fail(QStringLiteral("SIP server (Kamailio)"), m_kamailio.errorString());
     report(QStringLiteral("SIP server (Kamailio)  %1").arg(m_kamailio.webSocketUrl().toString()));
@@ -115,7 +119,8 @@ void DemoStack::record(const Extension &extension, const CallSession &call)
 
 QList<IceServerEntry> DemoStack::iceServers() const
 {
-    return { { .urls = { m_coturn.stunUrl() }, .username = std::nullopt, .credential = std::nullopt } };
+    return { { .urls = { m_coturn.stunUrl(), m_coturn.turnUrl() }, .username = m_coturn.username(),
+        .credential = m_coturn.password() } };
 }
 
 QString DemoStack::callUser(int userId)

@@ -47,14 +47,18 @@ private slots:
     {
         QTest::addColumn<QList<IceServerEntry>>("configured");
         QTest::addColumn<QList<QVariantMap>>("expected");
-        const QVariantMap fallback { { "urls", "stun:127.0.0.1:19302" } };
+        const QVariantMap fallback { { "urls", QStringList { "stun:127.0.0.1:19302" } } };
         QTest::newRow("empty list") << QList<IceServerEntry> {} << QList<QVariantMap> { fallback };
         QTest::newRow("no urls anywhere") << QList<IceServerEntry> { {}, {} } << QList<QVariantMap> { fallback };
-        QTest::newRow("first url only, credentials kept")
-            << QList<IceServerEntry> { { { "turn:127.0.0.1:3478", "turn:127.0.0.1:3479" }, QString("u"), QString("p") },
-                   {}, { { "stun:127.0.0.1:3478" }, std::nullopt, std::nullopt } }
-            << QList<QVariantMap> { { { "urls", "turn:127.0.0.1:3478" }, { "username", "u" }, { "credential", "p" } },
-                   { { "urls", "stun:127.0.0.1:3478" } } };
+        QTest::newRow("every url of an entry, with its credentials")
+            << QList<IceServerEntry> { { { "stun:127.0.0.1:3478", "turn:127.0.0.1:3478?transport=udp",
+                                             "turns:127.0.0.1:5349?transport=tcp" }, QString("u"), QString("p") },
+                   {}, { { "stun:127.0.0.1:3479" }, std::nullopt, std::nullopt } }
+            << QList<QVariantMap> {
+                   { { "urls", QStringList { "stun:127.0.0.1:3478", "turn:127.0.0.1:3478?transport=udp",
+                                 "turns:127.0.0.1:5349?transport=tcp" } },
+                       { "username", "u" }, { "credential", "p" } },
+                   { { "urls", QStringList { "stun:127.0.0.1:3479" } } } };
     }
     void iceServers()
     {

@@ -15,6 +15,14 @@ const QString reflexive4
 const QString reflexive6
     = QStringLiteral("candidate:4 1 UDP 1679819263 2001:db8::7 50002 typ srflx raddr fd00::2 rport 40002");
 const QString relay = QStringLiteral("candidate:5 1 UDP 553648127 127.0.0.1 50003 typ relay raddr 127.0.0.1 rport 40004");
+
+QList<IceServer> entries(const QStringList &servers)
+{
+    QList<IceServer> ice;
+    for (const QString &entry : servers)
+        ice.append({ entry.split(QLatin1Char(' ')), QStringLiteral("user"), QStringLiteral("secret") });
+    return ice;
+}
 } // namespace
 
 class TestUsableCandidates : public QObject {
@@ -24,7 +32,7 @@ private Q_SLOTS:
     void completeOnceWhatCanBeUsedIsIn_data()
     {
         QTest::addColumn<QStringList>("hosts"); // addresses the agent gathers on
-        QTest::addColumn<QStringList>("servers"); // one URL per ICE entry
+        QTest::addColumn<QStringList>("servers"); // one ICE entry each, its URLs apart by blanks
         QTest::addColumn<bool>("relayOnly");
         QTest::addColumn<QStringList>("gathered");
         QTest::addColumn<bool>("complete");
@@ -56,6 +64,9 @@ private Q_SLOTS:
         QTest::newRow("TURN configured awaits its relay")
             << loopback << QStringList { "stun:127.0.0.1:3478", "turn:127.0.0.1:3478" } << false
             << QStringList { loopbackHost } << false;
+        QTest::newRow("TURN after STUN in one entry awaits its relay")
+            << loopback << QStringList { "stun:127.0.0.1:3478 turn:127.0.0.1:3478" } << false
+            << QStringList { loopbackHost } << false;
         QTest::newRow("TURN relay in") << loopback << QStringList { "turn:127.0.0.1:3478" } << false
                                        << QStringList { loopbackHost, relay } << true;
         QTest::newRow("relay only needs no host")
@@ -80,14 +91,41 @@ private Q_SLOTS:
         QList<QHostAddress> addresses;
         for (const QString &h : hosts)
             addresses.append(QHostAddress(h));
-        QList<IceServer> ice;
-        for (const QString &url : servers)
-            ice.append({ { url }, QStringLiteral("user"), QStringLiteral("secret") });
-        UsableCandidates candidates(
-            UsableCandidates::wantedFor(addresses, ice, relayOnly ? IceTransportPolicy::Relay : IceTransportPolicy::All));
+        UsableCandidates candidates(UsableCandidates::wantedFor(addresses, entries(servers),
+            relayOnly ? IceTransportPolicy::Relay : IceTransportPolicy::All));
         for (const QString &line : gathered)
             candidates.add(line);
         QCOMPARE(candidates.complete(), complete);
+    }
+
+    // Past the gathering limit a description waits for nothing but a missing relay.
+    void awaitsOnlyAMissingRelay_data()
+    {
+        QTest::addColumn<QStringList>("servers");
+        QTest::addColumn<bool>("relayOnly");
+        QTest::addColumn<QStringList>("gathered");
+        QTest::addColumn<bool>("awaits");
+        QTest::newRow("STUN only") << QStringList { "stun:203.0.113.9:3478" } << false << QStringList { loopbackHost } << false;
+        QTest::newRow("TURN after STUN, hosts in")
+            << QStringList { "stun:203.0.113.9:3478 turn:127.0.0.1:3478" } << false << QStringList { loopbackHost } << true;
+        QTest::newRow("relay in, reflexive missing")
+            << QStringList { "stun:203.0.113.9:3478 turn:127.0.0.1:3478" } << false << QStringList { loopbackHost, relay }
+            << false;
+        QTest::newRow("relay only, nothing yet") << QStringList { "turn:127.0.0.1:3478" } << true << QStringList {} << true;
+        QTest::newRow("no TURN webrtcbin can use")
+            << QStringList { "stuns:127.0.0.1:5349" } << true << QStringList {} << false;
+    }
+
+    void awaitsOnlyAMissingRelay()
+    {
+        QFETCH(QStringList, servers);
+        QFETCH(bool, relayOnly);
+        QFETCH(QStringList, gathered);
+        UsableCandidates candidates(UsableCandidates::wantedFor({ QHostAddress(QHostAddress::LocalHost) }, entries(servers),
+            relayOnly ? IceTransportPolicy::Relay : IceTransportPolicy::All));
+        for (const QString &line : gathered)
+            candidates.add(line);
+        QTEST(candidates.awaitsRelay(), "awaits");
     }
 };
 

@@ -136,7 +136,7 @@ QCoro::Task<void> SipService::connect()
         settings.mediaRecoveryTimeout = m_options.mediaRecoveryTimeout;
         settings.iceGatheringTimeout = 500ms;
         for (const QVariantMap &entry : buildIceServers()) {
-            settings.iceServers.append({ { entry.value(QStringLiteral("urls")).toString() },
+            settings.iceServers.append({ entry.value(QStringLiteral("urls")).toStringList(),
                 entry.value(QStringLiteral("username")).toString(), entry.value(QStringLiteral("credential")).toString() });
         }
         m_sipAgent->start(settings);
@@ -180,7 +180,7 @@ void SipService::retry()
 QList<QVariantMap> SipService::buildIceServers() const
 {
     const QList<QVariantMap> fallback {
-        { { QStringLiteral("urls"), QStringLiteral("stun:%1:19302").arg(m_options.defaultStunHost) } }
+        { { QStringLiteral("urls"), QStringList { QStringLiteral("stun:%1:19302").arg(m_options.defaultStunHost) } } }
     };
     if (!m_iceServers || m_iceServers->isEmpty())
         return fallback;
@@ -188,7 +188,8 @@ QList<QVariantMap> SipService::buildIceServers() const
     for (const IceServerEntry &entry : *m_iceServers) {
         if (entry.urls.isEmpty())
             continue;
-        QVariantMap map { { QStringLiteral("urls"), entry.urls.first() } };
+        // Every URL: a TURN server listed after the STUN one in the same entry is the usual form.
+        QVariantMap map { { QStringLiteral("urls"), QStringList(entry.urls) } };
         if (entry.username)
             map.insert(QStringLiteral("username"), *entry.username);
         if (entry.credential)

@@ -116,7 +116,7 @@ public:
     QCoro::Task<std::optional<QString>> initiateAttendedTransfer(QString target);
     QCoro::Task<void> dialConference(QString extension);
 
-    // The ICE list handed to the user agent.
+    // The ICE list handed to the user agent: one map per entry with a URL, "urls" holding all of them.
     QList<QVariantMap> buildIceServers() const;
     static std::optional<QString> normalizeSipCallerIdHeaderValue(const std::optional<QString> &callerNumber);
 

@@ -28,9 +28,9 @@ public:
     }
 };
 
-// One entry of the ICE server list. Only the first URL is used.
+// One entry of the ICE server list. Every URL of it is used, each with the entry's credentials.
 struct IceServer {
-    QStringList urls; // "stun:host:port", "turn:host:port?transport=udp"
+    QStringList urls; // "stun:host:port", "turn:host:port?transport=udp", "turns:host:port?transport=tcp"
     QString username;
     QString credential;
 };

@@ -11,7 +11,8 @@
 
 namespace olvex::sipua {
 
-// One STUN or TURN server for the media of a call. The credential is a secret: never log it.
+// STUN and TURN servers for the media of a call, every URL with the same credentials. The
+// credential is a secret: never log it.
 struct IceServer {
     QStringList urls;
     QString username;

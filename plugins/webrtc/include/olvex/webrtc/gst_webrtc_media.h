@@ -32,6 +32,10 @@ struct GstWebRtcMediaOptions {
 
 inline constexpr int conferenceRoomSeats = 4;
 
+// Set to 1 when the media is created, every call goes through a TURN relay (no host or reflexive
+// candidates): to try the relay on one machine.
+inline constexpr const char *relayOnlyVariable = "OLVEX_ICE_RELAY_ONLY";
+
 // The GStreamer webrtcbin implementation of the media interface. Creating it costs nothing:
 // GStreamer starts on first use, or in the background from prepare() (which also makes the
 // DTLS certificate and loads the call's elements, so the first call does not wait for them).
