@@ -19,6 +19,7 @@
 
 using namespace olvex;
 using namespace olvex::test;
+using olvex::testing::ScenarioReport;
 using namespace std::chrono_literals;
 
 namespace {
@@ -265,6 +266,50 @@ private slots:
         report.lost = int(lost);
         QVERIFY2(lost > 0, qPrintable(net.transcript()));
         QVERIFY2(worstMos < 4.3, qPrintable(QString::number(worstMos)));
+        report.survived = true;
+    }
+
+    // The audio path dies mid-call (all UDP of the app dropped): the call shows its audio
+    // reconnecting; back within seconds, the call goes on; gone for good, it ends with its reason.
+    void audioPathLostMidCall_data()
+    {
+        QTest::addColumn<int>("lostMs"); // 0: for good
+        QTest::newRow("back after 4 s") << 4000;
+        QTest::newRow("lost for good") << 0;
+    }
+    void audioPathLostMidCall()
+    {
+        QFETCH(int, lostMs);
+        ScenarioReport report(QStringLiteral("audio path lost mid-call, %1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        CallNetwork net;
+        START_CALL_NETWORK(net);
+        CONNECT_CALL(net);
+        QTest::qWait(3000);
+        QVERIFY2(net.host("app").dropAllUdp(), qPrintable(net.host("app").errorString()));
+        const qint64 cut = NetnsPhone::now();
+        const auto reconnectingShown = [&](const NetnsPhone &phone) { return phone.call().section(QLatin1Char(' '), 1, 1); };
+        if (lostMs > 0) {
+            QTest::qWait(lostMs);
+            const QString shown = reconnectingShown(*net.app);
+            QVERIFY2(net.host("app").clearRules(), qPrintable(net.host("app").errorString()));
+            report.faultEnded();
+            const qint64 restored = NetnsPhone::now();
+            QVERIFY2(QTest::qWaitFor([&] { return !net.app->media(restored).isEmpty() && net.app->media(restored).last().received >= 40; }, 10000),
+                qPrintable(QStringLiteral("the audio did not come back\n") + net.transcript()));
+            report.recovered();
+            report.lost = thinSeconds(net.app->media(cut, NetnsPhone::now()), 40);
+            net.printRates(report.name + QStringLiteral(" (after)"), NetnsPhone::now() - 1500);
+            QCOMPARE(net.app->callStatus(), QStringLiteral("active"));
+            QCOMPARE(net.far->callStatus(), QStringLiteral("active"));
+            QVERIFY2(shown != u"?", "this build's CallSession does not tell that the audio is reconnecting (audioReconnecting)");
+            QCOMPARE(shown, QStringLiteral("1"));
+            QTRY_COMPARE_WITH_TIMEOUT(reconnectingShown(*net.app), QStringLiteral("0"), 5000);
+        } else {
+            const bool ended = QTest::qWaitFor([&] { return net.app->callStatus() == u"ended" && net.far->callStatus() == u"ended"; }, 40000);
+            report.recoveryMs = NetnsPhone::now() - cut;
+            QVERIFY2(ended, qPrintable(QStringLiteral("still up 40 s after the audio path died\n") + net.transcript()));
+            QCOMPARE(net.app->endReason(), noAudio);
+        }
         report.survived = true;
     }
 

@@ -12,6 +12,7 @@
 
 using namespace olvex;
 using namespace olvex::test;
+using olvex::testing::ScenarioReport;
 
 class TestPlainTextRefused : public QObject {
     Q_OBJECT
