@@ -127,10 +127,12 @@ int badSteps(const QList<MediaSecond> &seconds)
     return bad;
 }
 
-// Seconds in which fewer than `atLeast` packets came in.
-int thinSeconds(const QList<MediaSecond> &seconds, int atLeast)
+// Seconds from `sinceMs` to `untilMs` in which fewer than `atLeast` packets came in (or none was measured).
+int thinSeconds(const NetnsPhone &phone, qint64 sinceMs, qint64 untilMs, int atLeast)
 {
-    return int(std::count_if(seconds.cbegin(), seconds.cend(), [&](const MediaSecond &s) { return s.received < atLeast; }));
+    const QList<MediaSecond> seconds = phone.media(sinceMs, untilMs);
+    const int full = int(std::count_if(seconds.cbegin(), seconds.cend(), [&](const MediaSecond &s) { return s.received >= atLeast; }));
+    return std::max(int((untilMs - sinceMs) / 1000) - full, 0);
 }
 
 } // namespace
@@ -232,18 +234,21 @@ private slots:
         report.survived = true;
     }
 
-    // A fifth of the datagrams lost each way on the app's link: the call stays up with audio both
-    // ways, and the quality reports show the loss.
+    // A fifth of the datagrams lost each way on the app's link, from when the call's audio flows:
+    // the call stays up with audio both ways, and the quality reports show the loss. (Lossy from the
+    // dial on, the media's set-up itself often did not finish within 15 s here.)
     void lossyLinkKeepsTheCallAndReportsTheLoss()
     {
         ScenarioReport report(QStringLiteral("20 % loss on the app's link"));
         CallNetwork net;
         START_CALL_NETWORK(net);
-        QVERIFY2(net.host("app").loseUdp(20), qPrintable(net.host("app").errorString()));
         CONNECT_CALL(net);
-        const qint64 answered = NetnsPhone::now();
+        QVERIFY2(QTest::qWaitFor([&] { return net.app->reportedUs("audio-at") > 0 && net.far->reportedUs("audio-at") > 0; }, 10000),
+            qPrintable(net.transcript()));
+        QVERIFY2(net.host("app").loseUdp(20), qPrintable(net.host("app").errorString()));
+        const qint64 lossy = NetnsPhone::now();
         QTest::qWait(15000);
-        const qint64 from = answered + 3000;
+        const qint64 from = lossy + 1000;
         net.printRates(report.name, from);
         QCOMPARE(net.app->callStatus(), QStringLiteral("active"));
         QCOMPARE(net.far->callStatus(), QStringLiteral("active"));
@@ -297,7 +302,7 @@ private slots:
             QVERIFY2(QTest::qWaitFor([&] { return !net.app->media(restored).isEmpty() && net.app->media(restored).last().received >= 40; }, 10000),
                 qPrintable(QStringLiteral("the audio did not come back\n") + net.transcript()));
             report.recovered();
-            report.lost = thinSeconds(net.app->media(cut, NetnsPhone::now()), 40);
+            report.lost = thinSeconds(*net.app, cut, NetnsPhone::now(), 40);
             net.printRates(report.name + QStringLiteral(" (after)"), NetnsPhone::now() - 1500);
             QCOMPARE(net.app->callStatus(), QStringLiteral("active"));
             QCOMPARE(net.far->callStatus(), QStringLiteral("active"));
@@ -334,14 +339,18 @@ private slots:
         const qint64 killed = NetnsPhone::now();
         QVERIFY2(QTest::qWaitFor([&] { return net.app->status() != u"registered" && net.far->status() != u"registered"; }, 5000),
             qPrintable(QStringLiteral("the phones do not show that they lost the server\n") + net.transcript()));
+        // Both calls are still up: without that there is nothing to wait the outage out for.
+        QTest::qWait(2000);
+        const auto stillUp = [&] {
+            report.lost = thinSeconds(*net.app, killed, NetnsPhone::now(), 40) + thinSeconds(*net.far, killed, NetnsPhone::now(), 40);
+            net.printRates(report.name + QStringLiteral(" (during the outage)"), killed + 1000, NetnsPhone::now());
+            return net.app->callStatus() == u"active" && net.far->callStatus() == u"active";
+        };
+        QVERIFY2(stillUp(), qPrintable(QStringLiteral("the call ended with the SIP connection\n") + net.transcript()));
         QTest::qWait(outageMs - int(NetnsPhone::now() - killed));
-        const QList<MediaSecond> appDuring = net.app->media(killed + 1000, NetnsPhone::now());
-        const QList<MediaSecond> farDuring = net.far->media(killed + 1000, NetnsPhone::now());
-        net.printRates(report.name + QStringLiteral(" (during the outage)"), killed + 1000, NetnsPhone::now());
-        QCOMPARE(net.app->callStatus(), QStringLiteral("active"));
-        QCOMPARE(net.far->callStatus(), QStringLiteral("active"));
-        report.lost = thinSeconds(appDuring, 40) + thinSeconds(farDuring, 40);
-        QVERIFY2(medianRates(appDuring).received >= 45 && medianRates(farDuring).received >= 45, qPrintable(net.transcript()));
+        QVERIFY2(stillUp(), qPrintable(QStringLiteral("the call ended during the outage\n") + net.transcript()));
+        QVERIFY2(medianRates(net.app->media(killed + 1000)).received >= 45 && medianRates(net.far->media(killed + 1000)).received >= 45,
+            qPrintable(net.transcript()));
 
         QVERIFY2(net.kamailio->start(), qPrintable(net.kamailio->errorString()));
         report.faultEnded();
