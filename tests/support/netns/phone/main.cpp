@@ -140,7 +140,8 @@ private:
         } else if (!m_callId.isEmpty()) {
             // The ended call stays shown for a moment when it has a reason to tell.
             const bool told = state.endedCall && state.endedCall->id == m_callId;
-            call = QStringLiteral("ended 0 %1").arg(told ? state.endedCall->endReason.value_or(QStringLiteral("-")) : QStringLiteral("-"));
+            call = told ? QStringLiteral("ended %1 %2").arg(reconnectingText(*state.endedCall), state.endedCall->endReason.value_or(QStringLiteral("-")))
+                        : QStringLiteral("ended ? -");
             m_callId.clear();
         }
         if (!call.isEmpty() && call != m_call)
