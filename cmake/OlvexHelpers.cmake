@@ -9,7 +9,7 @@ function(olvex_add_subfolders dir)
   endforeach()
 endfunction()
 
-# olvex_add_test(<name> SOURCES ... [LIBS ...] [LABEL unit|integration|ui|bench|faults] [TIMEOUT s] [ENV K=V ...])
+# olvex_add_test(<name> SOURCES ... [LIBS ...] [LABEL unit|integration|ui|bench|faults|network] [TIMEOUT s] [ENV K=V ...])
 # One QtTest executable registered with ctest. Views run headless.
 function(olvex_add_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})

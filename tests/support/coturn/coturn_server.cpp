@@ -30,7 +30,7 @@ quint16 freePort()
     return 0;
 }
 
-bool answersStun(quint16 port, QDeadlineTimer deadline)
+bool answersStun(const QHostAddress &address, quint16 port, QDeadlineTimer deadline)
 {
     QUdpSocket socket;
     QByteArray request(20, '\0');
@@ -42,7 +42,7 @@ bool answersStun(quint16 port, QDeadlineTimer deadline)
     for (int i = 8; i < 20; ++i)
         request[i] = char(QRandomGenerator::global()->bounded(256));
     while (!deadline.hasExpired()) {
-        socket.writeDatagram(request, QHostAddress::LocalHost, port);
+        socket.writeDatagram(request, address, port);
         if (socket.waitForReadyRead(50)) {
             const QByteArray reply = socket.receiveDatagram().data();
             if (reply.size() >= 20 && reply.mid(8, 12) == request.mid(8, 12))
@@ -55,6 +55,7 @@ bool answersStun(quint16 port, QDeadlineTimer deadline)
 } // namespace
 
 struct CoturnServer::Private {
+    ServerPlace place;
     QProcess process;
     QTemporaryDir dir;
     quint16 port = 0;
@@ -63,7 +64,11 @@ struct CoturnServer::Private {
     QString password = QStringLiteral("p@ss:%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 };
 
-CoturnServer::CoturnServer() : d(std::make_unique<Private>()) { }
+CoturnServer::CoturnServer(ServerPlace place)
+    : d(std::make_unique<Private>())
+{
+    d->place = std::move(place);
+}
 
 CoturnServer::~CoturnServer()
 {
@@ -88,21 +93,24 @@ bool CoturnServer::launch(QString *error)
         return fail(QStringLiteral("turnserver (coturn) is not installed"));
     d->port = freePort();
     if (d->port == 0)
-        return fail(QStringLiteral("no free port on 127.0.0.1"));
+        return fail(QStringLiteral("no free port"));
     const QString port = QString::number(d->port);
+    const QString address = d->place.address.toString();
     d->process.setProcessChannelMode(QProcess::MergedChannels);
     // A test that dies without stopping the server takes the server with it.
     d->process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    d->process.start(program,
-                     { QStringLiteral("-n"), QStringLiteral("--listening-ip=127.0.0.1"),
-                       QStringLiteral("--listening-port=") + port, QStringLiteral("--relay-ip=127.0.0.1"),
-                       QStringLiteral("--allow-loopback-peers"), QStringLiteral("--lt-cred-mech"),
-                       QStringLiteral("--realm=olvex.test"), QStringLiteral("--user=") + d->username + QLatin1Char(':') + d->password,
-                       QStringLiteral("--no-tls"), QStringLiteral("--no-dtls"), QStringLiteral("--no-cli"),
-                       QStringLiteral("--no-rfc5780"), QStringLiteral("--no-software-attribute"),
-                       QStringLiteral("--fingerprint"), QStringLiteral("--log-file=stdout"), QStringLiteral("--simple-log"),
-                       QStringLiteral("--pidfile=") + d->dir.filePath(QStringLiteral("turnserver.pid")),
-                       QStringLiteral("--userdb=") + d->dir.filePath(QStringLiteral("turndb")) });
+    QStringList arguments { QStringLiteral("-n"), QStringLiteral("--listening-ip=") + address,
+        QStringLiteral("--listening-port=") + port, QStringLiteral("--relay-ip=") + address,
+        QStringLiteral("--lt-cred-mech"), QStringLiteral("--realm=olvex.test"),
+        QStringLiteral("--user=") + d->username + QLatin1Char(':') + d->password, QStringLiteral("--no-tls"),
+        QStringLiteral("--no-dtls"), QStringLiteral("--no-cli"), QStringLiteral("--no-rfc5780"),
+        QStringLiteral("--no-software-attribute"), QStringLiteral("--fingerprint"), QStringLiteral("--log-file=stdout"),
+        QStringLiteral("--simple-log"), QStringLiteral("--pidfile=") + d->dir.filePath(QStringLiteral("turnserver.pid")),
+        QStringLiteral("--userdb=") + d->dir.filePath(QStringLiteral("turndb")) };
+    if (d->place.isLoopback())
+        arguments.append(QStringLiteral("--allow-loopback-peers"));
+    const QStringList command = d->place.launcher + QStringList { program } + arguments;
+    d->process.start(command.first(), command.mid(1));
     if (!d->process.waitForStarted(5000))
         return fail(QStringLiteral("turnserver did not start"));
     return true;
@@ -110,7 +118,9 @@ bool CoturnServer::launch(QString *error)
 
 bool CoturnServer::waitUntilAnswering(QString *error)
 {
-    if (answersStun(d->port, QDeadlineTimer(5000)))
+    bool answered = false;
+    d->place.within([&] { answered = answersStun(d->place.address, d->port, QDeadlineTimer(5000)); });
+    if (answered)
         return true;
     if (error)
         *error = QStringLiteral("turnserver does not answer STUN on port %1\n").arg(d->port)
@@ -132,12 +142,12 @@ void CoturnServer::stop()
 
 QString CoturnServer::stunUrl() const
 {
-    return QStringLiteral("stun:127.0.0.1:%1").arg(d->port);
+    return QStringLiteral("stun:%1:%2").arg(d->place.address.toString()).arg(d->port);
 }
 
 QString CoturnServer::turnUrl() const
 {
-    return QStringLiteral("turn:127.0.0.1:%1?transport=udp").arg(d->port);
+    return QStringLiteral("turn:%1:%2?transport=udp").arg(d->place.address.toString()).arg(d->port);
 }
 
 QString CoturnServer::username() const

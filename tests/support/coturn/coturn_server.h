@@ -1,16 +1,19 @@
 #pragma once
 
+#include <olvex/test/server_place.h>
+
 #include <QString>
 
 #include <memory>
 
 namespace olvex::test {
 
-// coturn on 127.0.0.1 serving STUN and TURN (UDP, long-term credentials, one user with a
-// fresh password per run). start() returns once the server answers a STUN request.
+// coturn serving STUN and TURN (UDP, long-term credentials, one user with a fresh password per
+// run), on 127.0.0.1 or at a given place, where it listens and relays on the place's address.
+// start() returns once the server answers a STUN request.
 class CoturnServer {
 public:
-    CoturnServer();
+    explicit CoturnServer(ServerPlace place = {});
     ~CoturnServer();
 
     bool start(QString *error = nullptr);
@@ -19,8 +22,8 @@ public:
     bool waitUntilAnswering(QString *error = nullptr);
     void stop();
 
-    QString stunUrl() const; // "stun:127.0.0.1:<port>"
-    QString turnUrl() const; // "turn:127.0.0.1:<port>?transport=udp"
+    QString stunUrl() const; // "stun:<address>:<port>"
+    QString turnUrl() const; // "turn:<address>:<port>?transport=udp"
     QString username() const;
     QString password() const;
 

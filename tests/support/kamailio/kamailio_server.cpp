@@ -13,8 +13,6 @@
 #include <csignal>
 #include <unistd.h>
 
-#include <csignal>
-
 namespace olvex::test {
 
 namespace {
@@ -87,7 +85,9 @@ KamailioUser KamailioServer::user(const QString &name)
     return {};
 }
 
-KamailioServer::KamailioServer() : m_port(freeLoopbackPort())
+KamailioServer::KamailioServer(ServerPlace place)
+    : m_place(std::move(place))
+    , m_port(freeLoopbackPort())
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     // A process group of its own, so that stop() reaches the workers Kamailio forks, not only the main process.
@@ -113,7 +113,14 @@ KamailioServer::~KamailioServer()
 
 QUrl KamailioServer::webSocketUrl() const
 {
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_port));
+    const QString scheme = m_certificateFile.isEmpty() ? QStringLiteral("ws") : QStringLiteral("wss");
+    return QUrl(QStringLiteral("%1://%2:%3").arg(scheme, m_place.address.toString()).arg(m_port));
+}
+
+void KamailioServer::serveTls(QString certificateFile, QString keyFile)
+{
+    m_certificateFile = std::move(certificateFile);
+    m_keyFile = std::move(keyFile);
 }
 
 bool KamailioServer::writeConfig()
@@ -131,8 +138,25 @@ bool KamailioServer::writeConfig()
     QString users;
     for (const KamailioUser &user : KamailioServer::users() + m_extraUsers)
         users += QStringLiteral("    $sht(users=>%1) = \"%2\";\n").arg(user.name, user.password);
+    const QString endpoint = m_place.address.toString() + QLatin1Char(':') + QString::number(m_port);
+    QString listen = QStringLiteral("listen=tcp:") + endpoint;
+    QString tls;
+    if (!m_certificateFile.isEmpty()) {
+        listen = QStringLiteral("enable_tls=yes\nlisten=tls:") + endpoint;
+        tls = QStringLiteral("loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%1\")")
+                  .arg(m_dir.filePath(QStringLiteral("tls.cfg")));
+        QFile tlsConfig(m_dir.filePath(QStringLiteral("tls.cfg")));
+        const QString profile = QStringLiteral("[server:default]\nmethod = TLSv1.2+\nverify_certificate = no\n"
+                                               "require_certificate = no\ncertificate = %1\nprivate_key = %2\n")
+                                    .arg(m_certificateFile, m_keyFile);
+        if (!tlsConfig.open(QIODevice::WriteOnly | QIODevice::Truncate) || tlsConfig.write(profile.toUtf8()) < 0) {
+            m_error = QStringLiteral("cannot write ") + tlsConfig.fileName();
+            return false;
+        }
+    }
     QString config = QString::fromUtf8(templateFile.readAll());
-    config.replace(QStringLiteral("@PORT@"), QString::number(m_port))
+    config.replace(QStringLiteral("@LISTEN@"), listen)
+        .replace(QStringLiteral("@TLS@"), tls)
         .replace(QStringLiteral("@DOMAIN@"), domain)
         .replace(QStringLiteral("@RUNDIR@"), m_dir.path())
         .replace(QStringLiteral("@MODULES@"), modules + QLatin1Char('/'))
@@ -167,9 +191,11 @@ bool KamailioServer::launch(std::chrono::milliseconds timeout)
     if (!writeConfig())
         return false;
     // Foreground (-DD), log to stderr (-E), small memory pools; the config path must be absolute.
-    m_process.start(executable, {QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-m"), QStringLiteral("64"),
-                                 QStringLiteral("-M"), QStringLiteral("8"), QStringLiteral("-f"),
-                                 QDir(m_dir.path()).absoluteFilePath(QStringLiteral("kamailio.cfg"))});
+    const QStringList command = m_place.launcher
+        + QStringList { executable, QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-m"), QStringLiteral("64"),
+              QStringLiteral("-M"), QStringLiteral("8"), QStringLiteral("-f"),
+              QDir(m_dir.path()).absoluteFilePath(QStringLiteral("kamailio.cfg")) };
+    m_process.start(command.first(), command.mid(1));
     if (!m_process.waitForStarted(int(timeout.count()))) {
         m_error = QStringLiteral("kamailio did not start: ") + m_process.errorString();
         return false;
@@ -190,12 +216,15 @@ bool KamailioServer::waitUntilListening(std::chrono::milliseconds timeout)
             m_error = QStringLiteral("kamailio exited: ") + output();
             return false;
         }
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(200)) {
-            probe.disconnectFromHost();
+        bool listening = false;
+        m_place.within([&] {
+            QTcpSocket probe;
+            probe.connectToHost(m_place.address, m_port);
+            listening = probe.waitForConnected(200);
+            probe.abort();
+        });
+        if (listening)
             return true;
-        }
     }
     m_error = QStringLiteral("kamailio did not open its port in time: ") + output();
     stop();
@@ -204,17 +233,27 @@ bool KamailioServer::waitUntilListening(std::chrono::milliseconds timeout)
 
 bool KamailioServer::stop()
 {
+    return signalGroup(SIGTERM, 5000);
+}
+
+bool KamailioServer::kill()
+{
+    return signalGroup(SIGKILL, 0);
+}
+
+bool KamailioServer::signalGroup(int signal, int graceMs)
+{
     if (m_group <= 0)
         return true;
     const pid_t group = static_cast<pid_t>(m_group);
     const auto groupGone = [group] { return ::kill(-group, 0) != 0 && errno == ESRCH; };
-    ::kill(-group, SIGTERM);
+    ::kill(-group, signal);
     // Keep the test's event loop turning meanwhile: Kamailio closes its WebSocket connections on the way out.
     QElapsedTimer elapsed;
     elapsed.start();
     while (!(m_process.waitForFinished(10) || m_process.state() == QProcess::NotRunning) || !groupGone()) {
         QCoreApplication::processEvents();
-        if (elapsed.elapsed() > 5000)
+        if (elapsed.elapsed() > graceMs)
             break;
     }
     if (!groupGone()) {
