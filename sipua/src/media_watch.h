@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -20,6 +21,8 @@ public:
     void pathChanged(bool up);
     // The path was up and is gone.
     bool interrupted() const { return m_interrupted; }
+    // The path has been missing for a while although it is due: a call ending now ended for want of it.
+    bool failing() const;
 
 Q_SIGNALS:
     void interruptedChanged(bool interrupted);
@@ -31,6 +34,7 @@ private:
     std::chrono::milliseconds m_connectTimeout;
     std::chrono::milliseconds m_recoveryTimeout;
     QTimer m_deadline;
+    QElapsedTimer m_missingSince;
     bool m_established = false;
     bool m_up = false;
     bool m_wasUp = false;

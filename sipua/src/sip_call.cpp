@@ -799,8 +799,9 @@ void SipCall::receiveRequest(ServerTransaction *transaction)
             m_inviteServer->respond(inviteResponse(487));
         const bool established = isEstablished();
         m_byeAfterAck = false;
+        // The far end gave up on an audio path that we miss as well: that is why the call ended.
         finish(established ? CallStateKind::Ended : CallStateKind::Failed, Originator::Remote,
-               QStringLiteral("Terminated"));
+               m_mediaWatch.failing() ? QString(mediaLostCause) : QStringLiteral("Terminated"));
     } else if (method == QLatin1String("INVITE")) {
         handleReinvite(transaction);
     } else if (method == QLatin1String("INFO")) {

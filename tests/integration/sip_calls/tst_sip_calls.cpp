@@ -676,12 +676,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(endOf(aliceSaw) && endOf(bobSaw), 8000);
         const qint64 endedAfter = sinceAnswer.elapsed();
         QVERIFY2(endedAfter > 2500 && endedAfter < 5000, qPrintable(QString::number(endedAfter)));
-        // Each end gave up on its own or heard the other's BYE; at least one said why.
-        const bool aliceLost = endOf(aliceSaw)->cause == sipua::mediaLostCause;
-        const bool bobLost = endOf(bobSaw)->cause == sipua::mediaLostCause;
-        QVERIFY(aliceLost || bobLost);
-        QVERIFY(aliceLost || endOf(aliceSaw)->originator == sipua::Originator::Remote);
-        QVERIFY(bobLost || endOf(bobSaw)->originator == sipua::Originator::Remote);
+        // Whether an end gave up itself or got the other's BYE first, it says why.
+        QCOMPARE(endOf(aliceSaw)->cause, QString(sipua::mediaLostCause));
+        QCOMPARE(endOf(bobSaw)->cause, QString(sipua::mediaLostCause));
         alice.stop();
         bob.stop();
     }

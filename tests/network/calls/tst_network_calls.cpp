@@ -7,7 +7,7 @@
 #include <olvex/test/kamailio_server.h>
 #include <olvex/test/netns_phone.h>
 #include <olvex/test/scenario_report.h>
-#include <olvex/test/test_ca.h>
+#include <olvex/test/throw_away_ca.h>
 #include <olvex/test/test_network.h>
 
 #include <coturn_server.h>
@@ -24,14 +24,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString noAudio = QStringLiteral("No audio connection");
+const QString noAudio = QStringLiteral("Call ended: no audio connection");
 constexpr double appTone = 660;
 constexpr double farTone = 440;
 
 // The four hosts, their servers and the two phones: "app" (Kamailio's alice) and "far" (bob).
 struct CallNetwork {
     TestNetwork network;
-    TestCa ca;
+    ThrowAwayCa ca;
     std::unique_ptr<KamailioServer> kamailio;
     std::unique_ptr<CoturnServer> coturn;
     std::unique_ptr<NetnsPhone> app;
@@ -50,11 +50,11 @@ struct CallNetwork {
     {
         if (!network.isUp())
             return QStringLiteral("test network: ") + network.errorString();
-        const auto certificate = ca.isValid() ? ca.issue(host("sip").address()) : std::nullopt;
-        if (!certificate)
+        const ServerCertificate certificate = ca.issue({ QStringLiteral("IP:") + host("sip").address().toString() });
+        if (certificate.certificateFile.isEmpty())
             return QStringLiteral("test CA: ") + ca.errorString();
         kamailio = std::make_unique<KamailioServer>(host("sip").place());
-        kamailio->serveTls(certificate->certificateFile, certificate->keyFile);
+        kamailio->serveTls(certificate.certificateFile, certificate.keyFile);
         coturn = std::make_unique<CoturnServer>(host("turn").place());
         QString error;
         if (!kamailio->start())
@@ -190,7 +190,7 @@ private slots:
         QVERIFY2(net.host("app").dropUdpWith(net.host("far")), qPrintable(net.host("app").errorString()));
         CONNECT_CALL(net);
         const qint64 answered = NetnsPhone::now();
-        QVERIFY2(QTest::qWaitFor([&] { return net.app->reportedUs("audio-at") > 0 && net.far->reportedUs("audio-at") > 0; }, 10000),
+        QVERIFY2(QTest::qWaitFor([&] { return net.app->reportedUs("audio-at") > 0 && net.far->reportedUs("audio-at") > 0; }, 25000),
             qPrintable(net.transcript()));
         QTest::qWait(5000);
         const qint64 from = std::max(answered, NetnsPhone::now() - 4000);
@@ -213,10 +213,11 @@ private slots:
         QVERIFY2(net.host("app").dropAllUdp(), qPrintable(net.host("app").errorString()));
         CONNECT_CALL(net);
         const qint64 answered = NetnsPhone::now();
-        const bool ended = QTest::qWaitFor([&] { return net.app->callStatus() == u"ended" && net.far->callStatus() == u"ended"; }, 20000);
+        // The engine gives an answered call 20 s for its audio path to come up.
+        const bool ended = QTest::qWaitFor([&] { return net.app->callStatus() == u"ended" && net.far->callStatus() == u"ended"; }, 30000);
         report.recoveryMs = NetnsPhone::now() - answered;
         net.printRates(report.name, answered);
-        QVERIFY2(ended, qPrintable(QStringLiteral("still up 20 s after the answer\n") + net.transcript()));
+        QVERIFY2(ended, qPrintable(QStringLiteral("still up 30 s after the answer\n") + net.transcript()));
         QCOMPARE(net.app->endReason(), noAudio);
         QCOMPARE(net.far->endReason(), noAudio);
         // One end hung up with a BYE, and it reached the other.

@@ -54,7 +54,8 @@ ServerCertificate ThrowAwayCa::issue(const QStringList &names)
                  QStringLiteral("2"), QStringLiteral("-extfile"), extensions, QStringLiteral("-out"),
                  stem + QStringLiteral(".pem")}))
         return {};
-    return {readAll(stem + QStringLiteral(".pem")), readAll(stem + QStringLiteral(".key"))};
+    return {readAll(stem + QStringLiteral(".pem")), readAll(stem + QStringLiteral(".key")), stem + QStringLiteral(".pem"),
+            stem + QStringLiteral(".key")};
 }
 
 bool ThrowAwayCa::run(const QStringList &arguments)

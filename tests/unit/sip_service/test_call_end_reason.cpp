@@ -46,6 +46,8 @@ private slots:
                                                            << "Call ended: the audio connection could not be verified";
         QTest::newRow("no audio path") << ended << local << "No Media Path" << 488 << ""
                                        << "Call ended: no audio connection";
+        QTest::newRow("far end's BYE for the audio path we miss too") << ended << remote << "No Media Path" << 0 << ""
+                                                                      << "Call ended: no audio connection";
         QTest::newRow("refused answer") << failed << local << "Bad Media Description" << 0 << ""
                                         << "Call failed: Bad Media Description";
         // Ordinary ends need no words.

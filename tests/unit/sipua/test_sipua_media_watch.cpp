@@ -59,6 +59,20 @@ private slots:
         QCOMPARE(lostSpy.count(), lost ? 1 : 0);
         QCOMPARE(changes, shown);
     }
+
+    // A call ended by the far end while our path is missing ended for want of it, unless the path had only
+    // just been due (a caller who hangs up at the answer).
+    void failingOnlyAfterAWhile()
+    {
+        MediaWatch watch(10s, 10s);
+        watch.established();
+        QVERIFY(!watch.failing());
+        QTRY_VERIFY_WITH_TIMEOUT(watch.failing(), 3000);
+        watch.pathChanged(true);
+        QVERIFY(!watch.failing());
+        watch.pathChanged(false);
+        QVERIFY(!watch.failing());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMediaWatch)

@@ -50,8 +50,9 @@ struct SipServiceOptions {
     std::chrono::milliseconds keepAliveInterval { 25000 };
     std::chrono::milliseconds keepAliveTimeout { 10000 };
     // An answered call whose audio path is not up this long after the answer, or lost this long later (the
-    // far end's media stopped: plus the 3 s it takes to notice), ends with its reason.
-    std::chrono::milliseconds mediaConnectTimeout { 10000 };
+    // far end's media stopped: plus the 3 s it takes to notice), ends with its reason. Through a relay
+    // 200 ms away (800 ms round trips end to end) the path took 4-9 s to come up.
+    std::chrono::milliseconds mediaConnectTimeout { 20000 };
     std::chrono::milliseconds mediaRecoveryTimeout { 10000 };
     RetryTimerFactory retryTimer = makeEventLoopRetryTimer;
 };

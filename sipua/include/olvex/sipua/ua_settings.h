@@ -39,7 +39,7 @@ struct UaSettings {
     std::chrono::milliseconds keepAliveTimeout{10000};
     // An established call whose audio path is not up this long after the answer, or down this long later,
     // is ended: nobody hears anybody.
-    std::chrono::milliseconds mediaConnectTimeout{10000};
+    std::chrono::milliseconds mediaConnectTimeout{20000};
     std::chrono::milliseconds mediaRecoveryTimeout{10000};
 };
 

@@ -8,10 +8,12 @@
 
 namespace olvex::test {
 
-// A server certificate and its key, in PEM.
+// A server certificate and its key, in PEM, and the files that hold them (for servers that read files).
 struct ServerCertificate {
     QByteArray certificatePem;
     QByteArray keyPem;
+    QString certificateFile;
+    QString keyFile;
 };
 
 // A certificate authority made for one test run with the openssl tool, in a temporary directory that goes with it.
@@ -25,6 +27,7 @@ public:
     bool isValid() const { return !m_certificate.isNull(); }
     QString errorString() const { return m_error; }
     QSslCertificate certificate() const { return m_certificate; }
+    QString certificateFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
 
     // A server certificate for the given subject alternative names ("IP:127.0.0.1", "DNS:localhost"); empty on failure.
     ServerCertificate issue(const QStringList &names);
