@@ -222,10 +222,13 @@ private slots:
         QVERIFY2(ended, qPrintable(QStringLiteral("still up 30 s after the answer\n") + net.transcript()));
         QCOMPARE(net.app->endReason(), noAudio);
         QCOMPARE(net.far->endReason(), noAudio);
-        // One end hung up with a BYE, and it reached the other.
-        const bool byeFromApp = net.app->count(QStringLiteral("sent BYE"), answered) > 0 && net.far->count(QStringLiteral("received BYE"), answered) > 0;
-        const bool byeFromFar = net.far->count(QStringLiteral("sent BYE"), answered) > 0 && net.app->count(QStringLiteral("received BYE"), answered) > 0;
-        QVERIFY2(byeFromApp || byeFromFar, qPrintable(net.transcript()));
+        // Each end hung up with a BYE or got the other's; both give up at the same bound, so their BYEs
+        // may cross.
+        for (const auto &[one, other] : { std::pair { net.app.get(), net.far.get() }, std::pair { net.far.get(), net.app.get() } }) {
+            const bool sent = one->count(QStringLiteral("sent BYE"), answered) > 0;
+            const bool got = one->count(QStringLiteral("received BYE"), answered) > 0;
+            QVERIFY2(sent || (got && other->count(QStringLiteral("sent BYE"), answered) > 0), qPrintable(net.transcript()));
+        }
         QTest::qWait(1000); // the last reports of the call
         for (const NetnsPhone *phone : { net.app.get(), net.far.get() }) {
             for (const QJsonObject &quality : phone->qualityReports()) {
