@@ -359,7 +359,6 @@ private slots:
         QVERIFY2(told.elapsed() >= 1500 && told.elapsed() < 4000, qPrintable(QString::number(told.elapsed())));
     }
 
-    // A call lost with the SIP connection says so, then the page leaves as after a failure.
     // A call goes on through a lost SIP connection (its audio does not pass the server): the page stays and says
     // that the phone line reconnects, in the smallest window too, until it is back.
     void aCallKeptThroughALostConnectionSaysSo()
