@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSocketNotifier>
 
@@ -79,6 +80,7 @@ int main(int argc, char **argv)
     QFile input;
     input.open(stdin, QIODevice::ReadOnly);
     QSocketNotifier keys(STDIN_FILENO, QSocketNotifier::Read);
+    const QRegularExpression hangUpKey(QStringLiteral("^h\\s*(\\d*)$"));
     QObject::connect(&keys, &QSocketNotifier::activated, &app, [&] {
         const QByteArray line = input.readLine().trimmed();
         if (line.isNull() && input.atEnd()) {
@@ -89,8 +91,8 @@ int main(int argc, char **argv)
             app.quit();
         else if (line == "c" || line == "c2" || line == "t" || line == "t2")
             say(stack.callUser(line.endsWith('2') ? 2 : 1, QString::fromLatin1(line.startsWith('c') ? "601" : "603")));
-        else if (line.startsWith('h'))
-            say(stack.hangUp(QString::fromLatin1(line.mid(1)).trimmed()));
+        else if (const QRegularExpressionMatch hangUp = hangUpKey.match(QString::fromLatin1(line)); hangUp.hasMatch())
+            say(stack.hangUp(hangUp.captured(1)));
         else if (line == "m")
             say(stack.sendMessage(1));
         else if (!line.isEmpty())
