@@ -37,27 +37,27 @@ ApiRequest ApiClient::makeRequest(QByteArray method, QString path, ApiQuery quer
 
 QCoro::Task<ApiResponse> ApiClient::get(QString path, ApiQuery query)
 {
-    co_return co_await send(makeRequest("GET", std::move(path), std::move(query), {}));
+    co_return co_await send(makeRequest("GET", std::move(path), std::move(query)));
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(QString path, ApiBody body)
 {
-    co_return co_await send(makeRequest("POST", std::move(path), {}, std::move(body)));
+    co_return co_await send(makeRequest("POST", std::move(path), ApiQuery(), std::move(body)));
 }
 
 QCoro::Task<ApiResponse> ApiClient::put(QString path, ApiBody body)
 {
-    co_return co_await send(makeRequest("PUT", std::move(path), {}, std::move(body)));
+    co_return co_await send(makeRequest("PUT", std::move(path), ApiQuery(), std::move(body)));
 }
 
 QCoro::Task<ApiResponse> ApiClient::patch(QString path, ApiBody body)
 {
-    co_return co_await send(makeRequest("PATCH", std::move(path), {}, std::move(body)));
+    co_return co_await send(makeRequest("PATCH", std::move(path), ApiQuery(), std::move(body)));
 }
 
 QCoro::Task<ApiResponse> ApiClient::del(QString path)
 {
-    co_return co_await send(makeRequest("DELETE", std::move(path), {}, {}));
+    co_return co_await send(makeRequest("DELETE", std::move(path)));
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)

@@ -44,24 +44,46 @@ class TestFarEnd : public QObject {
         return caller;
     }
 
-    // What the stand-in answers a signed-in demo user at `path`, as JSON.
-    QJsonObject fetched(QNetworkAccessManager &network, const QString &path, const QByteArray &token)
+    // What the stand-in answers to `method` `path` as JSON: with `token` a signed-in user's request,
+    // without one the sign-in of `email`.
+    QJsonObject fetched(QNetworkAccessManager &network, const QString &path, const QByteArray &token,
+        const QByteArray &method = "GET", const QString &email = QStringLiteral("alex.morgan@olvex.test"),
+        const QString &password = QStringLiteral("harbor-demo-1"))
     {
         QNetworkRequest request(QUrl(m_stack.apiBaseUrl() + path));
         request.setRawHeader("Accept", "application/json");
         std::unique_ptr<QNetworkReply> reply;
         if (token.isEmpty()) {
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-            const QJsonObject login { { "email", "alex.morgan@olvex.test" }, { "password", "harbor-demo-1" },
-                { "device_name", "test" } };
+            const QJsonObject login { { "email", email }, { "password", password }, { "device_name", "test" } };
             reply.reset(network.post(request, QJsonDocument(login).toJson()));
         } else {
             request.setRawHeader("Authorization", "Bearer " + token);
-            reply.reset(network.get(request));
+            reply.reset(network.sendCustomRequest(request, method));
         }
         if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
             return {};
         return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+
+    // A call from another stack user to `number` as a dial card places it; ends once it rang or ended.
+    std::optional<CallSession> dialled(Phone &caller, Phone &callee, const QString &number)
+    {
+        const qsizetype rungBefore = callee.incoming.size();
+        const qsizetype updatesBefore = caller.updates.size();
+        auto dial = caller.service->makeCall(number, std::nullopt);
+        const auto over = [&] {
+            return callee.incoming.size() > rungBefore
+                || (caller.updates.size() > updatesBefore && caller.lastIs(CallStatus::Ended));
+        };
+        if (!QTest::qWaitFor(over, 10000))
+            return std::nullopt;
+        const std::optional<CallSession> outcome = caller.last();
+        if (callee.incoming.size() > rungBefore) {
+            caller.service->hangupCurrentCall(0);
+            QTest::qWaitFor([&] { return callee.lastIs(CallStatus::Ended, callee.incoming.last().id); }, 5000);
+        }
+        return outcome;
     }
 
 private slots:
@@ -140,15 +162,83 @@ private slots:
         auto user = callerOn("600", test::KamailioServer::user(QStringLiteral("alice")));
         QVERIFY(user);
         const QString callId = user->last()->id;
-        QCOMPARE(m_stack.callUser(1), QStringLiteral("calling demo user 1 from extension 601"));
+        QCOMPARE(m_stack.callUser(1, QStringLiteral("601")), QStringLiteral("calling demo user 1 from extension 601"));
         QTRY_COMPARE_WITH_TIMEOUT(user->incoming.size(), 1, 10000);
         QCOMPARE(user->incoming.first().remoteNumber, QStringLiteral("601"));
         // Only the calling extension's own call holds the next one back.
-        QCOMPARE(m_stack.callUser(1), QStringLiteral("the far end is still in a call"));
+        QCOMPARE(m_stack.callUser(1, QStringLiteral("601")), QStringLiteral("extension 601 is still in a call"));
         user->service->hangupCurrentCall(486, user->incoming.first().id);
         QTRY_VERIFY_WITH_TIMEOUT(user->lastIs(CallStatus::Ended, user->incoming.first().id), 5000);
         QVERIFY(user->lastIs(CallStatus::Active, callId));
         user->service->hangupCurrentCall(0, callId);
+    }
+
+    // A third call comes from an extension of its own, while 601 is in a call with the user too.
+    void ringsAThirdCallFromItsOwnExtension()
+    {
+        auto user = callerOn("601", test::KamailioServer::user(QStringLiteral("alice")));
+        QVERIFY(user);
+        QCOMPARE(m_stack.callUser(1, QStringLiteral("603")), QStringLiteral("calling demo user 1 from extension 603"));
+        QTRY_COMPARE_WITH_TIMEOUT(user->incoming.size(), 1, 10000);
+        QCOMPARE(user->incoming.first().remoteNumber, QStringLiteral("603"));
+        QCOMPARE(m_stack.callUser(1, QStringLiteral("699")), QStringLiteral("no demo extension 699"));
+        QCOMPARE(m_stack.hangUp(QString()), QStringLiteral("the demo far end hung up 2 calls"));
+        QTRY_VERIFY_WITH_TIMEOUT(user->lastIs(CallStatus::Ended, user->incoming.first().id), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!user->service->currentSession(), 5000);
+    }
+
+    void hangsUpWhenToldTo_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("echo") << "600";
+        QTest::newRow("room") << "700";
+    }
+
+    void hangsUpWhenToldTo()
+    {
+        QFETCH(QString, extension);
+        auto caller = callerOn(qPrintable(extension));
+        QVERIFY(caller);
+        QCOMPARE(m_stack.hangUp(QStringLiteral("601")), QStringLiteral("extension 601 hung up 0 calls"));
+        QCOMPARE(m_stack.hangUp(extension), QStringLiteral("extension %1 hung up 1 call").arg(extension));
+        QTRY_VERIFY_WITH_TIMEOUT(caller->lastIs(CallStatus::Ended), 5000);
+        QVERIFY(!caller->last()->endReason);
+        QCOMPARE(m_stack.hangUp(QStringLiteral("699")), QStringLiteral("no demo extension 699"));
+    }
+
+    // Sam's extension rings Sam's SIP account; with Do Not Disturb turned on in Sam's settings the
+    // stack answers busy without ringing it, until it is turned off.
+    void colleaguesRingByExtensionUnlessDoNotDisturb()
+    {
+        auto sam = phone(test::KamailioServer::user(QStringLiteral("bob")), 660);
+        auto caller = phone(test::KamailioServer::users().last(), 440);
+        QVERIFY(sam && caller);
+        std::optional<CallSession> outcome = dialled(*caller, *sam, QStringLiteral("102"));
+        QVERIFY(outcome);
+        QCOMPARE(sam->incoming.size(), 1);
+
+        QNetworkAccessManager network;
+        const QByteArray token = fetched(network, QStringLiteral("/api/v1/mobile/auth/login"), {}, "POST",
+            QStringLiteral("sam.lee@olvex.test"), QStringLiteral("harbor-demo-2")).value(QLatin1String("token")).toString().toUtf8();
+        QVERIFY(!token.isEmpty());
+        const QString dnd = QStringLiteral("/api/v1/mobile/me/presence/dnd");
+        QCOMPARE(fetched(network, dnd, token, "POST").value(QLatin1String("status")).toString(), QStringLiteral("dnd"));
+        for (const QString &number : { QStringLiteral("102"), QStringLiteral("bob") }) {
+            outcome = dialled(*caller, *sam, number);
+            QVERIFY(outcome);
+            QCOMPARE(outcome->status, CallStatus::Ended);
+            QCOMPARE(outcome->endReason, QStringLiteral("Busy"));
+        }
+        QCOMPARE(sam->incoming.size(), 1);
+        // Alex's extension still rings Alex's account.
+        auto alex = phone(test::KamailioServer::user(QStringLiteral("alice")), 880);
+        QVERIFY(alex);
+        QVERIFY(dialled(*caller, *alex, QStringLiteral("101")));
+        QCOMPARE(alex->incoming.size(), 1);
+
+        QCOMPARE(fetched(network, dnd, token, "DELETE").value(QLatin1String("status")).toString(), QStringLiteral("available"));
+        QVERIFY(dialled(*caller, *sam, QStringLiteral("102")));
+        QCOMPARE(sam->incoming.size(), 2);
     }
 
     void takesABlindTransferAsADeskPhone_data()

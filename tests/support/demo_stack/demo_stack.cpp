@@ -2,11 +2,15 @@
 
 #include "broadcasting.h"
 #include "call_log.h"
+#include "presence.h"
 #include "telephony_data.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonObject>
+
+#include <algorithm>
 
 namespace olvex::demo {
 
@@ -39,6 +43,7 @@ bool DemoStack::start(const Report &report)
         return fail(QStringLiteral("STUN/TURN server (coturn)"), coturnError);
     for (const Extension &e : extensions)
         m_kamailio.addUser({ QString::fromLatin1(e.number), QString::fromLatin1(farEndPassword) });
+    routeDemoUsers(report);
     if (!m_kamailio.launch())
         return fail(QStringLiteral("SIP server (Kamailio)"), m_kamailio.errorString());
 
@@ -70,7 +75,7 @@ bool DemoStack::start(const Report &report)
     report(QStringLiteral("SIP server (Kamailio)  %1").arg(m_kamailio.webSocketUrl().toString()));
 
     for (const Extension &e : extensions) {
-        m_farEnds.push_back(std::make_unique<FarEnd>(QString::fromLatin1(e.number), e.role, iceServers()));
+        m_farEnds.push_back(std::make_unique<FarEnd>(QString::fromLatin1(e.number), e.role, e.toneHz, iceServers()));
         m_farEnds.back()->onCallEnded = [this, &e](const CallSession &call) { record(e, call); };
         m_farEnds.back()->onDigit = [report, &e](const QString &tone) {
             report(QStringLiteral("demo far end %1 heard %2").arg(QLatin1String(e.number), tone));
@@ -98,6 +103,23 @@ bool DemoStack::start(const Report &report)
     return true;
 }
 
+void DemoStack::routeDemoUsers(const Report &report)
+{
+    for (const standin::DemoUser &user : m_standin.demo().users) {
+        const QString extension = user.profile.value("extension").toObject().value("extension_number").toString();
+        if (!extension.isEmpty())
+            m_kamailio.addAlias(extension, sipUserOf(int(user.id)));
+    }
+    m_standin.data<standin::Presence>().changed = [this, report](qint64 userId, bool on) {
+        if (!m_kamailio.setDoNotDisturb(sipUserOf(int(userId)), on))
+            report(QStringLiteral("demo user %1's Do Not Disturb did not reach the SIP server: %2").arg(userId).arg(m_kamailio.errorString()));
+        else if (on)
+            report(QStringLiteral("demo user %1 turned Do Not Disturb on: their calls are answered busy").arg(userId));
+        else
+            report(QStringLiteral("demo user %1 turned Do Not Disturb off").arg(userId));
+    };
+}
+
 void DemoStack::record(const Extension &extension, const CallSession &call)
 {
     for (const standin::DemoUser &user : m_standin.demo().users) {
@@ -123,12 +145,32 @@ QList<IceServerEntry> DemoStack::iceServers() const
         .credential = m_coturn.password() } };
 }
 
-QString DemoStack::callUser(int userId)
+QString DemoStack::callUser(int userId, const QString &fromExtension)
 {
-    FarEnd &caller = *m_farEnds[1];
-    if (!caller.call(sipUserOf(userId)))
-        return QStringLiteral("the far end is still in a call");
-    return QStringLiteral("calling demo user %1 from extension %2").arg(userId).arg(caller.extension());
+    const auto caller = std::find_if(m_farEnds.begin(), m_farEnds.end(), [&](const auto &f) { return f->extension() == fromExtension; });
+    if (caller == m_farEnds.end())
+        return QStringLiteral("no demo extension %1").arg(fromExtension);
+    if (!(*caller)->call(sipUserOf(userId)))
+        return QStringLiteral("extension %1 is still in a call").arg(fromExtension);
+    return QStringLiteral("calling demo user %1 from extension %2").arg(userId).arg(fromExtension);
+}
+
+QString DemoStack::hangUp(const QString &extension)
+{
+    int ended = 0;
+    bool known = false;
+    for (const auto &farEnd : m_farEnds) {
+        if (extension.isEmpty() || farEnd->extension() == extension) {
+            ended += farEnd->hangUp();
+            known = true;
+        }
+    }
+    if (!known)
+        return QStringLiteral("no demo extension %1").arg(extension);
+    return QStringLiteral("%1 hung up %2 %3")
+        .arg(extension.isEmpty() ? QStringLiteral("the demo far end") : QStringLiteral("extension ") + extension)
+        .arg(ended)
+        .arg(ended == 1 ? QStringLiteral("call") : QStringLiteral("calls"));
 }
 
 QString DemoStack::sendMessage(int userId)

@@ -21,11 +21,13 @@ struct Extension {
     FarEnd::Role role;
     const char *name; // as the call history names it
     const char *what;
+    double toneHz = 0; // of a tone extension
 };
 inline constexpr Extension extensions[] = {
     { "600", FarEnd::Role::Echo, "Echo test", "echo test: answers and plays your voice back half a second later" },
-    { "601", FarEnd::Role::Tone, "Tone test", "answers with a steady tone and plays back each digit you press" },
+    { "601", FarEnd::Role::Tone, "Tone test", "answers with a steady tone and plays back each digit you press", 440 },
     { "602", FarEnd::Role::Busy, "Busy test", "always busy" },
+    { "603", FarEnd::Role::Tone, "Third caller", "as 601 with a higher tone; rings you as a third call", 660 },
     { "700", FarEnd::Role::Room, "Conference room", "conference room: each of up to 4 callers hears all the others" },
 };
 
@@ -44,14 +46,18 @@ public:
     QUrl sipServerUrl() const { return m_kamailio.webSocketUrl(); }
     QList<IceServerEntry> iceServers() const;
 
-    // Demo actions from the terminal.
-    QString callUser(int userId);
+    // Demo actions from the terminal: a far-end extension rings a demo user; one extension, or
+    // every one (an empty extension), ends its calls; an SMS to a demo user.
+    QString callUser(int userId, const QString &fromExtension);
+    QString hangUp(const QString &extension);
     QString sendMessage(int userId);
 
 private:
     bool fail(const QString &service, const QString &reason);
     // The call goes into the demo user's history, as the service logs the calls it carries.
     void record(const Extension &extension, const CallSession &call);
+    // Colleagues reach each other by extension; Do Not Disturb of a user reaches the SIP server.
+    void routeDemoUsers(const Report &report);
 
     standin::Standin m_standin;
     test::KamailioServer m_kamailio;

@@ -10,8 +10,6 @@ namespace olvex::demo {
 
 namespace {
 
-constexpr double toneHz = 440;
-
 SipServiceOptions options()
 {
     SipServiceOptions o;
@@ -22,7 +20,7 @@ SipServiceOptions options()
 
 // Candidates on every interface, as the application gathers them: a loopback-only far end
 // never pairs with an application whose candidates are on the machine's own addresses.
-webrtc::GstWebRtcMediaOptions mediaOptions(FarEnd::Role role, const QString &extension)
+webrtc::GstWebRtcMediaOptions mediaOptions(FarEnd::Role role, double toneHz, const QString &extension)
 {
     return { .loopbackOnly = false, .testToneHz = role == FarEnd::Role::Tone ? toneHz : 0, .playoutToDevice = false,
         .echo = role == FarEnd::Role::Echo, .readBackDtmf = role == FarEnd::Role::Tone,
@@ -37,11 +35,11 @@ qint64 nowMs()
 
 } // namespace
 
-FarEnd::FarEnd(QString extension, Role role, QList<IceServerEntry> ice)
+FarEnd::FarEnd(QString extension, Role role, double toneHz, QList<IceServerEntry> ice)
     : m_extension(std::move(extension))
     , m_role(role)
     , m_ice(std::move(ice))
-    , m_media(webrtc::createGstWebRtcMedia(mediaOptions(role, m_extension)))
+    , m_media(webrtc::createGstWebRtcMedia(mediaOptions(role, toneHz, m_extension)))
     , m_service(std::make_unique<SipService>(m_media.get(), options()))
 {
     m_service->onIncomingCall = [this](const CallSession &session) { incoming(session); };
@@ -84,6 +82,16 @@ bool FarEnd::call(const QString &user)
         return false;
     auto dial = m_service->makeCall(user, std::nullopt);
     return true;
+}
+
+int FarEnd::hangUp()
+{
+    QSet<QString> calls = m_answered;
+    if (const std::optional<CallSession> placed = m_service->currentSession())
+        calls.insert(placed->id);
+    for (const QString &id : calls)
+        m_service->hangupCurrentCall(0, id);
+    return int(calls.size());
 }
 
 void FarEnd::incoming(const CallSession &session)

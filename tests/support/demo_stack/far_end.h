@@ -24,7 +24,8 @@ public:
         Room, // a conference room: answers every caller, each hears all the others
     };
 
-    FarEnd(QString extension, Role role, QList<IceServerEntry> ice);
+    // `toneHz` is the tone extension's own tone.
+    FarEnd(QString extension, Role role, double toneHz, QList<IceServerEntry> ice);
     ~FarEnd();
 
     void registerWith(const QUrl &server, const QString &password, const QString &domain);
@@ -32,6 +33,8 @@ public:
     // Rings a user of the stack (the signed-in user's SIP account); false while this extension
     // is in a call.
     bool call(const QString &user);
+    // Ends every call of this extension (each answered call, the one it places); returns how many.
+    int hangUp();
 
     QString extension() const { return m_extension; }
 

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSocketNotifier>
 
@@ -37,8 +38,9 @@ bool writeEnv(const QString &path, const QString &apiBaseUrl)
         && file.commit();
 }
 
-const char *const help = "keys (then Enter): c = call demo user 1, c2 = call demo user 2, m = SMS to demo user 1, "
-                         "q = stop the stack";
+const char *const help = "keys (then Enter): c = 601 calls demo user 1, c2 = 601 calls demo user 2, "
+                         "t / t2 = 603 calls demo user 1 / 2 (a third call), h600 = extension 600 hangs up "
+                         "(h601, h603, h700; h = all of them), m = SMS to demo user 1, q = stop the stack";
 
 } // namespace
 
@@ -78,6 +80,7 @@ int main(int argc, char **argv)
     QFile input;
     input.open(stdin, QIODevice::ReadOnly);
     QSocketNotifier keys(STDIN_FILENO, QSocketNotifier::Read);
+    const QRegularExpression hangUpKey(QStringLiteral("^h\\s*(\\d*)$"));
     QObject::connect(&keys, &QSocketNotifier::activated, &app, [&] {
         const QByteArray line = input.readLine().trimmed();
         if (line.isNull() && input.atEnd()) {
@@ -86,8 +89,10 @@ int main(int argc, char **argv)
         }
         if (line == "q")
             app.quit();
-        else if (line == "c" || line == "c2")
-            say(stack.callUser(line == "c" ? 1 : 2));
+        else if (line == "c" || line == "c2" || line == "t" || line == "t2")
+            say(stack.callUser(line.endsWith('2') ? 2 : 1, QString::fromLatin1(line.startsWith('c') ? "601" : "603")));
+        else if (const QRegularExpressionMatch hangUp = hangUpKey.match(QString::fromLatin1(line)); hangUp.hasMatch())
+            say(stack.hangUp(hangUp.captured(1)));
         else if (line == "m")
             say(stack.sendMessage(1));
         else if (!line.isEmpty())

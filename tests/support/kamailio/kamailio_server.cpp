@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -138,6 +139,8 @@ bool KamailioServer::writeConfig()
     QString users;
     for (const KamailioUser &user : KamailioServer::users() + m_extraUsers)
         users += QStringLiteral("    $sht(users=>%1) = \"%2\";\n").arg(user.name, user.password);
+    for (const auto &[number, user] : m_aliases)
+        users += QStringLiteral("    $sht(aliases=>%1) = \"%2\";\n").arg(number, user);
     const QString endpoint = m_place.address.toString() + QLatin1Char(':') + QString::number(m_port);
     QString listen = QStringLiteral("listen=tcp:") + endpoint;
     QString tls;
@@ -267,6 +270,25 @@ bool KamailioServer::signalGroup(int signal, int graceMs)
     if (!groupGone())
         return false;
     m_group = 0;
+    return true;
+}
+
+bool KamailioServer::setDoNotDisturb(const QString &user, bool on)
+{
+    if (!isRunning())
+        return false;
+    const QString socket = QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("ctl.sock"));
+    const QStringList command = on ? QStringList { QStringLiteral("htable.seti"), QStringLiteral("dnd"), user, QStringLiteral("1") }
+                                   : QStringList { QStringLiteral("htable.delete"), QStringLiteral("dnd"), user };
+    QProcess control;
+    control.start(QStandardPaths::findExecutable(QStringLiteral("kamcmd"), { QFileInfo(kamailioExecutable()).path() }),
+        QStringList { QStringLiteral("-s"), socket } + command);
+    if (!control.waitForFinished(2000) || control.exitStatus() != QProcess::NormalExit || control.exitCode() != 0) {
+        m_error = QStringLiteral("kamcmd failed: ") + QString::fromUtf8(control.readAllStandardError()) + control.errorString();
+        control.kill();
+        control.waitForFinished(1000);
+        return false;
+    }
     return true;
 }
 

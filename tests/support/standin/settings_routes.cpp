@@ -1,6 +1,7 @@
 // The signed-in user's own account: preferences, presence and Do Not Disturb, signed-in
 // sessions, password, profile and photo (served back under /storage/avatars/); the public legal
 // texts; and the push unregistration of a device.
+#include "presence.h"
 #include "standin.h"
 
 #include <QDateTime>
@@ -13,7 +14,6 @@ namespace {
 
 struct AccountData {
     QHash<qint64, QJsonObject> preferences;
-    QHash<qint64, QString> presence; // "available" or "dnd"
     QHash<qint64, QJsonArray> sessions;
     QStringList unregisteredDevices;
     int avatarUploads = 0;
@@ -97,7 +97,20 @@ void mergePreferences(QJsonObject &stored, const QJsonObject &partial)
 
 Reply presenceReply(Standin &s, const DemoUser &user)
 {
-    return Reply::json(QJsonObject { { "status", s.data<AccountData>().presence.value(user.id, "available") } });
+    return Reply::json(QJsonObject { { "status", s.data<Presence>().doNotDisturb.contains(user.id) ? "dnd" : "available" } });
+}
+
+Reply setDoNotDisturb(Standin &s, const DemoUser &user, bool on)
+{
+    Presence &presence = s.data<Presence>();
+    const bool changed = presence.doNotDisturb.contains(user.id) != on;
+    if (on)
+        presence.doNotDisturb.insert(user.id);
+    else
+        presence.doNotDisturb.remove(user.id);
+    if (changed && presence.changed)
+        presence.changed(user.id, on);
+    return presenceReply(s, user);
 }
 
 } // namespace
@@ -116,12 +129,10 @@ static StandinRoutes settingsRoutes([](Standin &standin) {
         return presenceReply(s, user);
     });
     standin.userRoute("POST", "/api/v1/mobile/me/presence/dnd", [](Standin &s, const Request &, DemoUser &user) {
-        s.data<AccountData>().presence.insert(user.id, "dnd");
-        return presenceReply(s, user);
+        return setDoNotDisturb(s, user, true);
     });
     standin.userRoute("DELETE", "/api/v1/mobile/me/presence/dnd", [](Standin &s, const Request &, DemoUser &user) {
-        s.data<AccountData>().presence.insert(user.id, "available");
-        return presenceReply(s, user);
+        return setDoNotDisturb(s, user, false);
     });
 
     standin.userRoute("GET", "/api/v1/mobile/me/profile/sessions", [](Standin &s, const Request &, DemoUser &user) {

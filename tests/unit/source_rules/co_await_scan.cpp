@@ -1,5 +1,10 @@
 #include "co_await_scan.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
 namespace olvex::source_rules {
 
 namespace {
@@ -48,82 +53,145 @@ QString code(const QString &s)
     return out;
 }
 
-qsizetype skipSpace(const QString &s, qsizetype i)
-{
-    while (i < s.size() && s[i].isSpace())
-        ++i;
-    return i;
-}
+int lineOf(const QString &s, qsizetype at) { return int(s.left(at).count(u'\n')) + 1; }
 
-QChar previousSignificant(const QString &s, qsizetype i)
+// The position of the bracket that closes the one at `open` (of the same kind: ( [ { <), or -1.
+qsizetype closing(const QString &s, qsizetype open)
 {
-    while (--i >= 0) {
-        if (!s[i].isSpace())
-            return s[i];
-    }
-    return {};
-}
-
-// The position after the `]` that closes the `[` at `open`, or -1.
-qsizetype closingBracket(const QString &s, qsizetype open)
-{
+    static const QString opening = QStringLiteral("([{<"), closed = QStringLiteral(")]}>");
+    const QChar first = s[open], last = closed[opening.indexOf(first)];
     int depth = 0;
     for (qsizetype k = open; k < s.size(); ++k) {
-        if (s[k] == u'[')
+        if (s[k] == first)
             ++depth;
-        else if (s[k] == u']' && --depth == 0)
-            return k + 1;
+        else if (s[k] == last && s.mid(k - 1, 2) != u"->" && --depth == 0)
+            return k;
     }
     return -1;
 }
 
-// A `[` that opens a lambda's captures, not a subscript or an attribute.
-bool opensLambda(const QString &s, qsizetype i)
+// The identifier that ends just before `at` (blanks between allowed), or an empty text.
+QString wordBefore(const QString &s, qsizetype at)
 {
-    if (s.mid(i, 2) == u"[[")
+    qsizetype end = at;
+    while (end > 0 && s[end - 1].isSpace())
+        --end;
+    qsizetype begin = end;
+    while (begin > 0 && isWordChar(s[begin - 1]))
+        --begin;
+    return s.mid(begin, end - begin);
+}
+
+// Whether the co_await expression from `from` holds a brace or an aggregate made with parentheses;
+// the expression ends at its `;` or at the bracket that closes around it.
+bool holdsTemporary(const QString &s, qsizetype from, const QSet<QString> &aggregates)
+{
+    int depth = 0;
+    for (qsizetype k = from; k < s.size(); ++k) {
+        const QChar c = s[k];
+        if (c == u'{' || (c == u'(' && aggregates.contains(wordBefore(s, k))))
+            return true;
+        if (c == u'(' || c == u'[')
+            ++depth;
+        else if ((c == u')' || c == u']' || c == u'}') && --depth < 0)
+            return false;
+        else if (c == u';' && depth == 0)
+            return false;
+    }
+    return false;
+}
+
+struct Parameter {
+    qsizetype at;
+    QString text;
+};
+
+// The parameters between the brackets at `open` and `close`, split at their own commas.
+QList<Parameter> parameters(const QString &s, qsizetype open, qsizetype close)
+{
+    QList<Parameter> found;
+    qsizetype begin = open + 1;
+    for (qsizetype k = begin; k <= close; ++k) {
+        if (k < close && QStringLiteral("([{<").contains(s[k])) {
+            k = std::max(k, closing(s, k));
+        } else if (k == close || s[k] == u',') {
+            found.append({ begin, s.mid(begin, k - begin) });
+            begin = k + 1;
+        }
+    }
+    return found;
+}
+
+// A default argument that makes a temporary of the call it belongs to: a lambda, or an aggregate
+// (by the parameter's type or by the name it is made with).
+bool defaultMakesTemporary(const QString &parameter, const QSet<QString> &aggregates)
+{
+    const qsizetype equals = parameter.indexOf(u'=');
+    if (equals < 0)
         return false;
-    const QChar before = previousSignificant(s, i);
-    if (isWordChar(before) || before == u')' || before == u']')
-        return false;
-    const qsizetype after = closingBracket(s, i);
-    if (after < 0)
-        return false;
-    const qsizetype next = skipSpace(s, after);
-    if (next >= s.size())
-        return false;
-    const QChar c = s[next];
-    return c == u'(' || c == u'{' || c == u'<' || s.mid(next, 7) == u"mutable" || s.mid(next, 2) == u"->";
+    const QString value = parameter.mid(equals + 1).trimmed();
+    if (value.startsWith(u'['))
+        return true;
+    // The type's own name: the last word before the parameter's name, template arguments left out.
+    static const QRegularExpression templateArguments(QStringLiteral("<[^<>]*>"));
+    QString type = parameter.left(equals);
+    while (type.contains(templateArguments))
+        type.remove(templateArguments);
+    const QStringList words = type.split(QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts);
+    const bool aggregateType = words.size() >= 2 && aggregates.contains(words[words.size() - 2]);
+    static const QRegularExpression made(QStringLiteral("^(\\w+)\\s*[({]"));
+    return (value.startsWith(u'{') && aggregateType) || aggregates.contains(made.match(value).captured(1));
+}
+
+// The lines of the default arguments of each "Task<...> name(...)" that make such a temporary.
+QList<int> temporaryDefaults(const QString &s, const QSet<QString> &aggregates)
+{
+    static const QRegularExpression task(QStringLiteral("\\bTask\\s*<"));
+    static const QRegularExpression name(QStringLiteral("\\G\\s*[\\w:]+\\s*\\("));
+    QList<int> lines;
+    for (const QRegularExpressionMatch &m : task.globalMatch(s)) {
+        const qsizetype typeEnd = closing(s, m.capturedEnd() - 1);
+        const QRegularExpressionMatch declared = typeEnd < 0 ? QRegularExpressionMatch() : name.match(s, typeEnd + 1);
+        if (!declared.hasMatch())
+            continue;
+        const qsizetype open = declared.capturedEnd() - 1;
+        const qsizetype close = closing(s, open);
+        for (const Parameter &p : parameters(s, open, close < 0 ? s.size() - 1 : close)) {
+            if (defaultMakesTemporary(p.text, aggregates))
+                lines.append(lineOf(s, p.at + p.text.indexOf(u'=')));
+        }
+    }
+    return lines;
 }
 
 } // namespace
 
-QList<int> lambdasInCoAwait(const QString &source)
+QSet<QString> aggregatesIn(const QString &source)
 {
     const QString s = code(source);
-    const QString keyword = QStringLiteral("co_await");
-    QList<int> lines;
-    for (qsizetype at = s.indexOf(keyword); at >= 0; at = s.indexOf(keyword, at + keyword.size())) {
-        if ((at > 0 && isWordChar(s[at - 1])) || (at + keyword.size() < s.size() && isWordChar(s[at + keyword.size()])))
-            continue;
-        int depth = 0;
-        for (qsizetype k = at + keyword.size(); k < s.size(); ++k) {
-            const QChar c = s[k];
-            if (c == u'(' || c == u'{' || c == u'[') {
-                if (c == u'[' && opensLambda(s, k)) {
-                    const int line = int(s.left(at).count(u'\n')) + 1;
-                    if (!lines.contains(line))
-                        lines.append(line);
-                    break;
-                }
-                ++depth;
-            } else if (c == u')' || c == u'}' || c == u']') {
-                if (--depth < 0)
-                    break;
-            } else if (c == u';' && depth == 0) {
-                break;
-            }
-        }
+    static const QRegularExpression head(QStringLiteral("\\bstruct\\s+(\\w+)\\s*(?:final\\s*)?(?::[^{;()]*)?\\{"));
+    QSet<QString> found;
+    for (const QRegularExpressionMatch &m : head.globalMatch(s)) {
+        const qsizetype open = m.capturedEnd() - 1;
+        const qsizetype close = closing(s, open);
+        const QRegularExpression constructor(QStringLiteral("(?<![~\\w])%1\\s*\\(").arg(m.captured(1)));
+        if (!s.mid(open, close < 0 ? -1 : close - open).contains(constructor))
+            found.insert(m.captured(1));
     }
+    return found;
+}
+
+QList<int> temporariesInCoAwait(const QString &source, const QSet<QString> &aggregates)
+{
+    const QString s = code(source);
+    static const QRegularExpression keyword(QStringLiteral("\\bco_await\\b"));
+    QList<int> lines = temporaryDefaults(s, aggregates);
+    for (const QRegularExpressionMatch &m : keyword.globalMatch(s)) {
+        if (holdsTemporary(s, m.capturedEnd(), aggregates))
+            lines.append(lineOf(s, m.capturedStart()));
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     return lines;
 }
 

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <utility>
 
 namespace olvex::test {
 
@@ -54,6 +55,11 @@ public:
 
     // One more account besides users(), before start(): the demo stack's far-end extensions.
     void addUser(KamailioUser user) { m_extraUsers.append(std::move(user)); }
+    // Before start(): a number that reaches a user's account, as a colleague's extension does.
+    void addAlias(QString number, QString user) { m_aliases.append({ std::move(number), std::move(user) }); }
+    // While running: calls to the user are answered 486 Busy Here without ringing it (on), or ring it
+    // again; false with errorString() when Kamailio did not take it. Waits for kamcmd, 2 s at most.
+    bool setDoNotDisturb(const QString &user, bool on);
 
     quint16 port() const { return m_port; }
     QUrl webSocketUrl() const; // ws://127.0.0.1:<port>, or wss://<address>:<port> with TLS
@@ -76,6 +82,7 @@ private:
     QString m_error;
     QByteArray m_output;
     QList<KamailioUser> m_extraUsers;
+    QList<std::pair<QString, QString>> m_aliases; // number, user
 };
 
 } // namespace olvex::test
