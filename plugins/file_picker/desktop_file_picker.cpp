@@ -2,8 +2,6 @@
 #include "local_file_reader.h"
 #include "portal_file_chooser.h"
 
-#include <session_bus.h>
-
 namespace olvex::plugins {
 
 DesktopFilePicker::DesktopFilePicker(WindowSource mainWindow, std::optional<QDBusConnection> bus,
@@ -18,9 +16,8 @@ QCoro::Task<QList<platform::PickedFile>> DesktopFilePicker::pickFiles(QString ti
     bool multiple, qint64 maxBytes)
 {
     const FileDialogRequest request { title, extensions, multiple, m_mainWindow() };
-    if (!m_bus)
-        m_bus = co_await sessionBus();
-    std::optional<QList<QUrl>> urls = co_await choosePortalFiles(*m_bus, request, m_portalAnswerTimeout);
+    const QDBusConnection bus = co_await m_bus.get();
+    std::optional<QList<QUrl>> urls = co_await choosePortalFiles(bus, request, m_portalAnswerTimeout);
     if (!urls)
         urls = co_await m_fallback.choose(request);
     co_return co_await readLocalFiles(*urls, maxBytes);

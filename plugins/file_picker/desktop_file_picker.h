@@ -4,6 +4,8 @@
 
 #include <olvex/platform/files.h>
 
+#include <session_bus.h>
+
 #include <QDBusConnection>
 
 #include <chrono>
@@ -32,7 +34,7 @@ public:
 
 private:
     WindowSource m_mainWindow;
-    std::optional<QDBusConnection> m_bus;
+    LazySessionBus m_bus;
     std::chrono::milliseconds m_portalAnswerTimeout;
     QmlFileDialog m_fallback;
 };

@@ -1,7 +1,5 @@
 #include "freedesktop_notifications.h"
 
-#include <session_bus.h>
-
 #include <QCoroDBusPendingCall>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -34,18 +32,11 @@ FreedesktopNotifications::FreedesktopNotifications(std::optional<QDBusConnection
 {
 }
 
-QCoro::Task<QDBusConnection> FreedesktopNotifications::bus()
-{
-    if (!m_bus)
-        m_bus = co_await sessionBus();
-    co_return QDBusConnection(*m_bus); // a copy: QCoro moves from what co_return names
-}
-
 QCoro::Task<QDBusMessage> FreedesktopNotifications::call(QString method, QVariantList arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
-    const QDBusConnection connection = co_await bus();
+    const QDBusConnection connection = co_await m_bus.get();
     const QDBusPendingCall pending = connection.asyncCall(message, m_callTimeoutMs);
     co_return co_await pending;
 }
@@ -62,7 +53,7 @@ QCoro::Task<bool> FreedesktopNotifications::initialize()
     // A server that reads markup would render remote text (links, images): escape it there.
     m_escapeMarkup = reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
     if (!m_signalsConnected) {
-        const QDBusConnection connection = co_await bus();
+        const QDBusConnection connection = co_await m_bus.get();
         const bool taps = co_await connectSignal(connection, service, path, interface,
             QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
         const bool closes = co_await connectSignal(connection, service, path, interface,

@@ -2,6 +2,8 @@
 
 #include <olvex/platform/local_notifications.h>
 
+#include <session_bus.h>
+
 #include <QDBusConnection>
 #include <QHash>
 
@@ -34,7 +36,6 @@ private slots:
     void onNotificationClosed(uint serverId, uint reason);
 
 private:
-    QCoro::Task<QDBusConnection> bus();
     QCoro::Task<QDBusMessage> call(QString method, QVariantList arguments);
     void forget(uint serverId);
 
@@ -43,7 +44,7 @@ private:
         QString payload;
     };
 
-    std::optional<QDBusConnection> m_bus;
+    LazySessionBus m_bus;
     int m_callTimeoutMs;
     bool m_signalsConnected = false;
     bool m_toldNoServer = false; // every sign-in asks again; the log says it once

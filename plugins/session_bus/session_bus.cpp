@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <memory>
+#include <utility>
 
 namespace olvex::plugins {
 
@@ -80,6 +81,18 @@ QDBusConnection sessionBusNow()
     QFuture<QDBusConnection> future = opening();
     future.waitForFinished();
     return future.result();
+}
+
+LazySessionBus::LazySessionBus(std::optional<QDBusConnection> given)
+    : m_bus(std::move(given))
+{
+}
+
+QCoro::Task<QDBusConnection> LazySessionBus::get()
+{
+    if (!m_bus)
+        m_bus = co_await sessionBus();
+    co_return QDBusConnection(*m_bus); // a copy: QCoro moves from what co_return names
 }
 
 QCoro::Task<bool> connectSignal(const QDBusConnection &bus, QString service, QString path, QString interface,

@@ -21,6 +21,18 @@ QCoro::Task<QDBusConnection> sessionBus();
 // runs (whether another instance already runs).
 QDBusConnection sessionBusNow();
 
+// The bus a plug-in talks on: the one it was given (tests), else the shared session bus, reached on the
+// first `get`. The owner must outlive each `get` it starts.
+class LazySessionBus {
+public:
+    explicit LazySessionBus(std::optional<QDBusConnection> given = std::nullopt);
+
+    QCoro::Task<QDBusConnection> get();
+
+private:
+    std::optional<QDBusConnection> m_bus;
+};
+
 // Connects a bus signal to `receiver` off the UI thread; `bus` and `receiver` must outlive the call: QtDBus adds
 // the match rule and asks the bus for the sender's owner with blocking calls.
 QCoro::Task<bool> connectSignal(const QDBusConnection &bus, QString service, QString path, QString interface,

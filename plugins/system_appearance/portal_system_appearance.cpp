@@ -1,7 +1,5 @@
 #include "portal_system_appearance.h"
 
-#include <session_bus.h>
-
 #include <QCoroDBus>
 #include <QDBusMessage>
 #include <QPointer>
@@ -32,17 +30,10 @@ PortalSystemAppearance::PortalSystemAppearance(std::optional<QDBusConnection> bu
 {
 }
 
-QCoro::Task<QDBusConnection> PortalSystemAppearance::bus()
-{
-    if (!m_bus)
-        m_bus = co_await sessionBus();
-    co_return QDBusConnection(*m_bus); // a copy: QCoro moves from what co_return names
-}
-
 QCoro::Task<std::optional<bool>> PortalSystemAppearance::prefersDark()
 {
     QPointer self(this);
-    const QDBusConnection connection = co_await bus();
+    const QDBusConnection connection = co_await m_bus.get();
     if (!self || !connection.isConnected())
         co_return std::nullopt;
     // The watch is set while the value is read, and is in place when the value is handed back.

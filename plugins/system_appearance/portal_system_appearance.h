@@ -2,6 +2,8 @@
 
 #include <olvex/platform/system_appearance.h>
 
+#include <session_bus.h>
+
 #include <QDBusConnection>
 #include <QDBusVariant>
 
@@ -27,9 +29,7 @@ private slots:
     void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
-    QCoro::Task<QDBusConnection> bus();
-
-    std::optional<QDBusConnection> m_bus;
+    LazySessionBus m_bus;
     std::chrono::milliseconds m_readLimit;
     bool m_watching = false;
 };

@@ -19,6 +19,7 @@ class PageStack : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(olvex::RoutePage *top READ top NOTIFY countChanged)
 public:
+    // One role, `page`: the row's RoutePage, the bottom of the stack first.
     enum Role { PageRole = Qt::UserRole + 1 };
 
     explicit PageStack(QObject *parent = nullptr);

@@ -8,6 +8,10 @@ namespace olvex {
 
 // The value of a future provider: loading, data or error. A refetch keeps the previous
 // value while loading, so views can go on showing it.
+// Contract: Loading holds the previous data or nothing; Data always holds a value; Error holds the
+// failure's text and, when there was one, the previous data. A view may go on showing `value`
+// whatever the kind; `isLoading` and `hasError` say what to show beside it. Its holder (a notifier
+// or a query) replaces it whole on the UI thread and then signals; nothing else writes it.
 template <class T>
 struct AsyncValue {
     enum class Kind { Loading, Data, Error };

@@ -18,6 +18,8 @@ class NavigationRailModel : public QAbstractListModel {
     Q_PROPERTY(QString location READ location WRITE setLocation NOTIFY locationChanged)
 
 public:
+    // Roles: label, path, icon, selectedIcon, selected (the location lies under `path`), badge (the
+    // unread message count on the messages row, 0 elsewhere).
     enum Role { LabelRole = Qt::UserRole + 1, PathRole, IconRole, SelectedIconRole, SelectedRole, BadgeRole };
 
     explicit NavigationRailModel(QObject *parent = nullptr);

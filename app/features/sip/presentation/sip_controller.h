@@ -67,6 +67,8 @@ struct SipControllerTimings {
 // The one state holder through which every screen sees and drives the telephone: it starts
 // and stops the engine, turns the user's actions into engine calls and follows the engine's
 // reports into SipState, ring tones, quality monitoring and the call-control reports.
+// UI thread only. One per signed-in user: sign-out resets sipControllerProvider after disconnect(),
+// while the engine (sipServiceProvider) lives on; a reader that can outlive that keeps a QPointer.
 class SipController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -81,25 +83,44 @@ public:
         SipControllerTimings timings = SipControllerTimings(), QObject *parent = nullptr);
     ~SipController() override;
 
+    // What every screen shows of the telephone; only this controller changes it.
     const SipState &state() const { return m_state.get(); }
 
+    // Fetches the telephony configuration and starts the engine on it; a failed fetch is retried
+    // on `configRetrySchedule` unless the server refused the account.
     // Never fails: a failure shows as the error status.
     QCoro::Task<void> initialize();
+    // initialize(), unless the engine is registered or on its way, a call is up, or the account was
+    // refused (then only the user's refresh or a new sign-in asks again).
     QCoro::Task<void> ensureConnected();
     // Connects now instead of at the pending retry, showing every step; nothing while
     // registered or while an attempt runs.
     QCoro::Task<void> reconnectNow();
+    // Stops the engine and the configuration retries, ending the calls; initialize() starts again.
     QCoro::Task<void> disconnect();
+    // Hands the call to the engine; its progress arrives as state. Throws while not registered or
+    // when the engine refuses the number. `callerNumber`: the line shown to the far end.
     QCoro::Task<void> makeCall(QString number, std::optional<QString> callerNumber);
+    // Turns the current call's speaker on or off; nothing without a call.
     QCoro::Task<void> toggleSpeaker();
+    // Transfers: the progress shows as `transferStatus`; false when none started, the far end refused
+    // or the wait ran out.
+    // Blind: true once the far end took the call to `target` (told so, or hung up after the REFER).
     QCoro::Task<bool> blindTransfer(QString target);
+    // Attended: true once the current call is held and the consultation call to `target` placed.
     QCoro::Task<bool> initiateAttendedTransfer(QString target);
     // True once the dialled conference answered (and became the room).
     QCoro::Task<bool> dialConference(QString extension);
+    // The current call into the conference room `extension`, as a blind transfer.
     QCoro::Task<bool> transferToConference(QString extension);
+    // The current call into the stored conference extension, beside the second call; false without
+    // a second call or a stored extension.
     QCoro::Task<bool> mergeCallsToConference();
+    // Dials `target` from the selected line while a conference is known; false when none is.
     QCoro::Task<bool> addToConference(QString target);
 
+    // The call shown, when it is inbound and ringing (or up but not yet confirmed); ignored while an
+    // answer is under way.
     Q_INVOKABLE void answer();
     // `source` names the control that asked, for the log. False when the engine had no such
     // call to end, so that the user may ask again.
@@ -107,9 +128,12 @@ public:
     // A given call beside the one shown (a waiting or consultation call), by its id.
     Q_INVOKABLE void answerCall(const QString &id);
     Q_INVOKABLE bool hangupCall(const QString &id, const QString &source);
+    // The current call's hold and mute; nothing without a call. The new flags arrive as state.
     Q_INVOKABLE void toggleHold();
     Q_INVOKABLE void toggleMute();
+    // One key to the current call while it is up; ignored otherwise.
     Q_INVOKABLE void sendDtmf(const QString &digit);
+    // Where merges go; an empty text keeps the stored one.
     Q_INVOKABLE void setConferenceExtension(const QString &extension);
 
     // For views: start an operation; its outcome arrives as operationFinished.
@@ -127,7 +151,9 @@ public:
     Q_INVOKABLE void startAddToConference(const QString &target);
 
 signals:
+    // After each real change of state().
     void stateChanged();
+    // Once for each start…() call, named as the operation ("makeCall", …).
     // `error` is the failure's text form, empty on success.
     void operationFinished(const QString &operation, bool ok, const QString &error);
 

@@ -26,6 +26,8 @@ class VoicemailListModel : public QAbstractListModel {
     Q_PROPERTY(QString trailing READ trailing NOTIFY viewChanged)
 
 public:
+    // Roles: voicemailId, displayName, shortDuration, timeAgo, isRead, hasTranscription, transcription,
+    // callerNumber, expanded (the one row opened by toggleExpanded), isLast.
     enum Role {
         VoicemailIdRole = Qt::UserRole + 1,
         DisplayNameRole,

@@ -16,6 +16,7 @@ class ContactsPaneModel : public PaneRowsModel<Contact> {
     QML_ELEMENT
 
 public:
+    // Roles besides `selected`: contactId, name, initials, phoneNumber, isFavorite.
     enum Role { ContactIdRole = SelectedRole + 1, NameRole, InitialsRole, PhoneRole, FavoriteRole };
     static constexpr int perPage = 200;
 

@@ -20,6 +20,8 @@ class MessagesPaneModel : public PaneRowsModel<Conversation> {
     Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
 
 public:
+    // Roles besides `selected`: conversationId, name, initials, subtitle (the last message, else the
+    // number), unreadCount, weekday (of the last message, empty when unknown).
     enum Role { ConversationIdRole = SelectedRole + 1, NameRole, InitialsRole, SubtitleRole, UnreadRole, WeekdayRole };
 
     explicit MessagesPaneModel(QObject *parent = nullptr);

@@ -20,6 +20,7 @@ class PaneListModel : public QAbstractListModel {
 
 public:
     // A model's own roles start above it.
+    // `selected`: the row's id is selectedId.
     enum { SelectedRole = Qt::UserRole };
 
     using QAbstractListModel::QAbstractListModel;

@@ -12,6 +12,7 @@ class SettingsPaneModel : public QAbstractListModel {
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
 
 public:
+    // Roles: label, path, icon, selected (the entry `path` belongs to).
     enum Role { LabelRole = Qt::UserRole + 1, PathRole, IconRole, SelectedRole };
 
     using QAbstractListModel::QAbstractListModel;

@@ -18,6 +18,7 @@ class VoicemailPaneModel : public PaneRowsModel<Voicemail> {
     QML_ELEMENT
 
 public:
+    // Roles besides `selected`: voicemailId, name, timeAgo, isRead.
     enum Role { VoicemailIdRole = SelectedRole + 1, NameRole, TimeAgoRole, IsReadRole };
 
     explicit VoicemailPaneModel(QObject *parent = nullptr);

@@ -10,6 +10,7 @@ class DialpadKeyModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
 public:
+    // Roles: key ("1"…"9", "*", "0", "#"), letters ("ABC", "+" under "0", empty where a key has none).
     enum Role { KeyRole = Qt::UserRole + 1, LettersRole };
 
     using QAbstractListModel::QAbstractListModel;

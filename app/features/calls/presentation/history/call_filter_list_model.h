@@ -12,6 +12,7 @@ class CallFilterListModel : public QAbstractListModel {
     QML_ANONYMOUS
 
 public:
+    // Roles: label, selected.
     enum Role { LabelRole = Qt::UserRole + 1, SelectedRole };
 
     using QAbstractListModel::QAbstractListModel;

@@ -34,6 +34,10 @@ class CallHistoryModel : public QAbstractListModel {
     Q_PROPERTY(bool canLoadMore READ canLoadMore NOTIFY viewChanged)
 
 public:
+    // Roles: callId, displayName (the contact's name on the panel), subtitle (direction or time, and
+    // duration), timeText, kind ("missed", "inbound", "outbound") with kindIcon and kindColor, number,
+    // hasContact, initial, isTrailing and trailingState ("progress" or "retry"): the paging row after
+    // the last call, which has no other role.
     enum Role {
         CallIdRole = Qt::UserRole + 1,
         DisplayNameRole,

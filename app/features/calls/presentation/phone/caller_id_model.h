@@ -25,6 +25,7 @@ class CallerIdModel : public QAbstractListModel {
     Q_PROPERTY(bool hasLines READ hasLines NOTIFY linesChanged)
 
 public:
+    // Roles: lineId, number, formattedNumber, selected (the line calls go out from).
     enum Role { IdRole = Qt::UserRole + 1, NumberRole, FormattedNumberRole, SelectedRole };
 
     explicit CallerIdModel(QObject *parent = nullptr);

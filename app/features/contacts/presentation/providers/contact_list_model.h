@@ -27,6 +27,8 @@ class ContactListModel : public QAbstractListModel, public QQmlParserStatus {
 public:
     enum class Source { All, Favorites, Recent };
     Q_ENUM(Source)
+    // Roles: contactId, displayName, initials, subtitle (the company, else the number), isFavorite,
+    // phoneNumber, photoUrl (empty without a photo).
     enum Role { IdRole = Qt::UserRole + 1, DisplayNameRole, InitialsRole, SubtitleRole, FavoriteRole, PhoneRole, PhotoRole };
 
     static constexpr int perPage = 50;

@@ -21,6 +21,8 @@ class TeamListModel : public QAbstractListModel, public QQmlParserStatus {
     Q_PROPERTY(QString headerText READ headerText NOTIFY statusChanged)
 
 public:
+    // Roles: memberId, name, initials, extension and hasExtension, email, statusLabel, statusColor and
+    // statusIcon (the member's presence).
     enum Role {
         IdRole = Qt::UserRole + 1,
         NameRole,

@@ -14,6 +14,9 @@ class TimelineMessagesModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("owned by a TimelineNotifier")
 public:
+    // Roles: messageId, content, hasContent, isOutbound, status, isFailed, attachments, hasMedia,
+    // senderName, createdAt, message (the whole TimelineMessage), separator, timeText, statusMark,
+    // showsMedia.
     enum Role {
         IdRole = Qt::UserRole + 1,
         ContentRole,

@@ -13,6 +13,8 @@ class AttachmentListModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("made by TimelineScreenModel")
 public:
+    // Roles: name, sizeText, kind ("image", "video", "audio", "document"), extensionLabel (upper
+    // case), picture (an image's data URL, empty for other kinds).
     enum Role { NameRole = Qt::UserRole + 1, SizeTextRole, KindRole, ExtensionLabelRole, PictureRole };
     using QAbstractListModel::QAbstractListModel;
 

@@ -18,6 +18,8 @@ class ConversationListModel : public KeyedRowsModel<Conversation> {
     QML_ELEMENT
     QML_UNCREATABLE("made by ConversationsScreenModel")
 public:
+    // Roles: conversationId, displayName, initials, avatarUrl, avatarColor (an index into the avatar
+    // colours), preview, timeText, isUnread, badge ("99+" from 100 on, empty when all is read).
     enum Role {
         IdRole = Qt::UserRole + 1,
         DisplayNameRole,

@@ -23,6 +23,7 @@ class SmsContactListModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("made by NewConversationScreenModel")
 public:
+    // Roles: name, initials, subtitle (the contact's number), isFavorite, avatarUrl.
     enum Role { NameRole = Qt::UserRole + 1, InitialsRole, SubtitleRole, IsFavoriteRole, AvatarUrlRole };
     using QAbstractListModel::QAbstractListModel;
 

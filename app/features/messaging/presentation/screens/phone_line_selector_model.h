@@ -25,6 +25,7 @@ class PhoneLineSelectorModel : public QAbstractListModel {
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY linesChanged)
 public:
+    // Roles: lineId, label (the formatted number).
     enum Role { IdRole = Qt::UserRole + 1, LabelRole };
 
     explicit PhoneLineSelectorModel(QObject *parent = nullptr);

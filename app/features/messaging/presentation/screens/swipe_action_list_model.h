@@ -10,6 +10,7 @@ class SwipeActionListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
 public:
+    // Roles: label, symbol (the icon), tint, choice (the action's number, handed back when chosen).
     enum Role { LabelRole = Qt::UserRole + 1, IconRole, ColorRole, ActionRole };
     using QAbstractListModel::QAbstractListModel;
 

@@ -37,6 +37,8 @@ class AudioDeviceOptions : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Made by AudioDevicesNotifier")
 public:
+    // Roles: label ("Default Device" for an unnamed one), deviceId. Without devices, one row
+    // "No devices found" with an empty deviceId.
     enum Role { LabelRole = Qt::UserRole + 1, DeviceIdRole };
     using QAbstractListModel::QAbstractListModel;
 

@@ -53,6 +53,7 @@ class LegalPageModel : public QAbstractListModel {
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(QString updatedAt READ updatedAt NOTIFY stateChanged)
 public:
+    // Roles of the sections: title, content.
     enum Role { TitleRole = Qt::UserRole + 1, ContentRole };
     enum class Kind { Terms = int(LegalKind::terms), Privacy = int(LegalKind::privacy) };
     Q_ENUM(Kind)

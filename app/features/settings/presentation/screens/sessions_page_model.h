@@ -17,6 +17,8 @@ class SessionRowsModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Made by SessionsPageModel")
 public:
+    // Roles: sessionId, deviceName, platform and platformIcon (read from the session's name), activity
+    // ("Last active: …", else "Created: …"), isCurrent (this device).
     enum Role { IdRole = Qt::UserRole + 1, DeviceNameRole, PlatformRole, IconRole, ActivityRole, IsCurrentRole };
     using QAbstractListModel::QAbstractListModel;
 
