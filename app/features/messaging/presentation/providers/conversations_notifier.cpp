@@ -108,6 +108,9 @@ QCoro::Task<void> ConversationsNotifier::selectPhoneNumber(qint64 phoneNumberId)
 {
     const quint64 generation = ++m_conversationsGeneration;
     ConversationsState loading = state();
+    // Another line's list never stands under this line's name, nor its failure.
+    if (loading.selectedPhoneNumberId != phoneNumberId)
+        loading.conversations.clear();
     loading.selectedPhoneNumberId = phoneNumberId;
     loading.isLoadingConversations = true;
     loading.error.reset();
