@@ -162,6 +162,10 @@ private slots:
         QCOMPARE(notifier.state().conversations, QList<Conversation>());
         QCOMPARE(notifier.state().error, QStringLiteral("AppException(NOT_FOUND): Injected failure not found"));
         QVERIFY(!notifier.state().isLoadingConversations);
+        // Reloading the lines (their counts, after a read) keeps saying so.
+        QCoro::waitFor(notifier.loadPhoneNumbers());
+        QCOMPARE(notifier.state().conversations, QList<Conversation>());
+        QCOMPARE(notifier.state().error, QStringLiteral("AppException(NOT_FOUND): Injected failure not found"));
 
         QCoro::waitFor(notifier.refresh());
         const QList<Conversation> line9 = notifier.state().conversations;

@@ -92,6 +92,7 @@ QCoro::Task<void> ConversationsNotifier::loadPhoneNumbers()
         co_return;
     }
     next.phoneNumbers = *lines;
+    next.error = m_conversationsFailure;
     setState(std::move(next));
 
     const std::optional<qint64> selected = state().selectedPhoneNumberId;
@@ -135,8 +136,9 @@ QCoro::Task<void> ConversationsNotifier::selectPhoneNumber(qint64 phoneNumberId)
     if (conversations) {
         sortByActivity(*conversations);
         next.conversations = std::move(*conversations);
+        m_conversationsFailure.reset();
     } else {
-        next.error = failure;
+        next.error = m_conversationsFailure = failure;
     }
     setState(std::move(next));
 }
