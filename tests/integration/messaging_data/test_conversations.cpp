@@ -147,22 +147,34 @@ private slots:
         QCOMPARE(idsOf(notifier.state().conversations), QList<qint64>({ 3, 1, 2 }));
     }
 
-    void failedInboxKeepsThePreviousList()
+    // A line whose inbox fails shows its failure, never the list of the line left; a failed
+    // reload of the same line keeps its own list.
+    void aFailedInboxNeverShowsAnotherLinesList()
     {
         DataFixture f;
         f.signIn();
         auto &notifier = f.container.read(conversationsProvider);
         QCoro::waitFor(notifier.loadPhoneNumbers());
-        const QList<Conversation> shown = notifier.state().conversations;
+        QCOMPARE(notifier.state().conversations.size(), 6);
         f.server.injectFault(Fault { "GET", conversationsPath(9), 404, {}, false, false, 1 });
         QCoro::waitFor(notifier.selectPhoneNumber(9));
         QCOMPARE(notifier.state().selectedPhoneNumberId, 9);
-        QCOMPARE(notifier.state().conversations, shown);
+        QCOMPARE(notifier.state().conversations, QList<Conversation>());
         QCOMPARE(notifier.state().error, QStringLiteral("AppException(NOT_FOUND): Injected failure not found"));
         QVERIFY(!notifier.state().isLoadingConversations);
+        // Reloading the lines (their counts, after a read) keeps saying so.
+        QCoro::waitFor(notifier.loadPhoneNumbers());
+        QCOMPARE(notifier.state().conversations, QList<Conversation>());
+        QCOMPARE(notifier.state().error, QStringLiteral("AppException(NOT_FOUND): Injected failure not found"));
+
         QCoro::waitFor(notifier.refresh());
-        QCOMPARE(notifier.state().conversations.size(), 1);
+        const QList<Conversation> line9 = notifier.state().conversations;
+        QCOMPARE(line9.size(), 1);
         QCOMPARE(notifier.state().error, std::nullopt);
+        f.server.injectFault(Fault { "GET", conversationsPath(9), 500, {}, false, false, 1 });
+        QCoro::waitFor(notifier.refresh());
+        QCOMPARE(notifier.state().conversations, line9);
+        QCOMPARE(notifier.state().error, QStringLiteral("AppException(SERVER_ERROR): Injected failure"));
     }
 
     // The inbox of a line chosen earlier must not show up under the line chosen last.

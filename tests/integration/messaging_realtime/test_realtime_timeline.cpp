@@ -170,7 +170,9 @@ private slots:
         const TimelineState &s = o.timeline->state();
         QCOMPARE(s.pendingAttachments, (QList<AppFile> { photo, later }));
         QCOMPARE(s.restoredDraft, QStringLiteral("Here it is"));
-        QVERIFY(s.error && s.error->startsWith("AppException(SERVER_ERROR)"));
+        // In words, and apart from the load error that the timeline's body shows.
+        QCOMPARE(s.sendError, QStringLiteral("Injected failure"));
+        QCOMPARE(s.error, std::nullopt);
 
         // The retry sends both as one mms; a file added meanwhile stays for the next.
         auto retry = o.timeline->sendMessage("Here it is");
@@ -181,6 +183,45 @@ private slots:
         const auto posted = o.f.standin.requests("POST", ApiEndpoints::smsConversationMessages(jordan));
         QVERIFY(posted.last().isMultipart());
         QCOMPARE(o.timeline->state().messages.constLast().attachments.size(), 2);
+    }
+
+    // The service's answer comes after the client's 30 s: the timeline finds out whether the
+    // message was stored before it offers the text again.
+    void aTimedOutSend_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored, no real-time event") << true;
+        QTest::newRow("not stored") << false;
+    }
+    void aTimedOutSend()
+    {
+        QFETCH(bool, stored);
+        Opened o;
+        QVERIFY(o.open(jordan));
+        standin::broadcasting(o.f.standin).publish = {};
+        const QString path = ApiEndpoints::smsConversationMessages(jordan);
+        standin::Fault late { .method = "POST", .path = "/api/v1/mobile/sms/conversations/{id}/messages",
+            .delay = std::chrono::seconds(31) };
+        if (!stored)
+            late.status = 500;
+        o.f.standin.injectFault(late);
+        const auto shown = [&] {
+            const auto &m = o.timeline->state().messages;
+            return int(std::count_if(m.begin(), m.end(), [](const TimelineMessage &x) { return x.content == "Are we on?"; }));
+        };
+        const bool sent = await(o.timeline->sendMessage("Are we on?"), std::chrono::seconds(40));
+        QCOMPARE(sent, stored);
+        const TimelineState &s = o.timeline->state();
+        QVERIFY(!s.isSending);
+        QCOMPARE(shown(), stored ? 1 : 0);
+        QCOMPARE(s.restoredDraft, stored ? QString() : QStringLiteral("Are we on?"));
+        QCOMPARE(s.sendError, stored ? std::nullopt : std::optional<QString>("Request timed out"));
+        QCOMPARE(s.error, std::nullopt);
+        QCOMPARE(o.f.standin.requests("POST", path).size(), 1);
+        if (stored)
+            QCOMPARE(find(o.conversations->state(), jordan)->lastMessage->content, QStringLiteral("Are we on?"));
+        QTest::qWait(2000); // the late answer, which the client no longer waits for
+        QCOMPARE(shown(), stored ? 1 : 0);
     }
 
     void pagingByCursor()

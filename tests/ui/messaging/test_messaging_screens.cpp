@@ -419,6 +419,115 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.texts("messageText").count("Card"), 1, 5000);
     }
 
+    // A send that fails in a conversation without messages: the empty page stays (no load
+    // error), the bar says why in words and the text comes back.
+    void aFailedSendIsNoFailedLoad()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QVERIFY(w.openAt("/messages/timeline/904", "timelineEmpty"));
+        f.standin.injectFault({ .method = "POST", .path = "/api/v1/mobile/sms/conversations/{id}/messages", .status = 500 });
+        QVERIFY(w.type("composerField", "Hello?"));
+        QVERIFY(w.click("sendButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("Message not sent: Injected failure"), 5000);
+        QTRY_COMPARE(w.text("composerField"), QString("Hello?"));
+        QVERIFY(w.find("timelineEmpty"));
+        QVERIFY(!w.find("timelineError"));
+        QTest::qWait(300);
+        w.shot("timeline-send-failed");
+    }
+
+    // The service stores and announces the message but answers only after the client's 30 s:
+    // the message shows once, the text is not offered again, and Enter sends nothing more.
+    void aTimedOutSendThatArrivedIsNotOfferedAgain()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QVERIFY(w.openAt("/messages/timeline/900", "messageText"));
+        QVERIFY(f.subscribed("private-conversation.900"));
+        f.standin.injectFault({ .method = "POST", .path = "/api/v1/mobile/sms/conversations/{id}/messages",
+            .delay = std::chrono::seconds(31) });
+        QVERIFY(w.type("composerField", "Still on for ten?"));
+        w.key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(w.texts("messageText").count("Still on for ten?"), 1, 5000);
+        QVERIFY(!w.property("sendButton", "enabled").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(w.property("sendButton", "enabled").toBool(), 40000);
+        QTest::qWait(500);
+        QCOMPARE(w.text("composerField"), QString());
+        QVERIFY(!w.messageBarText().contains("not sent"));
+        w.key(Qt::Key_Return);
+        QTest::qWait(2000); // and the late answer
+        QCOMPARE(w.texts("messageText").count("Still on for ten?"), 1);
+        QCOMPARE(f.standin.requests("POST", jordanMessages).size(), 1);
+    }
+
+    // Another line whose inbox fails: its failure shows, not the list of the line left; Retry
+    // loads the line asked for.
+    void aFailedLineSwitchShowsItsOwnFailure()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QVERIFY(w.openAt("/messages", "conversationName"));
+        QTRY_VERIFY(w.texts("conversationName").contains("Jordan Blake"));
+        f.standin.injectFault({ .method = "GET", .path = "/api/v1/mobile/sms/phone-numbers/{id}/conversations", .status = 500 });
+        f.container.read(conversationsProvider).startSelectPhoneNumber(9);
+        QVERIFY(w.waitFor("conversationsError"));
+        QCOMPARE(w.texts("conversationName"), QStringList());
+        QVERIFY(w.texts("conversationsErrorText").first().contains("Injected failure"));
+        QTest::qWait(300);
+        w.shot("conversations-line-failed");
+        QVERIFY(w.click("conversationsRetry"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.texts("conversationName"), QStringList { "Luis Ortega" }, 5000);
+    }
+
+    // "Create Contact" on a conversation with a number only: the number goes into the phone
+    // field, a second click while the sheet closes saves nothing more, and the header names
+    // the new contact.
+    void aContactMadeFromAConversationIsSavedOnceAndShown()
+    {
+        RealtimeFixture f;
+        QVERIFY(startSignedIn(f));
+        MessagingWindow w(f);
+        QVERIFY(w.openAt("/messages", "conversationName"));
+        QTRY_VERIFY(w.texts("conversationName").contains("+15550142205"));
+        // Opened from its row, which hands the conversation to the page.
+        QQuickItem *row = nullptr;
+        for (QQuickItem *name : w.findAll("conversationName")) {
+            if (name->property("text").toString() == QLatin1String("+15550142205"))
+                row = name;
+        }
+        QVERIFY(w.clickItem(row));
+        QTRY_COMPARE_WITH_TIMEOUT(w.router().location(), QString("/messages/timeline/901"), 5000);
+        QVERIFY(w.waitFor("messageText"));
+        QCOMPARE(w.text("timelineTitle"), QString("+15550142205"));
+        QVERIFY(w.click("timelineContactButton"));
+        QVERIFY(w.waitFor("formSubmit"));
+        QCOMPARE(w.text("formFirstName"), QString());
+        QCOMPARE(w.text("formPhone"), QString("+15550142205"));
+        QVERIFY(w.type("formFirstName", "Dana"));
+        QTest::qWait(200);
+        w.shot("timeline-create-contact");
+        const QString contacts = QStringLiteral("/api/v1/mobile/contacts");
+        QQuickItem *save = w.find("formSubmit");
+        QVERIFY(w.clickItem(save));
+        QTRY_COMPARE_WITH_TIMEOUT(f.standin.requests("POST", contacts).size(), 1, 5000);
+        QTest::qWait(80); // a double click's second press, once the first save is answered
+        QVERIFY(w.clickItem(save));
+        QTRY_COMPARE_WITH_TIMEOUT(w.text("timelineTitle"), QString("Dana"), 5000);
+        QVERIFY(w.waitUntilGone("formSubmit"));
+        QTest::qWait(500);
+        QCOMPARE(f.standin.requests("POST", contacts).size(), 1);
+        const QJsonObject body = f.standin.requests("POST", contacts).first().json();
+        QCOMPARE(body.value("first_name").toString(), QString("Dana"));
+        QCOMPARE(body.value("phone_number").toString(), QString("+15550142205"));
+        QVERIFY(w.click("timelineContactButton"));
+        QVERIFY(w.waitFor("detailName"));
+        QTRY_COMPARE(w.text("detailName"), QString("Dana"));
+    }
+
     // Archive and Delete behind a row's swipe: Delete asks first, as drawn; then the bar says
     // that the service does not offer it, and the row stays.
     // A phone photo in a message shows (not the broken-picture box), and showing it again later

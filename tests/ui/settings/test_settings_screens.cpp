@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -209,6 +210,51 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.router().location(), QString("/phone"), 5000);
         QTRY_COMPARE(s.messageBarText(), QString("Profile photo updated"));
         QVERIFY(f.container->read(authControllerProvider).state().user->avatarUrl);
+    }
+
+    // An upload answer that holds no readable user record: no "Profile photo updated", no move
+    // to the phone page; an unreadable record is told as a failed upload.
+    void aPhotoAnswerWithoutAReadableUserKeepsThePage_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("no data") << QByteArray(R"({"message": "Avatar updated"})") << QString();
+        QTest::newRow("data is no object") << QByteArray(R"({"message": "Avatar updated", "data": true})") << QString();
+        QTest::newRow("data is no user") << QByteArray(R"({"message": "Avatar updated", "data": {"avatar_url": "/storage/avatars/1-1.img"}})")
+                                         << QString("Failed to upload photo: 'id' is required");
+    }
+    void aPhotoAnswerWithoutAReadableUserKeepsThePage()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, told);
+        AuthFixture f;
+        auto picker = std::make_shared<AnsweringFilePicker>();
+        f.registry.registerPlugin<platform::FilePicker>(picker);
+        f.server.userRoute("POST", "/api/v1/mobile/me/profile/avatar",
+            [answer](standin::Standin &, const standin::Request &, standin::DemoUser &) {
+                return standin::Reply::json(QJsonDocument::fromJson(answer).object());
+            });
+        f.storeSession();
+        SignedInScreens s(f);
+        QVERIFY(s.open("/settings/profile", "avatarButton"));
+        const User before = *f.container->read(authControllerProvider).state().user;
+        QByteArray png;
+        QBuffer buffer(&png);
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        picker->answers = { { platform::PickedFile { QStringLiteral("me.png"), png, png.size() } } };
+        QVERIFY(s.click("avatarButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("POST", "/api/v1/mobile/me/profile/avatar").size(), 1, 5000);
+        if (told.isEmpty()) {
+            QTest::qWait(1000);
+            QVERIFY(!s.messageBarText().contains("Profile photo updated"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(s.messageBarText().startsWith(told), 5000);
+        }
+        QCOMPARE(s.router().location(), QString("/settings/profile"));
+        QCOMPARE(*f.container->read(authControllerProvider).state().user, before);
+        QVERIFY(s.find("avatarButton"));
     }
 
     // Both device checks outlive their page: left and opened again, they still run.

@@ -1,3 +1,4 @@
+#include "features/contacts/presentation/providers/contact_form_model.h"
 #include "features/contacts/presentation/screens/contacts_screen_model.h"
 
 #include <QSignalSpy>
@@ -33,6 +34,31 @@ private slots:
         QCOMPARE(model.searchQuery(), text);
         QCOMPARE(model.tab(), int(ContactsScreenModel::All));
         QCOMPARE(searches.size(), searchChanges ? 1 : 0);
+    }
+
+    // The short form opened from another screen: a name is split in two, and a conversation
+    // named by its number gives no name at all.
+    void aPrefilledFormPutsTheNumberInThePhoneField_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("a name") << " Mary Ann Smith " << "Mary" << "Ann Smith";
+        QTest::newRow("one word") << "Noor" << "Noor" << "";
+        QTest::newRow("the number") << "+15550142205" << "" << "";
+        QTest::newRow("a number as written") << "(555) 014-2205" << "" << "";
+        QTest::newRow("none") << "" << "" << "";
+    }
+    void aPrefilledFormPutsTheNumberInThePhoneField()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        ContactFormModel form;
+        form.prefill(name, QStringLiteral("+15550142205"));
+        QCOMPARE(form.property("firstName").toString(), first);
+        QCOMPARE(form.property("lastName").toString(), last);
+        QCOMPARE(form.property("phone").toString(), QStringLiteral("+15550142205"));
     }
 
     void onlyTheFourTabsExist()

@@ -53,6 +53,11 @@ QString unreadBadge(qint64 count)
     return count >= 100 ? QStringLiteral("99+") : QString::number(count);
 }
 
+QString sendFailed(const QString &reason)
+{
+    return reason.isEmpty() ? QStringLiteral("Message not sent") : QStringLiteral("Message not sent: ") + reason;
+}
+
 QString notificationTitle(const TimelineMessage &message, const std::optional<Conversation> &conversation)
 {
     if (message.sender && !message.sender->name.isEmpty())

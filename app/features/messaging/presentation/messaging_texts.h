@@ -21,6 +21,8 @@ QString bubbleTime(const QDateTime &at);
 QString fileSize(qint64 bytes);
 // "99" or "99+" from 100 on; empty when nothing is unread.
 QString unreadBadge(qint64 count);
+// The message bar after a failed send: "Message not sent: Request timed out".
+QString sendFailed(const QString &reason);
 // The list preview: the last message's text, "Attachment" or "No messages yet".
 QString preview(const Conversation &conversation);
 // The avatar address: the contact's when it has one (even empty), else the conversation's.

@@ -3,6 +3,8 @@
 #include "contact_actions.h"
 #include "contact_form_notifier.h"
 
+#include <algorithm>
+
 namespace olvex {
 
 namespace {
@@ -62,7 +64,9 @@ void ContactFormModel::edit(const QVariant &value)
 
 void ContactFormModel::prefill(const QString &name, const QString &phone)
 {
-    const QString trimmed = name.trimmed();
+    // A conversation with an unknown number is named by the number: that is no first name.
+    const bool named = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetter(); });
+    const QString trimmed = named ? name.trimmed() : QString();
     const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
     m_firstName = blank < 0 ? trimmed : trimmed.left(blank);
     m_lastName = blank < 0 ? QString() : trimmed.mid(blank + 1);
@@ -97,6 +101,7 @@ QCoro::Task<bool> ContactFormModel::submit()
     emit checked();
     if (!m_firstNameError.isEmpty() || !m_phoneError.isEmpty())
         co_return false;
+    setBusy(true);
     auto &notifier = ProviderContainer::current().read(contactFormProvider);
     QPointer<ContactFormModel> self(this);
     const bool editing = isEditing();
@@ -110,12 +115,26 @@ QCoro::Task<bool> ContactFormModel::submit()
         static_cast<ContactFields &>(input) = fields();
         ok = co_await notifier.createContact(input);
     }
-    // A form closed meanwhile shows nothing; the change itself has happened.
-    if (ok && self)
-        emit self->saved(editing ? QStringLiteral("Contact updated") : QStringLiteral("Contact created"));
+    if (!self)
+        co_return ok; // a form closed meanwhile shows nothing; the change itself has happened
+    // A saved form stays busy: a click that comes while it closes saves nothing twice.
+    if (ok)
+        emit saved(editing ? QStringLiteral("Contact updated") : QStringLiteral("Contact created"));
+    else
+        setBusy(false);
     co_return ok;
 }
 
-void ContactFormModel::save() { submit(); }
+void ContactFormModel::save()
+{
+    if (!m_busy)
+        submit();
+}
+
+void ContactFormModel::setBusy(bool busy)
+{
+    m_busy = busy;
+    emit busyChanged();
+}
 
 } // namespace olvex

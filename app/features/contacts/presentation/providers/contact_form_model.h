@@ -35,6 +35,8 @@ class ContactFormModel : public QObject {
     Q_PROPERTY(bool isFavorite MEMBER m_favorite NOTIFY textsChanged)
     Q_PROPERTY(QString firstNameError READ firstNameError NOTIFY checked)
     Q_PROPERTY(QString phoneError READ phoneError NOTIFY checked)
+    // From a save that passed the checks until it failed; for good once it succeeded.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
     explicit ContactFormModel(QObject *parent = nullptr);
@@ -44,14 +46,17 @@ public:
     QString submitText() const;
     QString firstNameError() const { return m_firstNameError; }
     QString phoneError() const { return m_phoneError; }
+    bool busy() const { return m_busy; }
     QObject *context() const { return m_context; }
     void setContext(QObject *context);
 
     // Fills the form from a contact (edit mode).
     Q_INVOKABLE void edit(const QVariant &contact);
-    // Fills a new form: the first word of the trimmed name, the rest, and the number.
+    // Fills a new form: the first word of the trimmed name, the rest, and the number. A name
+    // without a letter (a number) leaves the name fields empty.
     Q_INVOKABLE void prefill(const QString &name, const QString &phone);
-    // Checks the fields and, when they pass, saves; `saved(message)` follows a success.
+    // Checks the fields and, when they pass, saves; `saved(message)` follows a success. Does
+    // nothing while busy.
     Q_INVOKABLE void save();
 
     // The fields as sent: trimmed, empty ones absent.
@@ -64,14 +69,18 @@ signals:
     void textsChanged();
     void checked();
     void saved(const QString &message);
+    void busyChanged();
 
 private:
+    void setBusy(bool busy);
+
     bool m_quick = false;
     QPointer<QObject> m_context;
     std::optional<qint64> m_contactId;
     QString m_firstName, m_lastName, m_phone, m_mobile, m_email, m_company, m_jobTitle, m_address, m_notes;
     bool m_shared = false;
     bool m_favorite = false;
+    bool m_busy = false;
     QString m_firstNameError, m_phoneError;
 };
 

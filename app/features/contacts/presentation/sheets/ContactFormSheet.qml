@@ -202,7 +202,7 @@ AppSheet {
             objectName: "formSubmit"
             Layout.fillWidth: true
             text: sheet.formState.isLoading ? "" : form.submitText
-            enabled: !sheet.formState.isLoading
+            enabled: !form.busy
             onClicked: form.save()
             BusyIndicator {
                 objectName: "formSpinner"

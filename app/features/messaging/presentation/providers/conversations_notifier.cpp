@@ -92,6 +92,7 @@ QCoro::Task<void> ConversationsNotifier::loadPhoneNumbers()
         co_return;
     }
     next.phoneNumbers = *lines;
+    next.error = m_conversationsFailure;
     setState(std::move(next));
 
     const std::optional<qint64> selected = state().selectedPhoneNumberId;
@@ -108,6 +109,9 @@ QCoro::Task<void> ConversationsNotifier::selectPhoneNumber(qint64 phoneNumberId)
 {
     const quint64 generation = ++m_conversationsGeneration;
     ConversationsState loading = state();
+    // Another line's list never stands under this line's name, nor its failure.
+    if (loading.selectedPhoneNumberId != phoneNumberId)
+        loading.conversations.clear();
     loading.selectedPhoneNumberId = phoneNumberId;
     loading.isLoadingConversations = true;
     loading.error.reset();
@@ -132,8 +136,9 @@ QCoro::Task<void> ConversationsNotifier::selectPhoneNumber(qint64 phoneNumberId)
     if (conversations) {
         sortByActivity(*conversations);
         next.conversations = std::move(*conversations);
+        m_conversationsFailure.reset();
     } else {
-        next.error = failure;
+        next.error = m_conversationsFailure = failure;
     }
     setState(std::move(next));
 }

@@ -80,6 +80,8 @@ private:
     QMetaObject::Connection m_reconnectedSubscription;
     // Bumped by every selection, so that an older line's list is never stored.
     quint64 m_conversationsGeneration = 0;
+    // Why the selected line's list could not be loaded: a reload of the lines keeps saying so.
+    std::optional<QString> m_conversationsFailure;
     bool m_linesAgain = false;
     // A message reaches us on several channels; each is counted and notified once.
     QSet<qint64> m_countedMessageIds;

@@ -166,37 +166,86 @@ QCoro::Task<bool> TimelineNotifier::sendMessage(QString content)
     change([](TimelineState &s) {
         s.isSending = true;
         s.restoredDraft.clear();
+        s.sendError.reset();
     });
+    if (m_sendsUnderWay++ == 0)
+        m_outboundArrivals.clear();
+    const qsizetype arrivalsMark = m_outboundArrivals.size();
     const std::optional<qint64> line = selectedOutboundLine(m_container);
     const QPointer<TimelineNotifier> alive(this);
     const std::shared_ptr<MessagingRepository> repository = m_repository;
-    bool sent = false;
+    std::optional<TimelineMessage> message;
+    std::optional<NetworkException> failure;
     try {
-        const TimelineMessage message = co_await repository->sendMessage(m_conversationId, content, attachments, line,
+        message = co_await repository->sendMessage(m_conversationId, content, attachments, line,
             attachments.isEmpty() ? QStringLiteral("sms") : QStringLiteral("mms"));
+    } catch (...) {
+        failure = ErrorHandler::handle(std::current_exception());
+    }
+    if (!alive)
+        co_return message.has_value();
+    // A time-out says nothing about the service: it may have stored the message all the same.
+    if (failure && failure->code() == QLatin1String("TIMEOUT")) {
+        message = co_await findStoredSend(content, int(attachments.size()), arrivalsMark);
         if (!alive)
-            co_return true;
+            co_return message.has_value();
+    }
+    --m_sendsUnderWay;
+    if (message) {
         // The channel may have brought it already.
-        if (!m_ids.contains(message.id))
-            append(message);
+        if (!m_ids.contains(message->id))
+            append(*message);
         change([n = attachments.size()](TimelineState &s) {
             s.isSending = false;
             // Only what went out: files added while sending wait for the next message.
             s.pendingAttachments.remove(0, std::min(n, s.pendingAttachments.size()));
         });
-        m_container.read(conversationsProvider).updateConversationPreview(m_conversationId, message);
-        sent = true;
-    } catch (...) {
-        if (!alive)
-            co_return false;
-        change([f = failureText(), &content](TimelineState &s) {
+        m_container.read(conversationsProvider).updateConversationPreview(m_conversationId, *message);
+    } else {
+        // Kept apart from `error`: a failed send is no failed load.
+        change([&](TimelineState &s) {
             s.isSending = false;
-            s.error = f;
+            s.sendError = failure ? failure->message() : QString();
             s.restoredDraft = content;
         });
     }
-    emit sendFinished(sent);
-    co_return sent;
+    emit sendFinished(message.has_value());
+    co_return message.has_value();
+}
+
+// The sent message as the service holds it: brought by the channel meanwhile, or on the
+// newest page. None when neither has it (or the page cannot be read either).
+QCoro::Task<std::optional<TimelineMessage>> TimelineNotifier::findStoredSend(QString content, int attachmentCount,
+    qsizetype arrivalsMark)
+{
+    const auto isIt = [&](const TimelineMessage &m) {
+        return m.direction == MessageDirection::outbound && m.content.value_or(QString()) == content
+            && m.attachments.size() == attachmentCount;
+    };
+    for (qsizetype i = arrivalsMark; i < m_outboundArrivals.size(); ++i) {
+        if (isIt(m_outboundArrivals.at(i)))
+            co_return m_outboundArrivals.at(i);
+    }
+    const QPointer<TimelineNotifier> alive(this);
+    const std::shared_ptr<MessagingRepository> repository = m_repository;
+    MessagesResponse page;
+    try {
+        page = co_await repository->fetchMessages(m_conversationId);
+    } catch (...) {
+        if (alive)
+            qCWarning(lcMessaging).noquote() << "Could not check for a timed-out message" << failureText();
+        co_return std::nullopt;
+    }
+    if (!alive)
+        co_return std::nullopt;
+    std::optional<TimelineMessage> stored;
+    for (const TimelineMessage &m : std::as_const(page.messages)) {
+        if (!m_ids.contains(m.id) && isIt(m))
+            stored = m;
+    }
+    if (merge(page.messages) && isActiveConversation())
+        markReadInBackground();
+    co_return stored;
 }
 
 bool TimelineNotifier::addAttachment(const AppFile &file)
@@ -313,6 +362,8 @@ void TimelineNotifier::handleNewMessage(const TimelineMessage &received)
     const TimelineMessage message = asSeenByUser(received, m_container);
     if (m_ids.contains(message.id))
         return;
+    if (m_sendsUnderWay > 0 && message.direction == MessageDirection::outbound)
+        m_outboundArrivals.append(message);
     append(message);
     emit stateChanged();
     if (isActiveConversation())

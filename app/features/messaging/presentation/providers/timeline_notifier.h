@@ -42,7 +42,8 @@ public:
 
     QCoro::Task<void> load();
     QCoro::Task<void> loadMore();
-    // True when sent. On failure the text and the attachments stay for a retry.
+    // True when sent (also when the answer timed out but the service holds the message). On
+    // failure the text and the attachments stay for a retry.
     QCoro::Task<bool> sendMessage(QString content);
     Q_INVOKABLE void removeAttachment(int index);
     // False when the pending list is full.
@@ -64,6 +65,7 @@ private:
     void handleNewMessage(const TimelineMessage &message);
     void handleStatus(const MessageStatusUpdate &update);
     QCoro::Task<void> catchUp();
+    QCoro::Task<std::optional<TimelineMessage>> findStoredSend(QString content, int attachmentCount, qsizetype arrivalsMark);
     bool merge(const QList<TimelineMessage> &page);
     bool isActiveConversation() const;
     void markReadInBackground();
@@ -89,6 +91,10 @@ private:
     QMetaObject::Connection m_reconnected;
     bool m_markingRead = false;
     bool m_markReadAgain = false;
+    // Own messages the channel brought while a send was under way: a send that timed out
+    // looks here first for what the service stored.
+    int m_sendsUnderWay = 0;
+    QList<TimelineMessage> m_outboundArrivals;
     // Bumped by every load, so that an older page or answer is dropped.
     quint64 m_generation = 0;
 };

@@ -75,7 +75,7 @@ Page {
                     visible: screen.body === ConversationsScreenModel.Error
                     spacing: 8
                     Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: "Error loading messages"; textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
-                    Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: screen.errorText; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 13; color: AppTheme.colors.textOnSurfaceVariant }
+                    Text { objectName: "conversationsErrorText"; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: screen.errorText; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 13; color: AppTheme.colors.textOnSurfaceVariant }
                     AppButton { objectName: "conversationsRetry"; anchors.horizontalCenter: parent.horizontalCenter; text: "Retry"; onClicked: screen.retry() }
                 }
 

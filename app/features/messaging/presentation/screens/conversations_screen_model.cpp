@@ -44,7 +44,7 @@ ConversationsScreenModel::Body ConversationsScreenModel::body() const
     if (s.phoneNumbers.isEmpty())
         return s.error ? Body::Error : s.isLoading ? Body::LoadingLines : Body::NoLines;
     if (s.conversations.isEmpty())
-        return s.isLoadingConversations ? Body::LoadingConversations : Body::NoConversations;
+        return s.isLoadingConversations ? Body::LoadingConversations : s.error ? Body::Error : Body::NoConversations;
     return Body::List;
 }
 
@@ -54,8 +54,12 @@ bool ConversationsScreenModel::canCreate() const { return m_notifier && m_notifi
 
 void ConversationsScreenModel::retry()
 {
-    if (m_notifier)
+    if (!m_notifier)
+        return;
+    if (m_notifier->state().phoneNumbers.isEmpty())
         m_notifier->startLoadPhoneNumbers();
+    else
+        m_notifier->startRefresh();
 }
 
 void ConversationsScreenModel::refresh() { runRefresh(); }

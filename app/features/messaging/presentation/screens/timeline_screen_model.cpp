@@ -2,7 +2,9 @@
 
 #include "features/contacts/presentation/contact_action_sheet.h"
 #include "features/contacts/presentation/providers/contact_actions.h"
+#include "features/contacts/presentation/providers/contact_form_notifier.h"
 #include "features/messaging/data/media_picker_service.h"
+#include "features/messaging/presentation/messaging_texts.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/messaging/presentation/providers/timeline_notifier.h"
 
@@ -13,6 +15,26 @@
 namespace olvex {
 
 namespace {
+
+// The conversation's view of a contact just made for its number.
+ConversationContact conversationContactOf(const Contact &c)
+{
+    ConversationContact contact;
+    contact.id = c.id;
+    contact.name = c.computedDisplayName();
+    contact.firstName = c.firstName;
+    contact.lastName = c.lastName;
+    contact.email = c.email;
+    contact.company = c.company;
+    contact.phoneNumber = c.phoneNumber;
+    contact.mobileNumber = c.mobileNumber;
+    contact.avatar = c.photoUrl;
+    contact.initials = c.computedInitials();
+    contact.isFavorite = c.isFavorite;
+    contact.type = wireValue(c.type);
+    contact.isComplete = true;
+    return contact;
+}
 
 QCoro::Task<void> sendAndReport(QPointer<TimelineNotifier> timeline, QString text, QPointer<TimelineScreenModel> model,
     std::function<void(bool)> done)
@@ -43,6 +65,7 @@ void TimelineScreenModel::setConversationId(qint64 id)
         return;
     leave();
     m_conversationId = id;
+    m_added.reset();
     m_timeline = &ProviderContainer::current().read(timelineProvider, id);
     m_connections = {
         connect(m_timeline, &TimelineNotifier::stateChanged, this, [this] {
@@ -108,15 +131,17 @@ void TimelineScreenModel::setConversation(const QVariant &conversation)
 
 std::optional<Conversation> TimelineScreenModel::shown() const
 {
-    if (m_passed)
-        return m_passed;
-    if (!m_conversations)
-        return std::nullopt;
-    for (const Conversation &c : m_conversations->state().conversations) {
-        if (c.id == m_conversationId)
-            return c;
+    std::optional<Conversation> found = m_passed;
+    if (!found && m_conversations) {
+        for (const Conversation &c : m_conversations->state().conversations) {
+            if (c.id == m_conversationId)
+                found = c;
+        }
     }
-    return std::nullopt;
+    // The contact made here, until the service names one itself.
+    if (found && !found->contact && m_added)
+        found->contact = m_added;
+    return found;
 }
 
 QString TimelineScreenModel::title() const
@@ -185,8 +210,7 @@ bool TimelineScreenModel::send(const QString &text)
         if (sent) {
             emit jumpToEnd(true);
         } else if (timeline) {
-            // Said in a message bar too: a timeline with messages shows no error view.
-            emit messageBar(timeline->state().errorText());
+            emit messageBar(messaging_texts::sendFailed(timeline->state().sendErrorText()));
             emit draftRestored(timeline->state().restoredDraft);
         }
     });
@@ -282,10 +306,15 @@ void TimelineScreenModel::showContact(QQuickItem *context)
         ContactActionSheet::contactDetail(context, c->contact->id);
         return;
     }
-    const QPointer<ConversationsNotifier> conversations = m_conversations;
-    ContactActionSheet::createForm(context, c->name, [conversations] {
-        if (conversations)
-            conversations->startRefresh();
+    const QPointer<TimelineScreenModel> self(this);
+    ContactActionSheet::createForm(context, c->name, [self, id = m_conversationId] {
+        if (!self || self->m_conversationId != id)
+            return;
+        if (const auto &saved = ProviderContainer::current().read(contactFormProvider).state().savedContact)
+            self->m_added = conversationContactOf(*saved);
+        emit self->headerChanged();
+        if (self->m_conversations)
+            self->m_conversations->startRefresh();
     }, c->externalNumber);
 }
 

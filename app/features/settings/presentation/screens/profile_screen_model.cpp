@@ -92,25 +92,17 @@ QCoro::Task<void> ProfileScreenModel::runSave()
 
 void ProfileScreenModel::takeUploadedUser(const QJsonValue &data)
 {
-    // The photo is stored once the server said so; an answer that does not describe the user
-    // is followed by a fresh read of it instead.
-    std::optional<User> user;
-    try {
-        if (data.isObject())
-            user = User::fromJson(data.toObject());
-    } catch (const std::exception &) {
+    // An answer that holds no user record changes nothing; a record that cannot be read throws.
+    if (!data.isObject())
+        return;
+    User user = User::fromJson(data.toObject());
+    if (const auto &before = userOf(m_auth)) {
+        if (!user.tenant)
+            user.tenant = before->tenant;
+        if (!user.extension)
+            user.extension = before->extension;
     }
-    if (!user) {
-        m_auth.refreshUser();
-    } else {
-        if (const auto &before = userOf(m_auth)) {
-            if (!user->tenant)
-                user->tenant = before->tenant;
-            if (!user->extension)
-                user->extension = before->extension;
-        }
-        m_auth.updateUser(std::move(*user));
-    }
+    m_auth.updateUser(std::move(user));
     // A new signed-in user re-enters the application, so the message outlives this page.
     ProviderContainer::current().read(lastingMessageProvider).show(QStringLiteral("Profile photo updated"),
         LastingMessage::Tone::Success);
@@ -148,15 +140,14 @@ QCoro::Task<void> ProfileScreenModel::runUpload()
     m_uploading = true;
     emit flagsChanged();
     std::shared_ptr<SettingsApi> api = ProviderContainer::current().readShared(settingsApiProvider);
-    std::optional<QJsonObject> answer;
     try {
-        answer = co_await api->uploadProfileAvatar(picked.constFirst().name, picked.constFirst().bytes);
+        const QJsonObject answer = co_await api->uploadProfileAvatar(picked.constFirst().name, picked.constFirst().bytes);
+        if (self)
+            takeUploadedUser(answer.value(QLatin1String("data")));
     } catch (...) {
         if (self)
             emit self->message(QStringLiteral("Failed to upload photo: ") + failureText(std::current_exception()));
     }
-    if (self && answer)
-        takeUploadedUser(answer->value(QLatin1String("data")));
     if (self) {
         m_uploading = false;
         emit flagsChanged();
