@@ -74,8 +74,14 @@ struct Transferee {
 struct ConferenceRoom {
     std::shared_ptr<platform::WebRtcMedia> media = webrtc::createGstWebRtcMedia(
         { .loopbackOnly = true, .playoutToDevice = false, .conferenceRoom = room.name });
-    SipService service { media.get(), testEngineOptions() };
+    SipService service { media.get(), options() };
 
+    static SipServiceOptions options()
+    {
+        SipServiceOptions o = testEngineOptions();
+        o.maxCalls = webrtc::conferenceRoomSeats;
+        return o;
+    }
     ConferenceRoom(const test::KamailioServer &kamailio, const QList<IceServerEntry> &ice)
     {
         // Not the engine's answer, which holds the call before as a phone does.
