@@ -16,6 +16,7 @@
 
 #include "olvex/test/kamailio_server.h"
 
+#include <olvex/sipua/call.h>
 #include <olvex/webrtc/gst_webrtc_media.h>
 #include <qt_audio_player.h>
 
@@ -145,6 +146,11 @@ struct ControllerFixture : DataFixture {
     RingtoneService &ringtone() { return container.read(ringtoneServiceProvider); }
     const SipState &state() const { return controller->state(); }
     bool registered() const { return state().status == SipConnectionStatus::Registered; }
+    // The current call's dialog has its ACK (only then does a hold go out at once).
+    bool confirmed() const
+    {
+        return service->currentCall() && service->currentCall()->sessionState() == sipua::SessionState::Confirmed;
+    }
     std::optional<CallStatus> shownStatus() const
     {
         return state().currentSession ? std::optional(state().currentSession->status) : std::nullopt;
