@@ -74,6 +74,12 @@ inline void serveTelephonyConfig(standin::Standin &server, const test::KamailioS
         [body](standin::Standin &, const standin::Request &, standin::DemoUser &) { return standin::Reply::json(body); });
 }
 
+// The current call's dialog has its ACK (only then does a hold go out at once).
+inline bool confirmedCall(const SipService &service)
+{
+    return service.currentCall() && service.currentCall()->sessionState() == sipua::SessionState::Confirmed;
+}
+
 // The other end of a call: a bare engine registered on the test Kamailio.
 struct FarEnd {
     std::shared_ptr<platform::WebRtcMedia> media;
@@ -146,11 +152,7 @@ struct ControllerFixture : DataFixture {
     RingtoneService &ringtone() { return container.read(ringtoneServiceProvider); }
     const SipState &state() const { return controller->state(); }
     bool registered() const { return state().status == SipConnectionStatus::Registered; }
-    // The current call's dialog has its ACK (only then does a hold go out at once).
-    bool confirmed() const
-    {
-        return service->currentCall() && service->currentCall()->sessionState() == sipua::SessionState::Confirmed;
-    }
+    bool confirmed() const { return confirmedCall(*service); }
     std::optional<CallStatus> shownStatus() const
     {
         return state().currentSession ? std::optional(state().currentSession->status) : std::nullopt;

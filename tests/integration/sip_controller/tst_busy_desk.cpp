@@ -6,7 +6,7 @@
 
 #include "olvex/test/call_peers.h"
 #include "olvex/test/settle.h"
-#include "transferee.h"
+#include "call_parties.h"
 
 #include <QElapsedTimer>
 
@@ -47,16 +47,6 @@ class TestBusyDesk : public QObject {
     std::unique_ptr<FarEnd> farEnd(const QString &user, double hz)
     {
         return std::make_unique<FarEnd>(m_peers.kamailio, user, m_ice, hz);
-    }
-
-    static bool registered(ControllerFixture &f, std::initializer_list<FarEnd *> others)
-    {
-        settle(f.controller->initialize());
-        return QTest::qWaitFor([&] {
-            return f.registered() && std::all_of(others.begin(), others.end(), [](FarEnd *e) {
-                return e->service->status() == SipConnectionStatus::Registered;
-            });
-        }, 10000);
     }
 
     // The user answers the call ringing in; true once the dialog is confirmed.
@@ -115,7 +105,7 @@ private slots:
         auto f = fixture();
         auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
         auto desk = farEnd(deskUser, deskTone);
-        QVERIFY(registered(*f, { alice.get(), carol.get(), desk.get() }));
+        QVERIFY(registeredWith(*f, { alice.get(), carol.get(), desk.get() }));
         auto call = alice->service->makeCall(QStringLiteral("bob"), std::nullopt);
         QVERIFY(answered(*f));
         const QString first = f->state().currentSession->id;
@@ -180,7 +170,7 @@ private slots:
         if (refused)
             alice.recorder.onReinvite = [](sipua::ReinviteOffer &offer) { offer.reject(488); };
         auto carol = farEnd(QStringLiteral("carol"), carolTone);
-        QVERIFY(registered(*f, { carol.get() }));
+        QVERIFY(registeredWith(*f, { carol.get() }));
         QTRY_VERIFY_WITH_TIMEOUT(alice.agent.isRegistered(), 10000);
         alice.agent.call({ QStringLiteral("bob"), test::KamailioServer::domain });
         QVERIFY(answered(*f));
@@ -232,7 +222,7 @@ private slots:
         carol->service->onIncomingCall = [&](const CallSession &s) {
             QTimer::singleShot(4500ms, carol->service.get(), [&, id = s.id] { carol->service->answer(id); });
         };
-        QVERIFY(registered(*f, { carol.get() }));
+        QVERIFY(registeredWith(*f, { carol.get() }));
         QTRY_VERIFY_WITH_TIMEOUT(alice.agent.isRegistered(), 10000);
         alice.agent.call({ QStringLiteral("bob"), test::KamailioServer::domain });
         QVERIFY(answered(*f));

@@ -4,7 +4,7 @@
 
 #include "olvex/test/call_peers.h"
 #include "olvex/test/settle.h"
-#include "transferee.h"
+#include "call_parties.h"
 
 #include "features/sip/data/webrtc_media_session.h"
 
@@ -57,16 +57,6 @@ class TestTwoCalls : public QObject {
         return std::make_unique<FarEnd>(m_peers.kamailio, user, m_ice, hz);
     }
 
-    static bool registered(ControllerFixture &f, std::initializer_list<FarEnd *> others)
-    {
-        settle(f.controller->initialize());
-        return QTest::qWaitFor([&] {
-            return f.registered() && std::all_of(others.begin(), others.end(), [](FarEnd *e) {
-                return e->service->status() == SipConnectionStatus::Registered;
-            });
-        }, 10000);
-    }
-
     // `caller` rings the user, whose controller answers; true once both ends have the call active.
     static bool answeredFrom(ControllerFixture &f, FarEnd &caller)
     {
@@ -110,7 +100,7 @@ private slots:
         QFETCH(bool, heldPartyHangsUp);
         auto f = fixture();
         auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
-        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
         QTRY_VERIFY_WITH_TIMEOUT(f->confirmed(), 5000);
@@ -157,7 +147,7 @@ private slots:
     {
         auto f = fixture();
         auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
-        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
         QTRY_VERIFY_WITH_TIMEOUT(f->confirmed(), 5000);
@@ -192,7 +182,7 @@ private slots:
     {
         auto f = fixture();
         auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
-        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
 
@@ -236,7 +226,7 @@ private slots:
         auto f = fixture();
         auto carol = this->farEnd(QStringLiteral("carol"), carolTone);
         Transferee alice(m_peers.kamailio, m_ice);
-        QVERIFY(registered(*f, { carol.get() }));
+        QVERIFY(registeredWith(*f, { carol.get() }));
         QTRY_VERIFY_WITH_TIMEOUT(alice.agent.isRegistered(), 10000);
         if (farEnd != "refuses")
             alice.recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
@@ -281,7 +271,7 @@ private slots:
         Transferee alice(m_peers.kamailio, m_ice), carol(m_peers.kamailio, m_ice, QStringLiteral("carol"), carolTone);
         for (Transferee *t : { &alice, &carol })
             t->recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
-        QVERIFY(registered(*f, {}));
+        QVERIFY(registeredWith(*f, {}));
         QTRY_VERIFY_WITH_TIMEOUT(conference.service.status() == SipConnectionStatus::Registered && alice.agent.isRegistered() && carol.agent.isRegistered(),
             10000);
 
@@ -330,7 +320,7 @@ private slots:
         timings.conferenceAnswerWait = 1500ms;
         auto f = fixture(timings);
         auto room = farEnd(QStringLiteral("carol"), carolTone); // rings and never answers
-        QVERIFY(registered(*f, { room.get() }));
+        QVERIFY(registeredWith(*f, { room.get() }));
         QCOMPARE(settle(f->controller->dialConference(QStringLiteral("carol"))).value, std::optional(false));
         QTRY_VERIFY_WITH_TIMEOUT(!room->incoming.isEmpty() && room->lastIs(CallStatus::Ended), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);

@@ -212,6 +212,19 @@ private:
             .arg(QString(peerSdp).replace(QLatin1String("\n"), QLatin1String("\r\n")).size())
             .arg(peerSdp);
     }
+    // A call from `connected` to bob that the server answers; null unless confirmed.
+    static Call *answeredCall(Connected &connected, ScriptedServer &server)
+    {
+        Call *call = connected.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
+        if (!QTest::qWaitFor([&] { return !server.receivedWith(QStringLiteral("INVITE ")).isEmpty(); }, 5000))
+            return nullptr;
+        server.send(ScriptedServer::responseTo(server.receivedWith(QStringLiteral("INVITE ")), QStringLiteral("200 OK"),
+                                               QStringLiteral("bobtag"),
+                                               QStringLiteral("Contact: <sip:bob@peer.invalid;transport=ws>\n"
+                                                              "Content-Type: application/sdp\n"),
+                                               peerSdp));
+        return QTest::qWaitFor([&] { return call->sessionState() == SessionState::Confirmed; }, 5000) ? call : nullptr;
+    }
     static int count(const ScriptedServer &server, const QString &startLine, const QString &callId)
     {
         int n = 0;
@@ -363,14 +376,8 @@ private Q_SLOTS:
         ScriptedServer server(true);
         Connected alice;
         QVERIFY(connectTo(alice, server));
-        Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
-        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("INVITE ")).isEmpty(), 5000);
-        const QString invite = server.receivedWith(QStringLiteral("INVITE "));
-        server.send(ScriptedServer::responseTo(invite, QStringLiteral("200 OK"), QStringLiteral("bobtag"),
-                                               QStringLiteral("Contact: <sip:bob@peer.invalid;transport=ws>\n"
-                                                              "Content-Type: application/sdp\n"),
-                                               peerSdp));
-        QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        Call *call = answeredCall(alice, server);
+        QVERIFY(call);
         ReferSubscription *subscription = call->refer(SipAddress{QStringLiteral("201#"), QStringLiteral("olvex.test")});
         QVERIFY(subscription);
         QSignalSpy notified(subscription, &ReferSubscription::notified);
@@ -405,14 +412,9 @@ private Q_SLOTS:
         settings.timerN = std::chrono::milliseconds(400);
         alice.agent.start(settings);
         QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.lastTransportIs(TransportState::Connected), 5000);
-        Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
-        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("INVITE ")).isEmpty(), 5000);
+        Call *call = answeredCall(alice, server);
+        QVERIFY(call);
         const QString invite = server.receivedWith(QStringLiteral("INVITE "));
-        server.send(ScriptedServer::responseTo(invite, QStringLiteral("200 OK"), QStringLiteral("bobtag"),
-                                               QStringLiteral("Contact: <sip:bob@peer.invalid;transport=ws>\n"
-                                                              "Content-Type: application/sdp\n"),
-                                               peerSdp));
-        QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
         ReferSubscription *subscription = call->refer(SipAddress{QStringLiteral("carol"), QStringLiteral("olvex.test")});
         QVERIFY(subscription);
         QSignalSpy notified(subscription, &ReferSubscription::notified);

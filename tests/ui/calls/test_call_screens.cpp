@@ -479,7 +479,7 @@ private slots:
         QVERIFY(ready(s, alice));
         QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
         QVERIFY(inCallWith(s, alice, QStringLiteral("alice")));
-        QTRY_VERIFY_WITH_TIMEOUT(f->confirmed(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(confirmedCall(f->container.read(sipServiceProvider)), 5000);
 
         QVERIFY(s.waitFor("transferControlDisc") && s.click("transferControlDisc"));
         QVERIFY(s.waitFor("attendedTransferButton"));

@@ -1,11 +1,13 @@
 #pragma once
 
-// A far end that is a plain user agent with real media, so that a test decides what it does
-// with a REFER or a re-INVITE.
+// The parties of a test with several calls: their tones, and a far end that is a plain user agent
+// with real media, so that a test decides what it does with a REFER or a re-INVITE.
 #include "controller_fixture.h"
 #include "ua_recorder.h"
 
 #include "features/sip/data/webrtc_media_session.h"
+
+#include "olvex/test/settle.h"
 
 namespace olvex::testing {
 
@@ -14,6 +16,18 @@ inline constexpr double userTone = 660; // the fixture's own microphone
 inline constexpr double aliceTone = 440;
 inline constexpr double carolTone = 880;
 
+// The controller signs in; true once it and `others` are registered.
+inline bool registeredWith(ControllerFixture &f, std::initializer_list<FarEnd *> others)
+{
+    settle(f.controller->initialize());
+    return QTest::qWaitFor([&] {
+        return f.registered() && std::all_of(others.begin(), others.end(), [](FarEnd *e) {
+            return e->service->status() == SipConnectionStatus::Registered;
+        });
+    }, 10000);
+}
+
+// A far end that is a plain user agent.
 struct Transferee {
     std::shared_ptr<platform::WebRtcMedia> media;
     sipua::UserAgent agent;
