@@ -11,31 +11,17 @@ namespace olvex::sipua {
 
 namespace {
 
-std::optional<quint32> referIdOf(const QString &event)
+// The number a header parameter holds: "id" of an Event, "expires" of a Subscription-State.
+std::optional<quint32> numberParam(const QString &value, QLatin1String name)
 {
-    const QStringList parts = event.split(QLatin1Char(';'));
-    for (const QString &part : parts.mid(1)) {
+    for (const QString &part : value.split(QLatin1Char(';')).mid(1)) {
         const QString param = part.trimmed();
-        if (param.startsWith(QLatin1String("id="), Qt::CaseInsensitive)) {
+        if (param.size() > name.size() && param.at(name.size()) == QLatin1Char('=')
+            && param.startsWith(name, Qt::CaseInsensitive)) {
             bool ok = false;
-            const quint32 id = param.mid(3).toUInt(&ok);
+            const quint32 number = param.mid(name.size() + 1).toUInt(&ok);
             if (ok)
-                return id;
-        }
-    }
-    return std::nullopt;
-}
-
-// The expires parameter of an active or pending Subscription-State, if any.
-std::optional<std::chrono::milliseconds> expiresOf(const QString &subscriptionState)
-{
-    for (const QString &part : subscriptionState.split(QLatin1Char(';')).mid(1)) {
-        const QString param = part.trimmed();
-        if (param.startsWith(QLatin1String("expires="), Qt::CaseInsensitive)) {
-            bool ok = false;
-            const uint seconds = param.mid(8).toUInt(&ok);
-            if (ok)
-                return std::chrono::seconds(seconds);
+                return number;
         }
     }
     return std::nullopt;
@@ -110,7 +96,7 @@ void SipCall::handleNotify(ServerTransaction *transaction)
         transaction->respond(489, QStringLiteral("Bad Event"));
         return;
     }
-    const std::optional<quint32> id = referIdOf(event);
+    const std::optional<quint32> id = numberParam(event, QLatin1String("id"));
     ReferSubscription *subscription = nullptr;
     for (auto it = m_refers.cbegin(); it != m_refers.cend(); ++it) {
         if (!id || it.value().cseq == *id) {
@@ -131,7 +117,8 @@ void SipCall::handleNotify(ServerTransaction *transaction)
     const bool final = status && (progress == ReferProgress::Accepted || progress == ReferProgress::Failed);
     if (!final && !terminated) {
         // Past the first NOTIFY the subscription's own expiry bounds the wait for the outcome.
-        waitForNotify(subscription, expiresOf(state).value_or(m_core->settings().timerN));
+        const auto expires = numberParam(state, QLatin1String("expires"));
+        waitForNotify(subscription, expires ? std::chrono::seconds(*expires) : m_core->settings().timerN);
     }
     if (!status) {
         if (terminated)
