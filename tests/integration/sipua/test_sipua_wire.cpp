@@ -357,6 +357,8 @@ private Q_SLOTS:
                                                recordRoutes + contact + QStringLiteral("Content-Type: application/sdp\n"),
                                                peerSdp));
         QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        // Confirmed once sent: the ACK may still be on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("ACK ")).isEmpty(), 5000);
         const QString ack = server.receivedWith(QStringLiteral("ACK "));
         QVERIFY2(ack.startsWith(ackLine + QLatin1String("\r\n")), qPrintable(ack));
         QTEST(ScriptedServer::headers(ack, QStringLiteral("Route")), "routes");
