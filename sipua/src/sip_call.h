@@ -55,6 +55,7 @@ public:
     ReferSubscription *refer(const SipAddress &target) override;
 
     // From the core's dispatcher.
+    bool isOver() const { return m_ended; }
     bool matchesDialog(const QString &callId, const QString &localTag, const QString &remoteTag) const;
     bool ownsInvite(const ServerTransaction *transaction) const;
     void receiveRequest(ServerTransaction *transaction);
@@ -82,7 +83,6 @@ private:
     void report(CallStateKind kind, Originator originator, const QVariant &stream = {}, const QString &cause = {},
                 int statusCode = 0, const QString &reasonPhrase = {});
     void deliver(const CallStateEvent &event);
-    bool isOver() const { return m_ended; }
     void finish(CallStateKind kind, Originator originator, const QString &cause, int statusCode = 0,
                 const QString &reasonPhrase = {});
     void releaseWhenQuiet();
@@ -123,6 +123,9 @@ private:
     // A refresh that did not get through is tried again while the far end may still be reconnecting itself.
     void refreshFailed(int statusCode);
     void handleNotify(ServerTransaction *transaction);
+    bool canRenegotiate() const;
+    void applySending();
+    void waitForNotify(ReferSubscription *subscription, std::chrono::milliseconds wait);
     void handleRefer(ServerTransaction *transaction);
     // A NOTIFY to the far end that referred us, on the progress of the call we placed for it.
     void notifyRefer(quint32 referId, int statusCode, const QString &reasonPhrase, bool final);
@@ -182,7 +185,11 @@ private:
     int m_refreshAttempts = 0;
     QTimer m_refreshRetry;
 
-    QHash<ReferSubscription *, quint32> m_refers; // open subscriptions and the CSeq of their REFER
+    struct OpenRefer {
+        quint32 cseq = 0;       // of the REFER, which its NOTIFYs name
+        QTimer *wait = nullptr; // Timer N, then the subscription's expiry; a child of the subscription
+    };
+    QHash<ReferSubscription *, OpenRefer> m_refers;
     ReferObserver m_referObserver;                // set when this call was placed for a REFER we accepted
 };
 

@@ -15,11 +15,25 @@ using namespace std::chrono_literals;
 
 // Hold, mute, DTMF and the re-INVITEs of both ends.
 
+bool SipCall::canRenegotiate() const
+{
+    // Before the ACK of our answer the re-INVITE waits for it.
+    return (m_state == SessionState::Confirmed || m_state == SessionState::WaitingForAck) && !isOver();
+}
+
+void SipCall::applySending()
+{
+    // Quiet from the moment a hold is asked for until the far end took the resume.
+    if (m_media)
+        m_media->setMuted(m_muted || m_localHold || m_acceptedHold);
+}
+
 bool SipCall::hold()
 {
-    if (m_state != SessionState::Confirmed || m_localHold || isOver())
+    if (!canRenegotiate() || m_localHold)
         return false;
     m_localHold = true;
+    applySending();
     QPointer<SipCall> self(this);
     report(CallStateKind::Hold, Originator::Local);
     if (self && !isOver())
@@ -29,7 +43,7 @@ bool SipCall::hold()
 
 bool SipCall::unhold()
 {
-    if (m_state != SessionState::Confirmed || !m_localHold || isOver())
+    if (!canRenegotiate() || !m_localHold)
         return false;
     m_localHold = false;
     QPointer<SipCall> self(this);
@@ -44,7 +58,7 @@ void SipCall::mute()
     if (isOver() || m_muted)
         return;
     m_muted = true;
-    m_media->setMuted(true);
+    applySending();
     report(CallStateKind::Muted, Originator::Local);
 }
 
@@ -53,7 +67,7 @@ void SipCall::unmute()
     if (isOver() || !m_muted)
         return;
     m_muted = false;
-    m_media->setMuted(false);
+    applySending();
     report(CallStateKind::Unmuted, Originator::Local);
 }
 
@@ -132,6 +146,7 @@ void SipCall::onReofferResponse(const SipMessage &response)
         }
         m_refreshPending = false;
         m_acceptedHold = m_offeredHold;
+        applySending();
         m_dialog->refreshTarget(response);
         if (m_reofferRequest && m_reofferRequest->cseqNumber() == response.cseqNumber())
             sendAck(*m_dialog, *m_reofferRequest);
@@ -162,11 +177,18 @@ void SipCall::onReofferResponse(const SipMessage &response)
         renegotiate();
         return;
     }
-    // The session stays as the far end last accepted it: a refused hold is no hold.
-    if (m_localHold != m_acceptedHold) {
-        m_localHold = m_acceptedHold;
-        report(m_localHold ? CallStateKind::Hold : CallStateKind::Unhold, Originator::Local);
+    // The session stays as the far end last accepted it: a refused hold is no hold, and the far end
+    // must not hear what the hold was for.
+    if (m_localHold == m_acceptedHold)
+        return;
+    m_localHold = m_acceptedHold;
+    if (m_localHold) {
+        report(CallStateKind::Hold, Originator::Local);
+        return;
     }
+    m_muted = true;
+    applySending();
+    report(CallStateKind::Unhold, Originator::Local, {}, QStringLiteral("Hold Refused"), code, response.reasonPhrase());
 }
 
 QCoro::Task<> SipCall::applyReofferAnswer(QString answer)

@@ -11,16 +11,17 @@ namespace olvex::sipua {
 
 namespace {
 
-std::optional<quint32> referIdOf(const QString &event)
+// The number a header parameter holds: "id" of an Event, "expires" of a Subscription-State.
+std::optional<quint32> numberParam(const QString &value, QLatin1String name)
 {
-    const QStringList parts = event.split(QLatin1Char(';'));
-    for (const QString &part : parts.mid(1)) {
+    for (const QString &part : value.split(QLatin1Char(';')).mid(1)) {
         const QString param = part.trimmed();
-        if (param.startsWith(QLatin1String("id="), Qt::CaseInsensitive)) {
+        if (param.size() > name.size() && param.at(name.size()) == QLatin1Char('=')
+            && param.startsWith(name, Qt::CaseInsensitive)) {
             bool ok = false;
-            const quint32 id = param.mid(3).toUInt(&ok);
+            const quint32 number = param.mid(name.size() + 1).toUInt(&ok);
             if (ok)
-                return id;
+                return number;
         }
     }
     return std::nullopt;
@@ -53,21 +54,34 @@ ReferSubscription *SipCall::refer(const SipAddress &target)
     request->addHeader(QStringLiteral("Referred-By"), QLatin1Char('<') + m_core->localIdentity().uri + QLatin1Char('>'));
     request->addHeader(QStringLiteral("Contact"), QLatin1Char('<') + m_core->contactUri() + QLatin1Char('>'));
     auto *subscription = new ReferSubscription(this);
+    auto *wait = new QTimer(subscription);
+    wait->setSingleShot(true);
     QPointer<SipCall> self(this);
     QPointer<ReferSubscription> guard(subscription);
+    connect(wait, &QTimer::timeout, this, [this, guard] {
+        if (guard && m_refers.remove(guard))
+            Q_EMIT guard->expired();
+    });
     m_core->send(std::move(*request),
                  {.sent =
-                      [self, guard](ClientTransaction *transaction) {
+                      [self, guard, wait](ClientTransaction *transaction) {
                           // The NOTIFYs name the REFER by its CSeq, which an authenticated retry changes.
                           if (self && guard && !self->isOver())
-                              self->m_refers.insert(guard, transaction->request().cseqNumber());
+                              self->m_refers.insert(guard, {transaction->request().cseqNumber(), wait});
                       },
                   .nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
                   .onResponse =
                       [self, guard](const SipMessage &response) {
                           const int code = response.statusCode();
-                          if (code < 300 || !self || !guard || !self->m_refers.remove(guard))
+                          if (code < 200 || !self || !guard || !self->m_refers.contains(guard))
                               return;
+                          if (code < 300) {
+                              // A NOTIFY that overtook the 2xx already set the wait.
+                              if (!self->m_refers.value(guard).wait->isActive())
+                                  self->waitForNotify(guard, self->m_core->settings().timerN);
+                              return;
+                          }
+                          self->m_refers.remove(guard);
                           Q_EMIT guard->notified(ReferProgress::Failed, code,
                                                  QStringLiteral("SIP/2.0 %1 %2").arg(code).arg(response.reasonPhrase()));
                       }});
@@ -82,10 +96,10 @@ void SipCall::handleNotify(ServerTransaction *transaction)
         transaction->respond(489, QStringLiteral("Bad Event"));
         return;
     }
-    const std::optional<quint32> id = referIdOf(event);
+    const std::optional<quint32> id = numberParam(event, QLatin1String("id"));
     ReferSubscription *subscription = nullptr;
     for (auto it = m_refers.cbegin(); it != m_refers.cend(); ++it) {
-        if (!id || it.value() == *id) {
+        if (!id || it.value().cseq == *id) {
             subscription = it.key();
             if (id)
                 break;
@@ -97,16 +111,20 @@ void SipCall::handleNotify(ServerTransaction *transaction)
     }
     transaction->respond(200);
     const auto status = parseStatusLine(request.body());
-    const bool terminated = request.header(QStringLiteral("subscription-state"))
-                                .trimmed()
-                                .startsWith(QLatin1String("terminated"), Qt::CaseInsensitive);
+    const QString state = request.header(QStringLiteral("subscription-state")).trimmed();
+    const bool terminated = state.startsWith(QLatin1String("terminated"), Qt::CaseInsensitive);
+    ReferProgress progress = status ? progressOf(status->code) : ReferProgress::Progress;
+    const bool final = status && (progress == ReferProgress::Accepted || progress == ReferProgress::Failed);
+    if (!final && !terminated) {
+        // Past the first NOTIFY the subscription's own expiry bounds the wait for the outcome.
+        const auto expires = numberParam(state, QLatin1String("expires"));
+        waitForNotify(subscription, expires ? std::chrono::seconds(*expires) : m_core->settings().timerN);
+    }
     if (!status) {
         if (terminated)
             m_refers.remove(subscription);
         return;
     }
-    ReferProgress progress = progressOf(status->code);
-    const bool final = progress == ReferProgress::Accepted || progress == ReferProgress::Failed;
     if (terminated && !final)
         progress = ReferProgress::Failed; // the subscription ended without a final outcome
     if (final || terminated)
@@ -116,6 +134,12 @@ void SipCall::handleNotify(ServerTransaction *transaction)
     // The far end now talks to the transfer target: our part of the call is over.
     if (self && progress == ReferProgress::Accepted)
         terminate();
+}
+
+void SipCall::waitForNotify(ReferSubscription *subscription, std::chrono::milliseconds wait)
+{
+    if (const auto it = m_refers.constFind(subscription); it != m_refers.cend())
+        it->wait->start(wait);
 }
 
 class SipCall::ReferRequest final : public IncomingRefer {

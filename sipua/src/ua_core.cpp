@@ -462,6 +462,13 @@ void UaCore::onOutOfDialogRequest(ServerTransaction *transaction)
             transaction->respond(480);
             return;
         }
+        // Refused before it rings: nothing of it reaches the listeners or the calls already up.
+        const auto live = std::count_if(m_calls.cbegin(), m_calls.cend(),
+                                        [](const QPointer<SipCall> &call) { return call && !call->isOver(); });
+        if (live >= m_settings.maxCalls) {
+            transaction->respond(486);
+            return;
+        }
         if (SipCall *call = SipCall::incoming(this, transaction))
             m_calls.append(call);
         return;

@@ -16,6 +16,7 @@
 
 #include "olvex/test/kamailio_server.h"
 
+#include <olvex/sipua/call.h>
 #include <olvex/webrtc/gst_webrtc_media.h>
 #include <qt_audio_player.h>
 
@@ -71,6 +72,12 @@ inline void serveTelephonyConfig(standin::Standin &server, const test::KamailioS
                 { "ice", QJsonObject { { "servers", servers } } } } } };
     server.userRoute("GET", ApiEndpoints::telephonyConfig,
         [body](standin::Standin &, const standin::Request &, standin::DemoUser &) { return standin::Reply::json(body); });
+}
+
+// The current call's dialog has its ACK (only then does a hold go out at once).
+inline bool confirmedCall(const SipService &service)
+{
+    return service.currentCall() && service.currentCall()->sessionState() == sipua::SessionState::Confirmed;
 }
 
 // The other end of a call: a bare engine registered on the test Kamailio.
@@ -145,6 +152,7 @@ struct ControllerFixture : DataFixture {
     RingtoneService &ringtone() { return container.read(ringtoneServiceProvider); }
     const SipState &state() const { return controller->state(); }
     bool registered() const { return state().status == SipConnectionStatus::Registered; }
+    bool confirmed() const { return confirmedCall(*service); }
     std::optional<CallStatus> shownStatus() const
     {
         return state().currentSession ? std::optional(state().currentSession->status) : std::nullopt;

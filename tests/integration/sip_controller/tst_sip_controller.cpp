@@ -295,7 +295,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
         QVERIFY(inboundCallAnswered(*f, alice));
         QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active), 5000);
-        QTest::qWait(200); // the ACK on its way: only a confirmed call can be held
+        QTRY_VERIFY_WITH_TIMEOUT(f->confirmed(), 5000);
         QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value, std::optional(true));
         QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession.has_value(), 10000);
 

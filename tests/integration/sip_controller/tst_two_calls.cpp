@@ -4,7 +4,7 @@
 
 #include "olvex/test/call_peers.h"
 #include "olvex/test/settle.h"
-#include "ua_recorder.h"
+#include "call_parties.h"
 
 #include "features/sip/data/webrtc_media_session.h"
 
@@ -15,67 +15,20 @@ using olvex::test::KamailioServer;
 
 namespace {
 
-constexpr double userTone = 660; // the fixture's own microphone
-constexpr double aliceTone = 440;
-constexpr double carolTone = 880;
-
 const test::KamailioUser room { QStringLiteral("700"), QStringLiteral("room-test-pw") };
-
-// A far end that is a plain user agent, so that the test decides what it does with a REFER.
-struct Transferee {
-    std::shared_ptr<platform::WebRtcMedia> media;
-    sipua::UserAgent agent;
-    UaRecorder recorder;
-
-    Transferee(const test::KamailioServer &kamailio, const QList<IceServerEntry> &ice,
-        const QString &user = QStringLiteral("alice"), double toneHz = aliceTone)
-        : media(testMedia(toneHz))
-        , agent(std::make_shared<WebRtcMediaSessionFactory>(*media))
-    {
-        agent.addListener(&recorder);
-        sipua::UaSettings settings;
-        settings.webSocketUrl = kamailio.webSocketUrl();
-        settings.address = { user, KamailioServer::domain };
-        settings.authorizationUser = user;
-        settings.password = KamailioServer::user(user).password;
-        for (const IceServerEntry &entry : ice)
-            settings.iceServers.append({ entry.urls, {}, {} });
-        agent.start(settings);
-    }
-    ~Transferee() { agent.stop(); }
-    // Its established call with `user`, if any (the one a REFER made it place, say).
-    sipua::Call *callWith(const QString &user) const
-    {
-        for (const UaRecorder::CallReport &r : recorder.calls) {
-            if (r.call && r.call->remoteUser() == user && r.call->sessionState() == sipua::SessionState::Confirmed)
-                return r.call;
-        }
-        return nullptr;
-    }
-    bool talksTo(const QString &user) const { return callWith(user) != nullptr; }
-    // What it hears on its call with `user`.
-    bool hearsOn(const QString &user, double hz) const
-    {
-        const auto *session = callWith(user) ? qobject_cast<WebRtcMediaSession *>(callWith(user)->mediaSession()) : nullptr;
-        return session && session->peerConnection()
-            && webrtc::playoutReport(*session->peerConnection(), hz).toneLevel > 0.1;
-    }
-    // Answers its newest call ringing in.
-    bool answerRinging()
-    {
-        if (!QTest::qWaitFor([&] { return recorder.newestCall() && recorder.newestCall()->isIncoming(); }, 10000))
-            return false;
-        recorder.newestCall()->answer();
-        return true;
-    }
-};
 
 // A conference room of the PBX: answers every caller; each hears all the others.
 struct ConferenceRoom {
     std::shared_ptr<platform::WebRtcMedia> media = webrtc::createGstWebRtcMedia(
         { .loopbackOnly = true, .playoutToDevice = false, .conferenceRoom = room.name });
-    SipService service { media.get(), testEngineOptions() };
+    SipService service { media.get(), options() };
 
+    static SipServiceOptions options()
+    {
+        SipServiceOptions o = testEngineOptions();
+        o.maxCalls = webrtc::conferenceRoomSeats;
+        return o;
+    }
     ConferenceRoom(const test::KamailioServer &kamailio, const QList<IceServerEntry> &ice)
     {
         // Not the engine's answer, which holds the call before as a phone does.
@@ -102,16 +55,6 @@ class TestTwoCalls : public QObject {
     std::unique_ptr<FarEnd> farEnd(const QString &user, double hz)
     {
         return std::make_unique<FarEnd>(m_peers.kamailio, user, m_ice, hz);
-    }
-
-    static bool registered(ControllerFixture &f, std::initializer_list<FarEnd *> others)
-    {
-        settle(f.controller->initialize());
-        return QTest::qWaitFor([&] {
-            return f.registered() && std::all_of(others.begin(), others.end(), [](FarEnd *e) {
-                return e->service->status() == SipConnectionStatus::Registered;
-            });
-        }, 10000);
     }
 
     // `caller` rings the user, whose controller answers; true once both ends have the call active.
@@ -157,10 +100,10 @@ private slots:
         QFETCH(bool, heldPartyHangsUp);
         auto f = fixture();
         auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
-        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
-        QTest::qWait(200); // the ACK on its way: only a confirmed call can be held
+        QTRY_VERIFY_WITH_TIMEOUT(f->confirmed(), 5000);
 
         const QString typed = QString::fromUtf8("carol");
         QCOMPARE(settle(f->controller->initiateAttendedTransfer(typed)).value, std::optional(true));
@@ -204,10 +147,10 @@ private slots:
     {
         auto f = fixture();
         auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
-        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(f->confirmed(), 5000);
 
         auto waiting = carol->service->makeCall(QStringLiteral("bob"), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Ringing && f->state().currentSession->id != first, 10000);
@@ -239,7 +182,7 @@ private slots:
     {
         auto f = fixture();
         auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
-        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
 
@@ -283,7 +226,7 @@ private slots:
         auto f = fixture();
         auto carol = this->farEnd(QStringLiteral("carol"), carolTone);
         Transferee alice(m_peers.kamailio, m_ice);
-        QVERIFY(registered(*f, { carol.get() }));
+        QVERIFY(registeredWith(*f, { carol.get() }));
         QTRY_VERIFY_WITH_TIMEOUT(alice.agent.isRegistered(), 10000);
         if (farEnd != "refuses")
             alice.recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
@@ -296,7 +239,7 @@ private slots:
         f->controller->answer();
         QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Active, 10000);
         const QString call = f->state().currentSession->id;
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(f->confirmed(), 5000);
         if (heldFirst) {
             f->controller->toggleHold();
             QTRY_VERIFY_WITH_TIMEOUT(shows(*f, call, CallStatus::Held), 5000);
@@ -328,7 +271,7 @@ private slots:
         Transferee alice(m_peers.kamailio, m_ice), carol(m_peers.kamailio, m_ice, QStringLiteral("carol"), carolTone);
         for (Transferee *t : { &alice, &carol })
             t->recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
-        QVERIFY(registered(*f, {}));
+        QVERIFY(registeredWith(*f, {}));
         QTRY_VERIFY_WITH_TIMEOUT(conference.service.status() == SipConnectionStatus::Registered && alice.agent.isRegistered() && carol.agent.isRegistered(),
             10000);
 
@@ -336,7 +279,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Ringing, 10000);
         f->controller->answer();
         QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Active, 10000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(f->confirmed(), 5000);
         QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value, std::optional(true));
         QVERIFY(carol.answerRinging());
         QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Active,
@@ -377,7 +320,7 @@ private slots:
         timings.conferenceAnswerWait = 1500ms;
         auto f = fixture(timings);
         auto room = farEnd(QStringLiteral("carol"), carolTone); // rings and never answers
-        QVERIFY(registered(*f, { room.get() }));
+        QVERIFY(registeredWith(*f, { room.get() }));
         QCOMPARE(settle(f->controller->dialConference(QStringLiteral("carol"))).value, std::optional(false));
         QTRY_VERIFY_WITH_TIMEOUT(!room->incoming.isEmpty() && room->lastIs(CallStatus::Ended), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);

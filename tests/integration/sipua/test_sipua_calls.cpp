@@ -262,6 +262,8 @@ private Q_SLOTS:
 
         QVERIFY(holding->hold());
         QVERIFY(holder.recorder.has(holdingId, CallStateKind::Hold)); // before hold() returned
+        QVERIFY(holder.session(holding)->muted); // before the far end answered
+        QVERIFY(!holding->isMuted());
         QVERIFY(!holding->hold());
         QTRY_VERIFY_WITH_TIMEOUT(held.recorder.has(otherId, CallStateKind::Hold), 5000);
         QCOMPARE(held.recorder.last(otherId, CallStateKind::Hold)->event.originator, Originator::Remote);
@@ -273,7 +275,9 @@ private Q_SLOTS:
 
         QVERIFY(holding->unhold());
         QVERIFY(holder.recorder.has(holdingId, CallStateKind::Unhold));
+        QVERIFY(holder.session(holding)->muted); // until the far end takes the resume
         QTRY_VERIFY_WITH_TIMEOUT(held.recorder.has(otherId, CallStateKind::Unhold), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!holder.session(holding)->muted, 5000);
         QVERIFY(!other->isRemoteHold());
         QCOMPARE(holder.session(holding)->offeredDirections.last(), MediaDirection::SendRecv);
         QCOMPARE(held.session(other)->answeredDirections.last(), MediaDirection::SendRecv);
@@ -300,10 +304,20 @@ private Q_SLOTS:
         QVERIFY(incoming);
         m_bob->recorder.onReinvite = [](ReinviteOffer &offer) { offer.reject(488); };
         QVERIFY(outgoing->hold());
+        // No hold, and the far end does not hear what the hold was for: the call is muted, and says why.
+        QTRY_VERIFY_WITH_TIMEOUT(!outgoing->isLocalHold(), 5000);
+        const auto *refused = m_alice->recorder.last(outgoing->id(), CallStateKind::Unhold);
+        QVERIFY(refused);
+        QCOMPARE(refused->event.statusCode, 488);
+        QCOMPARE(refused->event.cause, QStringLiteral("Hold Refused"));
+        QVERIFY(outgoing->isMuted());
+        QVERIFY(m_alice->session(outgoing)->muted);
         QTest::qWait(300);
         QVERIFY(!m_bob->recorder.has(incoming->id(), CallStateKind::Hold));
         QCOMPARE(outgoing->sessionState(), SessionState::Confirmed);
         QCOMPARE(incoming->sessionState(), SessionState::Confirmed);
+        outgoing->unmute();
+        QVERIFY(!m_alice->session(outgoing)->muted);
     }
 
     void videoOffersAreAnsweredWithAudioOnly()

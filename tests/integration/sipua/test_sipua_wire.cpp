@@ -6,6 +6,7 @@
 #include "olvex/sipua/user_agent.h"
 #include "ua_recorder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -211,6 +212,19 @@ private:
             .arg(QString(peerSdp).replace(QLatin1String("\n"), QLatin1String("\r\n")).size())
             .arg(peerSdp);
     }
+    // A call from `connected` to bob that the server answers; null unless confirmed.
+    static Call *answeredCall(Connected &connected, ScriptedServer &server)
+    {
+        Call *call = connected.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
+        if (!QTest::qWaitFor([&] { return !server.receivedWith(QStringLiteral("INVITE ")).isEmpty(); }, 5000))
+            return nullptr;
+        server.send(ScriptedServer::responseTo(server.receivedWith(QStringLiteral("INVITE ")), QStringLiteral("200 OK"),
+                                               QStringLiteral("bobtag"),
+                                               QStringLiteral("Contact: <sip:bob@peer.invalid;transport=ws>\n"
+                                                              "Content-Type: application/sdp\n"),
+                                               peerSdp));
+        return QTest::qWaitFor([&] { return call->sessionState() == SessionState::Confirmed; }, 5000) ? call : nullptr;
+    }
     static int count(const ScriptedServer &server, const QString &startLine, const QString &callId)
     {
         int n = 0;
@@ -343,6 +357,8 @@ private Q_SLOTS:
                                                recordRoutes + contact + QStringLiteral("Content-Type: application/sdp\n"),
                                                peerSdp));
         QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        // Confirmed once sent: the ACK may still be on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("ACK ")).isEmpty(), 5000);
         const QString ack = server.receivedWith(QStringLiteral("ACK "));
         QVERIFY2(ack.startsWith(ackLine + QLatin1String("\r\n")), qPrintable(ack));
         QTEST(ScriptedServer::headers(ack, QStringLiteral("Route")), "routes");
@@ -362,14 +378,8 @@ private Q_SLOTS:
         ScriptedServer server(true);
         Connected alice;
         QVERIFY(connectTo(alice, server));
-        Call *call = alice.agent.call(SipAddress{QStringLiteral("bob"), QStringLiteral("olvex.test")});
-        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("INVITE ")).isEmpty(), 5000);
-        const QString invite = server.receivedWith(QStringLiteral("INVITE "));
-        server.send(ScriptedServer::responseTo(invite, QStringLiteral("200 OK"), QStringLiteral("bobtag"),
-                                               QStringLiteral("Contact: <sip:bob@peer.invalid;transport=ws>\n"
-                                                              "Content-Type: application/sdp\n"),
-                                               peerSdp));
-        QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        Call *call = answeredCall(alice, server);
+        QVERIFY(call);
         ReferSubscription *subscription = call->refer(SipAddress{QStringLiteral("201#"), QStringLiteral("olvex.test")});
         QVERIFY(subscription);
         QSignalSpy notified(subscription, &ReferSubscription::notified);
@@ -381,6 +391,100 @@ private Q_SLOTS:
         QCOMPARE(notified.first().at(1).toInt(), 408);
         QCOMPARE(notified.first().at(2).toString(), QStringLiteral("SIP/2.0 408 Request Timeout"));
         QCOMPARE(call->sessionState(), SessionState::Confirmed);
+    }
+
+    // RFC 6665 Timer N bounds the wait for the first NOTIFY; after one, the subscription's expiry does. A
+    // NOTIFY after the wait ended is refused and leaves the call up.
+    void referWaitEndsWithTheSubscription_data()
+    {
+        QTest::addColumn<QString>("firstNotify"); // its Subscription-State, or none
+        QTest::addColumn<int>("expiresAfterMs");
+        QTest::newRow("no NOTIFY: Timer N") << QString() << 400;
+        QTest::newRow("NOTIFY 100: its expiry") << QStringLiteral("active;expires=2") << 2000;
+    }
+    void referWaitEndsWithTheSubscription()
+    {
+        QFETCH(QString, firstNotify);
+        QFETCH(int, expiresAfterMs);
+        ScriptedServer server(true);
+        Connected alice;
+        alice.agent.addListener(&alice.recorder);
+        UaSettings settings = settingsFor(server.url(), false);
+        settings.t1 = std::chrono::milliseconds(200); // the REFER's own transaction outlives the waits
+        settings.timerN = std::chrono::milliseconds(400);
+        alice.agent.start(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.lastTransportIs(TransportState::Connected), 5000);
+        Call *call = answeredCall(alice, server);
+        QVERIFY(call);
+        const QString invite = server.receivedWith(QStringLiteral("INVITE "));
+        ReferSubscription *subscription = call->refer(SipAddress{QStringLiteral("carol"), QStringLiteral("olvex.test")});
+        QVERIFY(subscription);
+        QSignalSpy notified(subscription, &ReferSubscription::notified);
+        QSignalSpy expired(subscription, &ReferSubscription::expired);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedWith(QStringLiteral("REFER ")).isEmpty(), 5000);
+        const QString refer = server.receivedWith(QStringLiteral("REFER "));
+        QElapsedTimer clock;
+        clock.start();
+        server.send(ScriptedServer::responseTo(refer, QStringLiteral("202 Accepted"), QStringLiteral("bobtag")));
+        const QString referId = ScriptedServer::header(refer, QStringLiteral("CSeq")).section(QLatin1Char(' '), 0, 0);
+        const auto notify = [&](int cseq, const QString &state, const QString &status) {
+            const QString body = QStringLiteral("SIP/2.0 ") + status + QStringLiteral("\r\n");
+            server.send(QStringLiteral("NOTIFY sip:alice@x.invalid SIP/2.0\nVia: SIP/2.0/WS srv.invalid;branch=z9hG4bKn%1\n"
+                                       "From: <sip:bob@olvex.test>;tag=bobtag\nTo: %2\nCall-ID: %3\nCSeq: %1 NOTIFY\n"
+                                       "Event: refer;id=%4\nSubscription-State: %5\n"
+                                       "Content-Type: message/sipfrag;version=2.0\nContent-Length: %6\n\n")
+                            .arg(cseq)
+                            .arg(ScriptedServer::header(invite, QStringLiteral("From")),
+                                 ScriptedServer::header(invite, QStringLiteral("Call-ID")), referId, state)
+                            .arg(body.toUtf8().size())
+                        + body);
+        };
+        if (!firstNotify.isEmpty())
+            notify(20, firstNotify, QStringLiteral("100 Trying"));
+        QVERIFY(expired.wait(expiresAfterMs + 2000));
+        QVERIFY2(clock.elapsed() >= expiresAfterMs - 100, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(notified.size(), firstNotify.isEmpty() ? 0 : 1);
+
+        // The target answers after all: the wait is over and the call stays ours.
+        notify(21, QStringLiteral("terminated;reason=noresource"), QStringLiteral("200 OK"));
+        QTRY_VERIFY_WITH_TIMEOUT(!server.allWith(QStringLiteral("CSeq: 21 NOTIFY")).isEmpty(), 5000);
+        QVERIFY(server.allWith(QStringLiteral("CSeq: 21 NOTIFY")).first().startsWith(QLatin1String("SIP/2.0 481")));
+        QTest::qWait(300);
+        QCOMPARE(notified.size(), firstNotify.isEmpty() ? 0 : 1);
+        QCOMPARE(expired.size(), 1);
+        QCOMPARE(call->sessionState(), SessionState::Confirmed);
+        QVERIFY(server.receivedWith(QStringLiteral("BYE ")).isEmpty());
+    }
+
+    // Our answer's ACK is still on its way: the hold waits for it, silent at once.
+    void holdBeforeTheAckGoesOutWithIt()
+    {
+        ScriptedServer server(true);
+        Connected alice;
+        QVERIFY(connectTo(alice, server));
+        server.send(inviteFromPeer(QStringLiteral("wire-hold")));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.newestCall(), 5000);
+        Call *call = alice.recorder.newestCall();
+        call->answer();
+        QTRY_VERIFY_WITH_TIMEOUT(count(server, QStringLiteral("SIP/2.0 200 OK"), QStringLiteral("wire-hold")) >= 1, 5000);
+        QCOMPARE(call->sessionState(), SessionState::WaitingForAck);
+        const QString ourTag = tagOf(ScriptedServer::header(server.allWith(QStringLiteral("SIP/2.0 200 OK")).first(),
+                                                            QStringLiteral("To")));
+        QVERIFY(call->hold());
+        QVERIFY(alice.recorder.has(call->id(), CallStateKind::Hold));
+        QVERIFY(alice.media->last()->muted);
+        QTest::qWait(100);
+        QCOMPARE(count(server, QStringLiteral("INVITE "), QStringLiteral("wire-hold")), 0);
+
+        server.send(QStringLiteral("ACK sip:alice@x.invalid SIP/2.0\nVia: SIP/2.0/WS srv.invalid;branch=z9hG4bKackh\n"
+                                   "From: \"Peer\" <sip:peer@olvex.test>;tag=peertag\nTo: <sip:alice@olvex.test>;tag=%1\n"
+                                   "Call-ID: wire-hold\nCSeq: 10 ACK\nContent-Length: 0\n\n")
+                        .arg(ourTag));
+        QTRY_COMPARE_WITH_TIMEOUT(count(server, QStringLiteral("INVITE "), QStringLiteral("wire-hold")), 1, 5000);
+        QCOMPARE(call->sessionState(), SessionState::Confirmed);
+        QVERIFY(server.allWith(QStringLiteral("INVITE ")).first().contains(QLatin1String("a=sendonly")));
+        QVERIFY(call->isLocalHold());
+        QVERIFY(alice.media->last()->muted);
     }
 
     void earlyMediaArrivesWithSessionProgress()

@@ -10,11 +10,13 @@ namespace olvex::demo {
 
 namespace {
 
-SipServiceOptions options()
+SipServiceOptions options(FarEnd::Role role)
 {
     SipServiceOptions o;
     // Never the public default: STUN comes from the stack's own loopback server.
     o.defaultStunHost = QStringLiteral("127.0.0.1");
+    if (role == FarEnd::Role::Room)
+        o.maxCalls = webrtc::conferenceRoomSeats;
     return o;
 }
 
@@ -40,7 +42,7 @@ FarEnd::FarEnd(QString extension, Role role, double toneHz, QList<IceServerEntry
     , m_role(role)
     , m_ice(std::move(ice))
     , m_media(webrtc::createGstWebRtcMedia(mediaOptions(role, toneHz, m_extension)))
-    , m_service(std::make_unique<SipService>(m_media.get(), options()))
+    , m_service(std::make_unique<SipService>(m_media.get(), options(role)))
 {
     m_service->onIncomingCall = [this](const CallSession &session) { incoming(session); };
     m_service->onCallStateChanged = [this](const CallSession &session) { changed(session); };

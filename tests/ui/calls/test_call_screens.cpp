@@ -478,7 +478,7 @@ private slots:
         QVERIFY(ready(s, alice));
         QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 10000);
         QVERIFY(inCallWith(s, alice, QStringLiteral("alice")));
-        QTest::qWait(200); // the ACK on its way: only a confirmed call can be held
+        QTRY_VERIFY_WITH_TIMEOUT(confirmedCall(f->container.read(sipServiceProvider)), 5000);
 
         QVERIFY(s.waitFor("transferControlDisc") && s.click("transferControlDisc"));
         QVERIFY(s.waitFor("attendedTransferButton"));

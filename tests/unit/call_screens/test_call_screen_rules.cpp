@@ -106,6 +106,10 @@ private slots:
         QTest::newRow("audio first, with the line offline too") << reconnecting << true << "Reconnecting audio...";
         QTest::newRow("line offline, audio flowing") << call(CallStatus::Active) << true << "12:34 · Reconnecting phone line...";
         QTest::newRow("held, line offline") << held << true << "On Hold";
+        CallSession refused = call(CallStatus::Active);
+        refused.holdRefused = true;
+        refused.isMuted = true;
+        QTest::newRow("hold refused: live again, muted") << refused << false << "12:34 · Hold refused, muted";
         QTest::newRow("calling, line offline") << call(CallStatus::Ringing) << true << "Calling...";
     }
     void statusLineWhileReconnecting()

@@ -172,7 +172,10 @@ void SipService::callStateChanged(sipua::Call *call, const sipua::CallStateEvent
         }
         break;
     case sipua::CallStateKind::Unmuted:
-        update([](CallSession &s) { s.isMuted = false; });
+        update([](CallSession &s) {
+            s.isMuted = false;
+            s.holdRefused = false;
+        });
         break;
     case sipua::CallStateKind::Muted:
         update([](CallSession &s) { s.isMuted = true; });
@@ -196,7 +199,8 @@ void SipService::callStateChanged(sipua::Call *call, const sipua::CallStateEvent
     case sipua::CallStateKind::Confirmed:
         m_sipConfirmedCallIds.insert(id);
         update([](CallSession &s) {
-            s.status = CallStatus::Active;
+            // A hold asked for before the ACK stands.
+            s.status = s.isOnHold ? CallStatus::Held : CallStatus::Active;
             s.connectedTime = QDateTime::currentDateTime();
         });
         break;
@@ -204,6 +208,7 @@ void SipService::callStateChanged(sipua::Call *call, const sipua::CallStateEvent
         update([](CallSession &s) {
             s.status = CallStatus::Held;
             s.isOnHold = true;
+            s.holdRefused = false;
         });
         if (m_holdCompleter && !*m_holdCompleter) {
             m_holdCompleter = true;
@@ -211,9 +216,12 @@ void SipService::callStateChanged(sipua::Call *call, const sipua::CallStateEvent
         }
         break;
     case sipua::CallStateKind::Unhold:
-        update([](CallSession &s) {
+        // A refused hold leaves the engine's microphone muted: the session says so.
+        update([refused = event.statusCode != 0](CallSession &s) {
             s.status = CallStatus::Active;
             s.isOnHold = false;
+            s.holdRefused = refused;
+            s.isMuted = s.isMuted || refused;
         });
         break;
     case sipua::CallStateKind::CallInitiation:

@@ -130,6 +130,8 @@ QCoro::Task<void> SipService::connect()
         settings.registerOnStart = true;
         settings.registerExpires = std::chrono::duration_cast<std::chrono::seconds>(m_options.registerExpires);
         settings.t1 = m_options.t1;
+        settings.timerN = m_options.transferOutcomeTimeout;
+        settings.maxCalls = m_options.maxCalls;
         settings.keepAliveInterval = m_options.keepAliveInterval;
         settings.keepAliveTimeout = m_options.keepAliveTimeout;
         settings.mediaConnectTimeout = m_options.mediaConnectTimeout;

@@ -41,8 +41,11 @@ struct SipServiceOptions {
     // Host of the STUN server used when the configuration names none (port 19302).
     QString defaultStunHost = QStringLiteral("stun.olvex.com");
     std::chrono::milliseconds holdTimeout { 5000 };
-    // How long a far end that took a REFER may take to tell its final outcome.
+    // How long a far end that took a REFER may take to send its first NOTIFY (RFC 6665 Timer N);
+    // after that the subscription's expiry bounds the wait for the outcome.
     std::chrono::milliseconds transferOutcomeTimeout { 32000 };
+    // Calls at once; a further INVITE is answered 486 Busy Here.
+    int maxCalls = 2;
     std::chrono::milliseconds registerExpires { 600000 };
     std::chrono::milliseconds t1 { 500 };
     // A WebSocket ping this often, and how long its pong may take: a path that died without

@@ -6,7 +6,6 @@
 #include <olvex/sipua/refer_subscription.h>
 
 #include <QCoroSignal>
-#include <QTimer>
 
 namespace olvex {
 
@@ -16,7 +15,8 @@ using namespace sip_internal;
 void SipService::watchTransfer(sipua::ReferSubscription *subscription, const QString &callId, bool toConference)
 {
     // One outcome per REFER: a far end that accepted it but never says how it went is a failure
-    // after the bound, not a transfer shown under way for the rest of the call.
+    // after the bound, not a transfer shown under way for the rest of the call; the call then
+    // shown again is never ended by a late outcome (the engine refuses it).
     auto settled = std::make_shared<bool>(false);
     const auto fail = [this, callId, toConference, settled](const QString &statusLine) {
         *settled = true;
@@ -55,13 +55,11 @@ void SipService::watchTransfer(sipua::ReferSubscription *subscription, const QSt
                 break;
             }
         });
-    auto *bound = new QTimer(subscription);
-    bound->setSingleShot(true);
-    QObject::connect(bound, &QTimer::timeout, this, [settled, fail] {
+    // The engine bounds the wait: Timer N for the first NOTIFY, then the subscription's expiry.
+    QObject::connect(subscription, &sipua::ReferSubscription::expired, this, [settled, fail] {
         if (!*settled)
             fail(QStringLiteral("Transfer timed out"));
     });
-    bound->start(m_options.transferOutcomeTimeout);
 }
 
 void SipService::restoreAfterTransfer(const QString &callId)

@@ -57,6 +57,7 @@ struct CallSession {
     Q_PROPERTY(QStringList conferenceParticipants MEMBER conferenceParticipants)
     Q_PROPERTY(QString endReason READ endReasonText)
     Q_PROPERTY(bool audioReconnecting MEMBER audioReconnecting)
+    Q_PROPERTY(bool holdRefused MEMBER holdRefused)
 public:
     QString id;
     CallDirection direction = CallDirection::Outbound;
@@ -78,6 +79,7 @@ public:
     std::optional<QString> heldCall; // declared by the model, never set
     std::optional<QString> endReason; // why an ended call ended, for the user, when it was not a plain hang-up
     bool audioReconnecting = false; // the audio path was lost and is waited for; the call ends if it stays lost
+    bool holdRefused = false; // the far end refused our hold: the call is live again, with our microphone muted
 
     bool operator==(const CallSession &) const = default;
     QString toString() const;

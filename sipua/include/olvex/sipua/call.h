@@ -126,7 +126,10 @@ public:
     virtual void answer() = 0;
     // Rejects, cancels or ends the call as its state requires. Does nothing once the call is over.
     virtual void terminate(const TerminateOptions &options = {}) = 0;
-    // A re-INVITE offering sendonly / sendrecv; the Hold/Unhold report comes before these return.
+    // A re-INVITE offering sendonly / sendrecv; the Hold/Unhold report comes before these return. Our sending
+    // stops at once on hold and starts again only once the far end accepted the resume. A hold asked for before
+    // the ACK of our answer goes out with the ACK (the call ends when none comes). A hold the far end refuses is
+    // reported Unhold with its status code and phrase, and leaves the call muted.
     // False when the call is not established or already in that state.
     virtual bool hold() = 0;
     virtual bool unhold() = 0;

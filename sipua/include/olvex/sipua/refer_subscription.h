@@ -21,6 +21,9 @@ public:
 Q_SIGNALS:
     // statusLine is the notified status line, e.g. "SIP/2.0 486 Busy Here". Accepted and Failed are final.
     void notified(olvex::sipua::ReferProgress progress, int statusCode, const QString &statusLine);
+    // No NOTIFY came within Timer N, or the subscription expired without a final outcome. Nothing follows:
+    // a later NOTIFY is refused and never ends the call.
+    void expired();
 };
 
 } // namespace olvex::sipua

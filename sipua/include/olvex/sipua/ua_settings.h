@@ -33,6 +33,10 @@ struct UaSettings {
     QList<IceServer> iceServers;
     std::chrono::milliseconds iceGatheringTimeout{500};
     std::chrono::milliseconds t1{500};                   // RFC 3261 T1; transactions time out after 64*T1
+    // RFC 6665 Timer N: how long after a REFER's 2xx its first NOTIFY may take.
+    std::chrono::milliseconds timerN{32000};
+    // Calls at once (ringing or up); a further INVITE is answered 486 Busy Here.
+    int maxCalls = 2;
     std::chrono::milliseconds connectTimeout{10000};     // WebSocket opening
     // A WebSocket ping this often while connected; no pong within keepAliveTimeout means the path is dead.
     std::chrono::milliseconds keepAliveInterval{30000};

@@ -63,6 +63,8 @@ QString statusLine(const CallSession &session, const QString &elapsed, bool phon
     case CallStatus::Active:
         if (session.audioReconnecting)
             return QStringLiteral("Reconnecting audio...");
+        if (session.holdRefused)
+            return elapsed + QStringLiteral(" · Hold refused, muted");
         return phoneOffline ? elapsed + QStringLiteral(" · Reconnecting phone line...") : elapsed;
     case CallStatus::Held:
         return QStringLiteral("On Hold");
