@@ -2,6 +2,8 @@
 // nothing changes on screen, nothing animates, draws or polls.
 #include "shell_fixture.h"
 
+#include <olvex/test/process_cpu.h>
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <map>
@@ -23,14 +24,6 @@ constexpr int idleMs = 10000;
 constexpr double idleCoreShare = 0.005;
 // Alex's (demo user 1's) conversation with Jordan Blake, on his line 7.
 constexpr qint64 jordansConversation = 900;
-
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // CPU seconds per thread name of this process so far, to say who spent it.
 std::map<QString, double> threadCpuSeconds()
