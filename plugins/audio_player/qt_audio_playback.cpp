@@ -82,6 +82,9 @@ QtAudioPlayback::Backend &QtAudioPlayback::backend()
     return *m_backend;
 }
 
+// A source loaded here would leave a pipeline standing, which plays its next source late.
+void QtAudioPlayback::prepare() { backend(); }
+
 void QtAudioPlayback::releaseMemory()
 {
     m_buffer.reset();

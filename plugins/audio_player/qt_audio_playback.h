@@ -14,14 +14,15 @@ namespace olvex::plugins {
 
 // One player over Qt Multimedia. Assets are the application's resources (":/" + path);
 // in-memory audio plays from memory, since the player cannot send request headers. Qt
-// Multimedia's player is made on first use: made at once, it starts the backend, its device
-// monitors and an idle pipeline, which cost a signed-in window megabytes it may never play.
+// Multimedia's player is made on first use or by prepare(): made at once, it starts the backend,
+// its device monitors and an idle pipeline, which cost a window megabytes it may never play.
 class QtAudioPlayback : public platform::AudioPlayback {
     Q_OBJECT
 public:
     explicit QtAudioPlayback(std::chrono::milliseconds loadTimeout = std::chrono::seconds(10));
     ~QtAudioPlayback() override;
 
+    void prepare() override;
     // Both complete once the source is loaded; they throw PluginError for a missing asset,
     // unplayable data or a load that does not finish within the time-out.
     QCoro::Task<void> setAsset(QString assetPath) override;

@@ -12,6 +12,11 @@ using TimesRef = std::shared_ptr<IceCheckTimes>;
 
 constexpr guint iceIdleMs = 1000;
 
+// libnice's pacing of checks (Ta, 20 ms by default): the controlling side nominates a pair that
+// works two ticks after its check is answered. At 5 ms a working host pair is chosen within ~15 ms,
+// and a retransmitted check still waits at least 100 ms (libnice's own floor).
+constexpr guint icePacingMs = 5;
+
 // libnice's NICE_COMPONENT_STATE_CONNECTING: the component has pairs and checks them.
 constexpr guint componentConnecting = 2;
 
@@ -74,7 +79,7 @@ void configureIceAgent(GstElement *webrtcbin, const QList<QHostAddress> &address
         // Once no check is left, libnice ticks on (every 20 ms) for its idle time-out, 5 s, before
         // it stops its timer. All candidates come with the description (no trickle over SIP), so
         // there is nothing to wait that long for.
-        g_object_set(niceAgent, "upnp", FALSE, "idle-timeout", guint(iceIdleMs), nullptr);
+        g_object_set(niceAgent, "upnp", FALSE, "idle-timeout", guint(iceIdleMs), "stun-pacing-timer", icePacingMs, nullptr);
         g_object_unref(niceAgent);
     }
     // Once one address is added, libnice gathers on the added ones only.

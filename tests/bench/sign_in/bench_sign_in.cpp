@@ -3,7 +3,9 @@
 // Kamailio: when the button's busy state is on screen, when the REGISTER is answered 200, when
 // the dial card is on screen, and the longest the UI thread's event loop stood still meanwhile.
 // Each sample is a process of its own (this program, run with "--sample"); the medians are
-// printed beside their targets; a slow machine never fails it.
+// printed beside their targets. Only a freeze fails it: the longest stall's UI-thread CPU above
+// the 50 ms target anywhere, or the stall itself above it on a quiet machine (the load per core
+// under a half before and after); the other times never do.
 #include "shell_fixture.h"
 
 #include <olvex/test/stall_watchdog.h>
@@ -27,12 +29,15 @@ using namespace olvex::testing;
 namespace {
 
 constexpr int samples = 5;
+constexpr double freezeTargetMs = 50;
+constexpr double quietLoadPerCore = 0.5;
 
 struct Figures {
     double busyMs = -1;
     double registeredMs = -1;
     double dialCardMs = -1;
     double longestStallMs = -1;
+    double longestStallCpuMs = -1;
 };
 
 // The time of the first frame on screen that was synchronised after `shows` held.
@@ -145,8 +150,8 @@ int sample()
     }
     figures.busyMs = busy.at();
     figures.dialCardMs = dialCard.at();
-    std::printf("sample %.1f %.1f %.1f %.1f\n", figures.busyMs, figures.registeredMs, figures.dialCardMs,
-        watchdog.longestMs());
+    std::printf("sample %.1f %.1f %.1f %.1f %.1f\n", figures.busyMs, figures.registeredMs, figures.dialCardMs,
+        watchdog.longestMs(), watchdog.longestCpuMs());
     std::fprintf(stderr, "%s\n", qPrintable(watchdog.report()));
     return 0;
 }
@@ -163,6 +168,9 @@ QString loadAverage()
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' ')) : QString();
 }
 
+// The last minute's load per core, from loadAverage()'s text.
+double loadPerCore(const QString &load) { return load.section(' ', 0, 0).toDouble() / double(QThread::idealThreadCount()); }
+
 int run(const QString &program)
 {
     XDisplay display;
@@ -170,7 +178,7 @@ int run(const QString &program)
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    QList<double> busy, registered, dialCard, stall;
+    QList<double> busy, registered, dialCard, stall, stallCpu;
     const QString loadBefore = loadAverage();
     for (int i = 0; i < samples; ++i) {
         QProcess child;
@@ -187,23 +195,38 @@ int run(const QString &program)
             return 1;
         }
         const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-        if (fields.size() != 5 || fields[0] != "sample")
+        if (fields.size() != 6 || fields[0] != "sample")
             return 1;
         busy << fields[1].toDouble();
         registered << fields[2].toDouble();
         dialCard << fields[3].toDouble();
         stall << fields[4].toDouble();
-        std::printf("sample %d: busy state %.0f ms, REGISTER 200 %.0f ms, dial card %.0f ms, longest stall %.0f ms\n",
-            i + 1, busy.last(), registered.last(), dialCard.last(), stall.last());
+        stallCpu << fields[5].toDouble();
+        std::printf("sample %d: busy state %.0f ms, REGISTER 200 %.0f ms, dial card %.0f ms, longest stall %.0f ms "
+                    "(UI-thread CPU %.0f ms)\n",
+            i + 1, busy.last(), registered.last(), dialCard.last(), stall.last(), stallCpu.last());
         std::fflush(stdout);
     }
-    std::printf("sign-in (first of a process, real X window, medians of %d; load %s before, %s after):\n", samples,
-        qPrintable(loadBefore), qPrintable(loadAverage()));
+    const QString loadAfter = loadAverage();
+    std::printf("sign-in (first of a process, real X window, medians of %d; load %s before, %s after, %d cores):\n",
+        samples, qPrintable(loadBefore), qPrintable(loadAfter), QThread::idealThreadCount());
     std::printf("  click -> busy state on screen %.0f ms (target <= 50 ms)\n", median(busy));
     std::printf("  click -> REGISTER 200 %.0f ms (target <= 150 ms)\n", median(registered));
     std::printf("  click -> dial card on screen %.0f ms (target <= 300 ms)\n", median(dialCard));
-    std::printf("  longest event-loop stall %.0f ms (target <= 50 ms)\n", median(stall));
-    return 0;
+    const bool quiet = loadPerCore(loadBefore) < quietLoadPerCore && loadPerCore(loadAfter) < quietLoadPerCore;
+    std::printf("  longest event-loop stall %.0f ms (target <= %.0f ms, checked on a quiet machine: %s)\n", median(stall),
+        freezeTargetMs, quiet ? "quiet, checked" : "busy, not checked");
+    std::printf("  UI-thread CPU of the longest stall %.0f ms (target <= %.0f ms, checked)\n", median(stallCpu), freezeTargetMs);
+    bool frozen = false;
+    if (median(stallCpu) > freezeTargetMs) {
+        std::printf("FAIL: the UI thread worked %.0f ms without a turn of its event loop\n", median(stallCpu));
+        frozen = true;
+    }
+    if (quiet && median(stall) > freezeTargetMs) {
+        std::printf("FAIL: the window froze for %.0f ms on a quiet machine\n", median(stall));
+        frozen = true;
+    }
+    return frozen ? 1 : 0;
 }
 
 } // namespace

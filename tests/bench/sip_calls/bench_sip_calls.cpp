@@ -5,6 +5,7 @@
 #include "coturn_server.h"
 #include "olvex/test/kamailio_server.h"
 #include "olvex/test/media_times.h"
+#include "olvex/test/process_cpu.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,24 +14,15 @@
 #include <QUdpSocket>
 #include <QtTest>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <functional>
 
 using namespace olvex;
 using olvex::test::KamailioServer;
 using olvex::testing::mediaClockUs;
+using olvex::testing::processCpuSeconds;
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 double median(QList<double> values)
 {
@@ -170,9 +162,9 @@ private slots:
                                          .arg(toFirstRtpOut.last(), 0, 'f', 1);
 
             if (i == calls - 1) {
-                const double before = cpuSeconds();
+                const double before = processCpuSeconds();
                 QTest::qWait(5000);
-                const double perCallSide = (cpuSeconds() - before) / 5.0 / 2.0;
+                const double perCallSide = (processCpuSeconds() - before) / 5.0 / 2.0;
                 qInfo().noquote() << QStringLiteral("established call, tone sources: %1 % of one core per side (the 3.5 % target, with the sound server's devices, is bench_webrtc_call's)")
                                          .arg(perCallSide * 100, 0, 'f', 2);
             }

@@ -3,6 +3,7 @@
 
 #include "coturn_server.h"
 
+#include "olvex/test/process_cpu.h"
 #include "olvex/test/settle.h"
 
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <sys/resource.h>
 
 using namespace olvex;
 using namespace olvex::testing;
@@ -25,14 +25,6 @@ double threadCpuSeconds()
     timespec ts {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 int idleSeconds()

@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <utility>
 
 using namespace olvex;
 using olvex::testing::SinkRecorder;
@@ -25,10 +24,9 @@ Q_DECLARE_METATYPE(QList<RingtoneType>)
 namespace {
 
 // From the request to the first sound at the speaker: loading, the pipeline's start and the
-// sound server's buffer (measured 280-400 ms here). The first tone of a run also starts the
-// multimedia backend and its first connection to the sound server (440-500 ms here).
+// sound server's buffer (measured 280-400 ms here), the first tone of a run too: the player is
+// prepared as at sign-in, before any call.
 constexpr qint64 toneLatencyMs = 500;
-constexpr qint64 firstToneLatencyMs = 700;
 
 using olvex::testing::pactl;
 
@@ -97,6 +95,7 @@ private slots:
         QFETCH(QList<RingtoneType>, before);
         QFETCH(bool, newOutput);
         RingtoneService service(m_player.createPlayback());
+        service.prepare();
         for (RingtoneType earlier : before) {
             settle(service.play(earlier));
             QTest::qWait(700);
@@ -116,9 +115,8 @@ private slots:
         QTest::qWait(1000);
         const std::optional<qint64> heard = sink.firstToneAt(frequencies, asked);
         QVERIFY2(heard, qPrintable(QStringLiteral("no tone; loudest level %1").arg(sink.loudest(asked))));
-        static bool firstOfRun = true;
-        const qint64 limit = std::exchange(firstOfRun, false) && before.isEmpty() ? firstToneLatencyMs : toneLatencyMs;
-        QVERIFY2(*heard - asked < limit, qPrintable(QStringLiteral("heard after %1 ms").arg(*heard - asked)));
+        qInfo().noquote() << QStringLiteral("heard after %1 ms (limit %2 ms)").arg(*heard - asked).arg(toneLatencyMs);
+        QVERIFY2(*heard - asked < toneLatencyMs, qPrintable(QStringLiteral("heard after %1 ms").arg(*heard - asked)));
         QVERIFY(service.isPlaying() || !looped);
 
         if (looped && before.isEmpty()) {

@@ -29,7 +29,7 @@ const QString telephonyConfig = QStringLiteral("/api/v1/mobile/telephony/config"
 // Sam's (demo user 2's) one conversation, on his line 11.
 constexpr qint64 samsConversation = 907;
 // A freeze the user takes for a hang. The smoothness target, 50 ms, holds in a real X window
-// (bench_sign_in prints it); here the software renderer draws on this thread, and the first frames
+// (bench_sign_in checks it); here the software renderer draws on this thread, and the first frames
 // of the signed-in shell and of the call page take it to about 85 ms.
 constexpr std::chrono::milliseconds hang { 150 };
 

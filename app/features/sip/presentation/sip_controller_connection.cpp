@@ -3,6 +3,7 @@
 #include "sip_controller_log.h"
 #include "telephony_failure_text.h"
 
+#include "features/calls/presentation/providers/ringtone_service.h"
 #include "features/sip/data/sip_service.h"
 #include "features/webrtc_config/data/webrtc_api.h"
 
@@ -122,6 +123,9 @@ QCoro::Task<void> SipController::disconnect()
 
 void SipController::onStatusChanged(SipConnectionStatus status, const std::optional<QString> &message)
 {
+    // A call may come in from now on: its ring must not wait for the audio output to start.
+    if (status == SipConnectionStatus::Registered)
+        m_services.ringtoneService->prepare();
     if (m_reconnecting) {
         // Back from the background: show only where the reconnect ends.
         if (status != SipConnectionStatus::Registered && status != SipConnectionStatus::Error)

@@ -18,6 +18,9 @@ public:
     enum class State { Idle, Loading, Ready, Playing, Paused, Completed };
     Q_ENUM(State)
 
+    // Starts the output ahead of the first sound (its backend and sound-server connection), no
+    // source loaded; a player without such a start has nothing to do.
+    virtual void prepare() { }
     virtual QCoro::Task<void> setAsset(QString assetPath) = 0; // e.g. "assets/audio/ringtone.mp3"
     virtual QCoro::Task<void> setBytes(QByteArray data, QString mimeType) = 0;
     virtual void setLooping(bool on) = 0;

@@ -15,6 +15,7 @@ Item {
     signal callPressed(string number)
 
     Column {
+        id: placeholder
         objectName: "historyPlaceholder"
         anchors.fill: parent
         visible: root.model.view === "loading"
@@ -33,7 +34,7 @@ Item {
             }
         }
         SequentialAnimation on opacity {
-            running: root.model.view === "loading"
+            running: placeholder.visible // also hidden under another page
             loops: Animation.Infinite
             NumberAnimation { from: 1; to: 0.5; duration: 750 }
             NumberAnimation { from: 0.5; to: 1; duration: 750 }

@@ -113,6 +113,16 @@ QCoro::Task<void> RingtoneService::dispose()
     co_return;
 }
 
+void RingtoneService::prepare()
+{
+    try {
+        if (m_player)
+            m_player->prepare();
+    } catch (const std::exception &e) {
+        qCDebug(lcRingtone).noquote() << "Ringtone output did not start:" << e.what();
+    }
+}
+
 bool RingtoneService::isPlaying() const
 {
     return m_player && m_player->state() == platform::AudioPlayback::State::Playing;

@@ -43,6 +43,8 @@ public:
     QCoro::Task<void> play(RingtoneType type);
     QCoro::Task<void> stop();
     QCoro::Task<void> dispose();
+    // Starts the output, so that the first ring of a session sounds as soon as later ones.
+    void prepare();
 
     bool isPlaying() const;
     std::optional<RingtoneType> currentType() const { return m_currentType; }

@@ -80,10 +80,12 @@ Page {
                 }
 
                 ListView {
+                    readonly property bool loading: screen.body === ConversationsScreenModel.LoadingLines || screen.body === ConversationsScreenModel.LoadingConversations
                     anchors.fill: parent
                     interactive: false
-                    visible: screen.body === ConversationsScreenModel.LoadingLines || screen.body === ConversationsScreenModel.LoadingConversations
-                    model: screen.body === ConversationsScreenModel.LoadingLines ? 8 : 6
+                    visible: loading
+                    // No placeholder rows once loaded: each one shimmers for as long as it exists.
+                    model: !loading ? 0 : screen.body === ConversationsScreenModel.LoadingLines ? 8 : 6
                     delegate: SkeletonConversationTile {}
                 }
 
