@@ -126,6 +126,8 @@ private slots:
     void inboxOfAnySize_data()
     {
         QTest::addColumn<int>("conversations");
+        // The first window of a process also compiles and loads what every later one reuses.
+        QTest::newRow("warm-up") << -1;
         QTest::newRow("demo account") << 0;
         QTest::newRow("1 000") << 1000;
         QTest::newRow("10 000") << 10000;
@@ -137,6 +139,8 @@ private slots:
         static double demoCpuMs = 0;
         static qint64 demoKb = 0;
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        const bool warmUp = conversations < 0;
+        conversations = std::max(conversations, 0);
         if (conversations > 0)
             standin::growAccount(f.server, 1, { .conversations = conversations });
         ServiceThread service(f.server);
@@ -162,6 +166,8 @@ private slots:
                                        .arg(inbox.state().conversations.size())
                                        .arg(inbox.state().phoneNumbers.size())
                                        .arg(inbox.state().errorText(), d.router().location())));
+        if (warmUp)
+            return;
         if (conversations == 0) {
             demoCpuMs = cpuMs;
             demoKb = kb;

@@ -1,5 +1,7 @@
 #include "data_fixture.h"
 
+#include <large_account.h>
+
 #include "features/messaging/data/messaging_repository.h"
 
 #include "core/error/app_exception.h"
@@ -192,6 +194,18 @@ private slots:
             if (c.id == jordan)
                 QCOMPARE(c.unreadCount, 0);
         }
+    }
+
+    // Far over the 10 MB that bounds every other answer, read off the UI thread.
+    void anInboxOf50000ConversationsLoads()
+    {
+        DataFixture f;
+        standin::growAccount(f.server, 1, { .conversations = 50000 });
+        f.signIn();
+        auto &repository = f.container.read(messagingRepositoryProvider);
+        const QList<Conversation> inbox = QCoro::waitFor(repository.fetchConversations(7));
+        QVERIFY(inbox.size() >= 50000);
+        QVERIFY(std::any_of(inbox.cbegin(), inbox.cend(), [](const Conversation &c) { return c.id == jordan; }));
     }
 
     void failuresArriveAsNetworkExceptions_data()
