@@ -1,6 +1,7 @@
 #include "data_fixture.h"
 
 #include <large_account.h>
+#include <olvex/test/settle.h>
 
 #include "features/messaging/data/messaging_repository.h"
 
@@ -203,7 +204,9 @@ private slots:
         standin::growAccount(f.server, 1, { .conversations = 50000 });
         f.signIn();
         auto &repository = f.container.read(messagingRepositoryProvider);
-        const QList<Conversation> inbox = QCoro::waitFor(repository.fetchConversations(7));
+        const testing::Outcome<QList<Conversation>> loaded = testing::settle(repository.fetchConversations(7), std::chrono::seconds(60));
+        QVERIFY(!loaded.failure && loaded.value);
+        const QList<Conversation> &inbox = *loaded.value;
         QVERIFY(inbox.size() >= 50000);
         QVERIFY(std::any_of(inbox.cbegin(), inbox.cend(), [](const Conversation &c) { return c.id == jordan; }));
     }
