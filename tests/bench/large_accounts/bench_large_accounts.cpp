@@ -187,18 +187,21 @@ private slots:
             m.createdAt = QDateTime::currentDateTimeUtc();
             const double start = uiThreadCpuMs();
             inbox.updateConversationPreview(last.id, m);
+            const double updated = uiThreadCpuMs();
             QTest::qWait(100); // its frame
             const bool onTop = inbox.state().conversations.first().id == last.id;
-            return std::pair(uiThreadCpuMs() - start, onTop);
+            return std::tuple(updated - start, uiThreadCpuMs() - start, onTop);
         };
-        const auto [inMs, inOnTop] = oneMessage(MessageDirection::inbound, 900000001);
-        const auto [outMs, outOnTop] = oneMessage(MessageDirection::outbound, 900000002);
+        const auto [inUpdateMs, inMs, inOnTop] = oneMessage(MessageDirection::inbound, 900000001);
+        const auto [outUpdateMs, outMs, outOnTop] = oneMessage(MessageDirection::outbound, 900000002);
         std::printf("bench inbox %d conversations: loaded and shown %s (%d rows, %lld ms wall); sign-in adds "
                     "%.1f ms on the UI thread (target at 10 000: <= 50 ms) and %.1f MiB (target at 10 000: <= 10 MiB) "
-                    "over the demo account; one message in %.2f ms, one out %.2f ms on the UI thread, frame "
-                    "included (target: a keyed update, flat in the list's size)\n",
+                    "over the demo account; one message in %.2f ms (%.2f ms of it the update of the list and its models), "
+                    "one out %.2f ms (%.2f ms), on the UI thread with its frame (target: a keyed update, flat in the "
+                    "list's size)\n",
             conversations, shown ? "yes" : "no", rowsOf(d.find(QStringLiteral("paneList"))),
-            static_cast<long long>(wallMs), cpuMs - demoCpuMs, double(kb - demoKb) / 1024, inMs, outMs);
+            static_cast<long long>(wallMs), cpuMs - demoCpuMs, double(kb - demoKb) / 1024, inMs, inUpdateMs, outMs,
+            outUpdateMs);
         std::fflush(stdout);
         QVERIFY(inOnTop && outOnTop);
     }
