@@ -450,9 +450,13 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(asked(), before);
 
+        // The inbox may be of a line without conversations (the caller line another test left).
         f.server.clearFaults();
         QVERIFY(d.click("paneRetry"));
-        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 8000);
+        auto &conversations = f.container->read(conversationsProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(asked() > before && !conversations.state().isLoading
+                && !conversations.state().isLoadingConversations && !conversations.state().error && !d.find("paneErrorText"),
+            8000);
     }
 
     // The desktop never shows the mobile contacts screen, so it never asks for its first page.
