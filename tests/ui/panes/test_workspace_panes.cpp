@@ -467,6 +467,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
         d.go("/messages");
         auto &conversations = f.container->read(conversationsProvider);
+        // The first line has conversations, whatever caller line an earlier test left.
+        QTRY_VERIFY_WITH_TIMEOUT(!conversations.state().phoneNumbers.isEmpty(), 5000);
+        conversations.startSelectPhoneNumber(conversations.state().phoneNumbers.first().id);
         QTRY_VERIFY_WITH_TIMEOUT(!conversations.state().conversations.isEmpty(), 5000);
         d.go("/messages/timeline/" + QString::number(conversations.state().conversations.first().id));
         QVERIFY(d.waitFor("workspaceRoutedChild"));
