@@ -235,7 +235,7 @@ void QtPusherConnection::onHeartbeat()
         return;
     if (m_awaitingPong) {
         qCWarning(lcPusher) << "no pong within" << m_options.pongTimeout.count() << "ms; reconnecting";
-        abortAndRecover(Retry::now);
+        abortAndRecover(Retry::soon);
         return;
     }
     send(QStringLiteral("pusher:ping"), {});
@@ -256,7 +256,7 @@ void QtPusherConnection::onClosed()
         m_wanted = false;
         emit errorOccurred(QStringLiteral("Connection refused by the server (%1)").arg(code));
     } else if (code >= 4200 && code < 4300) {
-        retry = Retry::now;
+        retry = Retry::soon;
     } else if ((code >= 4100 && code < 4200) || (code >= 1002 && code <= 1004)) {
         retry = Retry::backoff;
     }
@@ -282,11 +282,9 @@ void QtPusherConnection::abortAndRecover(Retry retry)
 void QtPusherConnection::scheduleReconnect(Retry retry)
 {
     setState(PusherConnectionState::reconnecting);
-    milliseconds delay(0);
-    if (retry == Retry::backoff) {
-        const int doublings = std::min(m_attempts, 16);
-        delay = std::min(m_options.backoffMax, m_options.backoffInitial * (1 << doublings));
-    }
+    // Never at once: a server shutting down closes every new connection too.
+    const milliseconds first = retry == Retry::soon ? m_options.reconnectPause : m_options.backoffInitial;
+    const milliseconds delay = std::min(m_options.backoffMax, first * (1 << std::min(m_attempts, 16)));
     ++m_attempts;
     qCInfo(lcPusher) << "reconnecting in" << delay.count() << "ms";
     m_reconnect.start(delay);

@@ -32,7 +32,7 @@ public:
     QUrl url() const;
 
 private:
-    enum class Retry { none, now, backoff };
+    enum class Retry { soon, backoff };
     enum class Drop { abort, close };
 
     void open();

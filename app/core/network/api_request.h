@@ -54,6 +54,9 @@ struct ApiRequest {
     std::optional<QPointer<QObject>> cancelWith {};
     // A larger answer fails as soon as that shows; no JSON answer of the API comes near it.
     qint64 maxResponseBytes = defaultMaxResponseBytes;
+    // False: a successful answer's JSON stays in `body` for the caller to decode off the UI
+    // thread (`data` stays null); a failure's is decoded as always.
+    bool decodeJson = true;
 
     static constexpr qint64 defaultMaxResponseBytes = 10 * 1024 * 1024;
 

@@ -52,13 +52,13 @@ QString jsonText(const QJsonValue &value)
     return safe.toVariant().toString();
 }
 
-// A body that could not be decoded. JSON that did not parse cannot be masked, so only its
-// size is shown; binary bodies (audio) likewise.
+// A body not decoded here: JSON that did not parse, or that its caller decodes, cannot be
+// masked, so only its size is shown; binary bodies (audio) likewise.
 QString plainBodyText(const ApiResponse &response)
 {
     const QByteArray type = response.header("Content-Type").toLower();
     if (type.contains("json"))
-        return QStringLiteral("<%1 bytes that are not valid JSON>").arg(response.body.size());
+        return QStringLiteral("<%1 bytes of JSON not decoded here>").arg(response.body.size());
     if (type.isEmpty() || type.startsWith("text/") || type.contains("xml"))
         return QString::fromUtf8(response.body);
     return QStringLiteral("<%1 bytes>").arg(response.body.size());
@@ -85,6 +85,9 @@ QString bodyText(const ApiBody &body)
 
 void responseDetail(const ApiResponse &response)
 {
+    // A masked, indented copy of a large answer costs more than reading it.
+    if (!olvexHttp().isDebugEnabled())
+        return;
     QStringList lines;
     for (const auto &[name, value] : response.headers)
         lines << maskedHeader(name, value);

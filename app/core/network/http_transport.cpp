@@ -207,7 +207,8 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
     if (transportError || !status.isValid())
         throw HttpFailure(kindOfNetworkError(error), r->errorString(), uri);
 
-    if (declaresJson(response) && !response.body.trimmed().isEmpty()) {
+    const bool succeeded = response.statusCode >= 200 && response.statusCode <= 299;
+    if ((request.decodeJson || !succeeded) && declaresJson(response) && !response.body.trimmed().isEmpty()) {
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
         if (parseError.error == QJsonParseError::NoError) {

@@ -12,6 +12,9 @@ Item {
     property Router router
     // The stack to show (a Router's `pages` or a shell page's `pages`).
     property PageStack pages: router ? router.pages : null
+    // Set where the view stands for some locations only: a stack whose top's path it does not
+    // accept shows nothing. The stack changes before the location that replaces the view does.
+    property var accepts: null
 
     property bool started: false
     property Router attached: null
@@ -35,7 +38,8 @@ Item {
     // Brings the view's items in line with the stack: items of kept pages stay as they are.
     function sync() {
         const wanted = []
-        for (let i = 0; pages && i < pages.count; ++i)
+        const shown = pages && pages.count > 0 && (!accepts || accepts(pages.at(pages.count - 1).path))
+        for (let i = 0; shown && i < pages.count; ++i)
             wanted.push(pages.at(i))
         let kept = 0
         while (kept < stack.depth && kept < wanted.length && stack.get(kept).route === wanted[kept])

@@ -28,6 +28,13 @@ public:
         m_value = std::move(next);
         return true;
     }
+    // Changes the value in place, for a change too small to copy all of it for (one row of a
+    // long list); the caller knows that it is a change.
+    template <class Change>
+    void edit(Change &&change)
+    {
+        change(m_value);
+    }
 
 private:
     State m_value;

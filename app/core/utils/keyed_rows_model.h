@@ -71,6 +71,18 @@ protected:
         return true;
     }
 
+    // One row changed and moved as its source list did: followed without comparing whole lists.
+    void followRow(qsizetype from, qsizetype to, const Row &row)
+    {
+        if (from != to) {
+            this->beginMoveRows({}, int(from), int(from), {}, int(to > from ? to + 1 : to));
+            m_rows.move(from, to);
+            this->endMoveRows();
+        }
+        m_rows[to] = row;
+        emit this->dataChanged(this->index(int(to)), this->index(int(to)));
+    }
+
     // A list of another kind: shown from its top.
     void resetRows(const QList<Row> &next)
     {

@@ -12,14 +12,20 @@
 // as it is scrolled, which the voicemail pane then shows.
 #include "shell_fixture.h"
 
+#include "features/messaging/presentation/providers/conversations_notifier.h"
+#include "features/messaging/domain/entities/timeline_message.h"
+
 #include <large_account.h>
 #include <olvex/test/frame_meter.h>
+#include <olvex/test/service_thread.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QSet>
+
+#include <ctime>
 
 using namespace olvex;
 using namespace olvex::testing;
@@ -37,6 +43,13 @@ qint64 pssKb()
             return line.mid(4).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+double uiThreadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000 + double(ts.tv_nsec) / 1e6;
 }
 
 int rowsOf(QQuickItem *list) { return list ? list->property("count").toInt() : 0; }
@@ -105,6 +118,92 @@ private slots:
     {
         QQuickStyle::setStyle(QStringLiteral("Material"));
         OLVEX_START_CALL_PEERS(m_peers);
+    }
+
+    // Sign-in to the inbox shown on the messages pane, the stand-in answering from a thread of
+    // its own: what an inbox of each size adds to the UI thread's time and the memory over the
+    // demo account (measured first), then one message in and one out at the bottom of the list.
+    void inboxOfAnySize_data()
+    {
+        QTest::addColumn<int>("conversations");
+        // The first window of a process also compiles and loads what every later one reuses.
+        QTest::newRow("warm-up") << -1;
+        QTest::newRow("demo account") << 0;
+        QTest::newRow("1 000") << 1000;
+        QTest::newRow("10 000") << 10000;
+        QTest::newRow("50 000") << 50000;
+    }
+    void inboxOfAnySize()
+    {
+        QFETCH(int, conversations);
+        static double demoCpuMs = 0;
+        static qint64 demoKb = 0;
+        SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
+        const bool warmUp = conversations < 0;
+        conversations = std::max(conversations, 0);
+        if (conversations > 0)
+            standin::growAccount(f.server, 1, { .conversations = conversations });
+        ServiceThread service(f.server);
+        QVERIFY(service.started());
+        const qint64 kb0 = pssKb();
+        const double cpu0 = uiThreadCpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        Desktop d(f);
+        d.router().go(QStringLiteral("/messages"));
+        ConversationsNotifier &inbox = f.container->read(conversationsProvider);
+        const bool shown = QTest::qWaitFor([&] {
+            const ConversationsState &s = inbox.state();
+            const bool loaded = s.selectedPhoneNumberId && !s.isLoading && !s.isLoadingConversations;
+            return loaded && s.conversations.size() >= conversations
+                && (conversations == 0 || rowsOf(d.find(QStringLiteral("paneList"))) > 0);
+        }, 60000);
+        QTest::qWait(300); // the frames that show it
+        const double cpuMs = uiThreadCpuMs() - cpu0;
+        const qint64 kb = pssKb() - kb0;
+        const qint64 wallMs = clock.elapsed();
+        QVERIFY2(shown, qPrintable(QStringLiteral("%1 conversations, %2 lines, error \"%3\" at %4")
+                                       .arg(inbox.state().conversations.size())
+                                       .arg(inbox.state().phoneNumbers.size())
+                                       .arg(inbox.state().errorText(), d.router().location())));
+        if (warmUp)
+            return;
+        if (conversations == 0) {
+            demoCpuMs = cpuMs;
+            demoKb = kb;
+            std::printf("bench inbox demo account: sign-in to the shown inbox %.1f ms on the UI thread, %lld KiB, "
+                        "%lld ms wall\n", cpuMs, static_cast<long long>(kb), static_cast<long long>(wallMs));
+            return;
+        }
+
+        // One in, one out, each for a conversation at the bottom, which moves to the top.
+        const auto oneMessage = [&](MessageDirection direction, qint64 id) {
+            const Conversation last = inbox.state().conversations.last();
+            TimelineMessage m;
+            m.id = id;
+            m.conversationId = last.id;
+            m.content = QStringLiteral("bench");
+            m.direction = direction;
+            m.createdAt = QDateTime::currentDateTimeUtc();
+            const double start = uiThreadCpuMs();
+            inbox.updateConversationPreview(last.id, m);
+            const double updated = uiThreadCpuMs();
+            QTest::qWait(100); // its frame
+            const bool onTop = inbox.state().conversations.first().id == last.id;
+            return std::tuple(updated - start, uiThreadCpuMs() - start, onTop);
+        };
+        const auto [inUpdateMs, inMs, inOnTop] = oneMessage(MessageDirection::inbound, 900000001);
+        const auto [outUpdateMs, outMs, outOnTop] = oneMessage(MessageDirection::outbound, 900000002);
+        std::printf("bench inbox %d conversations: loaded and shown %s (%d rows, %lld ms wall); sign-in adds "
+                    "%.1f ms on the UI thread (target at 10 000: <= 50 ms) and %.1f MiB (target at 10 000: <= 10 MiB) "
+                    "over the demo account; one message in %.2f ms (%.2f ms of it the update of the list and its models), "
+                    "one out %.2f ms (%.2f ms), on the UI thread with its frame (target: a keyed update, flat in the "
+                    "list's size)\n",
+            conversations, shown ? "yes" : "no", rowsOf(d.find(QStringLiteral("paneList"))),
+            static_cast<long long>(wallMs), cpuMs - demoCpuMs, double(kb - demoKb) / 1024, inMs, inUpdateMs, outMs,
+            outUpdateMs);
+        std::fflush(stdout);
+        QVERIFY(inOnTop && outOnTop);
     }
 
     void everyListOverALargeAccount()

@@ -8,6 +8,7 @@
 // under a half before and after); the other times never do.
 #include "shell_fixture.h"
 
+#include <olvex/test/service_thread.h>
 #include <olvex/test/stall_watchdog.h>
 #include <olvex/test/x_display.h>
 
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QThread>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -66,41 +66,6 @@ private:
     QMetaObject::Connection m_sync, m_swap;
     std::atomic<bool> m_inFrame = false;
     std::atomic<double> m_at = -1;
-};
-
-// The hosted service answers from a machine of its own, not behind the app's work on its UI thread:
-// the stand-in listens on a thread of its own for the sample's length, on the same port.
-class ServiceThread {
-public:
-    explicit ServiceThread(standin::Standin &service)
-        : m_service(service)
-        , m_port(service.port())
-    {
-        m_service.stop();
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        onThread([this] { m_started = m_service.start(m_port); });
-    }
-    ~ServiceThread()
-    {
-        onThread([this] { m_service.stop(); });
-        m_thread.quit();
-        m_thread.wait();
-        m_service.start(m_port);
-    }
-    bool started() const { return m_started; }
-
-private:
-    void onThread(const std::function<void()> &work)
-    {
-        QMetaObject::invokeMethod(&m_context, work, Qt::BlockingQueuedConnection);
-    }
-
-    standin::Standin &m_service;
-    const quint16 m_port;
-    QThread m_thread;
-    QObject m_context; // destroyed once the thread has ended
-    bool m_started = false;
 };
 
 int sample()

@@ -1,5 +1,8 @@
 #include "data_fixture.h"
 
+#include <large_account.h>
+#include <olvex/test/settle.h>
+
 #include "features/messaging/data/messaging_repository.h"
 
 #include "core/error/app_exception.h"
@@ -192,6 +195,20 @@ private slots:
             if (c.id == jordan)
                 QCOMPARE(c.unreadCount, 0);
         }
+    }
+
+    // Far over the 10 MB that bounds every other answer, read off the UI thread.
+    void anInboxOf50000ConversationsLoads()
+    {
+        DataFixture f;
+        standin::growAccount(f.server, 1, { .conversations = 50000 });
+        f.signIn();
+        auto &repository = f.container.read(messagingRepositoryProvider);
+        const testing::Outcome<QList<Conversation>> loaded = testing::settle(repository.fetchConversations(7), std::chrono::seconds(60));
+        QVERIFY(!loaded.failure && loaded.value);
+        const QList<Conversation> &inbox = *loaded.value;
+        QVERIFY(inbox.size() >= 50000);
+        QVERIFY(std::any_of(inbox.cbegin(), inbox.cend(), [](const Conversation &c) { return c.id == jordan; }));
     }
 
     void failuresArriveAsNetworkExceptions_data()

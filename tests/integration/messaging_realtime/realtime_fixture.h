@@ -66,12 +66,12 @@ struct RealtimeFixture {
         Platform::setRegistry(&registry);
         EnvConfig::setValues({ { QStringLiteral("API_BASE_URL"), standin.baseUrl() } });
         ProviderContainer::setCurrent(&container);
-        webSocket().setTiming({ std::chrono::milliseconds(3000), std::chrono::milliseconds(200), std::chrono::milliseconds(1000) });
+        webSocket().setTiming({ std::chrono::milliseconds(3000) });
     }
     ~RealtimeFixture()
     {
-        // As sign-out does: a view or request that outlives the fixture keeps the service, and a
-        // retry of it would otherwise reach the next test's servers through this test's keychain.
+        // As sign-out does: a view or request that outlives the fixture keeps the service, and its
+        // client's reconnect would otherwise reach the next test's servers through this test's keychain.
         settle(webSocket().disconnect());
         ProviderContainer::setCurrent(nullptr);
         Platform::setRegistry(nullptr);

@@ -66,24 +66,57 @@ private slots:
         QCOMPARE(f.webSocket().state(), State::connected);
     }
 
-    // A close code that tells the client to stay away ends its own reconnecting; signed in,
-    // the service asks again with a fresh configuration.
-    void aConnectionTheServerRefusesIsMadeAgain()
+    // Nothing retries on its own: a close code that forbids coming back (at the start or later),
+    // or a configuration the service refuses, leaves the server alone, also when the list is
+    // loaded again, until the next sign-in (40xx) or the user's next load (the configuration).
+    void aRefusingServerIsNotAskedAgain_data()
     {
+        QTest::addColumn<int>("closeCode");
+        QTest::addColumn<bool>("whileConnected");
+        QTest::addColumn<int>("configStatus");
+        QTest::newRow("4001 once connected") << 4001 << true << 0;
+        QTest::newRow("4099 at the first connection") << 4099 << false << 0;
+        QTest::newRow("4000 at the first connection") << 4000 << false << 0;
+        QTest::newRow("configuration answers 500") << 0 << false << 500;
+    }
+    void aRefusingServerIsNotAskedAgain()
+    {
+        QFETCH(int, closeCode);
+        QFETCH(bool, whileConnected);
+        QFETCH(int, configStatus);
         RealtimeFixture f;
         QVERIFY(f.signIn());
+        if (configStatus != 0) {
+            standin::Fault refusal;
+            refusal.path = ApiEndpoints::broadcastingConfig;
+            refusal.status = configStatus;
+            f.standin.injectFault(refusal);
+        }
+        if (whileConnected) {
+            QCOMPARE(failureOf(f.webSocket().connect()), QString());
+            QCOMPARE(f.webSocket().state(), State::connected);
+            f.pusher.closeAll(closeCode, QStringLiteral("Over capacity"));
+        } else {
+            f.pusher.setCloseOnOpen(closeCode);
+            QCOMPARE(failureOf(f.webSocket().connect()), QString());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.webSocket().state() == State::error || f.webSocket().state() == State::disconnected, 5000);
+        f.pusher.setCloseOnOpen(0);
+        const qsizetype opened = f.pusher.openTimes().size();
+        QTest::qWait(2500); // the old retry asked again after 0.2, 0.6 and 1.4 s
+        if (closeCode != 0) {
+            QCoro::waitFor(f.container.read(conversationsProvider).loadPhoneNumbers());
+            QTest::qWait(500);
+        }
+        QCOMPARE(f.pusher.openTimes().size(), opened);
+        QCOMPARE(f.standin.requests("GET", ApiEndpoints::broadcastingConfig).size(), 1);
+        QVERIFY(f.webSocket().state() != State::connected);
+
+        // Signed in again (or the user's next load), it connects.
+        QCoro::waitFor(f.webSocket().disconnect());
         QCOMPARE(failureOf(f.webSocket().connect()), QString());
-        f.webSocket().subscribeToPhoneNumber(7);
-        QVERIFY(f.subscribed("private-phone-number.7"));
-        const QString before = f.pusher.socketIds().value(0);
-        const qsizetype configs = f.standin.requests("GET", ApiEndpoints::broadcastingConfig).size();
-        QSignalSpy states(&f.webSocket(), &MessagingWebSocketService::stateChanged);
-        f.pusher.closeAll(4001, QStringLiteral("Over capacity"));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.pusher.socketIds().isEmpty() && f.pusher.socketIds().first() != before, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.webSocket().state(), State::connected, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.pusher.subscribers("private-phone-number.7"), f.pusher.socketIds(), 5000);
-        QVERIFY(f.standin.requests("GET", ApiEndpoints::broadcastingConfig).size() > configs);
-        QVERIFY(!states.isEmpty());
+        QCOMPARE(f.webSocket().state(), State::connected);
+        QCOMPARE(f.pusher.openTimes().size(), opened + 1);
     }
 
     // Announced after a reconnect only, once every channel is subscribed again, so that what
@@ -157,17 +190,19 @@ private slots:
         QVERIFY(f.pusher.socketIds().isEmpty());
     }
 
-    void aServerThatNeverConfirmsEndsInErrorAndIsRetried()
+    // The protocol client tries again by itself (after its own handshake time-out); the service
+    // does not ask for the configuration again.
+    void aServerThatNeverConfirmsEndsInErrorAndTheClientTriesAgain()
     {
         RealtimeFixture f;
         QVERIFY(f.signIn());
         f.pusher.setWithholdHandshake(true);
         QCOMPARE(failureOf(f.webSocket().connect(), std::chrono::seconds(10)), QString());
         QCOMPARE(f.webSocket().state(), State::error);
-        const qsizetype configs = f.standin.requests("GET", ApiEndpoints::broadcastingConfig).size();
         f.pusher.setWithholdHandshake(false);
-        QTRY_COMPARE_WITH_TIMEOUT(f.webSocket().state(), State::connected, 8000);
-        QVERIFY(f.standin.requests("GET", ApiEndpoints::broadcastingConfig).size() > configs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.webSocket().state(), State::connected, 12000);
+        QCOMPARE(f.pusher.openTimes().size(), 2);
+        QCOMPARE(f.standin.requests("GET", ApiEndpoints::broadcastingConfig).size(), 1);
     }
 
     void eventsArePublishedOnceOnTheirStream_data()

@@ -35,6 +35,15 @@ QCoro::Task<QString> authorizeOverHttp(QNetworkAccessManager *http, QString url,
     co_return QJsonDocument::fromJson(reply->readAll()).object().value("auth").toString();
 }
 
+// For failure messages: "opened at 0,200,600" (ms after the first).
+QString openedAt(const QList<qint64> &times)
+{
+    QStringList relative;
+    for (qint64 ms : times)
+        relative.append(QString::number(ms - times.first()));
+    return QStringLiteral("opened at ") + relative.join(',');
+}
+
 struct Fixture {
     PusherTestServer server;
     QNetworkAccessManager http;
@@ -49,6 +58,7 @@ struct Fixture {
         options.host = QStringLiteral("127.0.0.1");
         options.port = server.port();
         options.useTLS = false;
+        options.reconnectPause = 100ms;
         options.backoffInitial = 300ms;
         options.backoffMax = 2s;
         options.handshakeTimeout = 3s;
@@ -245,15 +255,17 @@ private slots:
         QTest::addColumn<int>("errorCode");
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("reconnects");
-        QTest::addColumn<int>("minDelayMs"); // lower bound of the wait before the new connection
-        QTest::newRow("4200 at once") << 0 << 4200 << true << 0;
-        QTest::newRow("4100 backs off") << 0 << 4100 << true << 250;
-        QTest::newRow("1002 backs off") << 0 << 1002 << true << 250;
-        QTest::newRow("4001 stays down") << 0 << 4001 << false << 0;
-        QTest::newRow("error 4001, then 4200 at once") << 4001 << 4200 << true << 0;
-        QTest::newRow("error 4001, then 4100 backs off") << 4001 << 4100 << true << 250;
-        QTest::newRow("error 4200, then 4100 backs off") << 4200 << 4100 << true << 250;
-        QTest::newRow("error 4200, then 4001 stays down") << 4200 << 4001 << false << 0;
+        // Bounds of the wait before the new connection (the pause is 100 ms, the back-off 300 ms).
+        QTest::addColumn<int>("minDelayMs");
+        QTest::addColumn<int>("maxDelayMs");
+        QTest::newRow("4200 after a pause") << 0 << 4200 << true << 90 << 280;
+        QTest::newRow("4100 backs off") << 0 << 4100 << true << 280 << 5000;
+        QTest::newRow("1002 backs off") << 0 << 1002 << true << 280 << 5000;
+        QTest::newRow("4001 stays down") << 0 << 4001 << false << 0 << 0;
+        QTest::newRow("error 4001, then 4200 after a pause") << 4001 << 4200 << true << 90 << 280;
+        QTest::newRow("error 4001, then 4100 backs off") << 4001 << 4100 << true << 280 << 5000;
+        QTest::newRow("error 4200, then 4100 backs off") << 4200 << 4100 << true << 280 << 5000;
+        QTest::newRow("error 4200, then 4001 stays down") << 4200 << 4001 << false << 0 << 0;
     }
     void closeCodesDecideTheReconnect()
     {
@@ -261,6 +273,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, reconnects);
         QFETCH(int, minDelayMs);
+        QFETCH(int, maxDelayMs);
         Fixture f;
         QVERIFY(f.connectNow());
         PusherChannel *channel = f.connection->subscribe(QStringLiteral("private-conversation.42"));
@@ -284,9 +297,7 @@ private slots:
             return;
         }
         QVERIFY(connectedClients.wait(5000));
-        QVERIFY2(clock.elapsed() >= minDelayMs, qPrintable(QString::number(clock.elapsed())));
-        if (minDelayMs == 0)
-            QVERIFY2(clock.elapsed() < 250, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= minDelayMs && clock.elapsed() <= maxDelayMs, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 3000);
         QVERIFY(f.connection->socketId() != firstId);
         QCOMPARE(f.server.subscribers(channel->name()), QStringList { f.connection->socketId() });
@@ -294,6 +305,64 @@ private slots:
         QCOMPARE(subscribes.size(), 2);
         QVERIFY(subscribes.last().text.contains(
             PusherTestServer::sign(f.server.key(), f.server.secret(), f.connection->socketId(), channel->name())));
+    }
+
+    // A server that closes every connection with one code, as one shutting down does, seen from
+    // its side: a class that invites a return gets fewer and fewer attempts (the pause 200 ms or
+    // the back-off 500 ms, doubled each time), 4000-4099 none. Once a connection is confirmed, the
+    // next drop waits the first delay again.
+    void closeCodeClassesPaceTheReconnects_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("firstDelayMs"); // 0: never reconnects
+        QTest::newRow("4200") << 4200 << 200;
+        QTest::newRow("4299") << 4299 << 200;
+        QTest::newRow("4100") << 4100 << 500;
+        QTest::newRow("4199") << 4199 << 500;
+        QTest::newRow("4000") << 4000 << 0;
+        QTest::newRow("4099") << 4099 << 0;
+    }
+    void closeCodeClassesPaceTheReconnects()
+    {
+        QFETCH(int, code);
+        QFETCH(int, firstDelayMs);
+        Fixture f([](PusherOptions &o, PusherTestServer &) {
+            o.reconnectPause = 200ms;
+            o.backoffInitial = 500ms;
+            o.backoffMax = 1600ms;
+        });
+        f.server.setCloseOnOpen(code);
+        f.connection->connect();
+        QTest::qWait(2700);
+        const QList<qint64> opened = f.server.openTimes();
+        const QString seen = openedAt(opened);
+
+        if (firstDelayMs == 0) {
+            QVERIFY2(opened.size() == 1, qPrintable(seen));
+            QCOMPARE(f.connection->state(), PusherConnectionState::disconnected);
+            f.server.setCloseOnOpen(0);
+            QTest::qWait(1000);
+            QVERIFY2(f.server.openTimes().size() == 1, qPrintable(seen));
+            return;
+        }
+        // 200 ms: at 0, 200, 600, 1400 (then 2200 capped at 1600 -> 3000); 500 ms: at 0, 500, 1500.
+        QVERIFY2(opened.size() == (firstDelayMs == 200 ? 4 : 3), qPrintable(seen));
+        for (qsizetype i = 1; i < opened.size(); ++i) {
+            const qint64 gap = opened.at(i) - opened.at(i - 1);
+            const qint64 expected = firstDelayMs << (i - 1);
+            QVERIFY2(gap >= expected * 9 / 10 && gap <= expected + 300, qPrintable(seen));
+        }
+
+        f.server.setCloseOnOpen(0);
+        QTRY_COMPARE_WITH_TIMEOUT(f.connection->state(), PusherConnectionState::connected, 5000);
+        const qsizetype before = f.server.openTimes().size();
+        QElapsedTimer clock;
+        clock.start();
+        f.server.closeAll(code, QStringLiteral("test"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.openTimes().size(), before + 1, 5000);
+        QVERIFY2(clock.elapsed() >= firstDelayMs * 9 / 10 && clock.elapsed() <= firstDelayMs + 300,
+            qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(f.connection->state(), PusherConnectionState::connected, 5000);
     }
 
     // What a broken server sends is reported and skipped; the connection carries on.

@@ -51,6 +51,7 @@ PusherTestServer::PusherTestServer(QString key, QString secret, QObject *parent)
     , m_key(std::move(key))
     , m_secret(std::move(secret))
 {
+    m_clock.start();
 }
 
 PusherTestServer::~PusherTestServer() { stop(); }
@@ -101,6 +102,7 @@ QString PusherTestServer::authUrl() const { return QStringLiteral("http://127.0.
 void PusherTestServer::onNewConnection()
 {
     while (QWebSocket *socket = m_server->nextPendingConnection()) {
+        m_openTimes.append(m_clock.elapsed());
         const int n = m_nextSocket++;
         auto *client = new Client { socket, QStringLiteral("%1.%2").arg(n).arg(4000 + 7 * n), {} };
         m_clients.append(client);
@@ -124,6 +126,12 @@ void PusherTestServer::onNewConnection()
         }
         if (query.queryItemValue(QStringLiteral("protocol")) != QLatin1String("7")) {
             socket->close(QWebSocketProtocol::CloseCode(4007), QStringLiteral("Unsupported protocol version"));
+            continue;
+        }
+        if (m_closeOnOpen != 0) {
+            sendEvent(client, QStringLiteral("pusher:error"),
+                QJsonObject { { "code", m_closeOnOpen }, { "message", "Server is closing. Please reconnect shortly." } });
+            socket->close(QWebSocketProtocol::CloseCode(m_closeOnOpen), QStringLiteral("Server is closing"));
             continue;
         }
         emit clientConnected(client->socketId);

@@ -417,6 +417,73 @@ private slots:
         QVERIFY2(first->objectName().startsWith(rowPrefix), qPrintable(first->objectName()));
     }
 
+    void aFailedInboxWaitsForTryAgain_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("lines") << "/api/v1/mobile/sms/phone-numbers";
+        QTest::newRow("conversations") << "/api/v1/mobile/sms/phone-numbers/{id}/conversations";
+    }
+    // Leaving the failed section and coming back asks the server nothing; Try Again does.
+    void aFailedInboxWaitsForTryAgain()
+    {
+        QFETCH(QString, route);
+        PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
+        f.server.injectFault({ .method = "GET", .path = route, .status = 500, .times = -1 });
+        Desktop d(f);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        const auto asked = [&] {
+            int n = 0;
+            for (const standin::Request &r : f.server.requests())
+                n += r.method == "GET" && r.path.startsWith(ApiEndpoints::smsPhoneNumbers);
+            return n;
+        };
+        d.go("/messages");
+        QVERIFY(d.waitFor("paneErrorText", 8000));
+        QTest::qWait(300);
+        const int before = asked();
+        for (int visit = 0; visit < 2; ++visit) {
+            d.go("/phone");
+            QVERIFY(d.waitFor("dialerCard"));
+            d.go("/messages");
+            QVERIFY(d.waitFor("paneErrorText", 8000));
+        }
+        QTest::qWait(500);
+        QCOMPARE(asked(), before);
+
+        // The inbox may be of a line without conversations (the caller line another test left).
+        f.server.clearFaults();
+        QVERIFY(d.click("paneRetry"));
+        auto &conversations = f.container->read(conversationsProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(asked() > before && !conversations.state().isLoading
+                && !conversations.state().isLoadingConversations && !conversations.state().error && !d.find("paneErrorText"),
+            8000);
+    }
+
+    // The desktop never shows the mobile contacts screen, so it never asks for its first page.
+    void contactsFromAnOpenTimelineBuildsOnlyThePanes()
+    {
+        PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
+        Desktop d(f);
+        QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
+        d.go("/messages");
+        auto &conversations = f.container->read(conversationsProvider);
+        // The first line has conversations, whatever caller line an earlier test left.
+        QTRY_VERIFY_WITH_TIMEOUT(!conversations.state().phoneNumbers.isEmpty(), 5000);
+        conversations.startSelectPhoneNumber(conversations.state().phoneNumbers.first().id);
+        QTRY_VERIFY_WITH_TIMEOUT(!conversations.state().conversations.isEmpty(), 5000);
+        d.go("/messages/timeline/" + QString::number(conversations.state().conversations.first().id));
+        QVERIFY(d.waitFor("workspaceRoutedChild"));
+        QTest::qWait(300);
+        f.server.clearLog();
+        d.go("/contacts");
+        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 8000);
+        QTest::qWait(500);
+        QStringList pageSizes;
+        for (const standin::Request &r : f.server.requests("GET", ApiEndpoints::contacts))
+            pageSizes.append(r.queryValue(QStringLiteral("per_page")).value_or(QStringLiteral("-")));
+        QVERIFY2(!pageSizes.contains(QStringLiteral("50")), qPrintable(pageSizes.join(',')));
+    }
+
     // A line picked in the inbox selector becomes the caller line and the inbox, loaded once.
     void inboxPickLoadsItsConversationsOnce()
     {

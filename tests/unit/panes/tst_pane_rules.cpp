@@ -63,23 +63,33 @@ private slots:
     void messagesStart_data()
     {
         QTest::addColumn<ConversationsState>("state");
+        QTest::addColumn<bool>("userAsked");
         QTest::addColumn<MessagesStart>("expected");
+        ConversationsState linesFailed = inbox({}, std::nullopt, 0);
+        linesFailed.error = QStringLiteral("Server error");
+        ConversationsState inboxFailed = inbox({ 1 }, 1, 0);
+        inboxFailed.error = QStringLiteral("Server error");
         ConversationsState loadingLines = inbox({}, std::nullopt, 0);
         loadingLines.isLoading = true;
         ConversationsState loadingConversations = inbox({ 1 }, 1, 0);
         loadingConversations.isLoadingConversations = true;
-        QTest::newRow("no lines, no load") << inbox({}, std::nullopt, 0) << MessagesStart::LoadLines;
-        QTest::newRow("no lines, loading") << loadingLines << MessagesStart::Nothing;
-        QTest::newRow("lines, empty inbox") << inbox({ 1, 2 }, 2, 0) << MessagesStart::ReloadConversations;
-        QTest::newRow("conversations loading") << loadingConversations << MessagesStart::Nothing;
-        QTest::newRow("conversations loaded") << inbox({ 1 }, 1, 3) << MessagesStart::Nothing;
-        QTest::newRow("lines, none selected") << inbox({ 1 }, std::nullopt, 0) << MessagesStart::Nothing;
+        QTest::newRow("no lines, no load") << inbox({}, std::nullopt, 0) << false << MessagesStart::LoadLines;
+        QTest::newRow("no lines, loading") << loadingLines << false << MessagesStart::Nothing;
+        QTest::newRow("lines, empty inbox") << inbox({ 1, 2 }, 2, 0) << false << MessagesStart::ReloadConversations;
+        QTest::newRow("conversations loading") << loadingConversations << false << MessagesStart::Nothing;
+        QTest::newRow("conversations loaded") << inbox({ 1 }, 1, 3) << false << MessagesStart::Nothing;
+        QTest::newRow("lines, none selected") << inbox({ 1 }, std::nullopt, 0) << false << MessagesStart::Nothing;
+        QTest::newRow("lines failed, a visit") << linesFailed << false << MessagesStart::Nothing;
+        QTest::newRow("lines failed, Try Again") << linesFailed << true << MessagesStart::LoadLines;
+        QTest::newRow("inbox failed, a visit") << inboxFailed << false << MessagesStart::Nothing;
+        QTest::newRow("inbox failed, Try Again") << inboxFailed << true << MessagesStart::ReloadConversations;
     }
     void messagesStart()
     {
         QFETCH(ConversationsState, state);
+        QFETCH(bool, userAsked);
         QFETCH(MessagesStart, expected);
-        QCOMPARE(messagesStartCheck(state), expected);
+        QCOMPARE(messagesStartCheck(state, userAsked), expected);
     }
 
     void messagesView_data()

@@ -3,6 +3,12 @@
 #include "core/json/json_reader.h"
 #include "core/network/api_client.h"
 #include "core/network/api_endpoints.h"
+#include "core/network/http_failure.h"
+
+#include <QJsonDocument>
+#include <QtConcurrent>
+
+#include <QCoro/QCoroFuture>
 
 namespace olvex {
 
@@ -26,6 +32,31 @@ QList<T> dataList(const ApiResponse &response)
         [](const QJsonValue &v) { return T::fromJson(json::asObject(v, QStringLiteral("data[]"))); });
 }
 
+struct ConversationsRead {
+    QList<Conversation> conversations;
+    std::exception_ptr failure;
+};
+
+// As the transport decodes every other answer, failures included.
+ConversationsRead readConversations(const ApiResponse &response)
+{
+    try {
+        ApiResponse parsed;
+        if (!response.body.trimmed().isEmpty()) {
+            QJsonParseError error {};
+            const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+            if (error.error != QJsonParseError::NoError) {
+                throw HttpFailure(HttpFailure::Kind::unknown,
+                    QStringLiteral("Malformed JSON in the response: ") + error.errorString(), response.url.toString());
+            }
+            parsed.data = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+        }
+        return { dataList<Conversation>(parsed), nullptr };
+    } catch (...) {
+        return { {}, std::current_exception() };
+    }
+}
+
 } // namespace
 
 const Provider<MessagingApi> messagingApiProvider { QStringLiteral("messagingApiProvider"),
@@ -44,8 +75,16 @@ QCoro::Task<QList<PhoneNumber>> MessagingApi::getPhoneNumbers()
 
 QCoro::Task<QList<Conversation>> MessagingApi::getConversations(qint64 phoneNumberId)
 {
-    const ApiResponse response = co_await m_client->get(ApiEndpoints::smsPhoneNumberConversations(phoneNumberId));
-    co_return dataList<Conversation>(response);
+    ApiRequest request = ApiClient::makeRequest("GET", ApiEndpoints::smsPhoneNumberConversations(phoneNumberId));
+    request.maxResponseBytes = maxConversationListBytes;
+    request.decodeJson = false;
+    const ApiResponse response = co_await m_client->send(std::move(request));
+    // A large inbox takes tens of milliseconds to read: not on the UI thread.
+    QFuture<ConversationsRead> reading = QtConcurrent::run(readConversations, response);
+    ConversationsRead read = co_await reading;
+    if (read.failure)
+        std::rethrow_exception(read.failure);
+    co_return std::move(read.conversations);
 }
 
 QCoro::Task<Conversation> MessagingApi::createConversation(QString externalNumber, qint64 phoneNumberId)

@@ -25,6 +25,9 @@ class ApiClient;
 // Failures (HTTP or reading) pass through unchanged.
 class MessagingApi {
 public:
+    // The whole inbox comes in one answer: 50 000 conversations are about 17 MB.
+    static constexpr qint64 maxConversationListBytes = 64 * 1024 * 1024;
+
     explicit MessagingApi(std::shared_ptr<ApiClient> client);
 
     QCoro::Task<QList<PhoneNumber>> getPhoneNumbers();

@@ -15,11 +15,8 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QScopeGuard>
 
 #include <QCoro/QCoroTimer>
-
-#include <algorithm>
 
 namespace olvex {
 
@@ -120,8 +117,6 @@ MessagingWebSocketService::MessagingWebSocketService(std::shared_ptr<ApiClient> 
     , m_api(std::move(api))
     , m_storage(std::move(storage))
 {
-    m_retry.setSingleShot(true);
-    QObject::connect(&m_retry, &QTimer::timeout, this, [this] { connect(); });
 }
 
 MessagingWebSocketService::~MessagingWebSocketService() = default;
@@ -131,8 +126,6 @@ void MessagingWebSocketService::setState(WebSocketState state)
     if (m_state == state)
         return;
     m_state = state;
-    if (state == WebSocketState::connected)
-        m_retries = 0;
     emit stateChanged();
 }
 
@@ -140,17 +133,14 @@ QCoro::Task<void> MessagingWebSocketService::connect()
 {
     if (m_state == WebSocketState::connecting || m_state == WebSocketState::connected)
         co_return;
-    m_retry.stop();
+    if (m_refused) {
+        qCInfo(lcMessaging) << "The real-time server refused this session: not connecting before the next sign-in";
+        co_return;
+    }
     setState(WebSocketState::connecting);
     const quint64 generation = m_generation;
     const QPointer<MessagingWebSocketService> alive(this);
     const auto superseded = [&] { return !alive || m_generation != generation; };
-    m_connectUnderWay = true;
-    // Cleared on every way out of this task, also when the service is gone meanwhile.
-    const auto done = qScopeGuard([&] {
-        if (!superseded())
-            m_connectUnderWay = false;
-    });
     try {
         const ApiResponse response = co_await m_api->get(ApiEndpoints::broadcastingConfig);
         if (superseded())
@@ -231,20 +221,17 @@ QCoro::Task<void> MessagingWebSocketService::connect()
         qCWarning(lcMessaging) << "Failed to connect WebSocket: unknown failure";
         setState(WebSocketState::error);
     }
-    scheduleRetry();
 }
 
 void MessagingWebSocketService::onClientState(PusherConnectionState state)
 {
     qCInfo(lcMessaging).noquote() << "WebSocket lifecycle:" << stateName(fromClient(state));
-    setState(fromClient(state));
-    // The client reconnects by itself unless a close code told it not to; signed in, we
-    // never stay away: ask again later, with a fresh configuration.
+    // The client reconnects by itself and gives up only when the server's close code says so.
     if (state == PusherConnectionState::disconnected) {
-        qCWarning(lcMessaging) << "WebSocket disconnected by the client";
-        if (!m_connectUnderWay)
-            scheduleRetry();
+        qCWarning(lcMessaging) << "WebSocket disconnected: the server refused the connection";
+        m_refused = true;
     }
+    setState(fromClient(state));
 }
 
 void MessagingWebSocketService::onClientConnected()
@@ -268,22 +255,12 @@ void MessagingWebSocketService::channelBack(const QString &name)
     emit reconnected();
 }
 
-void MessagingWebSocketService::scheduleRetry()
-{
-    const milliseconds delay = std::min(m_timing.retryMax, m_timing.retryInitial * (1 << std::min(m_retries, 10)));
-    ++m_retries;
-    qCInfo(lcMessaging) << "Retrying the connection in" << delay.count() << "ms";
-    m_retry.start(delay);
-}
-
 QCoro::Task<void> MessagingWebSocketService::disconnect()
 {
     // Synchronous on purpose: nothing can slip in between, and a connect under way from
     // before stops at its next step.
     ++m_generation;
-    m_retry.stop();
-    m_retries = 0;
-    m_connectUnderWay = false;
+    m_refused = false;
     m_wasConnected = false;
     m_catchingUp = false;
     m_awaitingChannels.clear();

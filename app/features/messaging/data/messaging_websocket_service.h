@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -52,8 +51,6 @@ public:
 
     struct Timing {
         std::chrono::milliseconds connectTimeout { 10000 };
-        std::chrono::milliseconds retryInitial { 2000 };
-        std::chrono::milliseconds retryMax { 60000 };
     };
 
     MessagingWebSocketService(std::shared_ptr<ApiClient> api, std::shared_ptr<SecureStorageService> storage,
@@ -92,7 +89,6 @@ private:
     platform::PusherChannel *subscribeChannel(const QString &name, ChannelKind kind);
     void onEvent(const QString &channel, ChannelKind kind, qint64 channelId, const QString &event, const QJsonValue &data);
     void publishMessage(const QJsonObject &json, ChannelKind kind, qint64 channelId, std::optional<bool> sent);
-    void scheduleRetry();
     void onClientState(platform::PusherConnectionState state);
     void onClientConnected();
     void channelBack(const QString &name);
@@ -109,9 +105,8 @@ private:
     QHash<QString, ChannelKind> m_pending;
     std::function<void()> m_onCallEnded;
     Timing m_timing;
-    QTimer m_retry;
-    int m_retries = 0;
-    bool m_connectUnderWay = false;
+    // The server's close code forbade coming back: nothing connects before the next sign-in.
+    bool m_refused = false;
     // Since the last disconnect; a later connection is a reconnect.
     bool m_wasConnected = false;
     // Channels not yet subscribed again after a reconnect.

@@ -31,7 +31,10 @@ struct PusherOptions {
     // Silence after which we ping; the server's activity timeout wins when shorter.
     std::chrono::milliseconds activityTimeout { 120000 };
     std::chrono::milliseconds pongTimeout { 30000 };
-    // Reconnect back-off: first delay, doubled per failed attempt, up to the cap.
+    // Reconnect delays, doubled per attempt since the last confirmed connection, up to the cap:
+    // the first after a close that invites a quick return (4200-4299) or a dead link, the
+    // first after any other drop (4100-4199 among them).
+    std::chrono::milliseconds reconnectPause { 250 };
     std::chrono::milliseconds backoffInitial { 1000 };
     std::chrono::milliseconds backoffMax { 30000 };
     // Time allowed for the socket to open and the server to confirm the connection.

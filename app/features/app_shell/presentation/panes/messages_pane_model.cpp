@@ -5,6 +5,8 @@
 
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
 
+#include <utility>
+
 namespace olvex {
 
 MessagesPaneModel::MessagesPaneModel(QObject *parent)
@@ -12,16 +14,17 @@ MessagesPaneModel::MessagesPaneModel(QObject *parent)
     , m_conversations(ProviderContainer::current().readShared(conversationsProvider))
     , m_callerId(ProviderContainer::current().readShared(selectedCallerIdProvider))
 {
+    connect(m_conversations.get(), &ConversationsNotifier::conversationChanged, this, &MessagesPaneModel::followConversation);
     connect(m_conversations.get(), &ConversationsNotifier::stateChanged, this, &MessagesPaneModel::rebuild);
     // Only changes count: the line selected when the pane opens is left as it is.
     connect(m_callerId.get(), &SelectedCallerIdNotifier::stateChanged, this, &MessagesPaneModel::followCallerLine);
     rebuild();
 }
 
-void MessagesPaneModel::start()
+void MessagesPaneModel::start(bool userAsked)
 {
     m_started = true;
-    switch (panes::messagesStartCheck(state())) {
+    switch (panes::messagesStartCheck(state(), userAsked)) {
     case panes::MessagesStart::LoadLines:
         m_conversations->loadPhoneNumbers();
         break;
@@ -50,8 +53,23 @@ void MessagesPaneModel::openRow(const Conversation &c)
     panes::go(QStringLiteral("/messages/timeline/") + QString::number(c.id), QVariant::fromValue(c));
 }
 
+// Unsearched, the rows are the inbox itself: a message in or out moves one row. Searched rows
+// are matched again in full.
+void MessagesPaneModel::followConversation(int from, int to)
+{
+    const QList<Conversation> &list = state().conversations;
+    if (!query().isEmpty() || rows().size() != list.size() || rows().at(from).id != list.at(to).id)
+        return;
+    followRow(from, to, list.at(to));
+    m_followed = true;
+}
+
 void MessagesPaneModel::rebuild()
 {
+    if (std::exchange(m_followed, false)) {
+        emit changed();
+        return;
+    }
     QList<Conversation> rows;
     for (const Conversation &c : state().conversations)
         if (panes::conversationMatches(c, query()))

@@ -31,8 +31,8 @@ public:
     bool canCreate() const { return state().selectedPhoneNumberId.has_value(); }
 
     // Entering the section: load what the inbox lacks (run once, after the pane is built).
-    Q_INVOKABLE void start();
-    void retry() override { start(); }
+    Q_INVOKABLE void start(bool userAsked = false);
+    void retry() override { start(true); }
     Q_INVOKABLE void newMessage();
 
 protected:
@@ -44,11 +44,14 @@ protected:
 private:
     const ConversationsState &state() const { return m_conversations->state(); }
     void followCallerLine();
+    void followConversation(int from, int to);
     void rebuild();
 
     std::shared_ptr<ConversationsNotifier> m_conversations;
     std::shared_ptr<SelectedCallerIdNotifier> m_callerId;
     bool m_started = false;
+    // The rows already follow the state change that is being announced.
+    bool m_followed = false;
 };
 
 } // namespace olvex

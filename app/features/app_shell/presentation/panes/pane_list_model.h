@@ -82,6 +82,8 @@ protected:
     virtual QHash<int, QByteArray> rowRoleNames() const = 0;
     virtual void openRow(const Row &row) = 0;
 
+    using KeyedRowsModel<Row, PaneListModel>::followRow;
+
     // Rows of another search are a new list, shown from its top; the same search's keep the
     // reader's place. `changed` is signalled whether the rows changed or not.
     void setRows(const QList<Row> &next)

@@ -6,8 +6,10 @@
 
 namespace olvex::panes {
 
-MessagesStart messagesStartCheck(const ConversationsState &state)
+MessagesStart messagesStartCheck(const ConversationsState &state, bool userAsked)
 {
+    if (state.error && !userAsked)
+        return MessagesStart::Nothing;
     if (state.phoneNumbers.isEmpty() && !state.isLoading)
         return MessagesStart::LoadLines;
     if (state.selectedPhoneNumberId && state.conversations.isEmpty() && !state.isLoadingConversations)

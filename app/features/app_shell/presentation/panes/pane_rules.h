@@ -15,9 +15,10 @@ namespace olvex {
 // The decisions of the workspace's own panes, apart from the views that show them.
 namespace panes {
 
-// What entering the messages section does about the messaging state.
+// What entering the messages section (or the user's "Try Again": `userAsked`) does about the
+// messaging state. A load that failed is not repeated by a mere visit.
 enum class MessagesStart { LoadLines, ReloadConversations, Nothing };
-MessagesStart messagesStartCheck(const ConversationsState &state);
+MessagesStart messagesStartCheck(const ConversationsState &state, bool userAsked = false);
 
 // What the messages pane shows ("loading", "error", "empty" or "list"), with `listed` when
 // rows pass its search. Until the pane has `started`, a load its start check would begin

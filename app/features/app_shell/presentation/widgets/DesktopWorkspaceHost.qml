@@ -97,6 +97,8 @@ Item {
         RouterView {
             objectName: "workspaceRoutedChild"
             pages: host.route ? host.route.pages : null
+            // Not the page of a section that shows none here (Contacts, left to from a timeline).
+            accepts: (path) => workspace.routesToDetail(path)
         }
     }
 

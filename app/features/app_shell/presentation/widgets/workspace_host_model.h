@@ -58,6 +58,12 @@ public:
     const QString &phoneSeed() const { return m_phoneSeed; }
     int phoneSeedSequence() const { return m_phoneSeedSequence; }
 
+    // Whether the routed page at this path belongs in the detail pane.
+    Q_INVOKABLE bool routesToDetail(const QString &path) const
+    {
+        return olvex::showsRoutedChild(resolveSection(path), path);
+    }
+
     // A number picked in the phone section's history: the dial card shows it.
     Q_INVOKABLE void seedPhoneDialer(const QString &number);
 

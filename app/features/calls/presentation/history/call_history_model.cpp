@@ -47,7 +47,11 @@ CallHistoryModel::CallHistoryModel(QObject *parent)
     connect(&c.read(mobileCallFilterProvider), &CallFilterSetting::changed, this, &CallHistoryModel::rebuild);
     connect(&c.read(callFilterProvider), &CallFilterSetting::changed, this, &CallHistoryModel::rebuild);
     connect(&c.read(selectedCallerIdProvider), &SelectedCallerIdNotifier::stateChanged, this, &CallHistoryModel::rebuild);
-    connect(&c.read(conversationsProvider), &ConversationsNotifier::stateChanged, this, &CallHistoryModel::rebuild);
+    // Only the selected line's number counts here, not the inbox that changes with every message.
+    connect(&c.read(conversationsProvider), &ConversationsNotifier::stateChanged, this, [this] {
+        if (lineNumber() != m_line)
+            rebuild();
+    });
     rebuild();
 }
 
@@ -88,6 +92,7 @@ void CallHistoryModel::rebuild()
     const CallKindFilter kind = filterSetting(m_panel).value();
     m_filters.setSelected(int(kind));
     const QString line = lineNumber();
+    m_line = line;
     // Rows are indices into the notifier's list (shared, not copied): 10 000 calls rebuild in
     // a few milliseconds.
     const QList<CallRecord> source = state().calls;

@@ -108,6 +108,8 @@ private:
     QList<CallRecord> m_source;
     QList<qsizetype> m_rows;
     bool m_trailing = false;
+    // The line number the rows were filtered by.
+    QString m_line;
 };
 
 } // namespace olvex

@@ -23,14 +23,33 @@ namespace {
 
 QString failureText() { return ErrorHandler::handle(std::current_exception()).toString(); }
 
-// Newest activity first; a conversation without a time sorts as the start of 1970.
-void sortByActivity(QList<Conversation> &conversations)
+// A conversation without a time sorts as the start of 1970.
+QDateTime activityOf(const Conversation &c)
 {
     // In UTC once: comparing with a local time looks up the time zone on every call.
     static const QDateTime epoch = QDateTime(QDate(1970, 1, 1), QTime(0, 0)).toUTC();
-    std::stable_sort(conversations.begin(), conversations.end(), [](const Conversation &a, const Conversation &b) {
-        return a.lastMessageAt.value_or(epoch) > b.lastMessageAt.value_or(epoch);
-    });
+    return c.lastMessageAt.value_or(epoch);
+}
+
+// Newest activity first.
+void sortByActivity(QList<Conversation> &conversations)
+{
+    std::stable_sort(conversations.begin(), conversations.end(),
+        [](const Conversation &a, const Conversation &b) { return activityOf(a) > activityOf(b); });
+}
+
+// Where the conversation at `from`, its activity changed, goes in the otherwise sorted list: the
+// place a stable sort would give it, found by halving rather than sorting again.
+qsizetype placeByActivity(const QList<Conversation> &conversations, qsizetype from)
+{
+    const QDateTime at = activityOf(conversations.at(from));
+    const auto before = std::partition_point(conversations.cbegin(), conversations.cbegin() + from,
+        [&](const Conversation &c) { return activityOf(c) >= at; });
+    if (before != conversations.cbegin() + from)
+        return before - conversations.cbegin();
+    const auto after = std::partition_point(conversations.cbegin() + from + 1, conversations.cend(),
+        [&](const Conversation &c) { return activityOf(c) > at; });
+    return after - conversations.cbegin() - 1;
 }
 
 bool holdsLine(const QList<PhoneNumber> &lines, qint64 id)
@@ -195,26 +214,34 @@ void ConversationsNotifier::markConversationAsRead(qint64 conversationId)
     setState(std::move(next));
 }
 
+// One row changes and moves to its place, in place: an inbox of any size is neither copied nor
+// sorted for it.
 void ConversationsNotifier::updateConversationPreview(qint64 conversationId, const TimelineMessage &message)
 {
-    ConversationsState next = state();
-    const auto it = std::find_if(next.conversations.begin(), next.conversations.end(),
-        [conversationId](const Conversation &c) { return c.id == conversationId; });
-    if (it == next.conversations.end()) {
+    const QList<Conversation> &list = state().conversations;
+    const auto found = std::find_if(list.cbegin(), list.cend(), [conversationId](const Conversation &c) { return c.id == conversationId; });
+    if (found == list.cend()) {
         refresh();
         return;
     }
-    const bool inbound = message.direction == MessageDirection::inbound;
-    it->lastMessage = LastMessagePreview { message.id, message.content.value_or(QString()),
-        messageTypeName(message.messageType), message.createdAt, messageDirectionName(message.direction) };
-    it->lastMessageAt = message.createdAt;
-    if (inbound && !m_countedMessageIds.contains(message.id)) {
+    const qsizetype from = found - list.cbegin();
+    const bool counts = message.direction == MessageDirection::inbound && !m_countedMessageIds.contains(message.id);
+    if (counts)
         m_countedMessageIds.insert(message.id);
-        it->unreadCount += 1;
-    }
-    sortByActivity(next.conversations);
-    next.error.reset();
-    setState(std::move(next));
+    qsizetype to = from;
+    m_state.edit([&](ConversationsState &s) {
+        Conversation &c = s.conversations[from];
+        c.lastMessage = LastMessagePreview { message.id, message.content.value_or(QString()),
+            messageTypeName(message.messageType), message.createdAt, messageDirectionName(message.direction) };
+        c.lastMessageAt = message.createdAt;
+        if (counts)
+            c.unreadCount += 1;
+        to = placeByActivity(s.conversations, from);
+        s.conversations.move(from, to);
+        s.error.reset();
+    });
+    emit conversationChanged(int(from), int(to));
+    emit stateChanged();
 }
 
 void ConversationsNotifier::startRealtimeSetup() { realtimeSetup(); }

@@ -61,6 +61,9 @@ public:
 
 signals:
     void stateChanged();
+    // Just before its stateChanged: one conversation changed and moved from `from` to `to` (the
+    // same when it stayed), nothing else did. A mirror of the list can follow it row by row.
+    void conversationChanged(int from, int to);
     void phoneNumbersLoadFinished();
 
 private:

@@ -143,7 +143,9 @@ QCoro::Task<void> TimelineNotifier::loadMore()
             m_model.beginInsert(0, int(older.size()));
             for (const TimelineMessage &m : std::as_const(older))
                 m_ids.insert(m.id);
-            m_state.messages = older + m_state.messages;
+            // In place at the front: a long thread is not copied for each page.
+            for (auto it = older.rbegin(); it != older.rend(); ++it)
+                m_state.messages.prepend(std::move(*it));
             m_model.endInsert();
         }
         change([&](TimelineState &s) {

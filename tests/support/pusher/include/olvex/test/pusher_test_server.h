@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonValue>
 #include <QList>
@@ -51,6 +52,9 @@ public:
     void setWithholdHandshake(bool withhold) { m_withholdHandshake = withhold; }
     void setAnswerPings(bool answer) { m_answerPings = answer; }
     void setActivityTimeoutSeconds(double seconds) { m_activityTimeout = seconds; }
+    // Non-zero: every new connection is told this code in a pusher:error and closed with it
+    // before any handshake, as a server shutting down or over capacity does. 0: off.
+    void setCloseOnOpen(int code) { m_closeOnOpen = code; }
     // Off: frames are not recorded (long runs, memory measurements).
     void setRecording(bool record) { m_recording = record; }
     void refuseChannel(const QString &channel) { m_refused.insert(channel); }
@@ -72,6 +76,8 @@ public:
     QSet<QString> subscriptions(const QString &socketId) const;
     QStringList subscribers(const QString &channel) const;
     int connectionCount() const { return int(m_clients.size()); }
+    // When each connection was opened, refused ones included: ms since the server was made.
+    QList<qint64> openTimes() const { return m_openTimes; }
     // The close code of each client that has gone, in order: what its close frame said, or
     // 1006 when the connection ended without one.
     QList<int> closeCodes() const { return m_closeCodes; }
@@ -104,6 +110,9 @@ private:
     QList<Client *> m_clients;
     QList<Frame> m_frames;
     QList<int> m_closeCodes;
+    QElapsedTimer m_clock;
+    QList<qint64> m_openTimes;
+    int m_closeOnOpen = 0;
     QSet<QString> m_refused;
     bool m_withholdHandshake = false;
     bool m_answerPings = true;
