@@ -65,9 +65,9 @@ const CallSession &ActiveCallViewModel::session() const
 const CallSession *ActiveCallViewModel::second() const
 {
     const auto &consult = state().consultSession;
-    if (!consult || consult->status == CallStatus::Ended)
-        return nullptr;
-    return &*consult;
+    if (consult && consult->status != CallStatus::Ended)
+        return &*consult;
+    return state().endedSecondCall ? &*state().endedSecondCall : nullptr;
 }
 
 ActiveCallViewModel::View ActiveCallViewModel::view() const
@@ -105,7 +105,12 @@ bool ActiveCallViewModel::hasSecondCall() const { return second() != nullptr; }
 QString ActiveCallViewModel::secondTitle() const { return second() ? call_screens::callerTitle(*second()) : QString(); }
 QString ActiveCallViewModel::secondStatus() const
 {
-    return second() ? call_screens::statusLine(*second(), QStringLiteral("Active")) : QString();
+    return second() ? call_screens::secondCallStatus(*second()) : QString();
+}
+bool ActiveCallViewModel::secondEndable() const { return second() && second()->status != CallStatus::Ended; }
+QString ActiveCallViewModel::secondEndLabel() const
+{
+    return second() ? call_screens::secondCallEndLabel(*second()) : QString();
 }
 bool ActiveCallViewModel::secondAnswerable() const
 {
@@ -154,7 +159,7 @@ void ActiveCallViewModel::answerSecond()
 
 void ActiveCallViewModel::hangupSecond()
 {
-    if (const CallSession *s = second())
+    if (const CallSession *s = secondEndable() ? second() : nullptr)
         hangupOnce(s->id, QStringLiteral("attended_transfer_bar"));
 }
 
