@@ -46,6 +46,11 @@ Rectangle {
         }
         AppButton {
             objectName: "secondCallAnswer"
+            // On a short window the bar stays slim, so that the first call's time keeps its room.
+            Layout.preferredHeight: bar.compact ? 32 : implicitHeight
+            leftPadding: bar.compact ? 12 : AppTheme.button.paddingHorizontal
+            rightPadding: leftPadding
+            font.pixelSize: bar.compact ? 13 : AppTheme.button.labelSize
             visible: bar.model.secondAnswerable
             text: "Answer"
             onClicked: bar.model.answerSecond()
