@@ -12,6 +12,6 @@ enum class RingtoneStep { Keep, PlayRingBack, PlayRing, Stop };
 // instead of starting it over. `anotherRingsIn`: a waiting call rings beside this one; its ring
 // tone (`ringSounding`: already asked for) goes on whatever this call does.
 RingtoneStep ringtoneStepFor(
-    CallStatus status, CallDirection direction, bool ringBackPlaying, bool anotherRingsIn = false, bool ringSounding = false);
+    CallStatus status, CallDirection direction, bool ringBackPlaying, bool anotherRingsIn, bool ringSounding);
 
 } // namespace olvex

@@ -216,7 +216,8 @@ void SipController::onTransferFailed(const QString &reason)
     m_transferOutcome = false;
     ++m_transferFailures;
     m_transferRefusal = olvex::transferRefusal(reason);
-    change({ .isTransferring = false, .transferStatus = QStringLiteral("Failed: ") + m_transferRefusal.value_or(reason) });
+    change({ .isTransferring = false,
+        .transferStatus = QStringLiteral("Failed: ") + m_transferRefusal.value_or(reason) });
     qCDebug(lcSipController).noquote() << "SIP: Transfer failed: " + reason;
     QTimer::singleShot(m_timings.failedTransferTextDelay, this, [this] {
         if (state().transferStatus && state().transferStatus->startsWith(QStringLiteral("Failed:")))

@@ -103,7 +103,10 @@ QString secondCallStatus(const CallSession &session)
     return statusLine(session, QStringLiteral("Active"));
 }
 
-QString secondCallEndLabel(const CallSession &session) { return ringsIn(session) ? QStringLiteral("Decline") : QString(); }
+QString secondCallEndLabel(const CallSession &session)
+{
+    return ringsIn(session) ? QStringLiteral("Decline") : QString();
+}
 
 QString holdLabel(bool onHold) { return onHold ? QStringLiteral("Resume") : QStringLiteral("Hold"); }
 QString holdIcon(bool onHold) { return onHold ? QStringLiteral("play_arrow") : QStringLiteral("pause"); }
