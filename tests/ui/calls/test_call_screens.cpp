@@ -571,12 +571,16 @@ private slots:
         QVERIFY(s.waitFor("attendedTransferButton"));
         QVERIFY(s.type("transferDestination", "699"));
         QVERIFY(s.click("attendedTransferButton"));
+        QVERIFY(s.waitUntilGone("transferSheet", 10000));
         QTRY_COMPARE_WITH_TIMEOUT(s.text("secondCallStatus"), QString("Number not found"), 10000);
         QCOMPARE(s.text("secondCallTitle"), QString("699"));
         QVERIFY(!s.find("secondCallAnswer") && !s.find("secondCallHangupDisc"));
         QCOMPARE(s.text("callTitle"), QString("alice"));
         QCOMPARE(s.text("callStatus"), QString("On Hold"));
         QCOMPARE(s.text("holdControlLabel"), QString("Resume"));
+        // The news that it was being called is over.
+        QTRY_VERIFY_WITH_TIMEOUT(!f->container.read(lastingMessageProvider).shown(), 1000);
+        QTest::qWait(600);
         s.saveShot(QStringLiteral("consultation-failed"));
         QVERIFY(s.waitUntilGone("secondCallBar", 6000));
         QVERIFY(s.click("holdControlDisc"));

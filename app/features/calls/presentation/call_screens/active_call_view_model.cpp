@@ -23,6 +23,7 @@ void ActiveCallViewModel::setClock(std::function<QDateTime()> now)
 
 ActiveCallViewModel::ActiveCallViewModel(QObject *parent)
     : CallScreenBase(parent)
+    , m_messages(&ProviderContainer::current().read(lastingMessageProvider))
 {
     // Where to go is decided on the state an engine step ends with, not on a step's way there
     // (a waiting call is shown first and given its second-call bar right after).
@@ -47,6 +48,12 @@ ActiveCallViewModel::ActiveCallViewModel(QObject *parent)
 
 void ActiveCallViewModel::refresh()
 {
+    // "Calling … for consultation..." is over once the bar says why that call failed.
+    if (const auto &failed = state().endedSecondCall; failed && failed->id != m_toldFailureId) {
+        m_toldFailureId = failed->id;
+        if (m_messages)
+            m_messages->hide();
+    }
     const auto where = call_screens::activeCallView(state());
     if (where == call_screens::ActiveCallView::Leave)
         leaveFor(QStringLiteral("/phone"));

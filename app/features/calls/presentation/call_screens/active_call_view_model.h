@@ -2,6 +2,8 @@
 
 #include "call_screen_base.h"
 
+#include "shared/widgets/lasting_message.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QTimer>
@@ -102,6 +104,9 @@ private:
     // A double click answers or hangs up once.
     QString m_hungUpId;
     QString m_answeredId;
+    // The failed second call last told, whose news of being dialled it ends.
+    QString m_toldFailureId;
+    QPointer<LastingMessage> m_messages;
 };
 
 } // namespace olvex
