@@ -498,9 +498,11 @@ private slots:
         QCOMPARE(s.text("callTitle"), QString("alice"));
         QCOMPARE(s.text("secondCallStatus"), QString("Incoming"));
         if (listening) {
+            // The ring tone has pauses between its rings: one ring within a whole round of it.
             const QList<double> ringTone { 523.25, 659.25, 783.99, 1046.5 };
-            QVERIFY2(sink.firstToneAt(ringTone, muted + 300),
-                qPrintable(QStringLiteral("the waiting call rang silent; loudest level %1").arg(sink.loudest(muted))));
+            QTRY_VERIFY2_WITH_TIMEOUT(sink.firstToneAt(ringTone, muted + 300),
+                qPrintable(QStringLiteral("the waiting call rang silent; loudest level %1").arg(sink.loudest(muted))),
+                6000);
         }
         QVERIFY(s.click("muteControlDisc"));
 
