@@ -25,6 +25,14 @@ void LastingMessage::show(const QString &text, Tone tone)
     emit changed();
 }
 
+void LastingMessage::hide()
+{
+    if (!m_timer.isActive())
+        return;
+    m_timer.stop();
+    emit changed();
+}
+
 void LastingMessage::hostInPage(bool on)
 {
     m_pageHosts = std::max(0, m_pageHosts + (on ? 1 : -1));

@@ -43,6 +43,8 @@ public:
 
     // Replaces any message on screen and hides it after `duration`.
     void show(const QString &text, Tone tone);
+    // Hides the message before its time (news that newer news contradicts).
+    void hide();
 
 signals:
     void changed();

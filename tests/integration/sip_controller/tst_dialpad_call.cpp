@@ -284,6 +284,23 @@ private slots:
         QVERIFY(o.controller->state().isAnswering);
     }
 
+    // Each call report asks which tone sounds, also before any tone was ever played. Run under
+    // memcheck (tst_dialpad_call_memcheck): no choice may rest on unset memory.
+    void ringToneChoiceReadsNoUnsetMemory()
+    {
+        DataFixture f;
+        f.signIn();
+        OfflineController o(f.container);
+        CallSession consultation;
+        consultation.id = QStringLiteral("consultation");
+        consultation.remoteNumber = QStringLiteral("600");
+        for (const CallStatus status : { CallStatus::Ringing, CallStatus::Active, CallStatus::Ended }) {
+            consultation.status = status;
+            o.engine->onCallStateChanged(consultation);
+        }
+        QCOMPARE(f.container.read(ringtoneServiceProvider).currentType(), std::nullopt);
+    }
+
     void failedTransferTextIsClearedUnlessANewerOneReplacedIt_data()
     {
         QTest::addColumn<bool>("newTransfer");
@@ -297,7 +314,7 @@ private slots:
         f.signIn();
         OfflineController o(f.container);
         o.engine->onTransferFailed(QStringLiteral("SIP/2.0 603 Decline"));
-        QCOMPARE(o.controller->state().transferStatus, std::optional<QString>(QStringLiteral("Failed: SIP/2.0 603 Decline")));
+        QCOMPARE(o.controller->state().transferStatus, std::optional<QString>(QStringLiteral("Failed: 603 Decline")));
         QVERIFY(!o.controller->state().isTransferring);
         if (newTransfer)
             o.engine->onTransferProgress(QStringLiteral("Trying..."));

@@ -259,20 +259,21 @@ private slots:
         QVERIFY(f->state().currentSession->isSpeakerOn);
         QTRY_VERIFY_WITH_TIMEOUT(f->monitor->isMonitoring(), 5000);
 
+        // The waiting call rings beside the first, which stays shown.
         auto waiting = carol.service->makeCall(QStringLiteral("bob"), std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Ringing && f->state().currentSession->id != first,
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Ringing,
             10000);
-        const QString second = f->state().currentSession->id;
+        QCOMPARE(f->state().currentSession->id, first);
+        const QString second = f->state().consultSession->id;
         if (answerIt) {
-            QTest::qWait(int(fastTimings().answerGuard.count()) + 200); // the first answer's guard has run out
-            f->controller->answer();
+            f->controller->answerCall(second);
             QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Active && f->state().currentSession->id == second,
                 10000);
             QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Active), 5000);
             QCOMPARE(f->service->consultSession()->id, first); // still up, no longer the one acted on
             QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", ApiEndpoints::callAnswered(second)) >= 1, 5000);
         } else {
-            f->controller->hangup(QStringLiteral("incoming_call_decline"), 603);
+            QVERIFY(f->controller->hangupCall(second, QStringLiteral("attended_transfer_bar")));
             QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Ended), 8000);
             QTRY_VERIFY_WITH_TIMEOUT(f->state().currentSession && f->state().currentSession->id == first, 5000);
             QCOMPARE(f->shownStatus(), std::optional(CallStatus::Active));

@@ -8,6 +8,8 @@
 
 #include "features/sip/data/webrtc_media_session.h"
 
+#include <QElapsedTimer>
+
 using namespace olvex;
 using namespace olvex::testing;
 
@@ -71,6 +73,28 @@ class TestTwoCalls : public QObject {
     static bool shows(const ControllerFixture &f, const QString &id, CallStatus status)
     {
         return f.state().currentSession && f.state().currentSession->id == id && f.state().currentSession->status == status;
+    }
+
+    // The loudest that `level` gives, sampled through `window`: a leak shows even when brief.
+    static double loudestOver(std::chrono::milliseconds window, const std::function<double()> &level)
+    {
+        double loudest = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < window.count()) {
+            loudest = std::max(loudest, level());
+            QTest::qWait(50);
+        }
+        return loudest;
+    }
+
+    // The waiting call rings beside the call talked on: the ring goes on and both stay as they were.
+    static bool ringsBeside(ControllerFixture &f, const QString &first, CallStatus firstStatus)
+    {
+        const auto &waiting = f.state().consultSession;
+        return shows(f, first, firstStatus) && waiting && waiting->id != first
+            && waiting->direction == CallDirection::Inbound && waiting->status == CallStatus::Ringing
+            && f.ringtone().isCurrent(RingtoneType::Incoming) && f.ringtone().isPlaying();
     }
 
     // The connection of the call the user's engine acts on hears `hz`.
@@ -143,8 +167,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && carol->lastIs(CallStatus::Ended), 8000);
     }
 
+    // The first call keeps the screen while another rings in; the waiting call rings on through
+    // the first call's updates, until it is answered.
+    void waitingCallAnswered_data()
+    {
+        QTest::addColumn<QString>("update");
+        QTest::newRow("the first far end holds and resumes") << "far end holds";
+        QTest::newRow("the user mutes and unmutes") << "mute";
+    }
     void waitingCallAnswered()
     {
+        QFETCH(QString, update);
         auto f = fixture();
         auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
         QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
@@ -153,12 +186,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f->confirmed(), 5000);
 
         auto waiting = carol->service->makeCall(QStringLiteral("bob"), std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Ringing && f->state().currentSession->id != first, 10000);
-        const QString second = f->state().currentSession->id;
+        QTRY_VERIFY_WITH_TIMEOUT(ringsBeside(*f, first, CallStatus::Active), 10000);
+        const QString second = f->state().consultSession->id;
+        if (update == "far end holds") {
+            alice->service->toggleHold();
+            QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Held) && f->state().currentSession->status == CallStatus::Held,
+                5000);
+            QVERIFY(ringsBeside(*f, first, CallStatus::Held));
+            alice->service->toggleHold();
+            QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Active) && shows(*f, first, CallStatus::Active), 5000);
+        } else {
+            f->controller->toggleMute();
+            QTRY_VERIFY_WITH_TIMEOUT(f->state().currentSession->isMuted, 5000);
+            QVERIFY(ringsBeside(*f, first, CallStatus::Active));
+            f->controller->toggleMute();
+            QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession->isMuted, 5000);
+        }
+        QTest::qWait(300);
+        QVERIFY(ringsBeside(*f, first, CallStatus::Active));
         f->controller->answerCall(second);
 
         // The first caller is held and never hears the second conversation.
         QTRY_VERIFY_WITH_TIMEOUT(shows(*f, second, CallStatus::Active) && carol->lastIs(CallStatus::Active), 10000);
+        QVERIFY(!f->ringtone().isCurrent(RingtoneType::Incoming));
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Held), 5000);
         QVERIFY(f->state().consultSession && f->state().consultSession->id == first);
         QTRY_VERIFY_WITH_TIMEOUT(carol->heard(userTone) > 0.1 && userHears(*f, carolTone), 8000);
@@ -178,8 +228,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended), 8000);
     }
 
+    void firstCallEndsWhileTheSecondRings_data()
+    {
+        QTest::addColumn<bool>("userHangsUp");
+        QTest::newRow("the first far end hangs up") << false;
+        QTest::newRow("the user hangs up the first call") << true;
+    }
     void firstCallEndsWhileTheSecondRings()
     {
+        QFETCH(bool, userHangsUp);
         auto f = fixture();
         auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
         QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
@@ -187,9 +244,12 @@ private slots:
         const QString first = f->state().currentSession->id;
 
         auto waiting = carol->service->makeCall(QStringLiteral("bob"), std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Ringing && f->state().currentSession->id != first, 10000);
-        const QString second = f->state().currentSession->id;
-        alice->service->hangupCurrentCall(486);
+        QTRY_VERIFY_WITH_TIMEOUT(ringsBeside(*f, first, CallStatus::Active), 10000);
+        const QString second = f->state().consultSession->id;
+        if (userHangsUp)
+            QVERIFY(f->controller->hangup(QStringLiteral("active_call_button")));
+        else
+            alice->service->hangupCurrentCall(486);
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended), 8000);
 
         // Still ringing, with its tone, and it can be answered.
@@ -206,23 +266,99 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession && carol->lastIs(CallStatus::Ended), 8000);
     }
 
+    // A consultation that fails says why beside the first call, which stays held (Resume lit)
+    // and hears nothing of the user until resumed.
+    void consultationThatFailsSaysWhy_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("busy") << "carol" << "Busy";
+        QTest::newRow("not registered") << "699" << "Number not found";
+    }
+    void consultationThatFailsSaysWhy()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        auto f = fixture();
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
+        carol->service->onIncomingCall = [&](const CallSession &s) { carol->service->hangupCurrentCall(486, s.id); };
+        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(answeredFrom(*f, *alice));
+        const QString first = f->state().currentSession->id;
+        QTest::qWait(200); // the ACK on its way: only a confirmed call can be held
+
+        QCOMPARE(settle(f->controller->initiateAttendedTransfer(target)).value, std::optional(true));
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().endedSecondCall, 10000);
+        QCOMPARE(f->state().endedSecondCall->endReasonText(), reason);
+        QCOMPARE(f->state().endedSecondCall->remoteNumber, target);
+        QVERIFY(!f->state().consultSession);
+        QVERIFY(!f->state().isTransferring);
+        QVERIFY(shows(*f, first, CallStatus::Held));
+        QVERIFY(f->state().currentSession->isOnHold);
+        QVERIFY(alice->lastIs(CallStatus::Held));
+        // What was on its way at the hold has played out; from then on nothing reaches the held party.
+        QTRY_VERIFY_WITH_TIMEOUT(alice->heard(userTone) < 0.01, 3000);
+        QVERIFY(loudestOver(1s, [&] { return alice->heard(userTone); }) < 0.01);
+        // Told for a moment, then gone; the first call is still held.
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().endedSecondCall, 5000);
+        QVERIFY(shows(*f, first, CallStatus::Held));
+
+        f->controller->toggleHold();
+        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->heard(userTone) > 0.1 && userHears(*f, aliceTone), 8000);
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && !f->state().currentSession, 8000);
+    }
+
+    // Resume on the held call during a consultation holds the consultation: one call is live.
+    void resumeDuringConsultationSwaps()
+    {
+        auto f = fixture();
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
+        carol->service->onIncomingCall = [&](const CallSession &s) { carol->service->answer(s.id); };
+        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(answeredFrom(*f, *alice));
+        const QString first = f->state().currentSession->id;
+        QTest::qWait(200);
+        QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value, std::optional(true));
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Active
+                && carol->lastIs(CallStatus::Active), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(carol->heard(userTone) > 0.1, 8000);
+
+        f->controller->toggleHold();
+        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Held
+                && carol->lastIs(CallStatus::Held), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->heard(userTone) > 0.1 && userHears(*f, aliceTone), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(carol->heard(userTone) < 0.01, 3000);
+        QVERIFY(loudestOver(1500ms, [&] { return carol->heard(userTone); }) < 0.01);
+
+        QVERIFY(f->controller->hangup(QStringLiteral("active_call_button")));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().currentSession, 5000);
+        QVERIFY(f->controller->hangup(QStringLiteral("active_call_button")));
+        QTRY_VERIFY_WITH_TIMEOUT(carol->lastIs(CallStatus::Ended) && !f->state().currentSession, 8000);
+    }
+
     // Moved only when the far end took the call on; else the call is as it was.
     void blindTransferSucceedsOnlyWhenTheCallMoved_data()
     {
         QTest::addColumn<QString>("farEnd");
         QTest::addColumn<bool>("heldFirst");
         QTest::addColumn<bool>("moved");
-        QTest::newRow("refused, call active") << "refuses" << false << false;
-        QTest::newRow("refused, call held") << "refuses" << true << false;
-        QTest::newRow("target answers") << "target answers" << false << true;
-        QTest::newRow("target answers, call held") << "target answers" << true << true;
-        QTest::newRow("target busy, call held") << "target busy" << true << false;
+        QTest::addColumn<QString>("told"); // the far end's reason, in words
+        QTest::newRow("refused, call active") << "refuses" << false << false << "603 Decline";
+        QTest::newRow("refused, call held") << "refuses" << true << false << "603 Decline";
+        QTest::newRow("target answers") << "target answers" << false << true << "";
+        QTest::newRow("target answers, call held") << "target answers" << true << true << "";
+        QTest::newRow("target busy, call held") << "target busy" << true << false << "Busy";
     }
     void blindTransferSucceedsOnlyWhenTheCallMoved()
     {
         QFETCH(QString, farEnd);
         QFETCH(bool, heldFirst);
         QFETCH(bool, moved);
+        QFETCH(QString, told);
         auto f = fixture();
         auto carol = this->farEnd(QStringLiteral("carol"), carolTone);
         Transferee alice(m_peers.kamailio, m_ice);
@@ -253,7 +389,8 @@ private slots:
             // The transferred parties talk to each other.
             QTRY_VERIFY_WITH_TIMEOUT(carol->heard(aliceTone) > 0.1 && alice.hearsOn(QStringLiteral("carol"), carolTone), 8000);
         } else {
-            QVERIFY(f->state().transferStatus && f->state().transferStatus->startsWith(QStringLiteral("Failed: ")));
+            QCOMPARE(f->state().transferStatus, std::optional(QStringLiteral("Failed: ") + told));
+            QCOMPARE(f->controller->transferRefusal(), std::optional(told));
             QVERIFY(shows(*f, call, heldFirst ? CallStatus::Held : CallStatus::Active));
             QCOMPARE(f->state().currentSession->isOnHold, heldFirst);
             QCOMPARE(f->service->currentSession()->status, heldFirst ? CallStatus::Held : CallStatus::Active);
@@ -312,6 +449,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(carol.hearsOn(room.name, aliceTone) && carol.hearsOn(room.name, userTone), 8000);
         f->controller->hangup(QStringLiteral("active_call_button"));
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 8000);
+    }
+
+    // The room is left with its call: a later ordinary call shows no conference.
+    void theRoomIsLeftWithItsCall_data()
+    {
+        QTest::addColumn<bool>("userHangsUp");
+        QTest::newRow("the user hangs up") << true;
+        QTest::newRow("the room ends the call") << false;
+    }
+    void theRoomIsLeftWithItsCall()
+    {
+        QFETCH(bool, userHangsUp);
+        auto f = fixture();
+        ConferenceRoom conference(m_peers.kamailio, m_ice);
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone);
+        QVERIFY(registered(*f, { alice.get() }));
+        QTRY_VERIFY_WITH_TIMEOUT(conference.service.status() == SipConnectionStatus::Registered, 10000);
+        QCOMPARE(settle(f->controller->dialConference(room.name), 20s).value, std::optional(true));
+        QCOMPARE(f->state().conferenceRoom, std::optional(room.name));
+        if (userHangsUp)
+            QVERIFY(f->controller->hangup(QStringLiteral("active_call_button")));
+        else
+            conference.service.hangupCurrentCall(486);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 8000);
+        QCOMPARE(f->state().conferenceRoom, std::nullopt);
+
+        QVERIFY(answeredFrom(*f, *alice));
+        QCOMPARE(f->state().conferenceRoom, std::nullopt);
+        f->controller->hangup(QStringLiteral("active_call_button"));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended), 8000);
     }
 
     void conferenceJoinTimeOutEndsTheAttempt()

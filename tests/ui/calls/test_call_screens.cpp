@@ -86,6 +86,40 @@ struct CallScreens : QuickWindow {
     }
 };
 
+// A transferee that is a plain user agent and follows the REFER.
+struct Transferee {
+    std::shared_ptr<platform::WebRtcMedia> media = testMedia(440);
+    sipua::UserAgent agent { std::make_shared<WebRtcMediaSessionFactory>(*media) };
+    UaRecorder recorder;
+
+    explicit Transferee(const olvex::test::CallPeers &peers)
+    {
+        recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
+        agent.addListener(&recorder);
+        sipua::UaSettings settings;
+        settings.webSocketUrl = peers.kamailio.webSocketUrl();
+        settings.address = { "alice", KamailioServer::domain };
+        settings.authorizationUser = "alice";
+        settings.password = KamailioServer::user("alice").password;
+        settings.iceServers = { { { peers.stunUrl() }, {}, {} } };
+        agent.start(settings);
+    }
+    ~Transferee() { agent.stop(); }
+
+    // Bob calls it on the call page; true once it answered.
+    bool inCallWithBob(CallScreens &s)
+    {
+        if (!QTest::qWaitFor([&] { return agent.isRegistered(); }, 10000))
+            return false;
+        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
+        s.router().go(QStringLiteral("/call"));
+        if (!QTest::qWaitFor([&] { return recorder.newestCall() && recorder.newestCall()->isIncoming(); }, 10000))
+            return false;
+        recorder.newestCall()->answer();
+        return s.shows(CallStatus::Active);
+    }
+};
+
 const QStringList incomingControls { "answerButtonDisc", "answerButtonLabel", "declineButtonDisc", "declineButtonLabel" };
 const QStringList callControls { "muteControlDisc", "keypadControlDisc", "speakerControlDisc", "holdControlDisc",
     "transferControlDisc", "conferenceControlDisc", "muteControlLabel", "conferenceControlLabel", "hangupButtonDisc" };
@@ -441,11 +475,35 @@ private slots:
         QVERIFY(s.waitFor("callStatus"));
         QVERIFY(!s.find("secondCallBar"));
 
+        // The waiting call rings in the bar; the first call keeps the page and its controls.
         auto waiting = carol.service->makeCall(QStringLiteral("bob"), std::nullopt);
         QVERIFY(s.waitFor("secondCallAnswer", 10000));
         QCOMPARE(s.text("secondCallTitle"), QString("carol"));
-        QCOMPARE(s.text("secondCallStatus"), QString("Connecting..."));
+        QCOMPARE(s.text("secondCallStatus"), QString("Incoming"));
+        QCOMPARE(s.text("secondCallHangupLabel"), QString("Decline"));
+        QTest::qWait(300);
+        QCOMPARE(s.text("callTitle"), QString("alice"));
+        QVERIFY(s.text("callStatus").contains(u':'));
+        QCOMPARE(s.unreachable(callControls + QStringList { "secondCallAnswer", "secondCallHangupDisc" }), QString());
         s.saveShot(QStringLiteral("call-waiting"));
+
+        // An update of the first call (here its mute) leaves the waiting call ringing, and heard.
+        SinkRecorder sink;
+        const bool listening = !QMediaDevices::audioOutputs().isEmpty() && sink.start();
+        QVERIFY(s.click("muteControlDisc"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.controller().state().currentSession->isMuted, 5000);
+        const qint64 muted = sink.now();
+        QTest::qWait(1200);
+        QCOMPARE(s.text("callTitle"), QString("alice"));
+        QCOMPARE(s.text("secondCallStatus"), QString("Incoming"));
+        if (listening) {
+            // The ring tone has pauses between its rings: one ring within a whole round of it.
+            const QList<double> ringTone { 523.25, 659.25, 783.99, 1046.5 };
+            QTRY_VERIFY2_WITH_TIMEOUT(sink.firstToneAt(ringTone, muted + 300),
+                qPrintable(QStringLiteral("the waiting call rang silent; loudest level %1").arg(sink.loudest(muted))),
+                6000);
+        }
+        QVERIFY(s.click("muteControlDisc"));
 
         // Answered once, however often clicked; the bar then holds the first call.
         s.doubleClick("secondCallAnswer");
@@ -499,6 +557,40 @@ private slots:
         QVERIFY(s.at(QStringLiteral("/phone")));
     }
 
+    // A consultation that cannot reach its number says so in the bar; the first call stays held.
+    void aFailedConsultationSaysWhyInTheBar()
+    {
+        auto f = fixture();
+        f->signIn();
+        FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice);
+        CallScreens s(*f);
+        QVERIFY(ready(s, alice));
+        QVERIFY(inCallWith(s, alice, QStringLiteral("alice")));
+        QTest::qWait(200); // the ACK on its way: only a confirmed call can be held
+
+        QVERIFY(s.waitFor("transferControlDisc") && s.click("transferControlDisc"));
+        QVERIFY(s.waitFor("attendedTransferButton"));
+        QVERIFY(s.type("transferDestination", "699"));
+        QVERIFY(s.click("attendedTransferButton"));
+        QVERIFY(s.waitUntilGone("transferSheet", 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("secondCallStatus"), QString("Number not found"), 10000);
+        QCOMPARE(s.text("secondCallTitle"), QString("699"));
+        QVERIFY(!s.find("secondCallAnswer") && !s.find("secondCallHangupDisc"));
+        QCOMPARE(s.text("callTitle"), QString("alice"));
+        QCOMPARE(s.text("callStatus"), QString("On Hold"));
+        QCOMPARE(s.text("holdControlLabel"), QString("Resume"));
+        // The news that it was being called is over.
+        QTRY_VERIFY_WITH_TIMEOUT(!f->container.read(lastingMessageProvider).shown(), 1000);
+        QTest::qWait(600);
+        s.saveShot(QStringLiteral("consultation-failed"));
+        QVERIFY(s.waitUntilGone("secondCallBar", 6000));
+        QVERIFY(s.click("holdControlDisc"));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.text("holdControlLabel"), QString("Hold"), 5000);
+        QVERIFY(s.click("hangupButtonDisc"));
+        QVERIFY(s.at(QStringLiteral("/phone")));
+    }
+
     // The call talked on ends while another rings: that one can still be answered, on its own page.
     void aWaitingCallLeftRingingIsAnsweredOnTheIncomingPage()
     {
@@ -529,29 +621,11 @@ private slots:
         auto f = fixture();
         f->signIn();
         FarEnd carol(m_peers.kamailio, QStringLiteral("carol"), m_ice);
-        // The transferee is a plain user agent that follows the REFER.
-        auto media = testMedia(440);
-        sipua::UserAgent alice(std::make_shared<WebRtcMediaSessionFactory>(*media));
-        UaRecorder recorder;
-        recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
-        alice.addListener(&recorder);
-        sipua::UaSettings settings;
-        settings.webSocketUrl = m_peers.kamailio.webSocketUrl();
-        settings.address = { "alice", KamailioServer::domain };
-        settings.authorizationUser = "alice";
-        settings.password = KamailioServer::user("alice").password;
-        settings.iceServers = { { { m_peers.stunUrl() }, {}, {} } };
-        alice.start(settings);
-        const auto stop = qScopeGuard([&] { alice.stop(); });
+        Transferee alice(m_peers);
+        auto &recorder = alice.recorder;
         CallScreens s(*f);
         QVERIFY(ready(s, carol));
-        QTRY_VERIFY_WITH_TIMEOUT(alice.isRegistered(), 10000);
-
-        settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
-        s.router().go(QStringLiteral("/call"));
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.newestCall() && recorder.newestCall()->isIncoming(), 10000);
-        recorder.newestCall()->answer();
-        QVERIFY(s.shows(CallStatus::Active));
+        QVERIFY(alice.inCallWithBob(s));
 
         QVERIFY(s.waitFor("transferControlDisc"));
         QVERIFY(s.click("transferControlDisc"));
@@ -585,6 +659,29 @@ private slots:
         QCOMPARE(s.messageBarText(), QString("Call transferred to carol"));
         s.saveShot(QStringLiteral("transferred"));
         QVERIFY(s.waitUntilGone("messageBarText", 6000));
+    }
+
+    // The target refuses: the sheet stays open with the far end's reason in words.
+    void refusedTransferSaysWhy()
+    {
+        auto f = fixture();
+        f->signIn();
+        FarEnd carol(m_peers.kamailio, QStringLiteral("carol"), m_ice);
+        carol.service->onIncomingCall = [&](const CallSession &c) { carol.service->hangupCurrentCall(486, c.id); };
+        Transferee alice(m_peers);
+        CallScreens s(*f);
+        QVERIFY(ready(s, carol));
+        QVERIFY(alice.inCallWithBob(s));
+
+        QVERIFY(s.waitFor("transferControlDisc") && s.click("transferControlDisc"));
+        QVERIFY(s.waitFor("blindTransferButton"));
+        QVERIFY(s.type("transferDestination", "carol"));
+        QVERIFY(s.click("blindTransferButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.property("transferDestination", "errorText").toString(),
+            QString("Transfer failed: Busy"), 10000);
+        s.saveShot(QStringLiteral("transfer-refused"));
+        QVERIFY(s.shows(CallStatus::Active));
+        QCOMPARE(s.text("callTitle"), QString("alice"));
     }
 
     void joinFailureKeepsTheConferenceSheetOpen()

@@ -151,6 +151,17 @@ private slots:
         QTest::newRow("held call shown in place of the ended one")
             << std::optional(state(session("b", out, CallStatus::Active))) << state(session("c", in, CallStatus::Held))
             << "/call" << ShellTarget::None << false;
+        // A waiting call rings beside the call in progress: its bar is on the call page.
+        SipState waiting = state(session("b", out, CallStatus::Active));
+        waiting.consultSession = session("w", in, CallStatus::Ringing);
+        QTest::newRow("a waiting call rings in, elsewhere")
+            << std::optional(state(session("b", out, CallStatus::Active))) << waiting << "/messages" << ShellTarget::Call
+            << false;
+        QTest::newRow("a waiting call rings in on the call page")
+            << std::optional(state(session("b", out, CallStatus::Active))) << waiting << "/call" << ShellTarget::None
+            << false;
+        QTest::newRow("the waiting call rings on, the user went elsewhere")
+            << std::optional(waiting) << waiting << "/messages" << ShellTarget::None << false;
         QTest::newRow("consultation shown in place of the held call")
             << std::optional(state(session("b", out, CallStatus::Held))) << state(session("c", out, CallStatus::Active))
             << "/call" << ShellTarget::None << false;

@@ -190,6 +190,32 @@ private slots:
         QCOMPARE(conferenceTitle(withCall(std::nullopt)), QString("Conference (1)"));
     }
 
+    // The second call's bar: a waiting call rings with Answer and Decline; a failed one says why.
+    void secondCallBar_data()
+    {
+        QTest::addColumn<CallSession>("session");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("endLabel");
+        CallSession held = call(CallStatus::Held);
+        held.isOnHold = true;
+        CallSession busy = call(CallStatus::Ended);
+        busy.endReason = QStringLiteral("Busy");
+        QTest::newRow("waiting call rings in") << call(CallStatus::Ringing, CallDirection::Inbound) << "Incoming"
+                                               << "Decline";
+        QTest::newRow("consultation dialled") << call(CallStatus::Ringing) << "Calling..." << "";
+        QTest::newRow("consultation answered") << call(CallStatus::Active) << "Active" << "";
+        QTest::newRow("held beside the live call") << held << "On Hold" << "";
+        QTest::newRow("consultation refused") << busy << "Busy" << "";
+    }
+    void secondCallBar()
+    {
+        QFETCH(CallSession, session);
+        QFETCH(QString, line);
+        QFETCH(QString, endLabel);
+        QCOMPARE(secondCallStatus(session), line);
+        QCOMPARE(secondCallEndLabel(session), endLabel);
+    }
+
     void inCallKeypadSizes()
     {
         QCOMPARE(dtmfPadMetrics(false), (DtmfPadMetrics { 20, 18, 24, 16, 6, 64, 24 }));

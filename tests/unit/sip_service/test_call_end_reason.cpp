@@ -77,6 +77,28 @@ private slots:
         QCOMPARE(callEndReason(event).value_or(QString()), reason);
         QCOMPARE(callEndReason(event).has_value(), !reason.isEmpty());
     }
+
+    // A transfer's failure as the engine reports it: the far end's status line, or our own text.
+    void wordsForARefusedTransfer_data()
+    {
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("target busy") << "SIP/2.0 486 Busy Here" << "Busy";
+        QTest::newRow("target not found") << "SIP/2.0 404 Not Found" << "Number not found";
+        QTest::newRow("busy everywhere") << "SIP/2.0 600 Busy Everywhere" << "Busy";
+        QTest::newRow("declined: its own phrase") << "SIP/2.0 603 Decline" << "603 Decline";
+        QTest::newRow("no phrase") << "SIP/2.0 480" << "480";
+        QTest::newRow("a success is no refusal") << "SIP/2.0 200 OK" << "";
+        QTest::newRow("timed out") << "Transfer timed out" << "";
+        QTest::newRow("never sent") << "Failed to initiate transfer" << "";
+    }
+    void wordsForARefusedTransfer()
+    {
+        QFETCH(QString, reported);
+        QFETCH(QString, words);
+        QCOMPARE(transferRefusal(reported).value_or(QString()), words);
+        QCOMPARE(transferRefusal(reported).has_value(), !words.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCallEndReason)

@@ -51,6 +51,12 @@ ShellNavigation callStateNavigation(const std::optional<SipState> &previous, con
             || (before->status != CallStatus::Ringing && before->status != CallStatus::Active)))
         return onAnyCallPage(location) ? ShellNavigation {} : ShellNavigation { ShellTarget::IncomingCall, false };
 
+    // A call ringing in beside the call in progress is answered from the call page's bar.
+    const std::optional<CallSession> waitingBefore = previous ? previous->consultSession : std::nullopt;
+    if (now && isInboundRinging(next.consultSession)
+        && (!isInboundRinging(waitingBefore) || waitingBefore->id != next.consultSession->id))
+        return toCall(location, false);
+
     if (now && now->direction == CallDirection::Outbound && now->status == CallStatus::Ringing
         && (!before || before->id != now->id || before->status != CallStatus::Ringing))
         return toCall(location, true);

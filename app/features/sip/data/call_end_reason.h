@@ -13,6 +13,10 @@ namespace olvex {
 // hang-up on either side, a caller giving up, a call picked up elsewhere).
 std::optional<QString> callEndReason(const sipua::CallStateEvent &event);
 
+// What a far end's refusal of a transfer says, from its status line ("SIP/2.0 486 Busy Here"):
+// "Busy", "Number not found", else the code and phrase; none for text that is no refusal.
+std::optional<QString> transferRefusal(const QString &statusLine);
+
 // A call dropped with the SIP connection.
 QString connectionLostReason();
 

@@ -196,7 +196,14 @@ void SipService::toggleHold()
     const auto session = currentSession();
     if (!call || !session)
         return;
-    session->isOnHold ? call->unhold() : call->hold();
+    if (!session->isOnHold) {
+        call->hold();
+        return;
+    }
+    // Resumed beside a live second call, that one is held: the user talks on one call at a time.
+    if (const auto other = consultSession(); other && other->status == CallStatus::Active)
+        holdForAnotherCall(other->id);
+    call->unhold();
 }
 
 void SipService::toggleMute()

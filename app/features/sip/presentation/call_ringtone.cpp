@@ -2,8 +2,11 @@
 
 namespace olvex {
 
-RingtoneStep ringtoneStepFor(CallStatus status, CallDirection direction, bool ringBackPlaying)
+RingtoneStep ringtoneStepFor(
+    CallStatus status, CallDirection direction, bool ringBackPlaying, bool anotherRingsIn, bool ringSounding)
 {
+    if (anotherRingsIn)
+        return ringSounding ? RingtoneStep::Keep : RingtoneStep::PlayRing;
     switch (status) {
     case CallStatus::Ringing:
         return direction == CallDirection::Outbound && !ringBackPlaying ? RingtoneStep::PlayRingBack

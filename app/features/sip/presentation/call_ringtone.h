@@ -4,12 +4,14 @@
 
 namespace olvex {
 
-// What a call's new state asks of the local call sounds. The incoming ring tone is not here:
-// it starts when a call is announced, not on a state report.
-enum class RingtoneStep { Keep, PlayRingBack, Stop };
+// What a call's new state asks of the local call sounds. The incoming ring tone starts when a
+// call is announced, not on a state report; a report only keeps it going.
+enum class RingtoneStep { Keep, PlayRingBack, PlayRing, Stop };
 
 // `ringBackPlaying`: the ring-back already sounds, so a further ringing report leaves it be
-// instead of starting it over.
-RingtoneStep ringtoneStepFor(CallStatus status, CallDirection direction, bool ringBackPlaying);
+// instead of starting it over. `anotherRingsIn`: a waiting call rings beside this one; its ring
+// tone (`ringSounding`: already asked for) goes on whatever this call does.
+RingtoneStep ringtoneStepFor(
+    CallStatus status, CallDirection direction, bool ringBackPlaying, bool anotherRingsIn, bool ringSounding);
 
 } // namespace olvex

@@ -57,6 +57,8 @@ SipController::SipController(ProviderContainer &container, SipControllerServices
     });
     m_endedCallTimer.setSingleShot(true);
     connect(&m_endedCallTimer, &QTimer::timeout, this, [this] { change({ .clearEndedCall = true }); });
+    m_endedSecondCallTimer.setSingleShot(true);
+    connect(&m_endedSecondCallTimer, &QTimer::timeout, this, [this] { change({ .clearEndedSecondCall = true }); });
     m_configRetryTimer.setSingleShot(true);
     connect(&m_configRetryTimer, &QTimer::timeout, this, &SipController::startInitialize);
     setupCallbacks();

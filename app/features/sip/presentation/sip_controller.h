@@ -58,7 +58,8 @@ struct SipControllerTimings {
     // The engine fails a transfer whose far end never tells its outcome; this only bounds the
     // wait should the engine go first.
     std::chrono::milliseconds transferOutcomeWait { 40000 };
-    // How long the call page tells why a call ended before it leaves.
+    // How long the call page tells why a call ended before it leaves (or, for a second call,
+    // beside the call still up).
     std::chrono::milliseconds endReasonShown { 2000 };
     // Between attempts to fetch the telephony configuration the phone registers with.
     std::vector<std::chrono::milliseconds> configRetrySchedule = deskPhoneRetrySchedule();
@@ -118,6 +119,8 @@ public:
     QCoro::Task<bool> mergeCallsToConference();
     // Dials `target` from the selected line while a conference is known; false when none is.
     QCoro::Task<bool> addToConference(QString target);
+    // Why the far end refused the last transfer, in words ("Busy"); none when it did not refuse.
+    std::optional<QString> transferRefusal() const { return m_transferRefusal; }
 
     // The call shown, when it is inbound and ringing (or up but not yet confirmed); ignored while an
     // answer is under way.
@@ -175,6 +178,8 @@ private:
     void onIncomingCall(const CallSession &session);
     void onCallStateChanged(const CallSession &session);
     void handleRingtoneForCallState(const CallSession &session);
+    // A call other than `id` rings in: its ring tone goes on.
+    bool anotherCallRingsIn(const QString &id) const;
     // What an active or ended report of a call starts or ends; `stillUp` is the other call.
     void followActiveCall(const CallSession &session);
     void followEndedCall(
@@ -214,6 +219,7 @@ private:
     bool m_answerInFlight = false;
     QTimer m_answerGuardTimer;
     QTimer m_endedCallTimer;
+    QTimer m_endedSecondCallTimer;
     bool m_reconnecting = false;
     QTimer m_configRetryTimer;
     int m_configRetries = 0;
@@ -227,6 +233,7 @@ private:
     // What the engine last said of a transfer, and how many it failed: a failure while one
     // starts means its REFER never went out.
     std::optional<bool> m_transferOutcome;
+    std::optional<QString> m_transferRefusal;
     quint64 m_transferFailures = 0;
     // Told apart so that a poll outlived by a clean-up never resets a newer poll's flag.
     quint64 m_pollGeneration = 0;

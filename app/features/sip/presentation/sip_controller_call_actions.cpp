@@ -59,7 +59,8 @@ bool SipController::hangup(const QString &source, int incomingRejectStatusCode)
     }
     qCDebug(lcSipController).noquote() << "SIP: Hangup requested from " + source + " for session "
             + (shown ? shown->id : QStringLiteral("null")) + " using " + toString(*signal);
-    m_services.ringtoneService->stop();
+    if (!anotherCallRingsIn(shown ? shown->id : QString()))
+        m_services.ringtoneService->stop();
     return true;
 }
 
@@ -89,7 +90,9 @@ bool SipController::hangupCall(const QString &id, const QString &source)
         return false;
     }
     qCDebug(lcSipController).noquote() << "SIP: Hangup requested from " + source + " for session " + id;
-    m_services.ringtoneService->stop();
+    // A waiting call still ringing keeps its tone.
+    if (!anotherCallRingsIn(id))
+        m_services.ringtoneService->stop();
     return true;
 }
 

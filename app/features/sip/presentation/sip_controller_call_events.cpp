@@ -21,8 +21,15 @@ void SipController::onIncomingCall(const CallSession &session)
         return;
     }
     m_lastIncomingCallId = session.id;
-    m_endedCallTimer.stop();
-    change({ .currentSession = session, .clearEndedCall = true });
+    // A call ringing in beside one in progress waits beside it: the call talked on keeps the
+    // screen and its controls.
+    const auto current = m_services.sipService->currentSession();
+    if (current && current->id != session.id && current->status != CallStatus::Ended) {
+        change({ .consultSession = session, .clearEndedSecondCall = true });
+    } else {
+        m_endedCallTimer.stop();
+        change({ .currentSession = session, .clearEndedCall = true });
+    }
     m_services.ringtoneService->play(RingtoneType::Incoming);
 }
 
@@ -46,13 +53,12 @@ void SipController::onCallStateChanged(const CallSession &session)
         change({ .currentSession = session, .endedCall = tell ? std::optional(session) : std::nullopt,
             .clearEndedCall = !tell });
     } else if (isConsult) {
-        change({ .consultSession = session });
+        change({ .consultSession = session, .clearEndedSecondCall = true });
     }
     if (tell)
         m_endedCallTimer.start(m_timings.endReasonShown);
 
-    if (!promoted || promoted->status != CallStatus::Ringing)
-        handleRingtoneForCallState(session);
+    handleRingtoneForCallState(session);
 
     if (session.status == CallStatus::Active && isPrimary)
         followActiveCall(session);
@@ -85,14 +91,26 @@ void SipController::followEndedCall(
     cancelAnswerGuard();
     if (!stillUp || promoted)
         m_services.qualityMonitor->stop();
-    clearCallState(!stillUp, promoted && promoted->status == CallStatus::Ringing);
+    clearCallState(!stillUp, anotherCallRingsIn(session.id));
+    if (!stillUp)
+        change({ .clearEndedSecondCall = true });
+    // The room is left when its call ends, or with the last call (a merge sent the user's own
+    // calls there and left the user out).
+    if (state().conferenceRoom && (!stillUp || session.remoteNumber == *state().conferenceRoom))
+        change({ .clearConferenceRoom = true });
     // A consultation's transfer mark lasts as long as the consultation.
     if (m_consulting && (isConsult || promoted)) {
         m_consulting = false;
         change({ .isTransferring = false, .clearTransferStatus = true });
     }
-    if (isConsult)
-        change({ .clearConsultSession = true });
+    if (isConsult) {
+        // A second call that failed says why beside the call still up, as a plain call would.
+        const bool tell = session.endReason && stillUp;
+        change({ .endedSecondCall = tell ? std::optional(session) : std::nullopt, .clearConsultSession = true,
+            .clearEndedSecondCall = !tell });
+        if (tell)
+            m_endedSecondCallTimer.start(m_timings.endReasonShown);
+    }
     const auto &shown = state().currentSession;
     if (promoted) {
         m_endedCallTimer.stop();
@@ -120,13 +138,26 @@ void SipController::followEndedCall(
     });
 }
 
+bool SipController::anotherCallRingsIn(const QString &id) const
+{
+    for (const auto &s : { state().currentSession, state().consultSession }) {
+        if (s && s->id != id && ringsInbound(*s))
+            return true;
+    }
+    return false;
+}
+
 void SipController::handleRingtoneForCallState(const CallSession &session)
 {
     RingtoneService &ringtone = *m_services.ringtoneService;
-    const bool ringBackPlaying = ringtone.currentType() == RingtoneType::Outgoing && ringtone.isPlaying();
-    switch (ringtoneStepFor(session.status, session.direction, ringBackPlaying)) {
+    const bool ringBackPlaying = ringtone.isCurrent(RingtoneType::Outgoing) && ringtone.isPlaying();
+    switch (ringtoneStepFor(session.status, session.direction, ringBackPlaying, anotherCallRingsIn(session.id),
+        ringtone.isCurrent(RingtoneType::Incoming))) {
     case RingtoneStep::PlayRingBack:
         ringtone.play(RingtoneType::Outgoing);
+        break;
+    case RingtoneStep::PlayRing:
+        ringtone.play(RingtoneType::Incoming);
         break;
     case RingtoneStep::Stop:
         ringtone.stop();

@@ -3,6 +3,7 @@
 #include "sip_controller_log.h"
 
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
+#include "features/sip/data/call_end_reason.h"
 #include "features/sip/data/sip_service.h"
 
 #include <QCoroTimer>
@@ -67,6 +68,7 @@ QCoro::Task<bool> SipController::moveCall(
     const auto call = m_services.sipService->currentSession();
     const quint64 failuresBefore = m_transferFailures;
     m_transferOutcome.reset();
+    m_transferRefusal.reset();
     const bool started = co_await startTransfer(std::move(statusText), std::move(failureLog), std::move(refer));
     if (!self || !started || !call)
         co_return false;
@@ -213,7 +215,9 @@ void SipController::onTransferFailed(const QString &reason)
 {
     m_transferOutcome = false;
     ++m_transferFailures;
-    change({ .isTransferring = false, .transferStatus = QStringLiteral("Failed: ") + reason });
+    m_transferRefusal = olvex::transferRefusal(reason);
+    change({ .isTransferring = false,
+        .transferStatus = QStringLiteral("Failed: ") + m_transferRefusal.value_or(reason) });
     qCDebug(lcSipController).noquote() << "SIP: Transfer failed: " + reason;
     QTimer::singleShot(m_timings.failedTransferTextDelay, this, [this] {
         if (state().transferStatus && state().transferStatus->startsWith(QStringLiteral("Failed:")))

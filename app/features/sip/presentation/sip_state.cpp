@@ -32,10 +32,12 @@ SipState SipState::copyWith(const SipStateChange &change) const
     next.consultSession = change.clearConsultSession ? std::nullopt : pick(change.consultSession, consultSession);
     next.isTransferring = change.isTransferring.value_or(isTransferring);
     next.transferStatus = change.clearTransferStatus ? std::nullopt : pick(change.transferStatus, transferStatus);
-    next.conferenceRoom = pick(change.conferenceRoom, conferenceRoom);
+    next.conferenceRoom = change.clearConferenceRoom ? std::nullopt : pick(change.conferenceRoom, conferenceRoom);
     next.conferenceExtension = pick(change.conferenceExtension, conferenceExtension);
     next.isAnswering = change.isAnswering.value_or(isAnswering);
     next.endedCall = change.clearEndedCall ? std::nullopt : pick(change.endedCall, endedCall);
+    next.endedSecondCall
+        = change.clearEndedSecondCall ? std::nullopt : pick(change.endedSecondCall, endedSecondCall);
     return next;
 }
 

@@ -27,10 +27,13 @@ struct SipStateChange {
     std::optional<QString> conferenceExtension {};
     std::optional<bool> isAnswering {};
     std::optional<CallSession> endedCall {};
+    std::optional<CallSession> endedSecondCall {};
     bool clearCurrentSession = false;
     bool clearConsultSession = false;
     bool clearTransferStatus = false;
     bool clearEndedCall = false;
+    bool clearEndedSecondCall = false;
+    bool clearConferenceRoom = false;
 };
 
 // What every call screen sees of the telephone. Replaced whole on every change; it has no
@@ -61,6 +64,9 @@ public:
     bool isAnswering = false;
     // The shown call that just ended with a reason to tell; kept for a moment after the end.
     std::optional<CallSession> endedCall;
+    // A second call that failed with a reason to tell (a consultation refused or not found),
+    // kept for a moment beside the call still up.
+    std::optional<CallSession> endedSecondCall;
 
     // A current call that is active, held or being transferred (not one still ringing).
     bool hasActiveCall() const;

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Olvex.Shared
 
 // The second call (a waiting or a consultation call), so that it is never invisible: who and
-// its state, "Answer" while it rings inbound, and its hang-up.
+// its state, "Answer" and "Decline" while it rings inbound, its hang-up, or why it just failed.
 Rectangle {
     id: bar
 
@@ -46,6 +46,11 @@ Rectangle {
         }
         AppButton {
             objectName: "secondCallAnswer"
+            // On a short window the bar stays slim, so that the first call's time keeps its room.
+            Layout.preferredHeight: bar.compact ? 32 : implicitHeight
+            leftPadding: bar.compact ? 12 : AppTheme.button.paddingHorizontal
+            rightPadding: leftPadding
+            font.pixelSize: bar.compact ? 13 : AppTheme.button.labelSize
             visible: bar.model.secondAnswerable
             text: "Answer"
             onClicked: bar.model.answerSecond()
@@ -53,6 +58,9 @@ Rectangle {
         RoundButton {
             objectName: "secondCallHangup"
             visible: bar.model.secondEndable
+            label: bar.model.secondEndLabel
+            labelSize: bar.compact ? 10 : 11
+            labelGap: 2
             icon: "call_end"
             diameter: bar.compact ? 28 : 36
             iconSize: bar.compact ? 16 : 20

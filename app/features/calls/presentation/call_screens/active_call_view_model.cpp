@@ -23,6 +23,7 @@ void ActiveCallViewModel::setClock(std::function<QDateTime()> now)
 
 ActiveCallViewModel::ActiveCallViewModel(QObject *parent)
     : CallScreenBase(parent)
+    , m_messages(&ProviderContainer::current().read(lastingMessageProvider))
 {
     // Where to go is decided on the state an engine step ends with, not on a step's way there
     // (a waiting call is shown first and given its second-call bar right after).
@@ -47,6 +48,12 @@ ActiveCallViewModel::ActiveCallViewModel(QObject *parent)
 
 void ActiveCallViewModel::refresh()
 {
+    // "Calling … for consultation..." is over once the bar says why that call failed.
+    if (const auto &failed = state().endedSecondCall; failed && failed->id != m_toldFailureId) {
+        m_toldFailureId = failed->id;
+        if (m_messages)
+            m_messages->hide();
+    }
     const auto where = call_screens::activeCallView(state());
     if (where == call_screens::ActiveCallView::Leave)
         leaveFor(QStringLiteral("/phone"));
@@ -65,9 +72,9 @@ const CallSession &ActiveCallViewModel::session() const
 const CallSession *ActiveCallViewModel::second() const
 {
     const auto &consult = state().consultSession;
-    if (!consult || consult->status == CallStatus::Ended)
-        return nullptr;
-    return &*consult;
+    if (consult && consult->status != CallStatus::Ended)
+        return &*consult;
+    return state().endedSecondCall ? &*state().endedSecondCall : nullptr;
 }
 
 ActiveCallViewModel::View ActiveCallViewModel::view() const
@@ -105,7 +112,12 @@ bool ActiveCallViewModel::hasSecondCall() const { return second() != nullptr; }
 QString ActiveCallViewModel::secondTitle() const { return second() ? call_screens::callerTitle(*second()) : QString(); }
 QString ActiveCallViewModel::secondStatus() const
 {
-    return second() ? call_screens::statusLine(*second(), QStringLiteral("Active")) : QString();
+    return second() ? call_screens::secondCallStatus(*second()) : QString();
+}
+bool ActiveCallViewModel::secondEndable() const { return second() && second()->status != CallStatus::Ended; }
+QString ActiveCallViewModel::secondEndLabel() const
+{
+    return second() ? call_screens::secondCallEndLabel(*second()) : QString();
 }
 bool ActiveCallViewModel::secondAnswerable() const
 {
@@ -154,7 +166,7 @@ void ActiveCallViewModel::answerSecond()
 
 void ActiveCallViewModel::hangupSecond()
 {
-    if (const CallSession *s = second())
+    if (const CallSession *s = secondEndable() ? second() : nullptr)
         hangupOnce(s->id, QStringLiteral("attended_transfer_bar"));
 }
 

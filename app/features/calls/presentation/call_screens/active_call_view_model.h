@@ -2,6 +2,8 @@
 
 #include "call_screen_base.h"
 
+#include "shared/widgets/lasting_message.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QTimer>
@@ -39,7 +41,8 @@ class ActiveCallViewModel : public CallScreenBase {
     Q_PROPERTY(QString secondTitle READ secondTitle NOTIFY changed)
     Q_PROPERTY(QString secondStatus READ secondStatus NOTIFY changed)
     Q_PROPERTY(bool secondAnswerable READ secondAnswerable NOTIFY changed)
-    Q_PROPERTY(bool secondEndable READ hasSecondCall NOTIFY changed)
+    Q_PROPERTY(bool secondEndable READ secondEndable NOTIFY changed)
+    Q_PROPERTY(QString secondEndLabel READ secondEndLabel NOTIFY changed)
 public:
     enum class View { Connecting, Call, Ended, Leaving };
     Q_ENUM(View)
@@ -74,6 +77,8 @@ public:
     QString secondTitle() const;
     QString secondStatus() const;
     bool secondAnswerable() const;
+    bool secondEndable() const;
+    QString secondEndLabel() const;
 
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void toggleSpeaker();
@@ -86,7 +91,7 @@ public:
 
 private:
     const CallSession &session() const;
-    // The waiting or consultation call, when it is not the call shown.
+    // The waiting or consultation call, when it is not the call shown; else one that just failed.
     const CallSession *second() const;
     void refresh();
     void hangupOnce(const QString &id, const QString &source);
@@ -99,6 +104,9 @@ private:
     // A double click answers or hangs up once.
     QString m_hungUpId;
     QString m_answeredId;
+    // The failed second call last told, whose news of being dialled it ends.
+    QString m_toldFailureId;
+    QPointer<LastingMessage> m_messages;
 };
 
 } // namespace olvex

@@ -92,6 +92,24 @@ QColor callBackground(CallStatus status)
     return QColor(0xFF1E3A8A);
 }
 
+namespace {
+bool ringsIn(const CallSession &s) { return s.direction == CallDirection::Inbound && s.status == CallStatus::Ringing; }
+} // namespace
+
+QString secondCallStatus(const CallSession &session)
+{
+    if (ringsIn(session))
+        return QStringLiteral("Incoming");
+    if (session.status == CallStatus::Ended)
+        return session.endReasonText();
+    return statusLine(session, QStringLiteral("Active"));
+}
+
+QString secondCallEndLabel(const CallSession &session)
+{
+    return ringsIn(session) ? QStringLiteral("Decline") : QString();
+}
+
 QString holdLabel(bool onHold) { return onHold ? QStringLiteral("Resume") : QStringLiteral("Hold"); }
 QString holdIcon(bool onHold) { return onHold ? QStringLiteral("play_arrow") : QStringLiteral("pause"); }
 QString muteIcon(bool muted) { return muted ? QStringLiteral("mic_off") : QStringLiteral("mic"); }

@@ -26,6 +26,10 @@ IncomingCallView incomingCallView(const SipState &state);
 // `phoneOffline`: the call goes on while the phone is not registered (it reconnects under the call).
 QString statusLine(const CallSession &session, const QString &elapsed, bool phoneOffline = false);
 QColor callBackground(CallStatus status);
+// The second call's line in its bar: "Incoming" while it rings in, why it failed once ended.
+QString secondCallStatus(const CallSession &session);
+// Its hang-up's label: "Decline" while it rings in, else none.
+QString secondCallEndLabel(const CallSession &session);
 
 QString holdLabel(bool onHold);
 QString holdIcon(bool onHold);

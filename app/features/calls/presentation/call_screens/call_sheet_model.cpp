@@ -66,7 +66,8 @@ QCoro::Task<void> CallSheetModel::run(QCoro::Task<bool> operation, Outcome outco
         co_return;
     if (!ok) {
         setBusy(false);
-        setErrorText(outcome.failure);
+        const auto refusal = outcome.tellsRefusal ? controller().transferRefusal() : std::nullopt;
+        setErrorText(refusal ? QStringLiteral("Transfer failed: ") + *refusal : outcome.failure);
         co_return;
     }
     if (m_messages)
@@ -88,7 +89,7 @@ void CallSheetModel::blindTransfer(const QString &destination)
         return;
     run(controller().blindTransfer(target),
         { QStringLiteral("Call transferred to ") + target, LastingMessage::Tone::Success, true,
-            QStringLiteral("Transfer failed. Please try again.") });
+            QStringLiteral("Transfer failed. Please try again."), true });
 }
 
 void CallSheetModel::attendedTransfer(const QString &destination)

@@ -55,6 +55,8 @@ private:
         LastingMessage::Tone tone;
         bool closeOnSuccess;
         QString failure;
+        // A transfer the far end refused says why instead of `failure`.
+        bool tellsRefusal = false;
     };
     // Starts `operation` unless one runs or `input` is blank (`blankError`); empty input text
     // skips the check.

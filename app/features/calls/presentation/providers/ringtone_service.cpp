@@ -79,7 +79,7 @@ QCoro::Task<void> RingtoneService::play(RingtoneType type)
     }
     if (overtaken())
         co_return;
-    m_currentType = type;
+    setCurrent(type);
     try {
         co_await m_player->setAsset(assetOf(type));
         if (overtaken())
@@ -95,7 +95,7 @@ QCoro::Task<void> RingtoneService::play(RingtoneType type)
 QCoro::Task<void> RingtoneService::stop()
 {
     ++m_generation;
-    m_currentType.reset();
+    setCurrent(std::nullopt);
     try {
         if (m_player)
             m_player->stop();
@@ -108,7 +108,7 @@ QCoro::Task<void> RingtoneService::stop()
 QCoro::Task<void> RingtoneService::dispose()
 {
     ++m_generation;
-    m_currentType.reset();
+    setCurrent(std::nullopt);
     m_player.reset();
     co_return;
 }
@@ -121,6 +121,12 @@ void RingtoneService::prepare()
     } catch (const std::exception &e) {
         qCDebug(lcRingtone).noquote() << "Ringtone output did not start:" << e.what();
     }
+}
+
+void RingtoneService::setCurrent(std::optional<RingtoneType> type)
+{
+    m_hasType = type.has_value();
+    m_type = type.value_or(RingtoneType::Incoming);
 }
 
 bool RingtoneService::isPlaying() const

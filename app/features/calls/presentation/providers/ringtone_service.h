@@ -47,11 +47,18 @@ public:
     void prepare();
 
     bool isPlaying() const;
-    std::optional<RingtoneType> currentType() const { return m_currentType; }
+    std::optional<RingtoneType> currentType() const { return m_hasType ? std::optional(m_type) : std::nullopt; }
+    // The tone asked for last, and not stopped since, is `type` (playing or still loading).
+    bool isCurrent(RingtoneType type) const { return m_hasType && m_type == type; }
 
 private:
     std::unique_ptr<platform::AudioPlayback> m_player;
-    std::optional<RingtoneType> m_currentType;
+    void setCurrent(std::optional<RingtoneType> type);
+
+    // Never an optional: the compiler may read an optional's value before its flag, and an
+    // unset one's value is uninitialised memory.
+    RingtoneType m_type = RingtoneType::Incoming;
+    bool m_hasType = false;
     quint64 m_generation = 0;
 };
 
