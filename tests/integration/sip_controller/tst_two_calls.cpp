@@ -282,7 +282,7 @@ private slots:
         auto f = fixture();
         auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
         carol->service->onIncomingCall = [&](const CallSession &s) { carol->service->hangupCurrentCall(486, s.id); };
-        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
         QTest::qWait(200); // the ACK on its way: only a confirmed call can be held
@@ -316,7 +316,7 @@ private slots:
         auto f = fixture();
         auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
         carol->service->onIncomingCall = [&](const CallSession &s) { carol->service->answer(s.id); };
-        QVERIFY(registered(*f, { alice.get(), carol.get() }));
+        QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
         QTest::qWait(200);
@@ -464,7 +464,7 @@ private slots:
         auto f = fixture();
         ConferenceRoom conference(m_peers.kamailio, m_ice);
         auto alice = farEnd(QStringLiteral("alice"), aliceTone);
-        QVERIFY(registered(*f, { alice.get() }));
+        QVERIFY(registeredWith(*f, { alice.get() }));
         QTRY_VERIFY_WITH_TIMEOUT(conference.service.status() == SipConnectionStatus::Registered, 10000);
         QCOMPARE(settle(f->controller->dialConference(room.name), 20s).value, std::optional(true));
         QCOMPARE(f->state().conferenceRoom, std::optional(room.name));
