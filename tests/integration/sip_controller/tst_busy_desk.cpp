@@ -62,11 +62,11 @@ class TestBusyDesk : public QObject {
     static QString waitingCallAnswered(ControllerFixture &f, FarEnd &caller, const QString &first)
     {
         auto call = caller.service->makeCall(QStringLiteral("bob"), std::nullopt);
-        if (!QTest::qWaitFor([&] {
-                return f.shownStatus() == CallStatus::Ringing && f.state().currentSession->id != first;
-            }, 10000))
+        // It rings beside the first call, which keeps the screen.
+        const auto &waiting = f.state().consultSession;
+        if (!QTest::qWaitFor([&] { return waiting && waiting->id != first && waiting->status == CallStatus::Ringing; }, 10000))
             return {};
-        const QString second = f.state().currentSession->id;
+        const QString second = waiting->id;
         f.controller->answerCall(second);
         return second;
     }
