@@ -17,13 +17,13 @@
 
 #include <QCoroSignal>
 
-#include <chrono>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QtDebug>
+#include <chrono>
 
 namespace olvex {
 
@@ -85,8 +85,8 @@ QCoro::Task<void> firstPageChosen(ProviderContainer &container)
 
 } // namespace
 
-QCoro::Task<void> startApplication(QQmlApplicationEngine &engine, platform::PluginRegistry &registry,
-    std::optional<QString> location)
+QCoro::Task<void> startApplication(
+    QQmlApplicationEngine &engine, platform::PluginRegistry &registry, std::optional<QString> location)
 {
     Platform::setRegistry(&registry);
     installPluginHalves(registry);

@@ -68,19 +68,22 @@ void traceStartup(QQuickWindow &window, ProviderContainer &container)
         guarded->update();
     };
     // Frames are swapped on the render thread: the time is taken there, as the frame is shown.
-    trace->frames = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [trace, guarded, check] {
-        const double now = monotonicMs();
-        if (!trace->firstFrameSeen.exchange(true))
-            qCDebug(lcStartup, "first frame at %.3f", now);
-        if (trace->armed) {
-            if (!trace->done.exchange(true)) {
-                qCDebug(lcStartup, "sign-in page drawn at %.3f", now);
-                QMetaObject::invokeMethod(guarded, [trace] { QObject::disconnect(trace->frames); });
+    trace->frames = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [trace, guarded, check] {
+            const double now = monotonicMs();
+            if (!trace->firstFrameSeen.exchange(true))
+                qCDebug(lcStartup, "first frame at %.3f", now);
+            if (trace->armed) {
+                if (!trace->done.exchange(true)) {
+                    qCDebug(lcStartup, "sign-in page drawn at %.3f", now);
+                    QMetaObject::invokeMethod(guarded, [trace] { QObject::disconnect(trace->frames); });
+                }
+                return;
             }
-            return;
-        }
-        QMetaObject::invokeMethod(guarded, check);
-    }, Qt::DirectConnection);
+            QMetaObject::invokeMethod(guarded, check);
+        },
+        Qt::DirectConnection);
     trace->animating = QObject::connect(&window, &QQuickWindow::afterAnimating, &window, check);
 }
 

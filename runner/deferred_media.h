@@ -10,10 +10,14 @@ namespace olvex::runner {
 // loaded by then or on that first call.
 class DeferredWebRtcMedia final : public platform::WebRtcMedia {
 public:
-    explicit DeferredWebRtcMedia(std::shared_ptr<MediaModuleLoader> loader) : m_loader(std::move(loader)) { }
+    explicit DeferredWebRtcMedia(std::shared_ptr<MediaModuleLoader> loader)
+        : m_loader(std::move(loader))
+    {
+    }
 
     void prepare() override { media().prepare(); }
-    std::shared_ptr<platform::PeerConnection> createPeerConnection(const platform::PeerConnectionConfig &config) override
+    std::shared_ptr<platform::PeerConnection> createPeerConnection(
+        const platform::PeerConnectionConfig &config) override
     {
         return media().createPeerConnection(config);
     }
@@ -21,7 +25,10 @@ public:
     {
         return media().getUserMedia(std::move(inputDeviceId));
     }
-    QCoro::Task<QList<platform::MediaDeviceInfo>> enumerateDevices() override { return media().enumerateDevices(); }
+    QCoro::Task<QList<platform::MediaDeviceInfo>> enumerateDevices() override
+    {
+        return media().enumerateDevices();
+    }
     void setInputDevice(const QString &deviceId) override { media().setInputDevice(deviceId); }
     void setOutputDevice(const QString &deviceId) override { media().setOutputDevice(deviceId); }
     QString inputDevice() const override { return media().inputDevice(); }
@@ -37,7 +44,10 @@ private:
 
 class DeferredAudioPlayer final : public platform::AudioPlayer {
 public:
-    explicit DeferredAudioPlayer(std::shared_ptr<MediaModuleLoader> loader) : m_loader(std::move(loader)) { }
+    explicit DeferredAudioPlayer(std::shared_ptr<MediaModuleLoader> loader)
+        : m_loader(std::move(loader))
+    {
+    }
 
     std::unique_ptr<platform::AudioPlayback> createPlayback() override
     {

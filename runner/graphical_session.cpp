@@ -36,7 +36,10 @@ void holdPlatformMessages(QtMsgType type, const QMessageLogContext &context, con
 
 } // namespace
 
-GraphicalSessionGuard::GraphicalSessionGuard() { s_previous = qInstallMessageHandler(holdPlatformMessages); }
+GraphicalSessionGuard::GraphicalSessionGuard()
+{
+    s_previous = qInstallMessageHandler(holdPlatformMessages);
+}
 
 GraphicalSessionGuard::~GraphicalSessionGuard()
 {

@@ -14,8 +14,9 @@ std::optional<QString> locationOf(const QString &argument)
     if (!url.isValid() || url.scheme() != QLatin1String(appScheme))
         return std::nullopt;
     // "olvex://reset-password?…" names the page as its host; "olvex:/reset-password?…" as its path.
-    QString location = url.host(QUrl::FullyEncoded).isEmpty() ? url.path(QUrl::FullyEncoded)
-                                                               : u'/' + url.host(QUrl::FullyEncoded) + url.path(QUrl::FullyEncoded);
+    QString location = url.host(QUrl::FullyEncoded).isEmpty()
+        ? url.path(QUrl::FullyEncoded)
+        : u'/' + url.host(QUrl::FullyEncoded) + url.path(QUrl::FullyEncoded);
     if (!location.startsWith(u'/'))
         location.prepend(u'/');
     if (url.hasQuery())

@@ -38,19 +38,22 @@ int main(int argc, char *argv[])
     const olvex::runner::HostPlugins plugins = olvex::runner::registerPlugins(registry);
 
     // The engine creates the main window from the root view; the host places it first.
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [&](QObject *object, const QUrl &) {
-        if (auto *window = qobject_cast<QQuickWindow *>(object)) {
-            olvex::runner::placeMainWindow(*window);
-            plugins.windowManager->setWindow(window);
-            olvex::runner::loadAfterFirstFrame(*window, plugins.media);
-            QObject::connect(window, &QQuickWindow::frameSwapped, plugins.connectivity.get(),
-                &olvex::plugins::NetworkConnectivity::watch, Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-        }
-    });
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreated, &engine, [&](QObject *object, const QUrl &) {
+            if (auto *window = qobject_cast<QQuickWindow *>(object)) {
+                olvex::runner::placeMainWindow(*window);
+                plugins.windowManager->setWindow(window);
+                olvex::runner::loadAfterFirstFrame(*window, plugins.media);
+                QObject::connect(window, &QQuickWindow::frameSwapped, plugins.connectivity.get(),
+                    &olvex::plugins::NetworkConnectivity::watch,
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            }
+        });
 
     QTimer::singleShot(0, &engine, [&] {
         olvex::runner::start(engine, registry, location).then([&] {
-            instance.deliverTo([&](const QString &forwarded) { olvex::runner::showForwarded(engine, forwarded); });
+            instance.deliverTo(
+                [&](const QString &forwarded) { olvex::runner::showForwarded(engine, forwarded); });
         });
     });
     return QGuiApplication::exec();

@@ -15,8 +15,8 @@ QRectF hostFrame(const QRectF &visibleArea)
 {
     const double w = mainWindowSize.width();
     const double h = mainWindowSize.height();
-    return { visibleArea.x() + (visibleArea.width() - w) * 0.5, visibleArea.y() + (visibleArea.height() - h) * 0.5,
-        w, h };
+    return { visibleArea.x() + (visibleArea.width() - w) * 0.5,
+        visibleArea.y() + (visibleArea.height() - h) * 0.5, w, h };
 }
 
 void configureApplication()
@@ -33,7 +33,8 @@ void placeMainWindow(QWindow &window)
 {
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRectF frame = hostFrame(screen->availableGeometry());
-        window.setGeometry(std::lround(frame.x()), std::lround(frame.y()), int(frame.width()), int(frame.height()));
+        window.setGeometry(
+            std::lround(frame.x()), std::lround(frame.y()), int(frame.width()), int(frame.height()));
     }
     window.setMinimumSize(mainWindowMinimumSize);
 }

@@ -50,7 +50,8 @@ void MediaModuleLoader::load()
     m_entry = reinterpret_cast<plugins::CreateMediaPlugins>(dlsym(handle, plugins::mediaModuleEntry));
     if (!m_entry)
         qWarning().noquote() << "The media module has no entry:" << dlerror();
-    m_loadCallElements = reinterpret_cast<plugins::LoadCallElements>(dlsym(handle, plugins::mediaModuleLoadCallElements));
+    m_loadCallElements
+        = reinterpret_cast<plugins::LoadCallElements>(dlsym(handle, plugins::mediaModuleLoadCallElements));
     qCDebug(lcStartup, "media module loaded at %.3f", monotonicMs());
 }
 
@@ -74,13 +75,16 @@ void loadAfterFirstFrame(QQuickWindow &window, std::shared_ptr<MediaModuleLoader
     // Emitted on the render thread; queued to the UI thread, so that the load starts once every
     // receiver of that first frame (the start-up trace's clock among them) has had it. The load
     // itself runs on a pool thread.
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, loader] {
-        if (!*connection)
-            return;
-        QObject::disconnect(*connection);
-        *connection = {};
-        loader->loadInBackground();
-    }, Qt::QueuedConnection);
+    *connection = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [connection, loader] {
+            if (!*connection)
+                return;
+            QObject::disconnect(*connection);
+            *connection = {};
+            loader->loadInBackground();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace olvex::runner

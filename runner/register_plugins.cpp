@@ -37,9 +37,8 @@ HostPlugins registerPlugins(PluginRegistry &registry)
     registry.registerPlugin<Connectivity>(connectivity);
     registry.registerPlugin<FileDrop>(std::make_shared<LocalFileDrop>());
     registry.registerPlugin<DeviceInfo>(std::make_shared<SystemDeviceInfo>());
-    registry.registerPlugin<FilePicker>(std::make_shared<DesktopFilePicker>([windowManager] {
-        return windowManager->window();
-    }));
+    registry.registerPlugin<FilePicker>(
+        std::make_shared<DesktopFilePicker>([windowManager] { return windowManager->window(); }));
     registry.registerPlugin<PushMessagingCore>(std::make_shared<UnavailablePushMessagingCore>());
     registry.registerPlugin<PushMessaging>(std::make_shared<UnavailablePushMessaging>());
     registry.registerPlugin<LocalNotifications>(std::make_shared<FreedesktopNotifications>());

@@ -11,7 +11,9 @@ namespace {
 bool hasGpuRenderNode()
 {
 #if defined(Q_OS_LINUX)
-    return !QDir(QStringLiteral("/dev/dri")).entryList({ QStringLiteral("renderD*") }, QDir::System).isEmpty();
+    return !QDir(QStringLiteral("/dev/dri"))
+                .entryList({ QStringLiteral("renderD*") }, QDir::System)
+                .isEmpty();
 #else
     return true;
 #endif

@@ -47,8 +47,8 @@ SingleInstance::Role SingleInstance::claimOrForward(const std::optional<QString>
         return Role::First;
     bus.unregisterObject(QString::fromLatin1(instancePath));
 
-    QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(instancePath),
-        QString::fromLatin1(appId), QStringLiteral("OpenLocation"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        name, QString::fromLatin1(instancePath), QString::fromLatin1(appId), QStringLiteral("OpenLocation"));
     call << location.value_or(QString());
     const QDBusMessage reply = bus.call(call, QDBus::Block, forwardTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
@@ -68,7 +68,8 @@ void SingleInstance::deliverTo(std::function<void(const QString &)> open)
 
 void SingleInstance::OpenLocation(const QString &location)
 {
-    const QString accepted = location.isEmpty() ? QString() : launchLocation({ QString(), location }).value_or(QString());
+    const QString accepted
+        = location.isEmpty() ? QString() : launchLocation({ QString(), location }).value_or(QString());
     if (m_open)
         m_open(accepted);
     else

@@ -8,8 +8,8 @@
 
 namespace olvex::runner {
 
-QCoro::Task<void> start(QQmlApplicationEngine &engine, platform::PluginRegistry &registry,
-    std::optional<QString> location)
+QCoro::Task<void> start(
+    QQmlApplicationEngine &engine, platform::PluginRegistry &registry, std::optional<QString> location)
 {
     try {
         co_await startApplication(engine, registry, std::move(location));

@@ -13,7 +13,7 @@ namespace olvex::runner {
 
 // Runs the application logic's start-up. When it cannot go on, one line on standard error
 // and the event loop ends with status 1.
-QCoro::Task<void> start(QQmlApplicationEngine &engine, platform::PluginRegistry &registry,
-    std::optional<QString> location);
+QCoro::Task<void> start(
+    QQmlApplicationEngine &engine, platform::PluginRegistry &registry, std::optional<QString> location);
 
 } // namespace olvex::runner

@@ -83,7 +83,10 @@ QtAudioPlayback::Backend &QtAudioPlayback::backend()
 }
 
 // A source loaded here would leave a pipeline standing, which plays its next source late.
-void QtAudioPlayback::prepare() { backend(); }
+void QtAudioPlayback::prepare()
+{
+    backend();
+}
 
 void QtAudioPlayback::releaseMemory()
 {
@@ -119,7 +122,8 @@ QCoro::Task<void> QtAudioPlayback::setBytes(QByteArray data, QString mimeType)
     // Ogg message freezes under a dragged slider): a file in RAM is read and sought natively
     // and still never reaches the disk.
     if (const int fd = memoryFileOf(data); fd >= 0) {
-        backend().player.setSource(QUrl::fromLocalFile(QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd)));
+        backend().player.setSource(
+            QUrl::fromLocalFile(QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd)));
         releaseMemory();
         m_memoryFile = fd;
         co_await waitUntilLoaded();
@@ -176,7 +180,10 @@ QCoro::Task<void> QtAudioPlayback::waitUntilLoaded()
 
 // Qt's own looping seeks the played-out pipeline back to its start, and on an idle sound server
 // that one often plays silence from then on: one ring, then nothing. Each round starts afresh.
-void QtAudioPlayback::setLooping(bool on) { m_looping = on; }
+void QtAudioPlayback::setLooping(bool on)
+{
+    m_looping = on;
+}
 
 void QtAudioPlayback::startNextRound()
 {
@@ -184,9 +191,15 @@ void QtAudioPlayback::startNextRound()
         play();
 }
 
-void QtAudioPlayback::setSpeed(double speed) { backend().player.setPlaybackRate(speed); }
+void QtAudioPlayback::setSpeed(double speed)
+{
+    backend().player.setPlaybackRate(speed);
+}
 
-void QtAudioPlayback::setVolume(double volume) { backend().output.setVolume(float(volume)); }
+void QtAudioPlayback::setVolume(double volume)
+{
+    backend().output.setVolume(float(volume));
+}
 
 void QtAudioPlayback::setOutputDevice(const QString &deviceId)
 {
@@ -211,7 +224,8 @@ void QtAudioPlayback::play()
     // server when restarted: seconds of silence, then a fragment, while the position stands
     // still. Loaded afresh from memory it plays at once, from where it stood.
     const bool stood = !m_loaded.isValid() || m_loaded.elapsed() > 200;
-    if (stood && player.playbackState() == QMediaPlayer::StoppedState && !m_buffer && !player.source().isEmpty()) {
+    if (stood && player.playbackState() == QMediaPlayer::StoppedState && !m_buffer
+        && !player.source().isEmpty()) {
         const qint64 at = player.mediaStatus() == QMediaPlayer::EndOfMedia ? 0 : player.position();
         const QUrl source = player.source();
         player.setSource({});
@@ -243,11 +257,20 @@ void QtAudioPlayback::seek(qint64 positionMs)
         m_backend->player.setPosition(positionMs);
 }
 
-qint64 QtAudioPlayback::positionMs() const { return m_backend ? m_backend->player.position() : 0; }
+qint64 QtAudioPlayback::positionMs() const
+{
+    return m_backend ? m_backend->player.position() : 0;
+}
 
-qint64 QtAudioPlayback::durationMs() const { return m_backend ? m_backend->player.duration() : 0; }
+qint64 QtAudioPlayback::durationMs() const
+{
+    return m_backend ? m_backend->player.duration() : 0;
+}
 
-platform::AudioPlayback::State QtAudioPlayback::state() const { return m_state; }
+platform::AudioPlayback::State QtAudioPlayback::state() const
+{
+    return m_state;
+}
 
 void QtAudioPlayback::updateState()
 {

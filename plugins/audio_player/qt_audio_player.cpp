@@ -3,6 +3,9 @@
 
 namespace olvex::plugins {
 
-std::unique_ptr<platform::AudioPlayback> QtAudioPlayer::createPlayback() { return std::make_unique<QtAudioPlayback>(); }
+std::unique_ptr<platform::AudioPlayback> QtAudioPlayer::createPlayback()
+{
+    return std::make_unique<QtAudioPlayback>();
+}
 
 } // namespace olvex::plugins

@@ -2,6 +2,9 @@
 
 namespace olvex::plugins {
 
-QCoro::Task<void> DesktopAudioSession::configureForVoice() { co_return; }
+QCoro::Task<void> DesktopAudioSession::configureForVoice()
+{
+    co_return;
+}
 
 } // namespace olvex::plugins

@@ -5,6 +5,9 @@
 
 namespace olvex::plugins {
 
-void GuiClipboard::setText(const QString &text) { QGuiApplication::clipboard()->setText(text); }
+void GuiClipboard::setText(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
 
 } // namespace olvex::plugins

@@ -34,6 +34,9 @@ void NetworkConnectivity::watch()
         });
 }
 
-bool NetworkConnectivity::isOnline() const { return m_online; }
+bool NetworkConnectivity::isOnline() const
+{
+    return m_online;
+}
 
 } // namespace olvex::plugins

@@ -4,7 +4,10 @@
 
 namespace olvex::plugins {
 
-QString SystemDeviceInfo::computerName() const { return QSysInfo::machineHostName(); }
+QString SystemDeviceInfo::computerName() const
+{
+    return QSysInfo::machineHostName();
+}
 
 QString SystemDeviceInfo::operatingSystem() const
 {
@@ -17,6 +20,9 @@ QString SystemDeviceInfo::operatingSystem() const
 #endif
 }
 
-QString SystemDeviceInfo::osVersion() const { return QSysInfo::productVersion(); }
+QString SystemDeviceInfo::osVersion() const
+{
+    return QSysInfo::productVersion();
+}
 
 } // namespace olvex::plugins

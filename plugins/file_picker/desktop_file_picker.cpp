@@ -12,8 +12,8 @@ DesktopFilePicker::DesktopFilePicker(WindowSource mainWindow, std::optional<QDBu
 {
 }
 
-QCoro::Task<QList<platform::PickedFile>> DesktopFilePicker::pickFiles(QString title, QStringList extensions,
-    bool multiple, qint64 maxBytes)
+QCoro::Task<QList<platform::PickedFile>> DesktopFilePicker::pickFiles(
+    QString title, QStringList extensions, bool multiple, qint64 maxBytes)
 {
     const FileDialogRequest request { title, extensions, multiple, m_mainWindow() };
     const QDBusConnection bus = co_await m_bus.get();

@@ -29,8 +29,8 @@ public:
         std::chrono::milliseconds portalAnswerTimeout = defaultPortalAnswerTimeout);
 
     // Throws PluginError when neither dialog can be shown.
-    QCoro::Task<QList<platform::PickedFile>> pickFiles(QString title, QStringList extensions, bool multiple,
-                                                       qint64 maxBytes) override;
+    QCoro::Task<QList<platform::PickedFile>> pickFiles(
+        QString title, QStringList extensions, bool multiple, qint64 maxBytes) override;
 
 private:
     WindowSource m_mainWindow;

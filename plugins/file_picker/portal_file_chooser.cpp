@@ -107,8 +107,8 @@ QCoro::Task<bool> listen(const QDBusConnection &bus, const QString &handle, port
 
 } // namespace
 
-QCoro::Task<std::optional<QList<QUrl>>> choosePortalFiles(QDBusConnection bus, FileDialogRequest request,
-    std::chrono::milliseconds answerTimeout)
+QCoro::Task<std::optional<QList<QUrl>>> choosePortalFiles(
+    QDBusConnection bus, FileDialogRequest request, std::chrono::milliseconds answerTimeout)
 {
     if (!bus.isConnected())
         co_return std::nullopt;
@@ -130,8 +130,8 @@ QCoro::Task<std::optional<QList<QUrl>>> choosePortalFiles(QDBusConnection bus, F
         options.insert(QStringLiteral("filters"), QVariant::fromValue(QList<portal::Filter> { filter }));
     }
     QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.FileChooser"),
-        QStringLiteral("OpenFile"));
+        QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.FileChooser"), QStringLiteral("OpenFile"));
     message << parentWindowId(request.parent) << request.title << options;
     const QDBusPendingCall pending = bus.asyncCall(message, int(answerTimeout.count()));
     const QDBusMessage reply = co_await pending;

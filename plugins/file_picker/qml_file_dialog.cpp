@@ -23,9 +23,10 @@ const QByteArray dialogSource = QByteArrayLiteral("import QtQuick.Dialogs\nFileD
 // Material draws the dialog's own panel through a shadow layer, which the software renderer
 // (a desktop without a GPU) leaves out: the names and buttons then stand over the page. A plain
 // panel in the theme's dialog colour is drawn by every renderer.
-const QByteArray panelSource = QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls.Material\n"
-                                                 "Rectangle { implicitWidth: 600; implicitHeight: 400; radius: 2\n"
-                                                 "  color: Material.dialogColor; border.width: 1; border.color: Material.dividerColor }\n");
+const QByteArray panelSource = QByteArrayLiteral(
+    "import QtQuick\nimport QtQuick.Controls.Material\n"
+    "Rectangle { implicitWidth: 600; implicitHeight: 400; radius: 2\n"
+    "  color: Material.dialogColor; border.width: 1; border.color: Material.dividerColor }\n");
 
 // Where a first dialog opens: the user's pictures, else the home folder.
 QUrl firstFolder()

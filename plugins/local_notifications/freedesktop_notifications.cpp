@@ -26,7 +26,8 @@ platform::PluginError callFailed(const QString &method, const QDBusMessage &repl
 
 } // namespace
 
-FreedesktopNotifications::FreedesktopNotifications(std::optional<QDBusConnection> bus, std::chrono::milliseconds callTimeout)
+FreedesktopNotifications::FreedesktopNotifications(
+    std::optional<QDBusConnection> bus, std::chrono::milliseconds callTimeout)
     : m_bus(std::move(bus))
     , m_callTimeoutMs(int(callTimeout.count()))
 {
@@ -46,8 +47,8 @@ QCoro::Task<bool> FreedesktopNotifications::initialize()
     const QDBusMessage reply = co_await call(QStringLiteral("GetCapabilities"), QVariantList());
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         if (!std::exchange(m_toldNoServer, true))
-            qCWarning(lcNotifications).noquote()
-                << "No desktop notification server (" + reply.errorMessage() + "): incoming calls ask for the window's attention instead";
+            qCWarning(lcNotifications).noquote() << "No desktop notification server (" + reply.errorMessage()
+                    + "): incoming calls ask for the window's attention instead";
         co_return false;
     }
     // A server that reads markup would render remote text (links, images): escape it there.
@@ -105,7 +106,10 @@ QCoro::Task<void> FreedesktopNotifications::cancelAll()
         co_await cancel(id);
 }
 
-QCoro::Task<std::optional<QString>> FreedesktopNotifications::launchPayload() { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> FreedesktopNotifications::launchPayload()
+{
+    co_return std::nullopt;
+}
 
 void FreedesktopNotifications::onActionInvoked(uint serverId, const QString &actionKey)
 {
@@ -115,7 +119,10 @@ void FreedesktopNotifications::onActionInvoked(uint serverId, const QString &act
     emit tapped(it->payload);
 }
 
-void FreedesktopNotifications::onNotificationClosed(uint serverId, uint) { forget(serverId); }
+void FreedesktopNotifications::onNotificationClosed(uint serverId, uint)
+{
+    forget(serverId);
+}
 
 void FreedesktopNotifications::forget(uint serverId)
 {

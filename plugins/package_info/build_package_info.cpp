@@ -2,10 +2,19 @@
 
 namespace olvex::plugins {
 
-QString BuildPackageInfo::appName() const { return QStringLiteral("Olvex"); }
+QString BuildPackageInfo::appName() const
+{
+    return QStringLiteral("Olvex");
+}
 
-QString BuildPackageInfo::version() const { return QStringLiteral(OLVEX_VERSION); }
+QString BuildPackageInfo::version() const
+{
+    return QStringLiteral(OLVEX_VERSION);
+}
 
-QString BuildPackageInfo::buildNumber() const { return QStringLiteral(OLVEX_BUILD_NUMBER); }
+QString BuildPackageInfo::buildNumber() const
+{
+    return QStringLiteral(OLVEX_BUILD_NUMBER);
+}
 
 } // namespace olvex::plugins

@@ -8,7 +8,10 @@ namespace {
 
 // The INI format writes booleans and numbers as bare text and reads them back as text; the
 // type of such a value is kept beside it so that it reads back as written.
-QString typeKey(const QString &key) { return QStringLiteral("value_types/") + key; }
+QString typeKey(const QString &key)
+{
+    return QStringLiteral("value_types/") + key;
+}
 
 bool keepsTypeAside(const QVariant &value)
 {
@@ -61,7 +64,8 @@ void SettingsPreferences::writeBehind()
 {
     // QSettings objects of one file in one process share its unsaved changes: a second one, on the
     // writer thread, saves them.
-    m_writer.start([file = m_settings.fileName(), format = m_settings.format()] { QSettings(file, format).sync(); });
+    m_writer.start(
+        [file = m_settings.fileName(), format = m_settings.format()] { QSettings(file, format).sync(); });
 }
 
 QVariant SettingsPreferences::value(const QString &key) const

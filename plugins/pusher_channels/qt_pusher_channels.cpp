@@ -138,10 +138,11 @@ void QtPusherConnection::open()
         emit errorOccurred(QStringLiteral("The server sent a binary frame"));
     });
     QObject::connect(socket, &QWebSocket::disconnected, this, &QtPusherConnection::onClosed);
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
-        qCWarning(lcPusher) << "socket error:" << socket->errorString();
-        emit errorOccurred(socket->errorString());
-    });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this, socket](QAbstractSocket::SocketError) {
+            qCWarning(lcPusher) << "socket error:" << socket->errorString();
+            emit errorOccurred(socket->errorString());
+        });
     m_handshake.start(m_options.handshakeTimeout);
     socket->open(url());
 }
@@ -214,7 +215,8 @@ void QtPusherConnection::onEstablished(const QJsonValue &data)
     m_handshake.stop();
     m_socketId = socketId;
     m_attempts = 0;
-    m_activityTimeout = effectiveActivityTimeout(details.value(QLatin1String("activity_timeout")), m_options.activityTimeout);
+    m_activityTimeout = effectiveActivityTimeout(
+        details.value(QLatin1String("activity_timeout")), m_options.activityTimeout);
     armHeartbeat();
     setState(PusherConnectionState::connected);
     emit connected(socketId);
@@ -308,10 +310,13 @@ platform::PusherChannel *QtPusherConnection::subscribe(const QString &channelNam
     if (!channel)
         channel = new QtPusherChannel(channelName, this);
     // Later, so that the caller can connect to the channel's signals first.
-    QMetaObject::invokeMethod(this, [this, target = QPointer<QtPusherChannel>(channel)] {
-        if (target && !m_socketId.isEmpty())
-            sendSubscribe(target);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, target = QPointer<QtPusherChannel>(channel)] {
+            if (target && !m_socketId.isEmpty())
+                sendSubscribe(target);
+        },
+        Qt::QueuedConnection);
     return channel;
 }
 
@@ -326,7 +331,8 @@ void QtPusherConnection::sendSubscribe(QtPusherChannel *channel)
     authorizeAndSubscribe(channel, m_socketId);
 }
 
-QCoro::Task<void> QtPusherConnection::authorizeAndSubscribe(QPointer<QtPusherChannel> channel, QString socketId)
+QCoro::Task<void> QtPusherConnection::authorizeAndSubscribe(
+    QPointer<QtPusherChannel> channel, QString socketId)
 {
     const QPointer<QtPusherConnection> alive(this);
     const QString name = channel->m_name;
@@ -348,7 +354,8 @@ QCoro::Task<void> QtPusherConnection::authorizeAndSubscribe(QPointer<QtPusherCha
         emit channel->subscriptionFailed(failure);
         co_return;
     }
-    send(QStringLiteral("pusher:subscribe"), { { QStringLiteral("channel"), name }, { QStringLiteral("auth"), auth } });
+    send(QStringLiteral("pusher:subscribe"),
+        { { QStringLiteral("channel"), name }, { QStringLiteral("auth"), auth } });
 }
 
 void QtPusherConnection::unsubscribe(const QString &channelName)

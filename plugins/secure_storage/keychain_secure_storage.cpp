@@ -22,8 +22,7 @@ struct JobDeleter {
     void operator()(QKeychain::Job *job) const { job->deleteLater(); }
 };
 
-template <class T>
-std::unique_ptr<T, JobDeleter> makeJob(const QString &service, const QString &key)
+template <class T> std::unique_ptr<T, JobDeleter> makeJob(const QString &service, const QString &key)
 {
     std::unique_ptr<T, JobDeleter> job(new T(service));
     job->setAutoDelete(false);
@@ -53,7 +52,8 @@ QCoro::Task<void> KeychainSecureStorage::run(QKeychain::Job &job, KeyringOperati
         static bool told = false;
         if (!std::exchange(told, true))
             qCInfo(lcKeyring) << "No session bus: no system keyring, so sessions are not kept";
-        throw platform::PluginError(keyringFailureText(operation, QKeychain::NoBackendAvailable, QString()).toStdString());
+        throw platform::PluginError(
+            keyringFailureText(operation, QKeychain::NoBackendAvailable, QString()).toStdString());
     }
 #endif
     // A job may finish inside start(); the flag catches that before we wait for the signal.

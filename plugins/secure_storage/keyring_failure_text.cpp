@@ -28,8 +28,8 @@ QString sentenceOf(KeyringOperation operation)
 // the quotes around them and D-Bus error names ("GDBus.Error:org.freedesktop.Secret.Error.IsLocked:").
 QString withoutObjectNames(QString message)
 {
-    static const QRegularExpression objectNames(QStringLiteral(
-        R"((?:GDBus\.Error:)?\borg\.freedesktop\.[\w.]+:?|[«"'“‘]?(?:/\w+){2,}/?[»"'”’]?)"));
+    static const QRegularExpression objectNames(
+        QStringLiteral(R"((?:GDBus\.Error:)?\borg\.freedesktop\.[\w.]+:?|[«"'“‘]?(?:/\w+){2,}/?[»"'”’]?)"));
     static const QRegularExpression emptyParentheses(QStringLiteral(R"(\(\s*\))"));
     static const QRegularExpression blankBeforePunctuation(QStringLiteral(R"(\s+([:;,.]))"));
     static const QRegularExpression edges(QStringLiteral(R"(^[\s:;,.-]+|[\s:;,-]+$)"));
@@ -40,7 +40,8 @@ QString withoutObjectNames(QString message)
 
 bool saysAny(const QString &lowerCase, std::initializer_list<const char *> phrases)
 {
-    return std::any_of(phrases.begin(), phrases.end(), [&](const char *p) { return lowerCase.contains(QLatin1String(p)); });
+    return std::any_of(
+        phrases.begin(), phrases.end(), [&](const char *p) { return lowerCase.contains(QLatin1String(p)); });
 }
 
 QString reasonOf(int keychainError, const QString &keychainMessage)

@@ -19,8 +19,7 @@ Q_LOGGING_CATEGORY(lcBus, "olvex.platform.bus")
 
 const QString connectionName = QStringLiteral("olvex-session");
 
-template <class Work>
-QFuture<std::invoke_result_t<Work>> onThreadOfItsOwn(Work work)
+template <class Work> QFuture<std::invoke_result_t<Work>> onThreadOfItsOwn(Work work)
 {
     using Result = std::invoke_result_t<Work>;
     auto promise = std::make_shared<QPromise<Result>>();

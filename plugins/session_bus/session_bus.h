@@ -33,8 +33,8 @@ private:
     std::optional<QDBusConnection> m_bus;
 };
 
-// Connects a bus signal to `receiver` off the UI thread; `bus` and `receiver` must outlive the call: QtDBus adds
-// the match rule and asks the bus for the sender's owner with blocking calls.
+// Connects a bus signal to `receiver` off the UI thread; `bus` and `receiver` must outlive the call: QtDBus
+// adds the match rule and asks the bus for the sender's owner with blocking calls.
 QCoro::Task<bool> connectSignal(const QDBusConnection &bus, QString service, QString path, QString interface,
     QString name, QObject *receiver, const char *slot);
 

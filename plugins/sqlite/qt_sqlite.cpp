@@ -4,6 +4,9 @@
 
 namespace olvex::plugins {
 
-bool QtSqlite::isAvailable() const { return QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")); }
+bool QtSqlite::isAvailable() const
+{
+    return QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
+}
 
 } // namespace olvex::plugins

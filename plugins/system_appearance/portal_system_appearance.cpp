@@ -24,7 +24,8 @@ bool meansDark(QVariant value)
 
 } // namespace
 
-PortalSystemAppearance::PortalSystemAppearance(std::optional<QDBusConnection> bus, std::chrono::milliseconds readLimit)
+PortalSystemAppearance::PortalSystemAppearance(
+    std::optional<QDBusConnection> bus, std::chrono::milliseconds readLimit)
     : m_bus(std::move(bus))
     , m_readLimit(readLimit)
 {
@@ -45,7 +46,8 @@ QCoro::Task<std::optional<bool>> PortalSystemAppearance::prefersDark()
         watching = connectSignal(connection, portalService, portalPath, portalSettings,
             QStringLiteral("SettingChanged"), this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     }
-    auto call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
+    auto call
+        = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
     call << appearanceNamespace << colorSchemeKey;
     const QDBusPendingCall pending = connection.asyncCall(call, int(m_readLimit.count()));
     const QDBusMessage reply = co_await pending;
@@ -56,7 +58,8 @@ QCoro::Task<std::optional<bool>> PortalSystemAppearance::prefersDark()
     co_return meansDark(reply.arguments().constFirst());
 }
 
-void PortalSystemAppearance::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void PortalSystemAppearance::onSettingChanged(
+    const QString &group, const QString &key, const QDBusVariant &value)
 {
     if (group == appearanceNamespace && key == colorSchemeKey)
         emit prefersDarkChanged(meansDark(value.variant()));

@@ -16,6 +16,9 @@ bool DesktopUrlLauncher::canLaunch(const QUrl &url) const
     return false;
 }
 
-bool DesktopUrlLauncher::launch(const QUrl &url) { return canLaunch(url) && QDesktopServices::openUrl(url); }
+bool DesktopUrlLauncher::launch(const QUrl &url)
+{
+    return canLaunch(url) && QDesktopServices::openUrl(url);
+}
 
 } // namespace olvex::plugins

@@ -12,7 +12,10 @@ void QtWindowManager::setWindow(QWindow *window)
         emit windowReady();
 }
 
-QCoro::Task<void> QtWindowManager::ensureInitialized() { co_return; }
+QCoro::Task<void> QtWindowManager::ensureInitialized()
+{
+    co_return;
+}
 
 QCoro::Task<void> QtWindowManager::waitUntilReadyToShow()
 {
@@ -27,7 +30,10 @@ QWindow &QtWindowManager::requireWindow() const
     return *m_window;
 }
 
-bool QtWindowManager::isFullScreen() const { return m_window && m_window->visibility() == QWindow::FullScreen; }
+bool QtWindowManager::isFullScreen() const
+{
+    return m_window && m_window->visibility() == QWindow::FullScreen;
+}
 
 void QtWindowManager::setFullScreen(bool on)
 {
@@ -35,15 +41,30 @@ void QtWindowManager::setFullScreen(bool on)
     on ? w.showFullScreen() : w.showNormal();
 }
 
-bool QtWindowManager::isMaximized() const { return m_window && m_window->visibility() == QWindow::Maximized; }
+bool QtWindowManager::isMaximized() const
+{
+    return m_window && m_window->visibility() == QWindow::Maximized;
+}
 
-void QtWindowManager::unmaximize() { requireWindow().showNormal(); }
+void QtWindowManager::unmaximize()
+{
+    requireWindow().showNormal();
+}
 
-bool QtWindowManager::isMinimized() const { return m_window && m_window->visibility() == QWindow::Minimized; }
+bool QtWindowManager::isMinimized() const
+{
+    return m_window && m_window->visibility() == QWindow::Minimized;
+}
 
-void QtWindowManager::restore() { requireWindow().showNormal(); }
+void QtWindowManager::restore()
+{
+    requireWindow().showNormal();
+}
 
-void QtWindowManager::setSize(QSizeF size) { requireWindow().resize(size.toSize()); }
+void QtWindowManager::setSize(QSizeF size)
+{
+    requireWindow().resize(size.toSize());
+}
 
 void QtWindowManager::center()
 {
@@ -54,9 +75,15 @@ void QtWindowManager::center()
     }
 }
 
-void QtWindowManager::setMinimumSize(QSizeF size) { requireWindow().setMinimumSize(size.toSize()); }
+void QtWindowManager::setMinimumSize(QSizeF size)
+{
+    requireWindow().setMinimumSize(size.toSize());
+}
 
-void QtWindowManager::show() { requireWindow().show(); }
+void QtWindowManager::show()
+{
+    requireWindow().show();
+}
 
 void QtWindowManager::focus()
 {

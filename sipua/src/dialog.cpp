@@ -6,7 +6,9 @@ namespace {
 
 NameAddr withoutTag(NameAddr party)
 {
-    party.params.removeIf([](const auto &param) { return param.first.compare(QLatin1String("tag"), Qt::CaseInsensitive) == 0; });
+    party.params.removeIf([](const auto &param) {
+        return param.first.compare(QLatin1String("tag"), Qt::CaseInsensitive) == 0;
+    });
     return party;
 }
 
@@ -24,8 +26,8 @@ Dialog Dialog::asUac(const SipMessage &request, const SipMessage &response)
     dialog.callId = request.callId();
     dialog.localTag = request.fromTag();
     dialog.remoteTag = response.toTag();
-    dialog.local = withoutTag(request.from().value_or(NameAddr{}));
-    dialog.remote = withoutTag(response.to().value_or(NameAddr{}));
+    dialog.local = withoutTag(request.from().value_or(NameAddr {}));
+    dialog.remote = withoutTag(response.to().value_or(NameAddr {}));
     dialog.remoteTarget = contactTarget(response);
     if (dialog.remoteTarget.isEmpty())
         dialog.remoteTarget = request.requestUri();
@@ -42,8 +44,8 @@ Dialog Dialog::asUas(const SipMessage &request, const QString &localTag)
     dialog.callId = request.callId();
     dialog.localTag = localTag;
     dialog.remoteTag = request.fromTag();
-    dialog.local = withoutTag(request.to().value_or(NameAddr{}));
-    dialog.remote = withoutTag(request.from().value_or(NameAddr{}));
+    dialog.local = withoutTag(request.to().value_or(NameAddr {}));
+    dialog.remote = withoutTag(request.from().value_or(NameAddr {}));
     dialog.remoteTarget = contactTarget(request);
     dialog.routeSet = request.headerValues(QStringLiteral("record-route"));
     dialog.remoteCseq = request.cseqNumber();

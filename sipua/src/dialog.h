@@ -11,7 +11,7 @@ struct Dialog {
     QString callId;
     QString localTag;
     QString remoteTag;
-    NameAddr local;  // without tag
+    NameAddr local; // without tag
     NameAddr remote; // without tag
     QString remoteTarget;
     QStringList routeSet; // Route header values in the order they are sent

@@ -16,7 +16,8 @@ QString md5Hex(const QString &text)
 QString quoted(const QString &text)
 {
     QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
@@ -25,9 +26,11 @@ QString quoted(const QString &text)
 std::optional<DigestChallenge> DigestChallenge::parse(const QString &headerValue, bool proxy)
 {
     const auto fields = parseAuthChallenge(headerValue);
-    if (!fields || fields->scheme.compare(QLatin1String("Digest"), Qt::CaseInsensitive) != 0 || fields->nonce.isEmpty())
+    if (!fields || fields->scheme.compare(QLatin1String("Digest"), Qt::CaseInsensitive) != 0
+        || fields->nonce.isEmpty())
         return std::nullopt;
-    if (!fields->algorithm.isEmpty() && fields->algorithm.compare(QLatin1String("MD5"), Qt::CaseInsensitive) != 0)
+    if (!fields->algorithm.isEmpty()
+        && fields->algorithm.compare(QLatin1String("MD5"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
     DigestChallenge challenge;
     challenge.proxy = proxy;
@@ -35,7 +38,8 @@ std::optional<DigestChallenge> DigestChallenge::parse(const QString &headerValue
     challenge.nonce = fields->nonce;
     challenge.opaque = fields->opaque;
     for (const QString &qop : fields->qop.split(QLatin1Char(',')))
-        challenge.qopAuth = challenge.qopAuth || qop.trimmed().compare(QLatin1String("auth"), Qt::CaseInsensitive) == 0;
+        challenge.qopAuth
+            = challenge.qopAuth || qop.trimmed().compare(QLatin1String("auth"), Qt::CaseInsensitive) == 0;
     challenge.stale = fields->stale.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     return challenge;
 }
@@ -43,8 +47,8 @@ std::optional<DigestChallenge> DigestChallenge::parse(const QString &headerValue
 std::optional<DigestChallenge> DigestChallenge::fromResponse(const SipMessage &response)
 {
     const bool proxy = response.statusCode() == 407;
-    const QStringList values = response.headerValues(proxy ? QStringLiteral("proxy-authenticate")
-                                                           : QStringLiteral("www-authenticate"));
+    const QStringList values = response.headerValues(
+        proxy ? QStringLiteral("proxy-authenticate") : QStringLiteral("www-authenticate"));
     for (const QString &value : values) {
         if (auto challenge = parse(value, proxy))
             return challenge;
@@ -52,28 +56,29 @@ std::optional<DigestChallenge> DigestChallenge::fromResponse(const SipMessage &r
     return std::nullopt;
 }
 
-QString digestResponse(const QString &user, const QString &realm, const QString &password, const QString &method,
-                       const QString &uri, const QString &nonce, const QString &qop, const QString &nc,
-                       const QString &cnonce)
+QString digestResponse(const QString &user, const QString &realm, const QString &password,
+    const QString &method, const QString &uri, const QString &nonce, const QString &qop, const QString &nc,
+    const QString &cnonce)
 {
     const QString ha1 = md5Hex(user + QLatin1Char(':') + realm + QLatin1Char(':') + password);
     const QString ha2 = md5Hex(method + QLatin1Char(':') + uri);
     if (qop.isEmpty())
         return md5Hex(ha1 + QLatin1Char(':') + nonce + QLatin1Char(':') + ha2);
     return md5Hex(ha1 + QLatin1Char(':') + nonce + QLatin1Char(':') + nc + QLatin1Char(':') + cnonce
-                  + QLatin1Char(':') + qop + QLatin1Char(':') + ha2);
+        + QLatin1Char(':') + qop + QLatin1Char(':') + ha2);
 }
 
 QString authorizationValue(const DigestChallenge &challenge, const QString &user, const QString &password,
-                           const QString &method, const QString &uri, const QString &cnonce)
+    const QString &method, const QString &uri, const QString &cnonce)
 {
     // Each challenge is answered once, so the nonce count is always 1.
     const QString nc = QStringLiteral("00000001");
     const QString qop = challenge.qopAuth ? QStringLiteral("auth") : QString();
     QString value = QStringLiteral("Digest username=") + quoted(user) + QStringLiteral(", realm=")
-        + quoted(challenge.realm) + QStringLiteral(", nonce=") + quoted(challenge.nonce) + QStringLiteral(", uri=")
-        + quoted(uri) + QStringLiteral(", response=")
-        + quoted(digestResponse(user, challenge.realm, password, method, uri, challenge.nonce, qop, nc, cnonce))
+        + quoted(challenge.realm) + QStringLiteral(", nonce=") + quoted(challenge.nonce)
+        + QStringLiteral(", uri=") + quoted(uri) + QStringLiteral(", response=")
+        + quoted(
+            digestResponse(user, challenge.realm, password, method, uri, challenge.nonce, qop, nc, cnonce))
         + QStringLiteral(", algorithm=MD5");
     if (!challenge.opaque.isEmpty())
         value += QStringLiteral(", opaque=") + quoted(challenge.opaque);

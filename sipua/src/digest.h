@@ -23,12 +23,12 @@ struct DigestChallenge {
 };
 
 // RFC 2617 request-digest (hex) for qop=auth, or for no qop when `qop` is empty.
-QString digestResponse(const QString &user, const QString &realm, const QString &password, const QString &method,
-                       const QString &uri, const QString &nonce, const QString &qop, const QString &nc,
-                       const QString &cnonce);
+QString digestResponse(const QString &user, const QString &realm, const QString &password,
+    const QString &method, const QString &uri, const QString &nonce, const QString &qop, const QString &nc,
+    const QString &cnonce);
 
 // The value of the Authorization / Proxy-Authorization header answering the challenge.
 QString authorizationValue(const DigestChallenge &challenge, const QString &user, const QString &password,
-                           const QString &method, const QString &uri, const QString &cnonce);
+    const QString &method, const QString &uri, const QString &cnonce);
 
 } // namespace olvex::sipua

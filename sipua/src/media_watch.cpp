@@ -9,9 +9,11 @@ namespace {
 constexpr auto failingAfter = 2s;
 } // namespace
 
-MediaWatch::MediaWatch(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds recoveryTimeout,
-                       QObject *parent)
-    : QObject(parent), m_connectTimeout(connectTimeout), m_recoveryTimeout(recoveryTimeout)
+MediaWatch::MediaWatch(
+    std::chrono::milliseconds connectTimeout, std::chrono::milliseconds recoveryTimeout, QObject *parent)
+    : QObject(parent)
+    , m_connectTimeout(connectTimeout)
+    , m_recoveryTimeout(recoveryTimeout)
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &MediaWatch::lost);

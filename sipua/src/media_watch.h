@@ -14,7 +14,7 @@ class MediaWatch : public QObject {
     Q_OBJECT
 public:
     MediaWatch(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds recoveryTimeout,
-               QObject *parent = nullptr);
+        QObject *parent = nullptr);
 
     // The call is answered: from now on the path is due.
     void established();

@@ -9,13 +9,16 @@ using namespace std::chrono_literals;
 
 std::chrono::milliseconds refreshInterval(std::chrono::seconds granted)
 {
-    // QTimer counts milliseconds in an int (about 24.8 days); a day is far below that and refreshing daily costs nothing.
+    // QTimer counts milliseconds in an int (about 24.8 days); a day is far below that and refreshing daily
+    // costs nothing.
     static constexpr std::chrono::milliseconds longest = std::chrono::hours(24);
-    const std::chrono::milliseconds early = std::chrono::duration_cast<std::chrono::milliseconds>(granted) * 3 / 4;
+    const std::chrono::milliseconds early
+        = std::chrono::duration_cast<std::chrono::milliseconds>(granted) * 3 / 4;
     return std::clamp<std::chrono::milliseconds>(early, 500ms, longest);
 }
 
-Registration::Registration(UaCore *core) : m_core(core)
+Registration::Registration(UaCore *core)
+    : m_core(core)
 {
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, [this] { send(m_expires); });
@@ -42,7 +45,8 @@ void Registration::refresh()
 void Registration::send(std::chrono::seconds expires)
 {
     const UaSettings &settings = m_core->settings();
-    auto request = SipMessage::request(QStringLiteral("REGISTER"), QStringLiteral("sip:") + settings.address.host);
+    auto request
+        = SipMessage::request(QStringLiteral("REGISTER"), QStringLiteral("sip:") + settings.address.host);
     if (!request) {
         fail(QStringLiteral("Invalid domain"));
         return;
@@ -63,15 +67,17 @@ void Registration::send(std::chrono::seconds expires)
         m_pending->abandon();
     QPointer<Registration> self(this);
     m_core->send(std::move(*request),
-                 {.sent = [self](ClientTransaction *transaction) {
-                      if (self)
-                          self->m_pending = transaction;
-                  },
-                  .nextCseq = [self] { return self ? ++self->m_cseq : 0; },
-                  .onResponse = [self, expires](const SipMessage &response) {
-                      if (self)
-                          self->onResponse(response, expires);
-                  }});
+        { .sent =
+                [self](ClientTransaction *transaction) {
+                    if (self)
+                        self->m_pending = transaction;
+                },
+            .nextCseq = [self] { return self ? ++self->m_cseq : 0; },
+            .onResponse =
+                [self, expires](const SipMessage &response) {
+                    if (self)
+                        self->onResponse(response, expires);
+                } });
 }
 
 void Registration::onResponse(const SipMessage &response, std::chrono::seconds requested)
@@ -113,7 +119,8 @@ void Registration::onResponse(const SipMessage &response, std::chrono::seconds r
         m_core->reportRegistration(RegistrationState::Registered);
 }
 
-std::chrono::seconds Registration::grantedExpires(const SipMessage &response, std::chrono::seconds requested) const
+std::chrono::seconds Registration::grantedExpires(
+    const SipMessage &response, std::chrono::seconds requested) const
 {
     const QString ours = m_core->contactUri();
     for (const NameAddr &contact : response.nameAddrs(QStringLiteral("contact"))) {

@@ -11,7 +11,8 @@ namespace olvex::sipua {
 
 class ClientTransaction;
 
-// When to refresh a binding granted for `granted`: well before it runs out, and never later than a timer can wait.
+// When to refresh a binding granted for `granted`: well before it runs out, and never later than a timer can
+// wait.
 std::chrono::milliseconds refreshInterval(std::chrono::seconds granted);
 
 class SipMessage;
@@ -26,7 +27,8 @@ public:
     void start();
     // The same binding again (same Call-ID, next CSeq), e.g. after a failed refresh.
     void refresh();
-    // Expires: 0 when a binding may exist; `done` runs after the answer (or at once when there is nothing to do).
+    // Expires: 0 when a binding may exist; `done` runs after the answer (or at once when there is nothing to
+    // do).
     void withdraw(std::function<void()> done);
     // The transport is gone: the binding is lost with it.
     void reset();
@@ -42,7 +44,7 @@ private:
     QString m_callId;
     QString m_fromTag;
     quint32 m_cseq = 0;
-    std::chrono::seconds m_expires{0}; // what we ask for; a 423's Min-Expires raises it for good
+    std::chrono::seconds m_expires { 0 }; // what we ask for; a 423's Min-Expires raises it for good
     bool m_registered = false;
     QPointer<ClientTransaction> m_pending;
     QTimer m_refresh;

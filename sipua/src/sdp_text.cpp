@@ -19,7 +19,7 @@ Sections split(const QString &sdp)
     const QStringList lines = sdp.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         if (line.startsWith(QLatin1String("m=")))
-            sections.media.append(QStringList{line});
+            sections.media.append(QStringList { line });
         else if (sections.media.isEmpty())
             sections.session.append(line);
         else
@@ -74,7 +74,7 @@ MediaDirection audioDirection(const QString &sdp)
         if (auto direction = directionIn(section))
             return *direction;
         const bool ownConnection = std::any_of(section.cbegin(), section.cend(),
-                                               [](const QString &line) { return line.startsWith(QLatin1String("c=")); });
+            [](const QString &line) { return line.startsWith(QLatin1String("c=")); });
         if (holdsByAddress(ownConnection ? section : sections.session))
             return MediaDirection::Inactive;
         return directionIn(sections.session).value_or(MediaDirection::SendRecv);
@@ -118,7 +118,7 @@ AudioOnlyOffer keepAudioOnly(const QString &offer)
         QStringList fields = section.first().split(QLatin1Char(' '));
         if (fields.size() >= 2)
             fields[1] = QStringLiteral("0");
-        QStringList rejected{fields.join(QLatin1Char(' '))};
+        QStringList rejected { fields.join(QLatin1Char(' ')) };
         for (const QString &line : section) {
             if (line.startsWith(QLatin1String("a=mid:")))
                 rejected.append(line);

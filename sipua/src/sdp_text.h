@@ -20,7 +20,7 @@ MediaDirection answerDirection(MediaDirection offered, bool localHold);
 struct AudioOnlyOffer {
     QString sdp;
     bool hasAudio = false;
-    QList<int> rejectedIndexes;  // positions of the removed sections in the original offer
+    QList<int> rejectedIndexes; // positions of the removed sections in the original offer
     QStringList rejectedSections; // "m=video 0 ..." (+ its a=mid) for each of them
 };
 AudioOnlyOffer keepAudioOnly(const QString &offer);

@@ -11,8 +11,8 @@ QString escapeUserPart(const QString &user)
     QString escaped;
     for (const char c : user.toUtf8()) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool alphanumeric = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
-            || (byte >= '0' && byte <= '9');
+        const bool alphanumeric
+            = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
         if (alphanumeric || kept.contains(c)) {
             escaped.append(QLatin1Char(c));
         } else {

@@ -41,8 +41,10 @@ QString SipCall::failureCause(int code)
 }
 
 SipCall::SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> media)
-    : m_core(core), m_incoming(incoming), m_media(std::move(media)),
-      m_mediaWatch(core->settings().mediaConnectTimeout, core->settings().mediaRecoveryTimeout)
+    : m_core(core)
+    , m_incoming(incoming)
+    , m_media(std::move(media))
+    , m_mediaWatch(core->settings().mediaConnectTimeout, core->settings().mediaRecoveryTimeout)
 {
     const auto t1 = m_core->settings().t1;
     m_cancelGuard.setSingleShot(true);
@@ -58,7 +60,8 @@ SipCall::SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> medi
         if (!m_unacked2xx)
             return;
         m_core->transmit(*m_unacked2xx);
-        m_retransmitInterval = std::min(m_retransmitInterval * 2, std::min<std::chrono::milliseconds>(4s, t1 * 8));
+        m_retransmitInterval
+            = std::min(m_retransmitInterval * 2, std::min<std::chrono::milliseconds>(4s, t1 * 8));
         m_retransmitTimer.start(m_retransmitInterval);
     });
     m_ackTimer.setSingleShot(true);
@@ -77,7 +80,7 @@ SipCall::SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> medi
         if (isOver())
             return;
         qCWarning(lcSip) << "Call" << m_id << "media failed:" << reason;
-        terminate({.statusCode = 488, .reasonPhrase = {}, .cause = mediaFailureCause});
+        terminate({ .statusCode = 488, .reasonPhrase = {}, .cause = mediaFailureCause });
     });
     connect(m_media.get(), &MediaSession::pathChanged, &m_mediaWatch, &MediaWatch::pathChanged);
     connect(&m_mediaWatch, &MediaWatch::interruptedChanged, this, [this](bool interrupted) {
@@ -88,7 +91,7 @@ SipCall::SipCall(UaCore *core, bool incoming, std::unique_ptr<MediaSession> medi
         if (isOver())
             return;
         qCWarning(lcSip) << "Call" << m_id << "has no audio path: ending it";
-        terminate({.statusCode = 488, .reasonPhrase = {}, .cause = mediaLostCause});
+        terminate({ .statusCode = 488, .reasonPhrase = {}, .cause = mediaLostCause });
     });
 }
 
@@ -108,8 +111,8 @@ std::unique_ptr<MediaSession> SipCall::createMedia(UaCore *core)
     return nullptr;
 }
 
-SipCall *SipCall::outgoing(UaCore *core, const QString &targetUri, const QString &remoteUser,
-                           const QStringList &extraHeaders)
+SipCall *SipCall::outgoing(
+    UaCore *core, const QString &targetUri, const QString &remoteUser, const QStringList &extraHeaders)
 {
     std::unique_ptr<MediaSession> media = createMedia(core);
     if (!media)
@@ -136,10 +139,12 @@ SipCall *SipCall::incoming(UaCore *core, ServerTransaction *invite)
     const SipMessage &request = invite->request();
     // Our answer is SDP: a caller that accepts no SDP cannot take it.
     const QStringList accepted = request.headerValues(QStringLiteral("accept"));
-    const bool acceptsSdp = accepted.isEmpty() || std::any_of(accepted.cbegin(), accepted.cend(), [](const QString &type) {
-        const QString t = type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
-        return t == sdp::contentType || t == QLatin1String("application/*") || t == QLatin1String("*/*");
-    });
+    const bool acceptsSdp
+        = accepted.isEmpty() || std::any_of(accepted.cbegin(), accepted.cend(), [](const QString &type) {
+              const QString t = type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+              return t == sdp::contentType || t == QLatin1String("application/*")
+                  || t == QLatin1String("*/*");
+          });
     if (!acceptsSdp) {
         SipMessage response = invite->makeResponse(406);
         response.addHeader(QStringLiteral("Accept"), sdp::contentType);
@@ -171,7 +176,7 @@ SipCall *SipCall::incoming(UaCore *core, ServerTransaction *invite)
     call->m_localTag = invite->toTag();
     call->m_id = call->m_callId + request.fromTag();
     call->m_dialog = Dialog::asUas(request, call->m_localTag);
-    const NameAddr from = request.from().value_or(NameAddr{});
+    const NameAddr from = request.from().value_or(NameAddr {});
     const auto uri = parseUri(from.uri);
     call->m_remoteUser = uri ? uri->user : QString();
     call->m_remoteDisplayName = from.displayName;
@@ -199,7 +204,7 @@ QString SipCall::inviteHeader(const QString &name) const
 }
 
 void SipCall::report(CallStateKind kind, Originator originator, const QVariant &stream, const QString &cause,
-                     int statusCode, const QString &reasonPhrase)
+    int statusCode, const QString &reasonPhrase)
 {
     CallStateEvent event;
     event.kind = kind;
@@ -238,14 +243,15 @@ void SipCall::deliver(const CallStateEvent &event)
         } else if (event.kind == CallStateKind::Failed || event.kind == CallStateKind::Ended) {
             m_referObserver = nullptr;
             const int code = event.statusCode >= 300 ? event.statusCode : 487;
-            observer(code, event.statusCode >= 300 ? event.reasonPhrase : reasonPhrase(487).value_or(QString()), true);
+            observer(code,
+                event.statusCode >= 300 ? event.reasonPhrase : reasonPhrase(487).value_or(QString()), true);
         }
     }
     m_core->reportCall(this, event);
 }
 
 void SipCall::finish(CallStateKind kind, Originator originator, const QString &cause, int statusCode,
-                     const QString &reasonPhrase)
+    const QString &reasonPhrase)
 {
     if (m_ended)
         return;
@@ -324,7 +330,7 @@ void SipCall::sendInvite(const QString &offer)
     NameAddr from = m_core->localIdentity();
     from.setParam(QStringLiteral("tag"), m_localTag);
     request->addHeader(QStringLiteral("From"), from.toString());
-    request->addHeader(QStringLiteral("To"), NameAddr{{}, m_targetUri, {}}.toString());
+    request->addHeader(QStringLiteral("To"), NameAddr { {}, m_targetUri, {} }.toString());
     request->addHeader(QStringLiteral("Call-ID"), m_callId);
     request->setCseq(++m_localCseq, QStringLiteral("INVITE"));
     request->addHeader(QStringLiteral("Contact"), QLatin1Char('<') + m_core->contactUri() + QLatin1Char('>'));
@@ -335,20 +341,20 @@ void SipCall::sendInvite(const QString &offer)
     m_state = SessionState::InviteSent;
     QPointer<SipCall> self(this);
     m_core->send(std::move(*request),
-                 {.sent =
-                      [self](ClientTransaction *transaction) {
-                          if (!self)
-                              return;
-                          self->m_inviteTx = transaction;
-                          self->m_inviteRequest = transaction->request().clone();
-                          self->m_hadInviteTransaction = true;
-                      },
-                  .nextCseq = [self] { return self ? ++self->m_localCseq : 0; },
-                  .onResponse =
-                      [self](const SipMessage &response) {
-                          if (self)
-                              self->onInviteResponse(response);
-                      }});
+        { .sent =
+                [self](ClientTransaction *transaction) {
+                    if (!self)
+                        return;
+                    self->m_inviteTx = transaction;
+                    self->m_inviteRequest = transaction->request().clone();
+                    self->m_hadInviteTransaction = true;
+                },
+            .nextCseq = [self] { return self ? ++self->m_localCseq : 0; },
+            .onResponse =
+                [self](const SipMessage &response) {
+                    if (self)
+                        self->onInviteResponse(response);
+                } });
     report(CallStateKind::Connecting, Originator::Local);
 }
 
@@ -363,7 +369,8 @@ void SipCall::onInviteResponse(const SipMessage &response)
         if (!m_dialog || m_dialog->remoteTag != response.toTag())
             m_dialog = Dialog::asUac(*m_inviteRequest, response);
         m_state = SessionState::ProvisionalResponseReceived;
-        if (!m_remoteAnswerApplied && response.contentType() == sdp::contentType && !response.body().isEmpty()) {
+        if (!m_remoteAnswerApplied && response.contentType() == sdp::contentType
+            && !response.body().isEmpty()) {
             m_remoteAnswerApplied = true;
             applyEarlyAnswer(QString::fromUtf8(response.body()));
         }
@@ -379,7 +386,7 @@ void SipCall::onInviteResponse(const SipMessage &response)
     const bool canceled = m_cancelRequested;
     m_state = canceled ? SessionState::Canceled : SessionState::Terminated;
     finish(CallStateKind::Failed, canceled ? Originator::Local : Originator::Remote,
-           canceled ? QStringLiteral("Canceled") : failureCause(code), code, response.reasonPhrase());
+        canceled ? QStringLiteral("Canceled") : failureCause(code), code, response.reasonPhrase());
 }
 
 void SipCall::onInvite2xx(const SipMessage &response)
@@ -453,7 +460,7 @@ QCoro::Task<> SipCall::applyFinalAnswer(QString answer)
             qCWarning(lcSip) << "Remote answer refused:" << maskNumbers(failure);
         self->m_state = self->m_cancelRequested ? SessionState::Canceled : SessionState::Terminated;
         self->finish(CallStateKind::Failed, Originator::Local,
-                     self->m_cancelRequested ? QStringLiteral("Canceled") : QStringLiteral("Bad Media Description"));
+            self->m_cancelRequested ? QStringLiteral("Canceled") : QStringLiteral("Bad Media Description"));
         co_return;
     }
     self->m_remoteAnswerApplied = true;
@@ -477,7 +484,7 @@ void SipCall::sendAck(const Dialog &dialog, const SipMessage &invite)
         return;
     m_core->addCommonHeaders(*ack);
     // The ACK of a 2xx carries the credentials its INVITE was accepted with.
-    for (const QString &name : {QStringLiteral("Authorization"), QStringLiteral("Proxy-Authorization")}) {
+    for (const QString &name : { QStringLiteral("Authorization"), QStringLiteral("Proxy-Authorization") }) {
         for (const QString &value : invite.headerValues(name))
             ack->addHeader(name, value);
     }
@@ -544,7 +551,8 @@ void SipCall::answer()
 QCoro::Task<QString> SipCall::describeFor2xx(QString remoteOffer)
 {
     if (remoteOffer.isEmpty())
-        co_return co_await m_media->createOffer(m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
+        co_return co_await m_media->createOffer(
+            m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
     const sdp::AudioOnlyOffer offer = sdp::keepAudioOnly(remoteOffer);
     const QString answer = co_await m_media->createAnswer(
         offer.sdp, sdp::answerDirection(sdp::audioDirection(offer.sdp), m_localHold));
@@ -561,7 +569,7 @@ QCoro::Task<> SipCall::acceptInvite()
     } catch (const std::exception &error) {
         if (self && !self->isOver()) {
             qCWarning(lcSip) << "No local description:" << maskNumbers(QString::fromUtf8(error.what()));
-            self->reject({488, {}, QStringLiteral("Bad Media Description")});
+            self->reject({ 488, {}, QStringLiteral("Bad Media Description") });
         }
         co_return;
     }
@@ -588,7 +596,7 @@ void SipCall::reject(const TerminateOptions &options)
     if (m_inviteServer && !m_inviteServer->isFinal())
         m_inviteServer->respond(inviteResponse(code, phrase));
     finish(CallStateKind::Failed, Originator::Local,
-           options.cause.isEmpty() ? QStringLiteral("Rejected") : options.cause, code, phrase);
+        options.cause.isEmpty() ? QStringLiteral("Rejected") : options.cause, code, phrase);
 }
 
 SipMessage SipCall::inviteResponse(int statusCode, const QString &phrase) const
@@ -598,7 +606,8 @@ SipMessage SipCall::inviteResponse(int statusCode, const QString &phrase) const
     if (statusCode < 300) {
         for (const QString &route : m_inviteRequest->headerValues(QStringLiteral("record-route")))
             response.addHeader(QStringLiteral("Record-Route"), route);
-        response.addHeader(QStringLiteral("Contact"), QLatin1Char('<') + m_core->contactUri() + QLatin1Char('>'));
+        response.addHeader(
+            QStringLiteral("Contact"), QLatin1Char('<') + m_core->contactUri() + QLatin1Char('>'));
     }
     if (statusCode / 100 == 2)
         response.addHeader(QStringLiteral("Allow"), UaCore::allowedMethods());
@@ -629,7 +638,7 @@ void SipCall::receiveAck(const SipMessage &ack)
         if (ack.contentType() != sdp::contentType || ack.body().isEmpty()) {
             sendBye();
             finish(isEstablished() ? CallStateKind::Ended : CallStateKind::Failed, Originator::Remote,
-                   QStringLiteral("Missing SDP"));
+                QStringLiteral("Missing SDP"));
             return;
         }
         applyAckAnswer(QString::fromUtf8(ack.body()));
@@ -702,17 +711,21 @@ void SipCall::terminate(const TerminateOptions &options)
         reject(options);
         return;
     case SessionState::WaitingForAck:
-        // No BYE before the ACK (RFC 3261 section 15): it goes when the ACK arrives, or when none came in 64*T1.
+        // No BYE before the ACK (RFC 3261 section 15): it goes when the ACK arrives, or when none came in
+        // 64*T1.
         m_byeAfterAck = true;
-        finish(CallStateKind::Ended, Originator::Local, cause.isEmpty() ? QStringLiteral("Terminated") : cause);
+        finish(
+            CallStateKind::Ended, Originator::Local, cause.isEmpty() ? QStringLiteral("Terminated") : cause);
         return;
     case SessionState::Confirmed:
         sendBye();
-        finish(CallStateKind::Ended, Originator::Local, cause.isEmpty() ? QStringLiteral("Terminated") : cause);
+        finish(
+            CallStateKind::Ended, Originator::Local, cause.isEmpty() ? QStringLiteral("Terminated") : cause);
         return;
     case SessionState::None:
         m_state = SessionState::Canceled;
-        finish(CallStateKind::Failed, Originator::Local, cause.isEmpty() ? QStringLiteral("Canceled") : cause);
+        finish(
+            CallStateKind::Failed, Originator::Local, cause.isEmpty() ? QStringLiteral("Canceled") : cause);
         return;
     case SessionState::InviteSent:
     case SessionState::ProvisionalResponseReceived:
@@ -750,7 +763,8 @@ void SipCall::shutDown(bool signal)
         if (m_state == SessionState::WaitingForAnswer || m_state == SessionState::Answered) {
             if (m_inviteServer && !m_inviteServer->isFinal())
                 m_inviteServer->respond(inviteResponse(480));
-        } else if (m_state == SessionState::InviteSent || m_state == SessionState::ProvisionalResponseReceived) {
+        } else if (m_state == SessionState::InviteSent
+            || m_state == SessionState::ProvisionalResponseReceived) {
             if (m_inviteTx && m_inviteTx->state() == InviteTransactionState::Calling)
                 m_inviteTx->abandon(); // nothing to CANCEL yet, and no time to wait for it
             else
@@ -762,8 +776,8 @@ void SipCall::shutDown(bool signal)
     if (!m_incoming && !established)
         m_state = SessionState::Canceled;
     finish(established ? CallStateKind::Ended : CallStateKind::Failed,
-           signal ? Originator::Local : Originator::System,
-           signal ? QStringLiteral("Terminated") : QStringLiteral("Connection Error"));
+        signal ? Originator::Local : Originator::System,
+        signal ? QStringLiteral("Terminated") : QStringLiteral("Connection Error"));
 }
 
 void SipCall::sendBye()
@@ -775,7 +789,7 @@ void SipCall::sendBye()
         return;
     m_core->addCommonHeaders(*bye);
     QPointer<SipCall> self(this);
-    m_core->send(std::move(*bye), {.nextCseq = [self] { return self ? self->nextDialogCseq() : 0; }});
+    m_core->send(std::move(*bye), { .nextCseq = [self] { return self ? self->nextDialogCseq() : 0; } });
 }
 
 // ---- Requests within the dialog ----
@@ -801,7 +815,7 @@ void SipCall::receiveRequest(ServerTransaction *transaction)
         m_byeAfterAck = false;
         // The far end gave up on an audio path that we miss as well: that is why the call ended.
         finish(established ? CallStateKind::Ended : CallStateKind::Failed, Originator::Remote,
-               m_mediaWatch.failing() ? QString(mediaLostCause) : QStringLiteral("Terminated"));
+            m_mediaWatch.failing() ? QString(mediaLostCause) : QStringLiteral("Terminated"));
     } else if (method == QLatin1String("INVITE")) {
         handleReinvite(transaction);
     } else if (method == QLatin1String("INFO")) {
@@ -813,10 +827,10 @@ void SipCall::receiveRequest(ServerTransaction *transaction)
         handleRefer(transaction);
     } else if (method == QLatin1String("MESSAGE")) {
         transaction->respond(200);
-        const NameAddr from = request.from().value_or(NameAddr{});
+        const NameAddr from = request.from().value_or(NameAddr {});
         const auto uri = parseUri(from.uri);
-        m_core->reportMessage(IncomingMessage{uri ? uri->user : QString(), from.displayName, from.uri,
-                                              request.contentType(), request.body(), this});
+        m_core->reportMessage(IncomingMessage { uri ? uri->user : QString(), from.displayName, from.uri,
+            request.contentType(), request.body(), this });
     } else if (method == QLatin1String("OPTIONS")) {
         SipMessage response = transaction->makeResponse(200);
         response.addHeader(QStringLiteral("Allow"), UaCore::allowedMethods());
@@ -834,7 +848,7 @@ void SipCall::sendRequest(const QString &method, const RequestOptions &options)
 {
     if (isOver() || !m_dialog || m_dialog->remoteTag.isEmpty())
         throw SipError(QStringLiteral("InvalidStateError: the call has no dialog"));
-    static const QStringList ownMethods{"INVITE", "ACK", "CANCEL"};
+    static const QStringList ownMethods { "INVITE", "ACK", "CANCEL" };
     if (!isToken(method) || ownMethods.contains(method.toUpper()))
         throw SipError(QStringLiteral("Unsupported request: ") + method);
     auto request = m_dialog->makeRequest(method, m_dialog->localCseq + 1);
@@ -860,17 +874,18 @@ void SipCall::sendRequest(const QString &method, const RequestOptions &options)
     m_dialog->nextCseq();
     QPointer<SipCall> self(this);
     auto callback = options.onResponse;
-    m_core->send(std::move(*request), {.nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
-                                       .onResponse =
-                                           [self, callback](const SipMessage &response) {
-                                               if (self && callback && response.statusCode() >= 200)
-                                                   callback(response.statusCode(), response.reasonPhrase());
-                                           }});
+    m_core->send(std::move(*request),
+        { .nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
+            .onResponse =
+                [self, callback](const SipMessage &response) {
+                    if (self && callback && response.statusCode() >= 200)
+                        callback(response.statusCode(), response.reasonPhrase());
+                } });
     if (method.compare(QLatin1String("BYE"), Qt::CaseInsensitive) == 0) {
         const bool established = isEstablished();
         m_byeAfterAck = false;
         finish(established ? CallStateKind::Ended : CallStateKind::Failed, Originator::Local,
-               QStringLiteral("Terminated"));
+            QStringLiteral("Terminated"));
     }
 }
 

@@ -24,8 +24,8 @@ class SipCall final : public Call {
     Q_OBJECT
 public:
     // Throws SipError when no media session can be made.
-    static SipCall *outgoing(UaCore *core, const QString &targetUri, const QString &remoteUser,
-                             const QStringList &extraHeaders);
+    static SipCall *outgoing(
+        UaCore *core, const QString &targetUri, const QString &remoteUser, const QStringList &extraHeaders);
     // Null when the INVITE was refused (and answered) at once.
     static SipCall *incoming(UaCore *core, ServerTransaction *invite);
     ~SipCall() override;
@@ -49,8 +49,8 @@ public:
     bool unhold() override;
     void mute() override;
     void unmute() override;
-    QCoro::Task<> sendDtmf(QString tones, std::chrono::milliseconds duration,
-                           std::chrono::milliseconds interToneGap) override;
+    QCoro::Task<> sendDtmf(
+        QString tones, std::chrono::milliseconds duration, std::chrono::milliseconds interToneGap) override;
     void sendRequest(const QString &method, const RequestOptions &options = {}) override;
     ReferSubscription *refer(const SipAddress &target) override;
 
@@ -62,7 +62,8 @@ public:
     void receiveAck(const SipMessage &ack);
     void receiveCancel(ServerTransaction *cancel);
     void receiveLate2xx(const SipMessage &response);
-    // The agent stops (signal: say goodbye to the far end) or lost its transport; the end is reported at once.
+    // The agent stops (signal: say goodbye to the far end) or lost its transport; the end is reported at
+    // once.
     void shutDown(bool signal);
     // The transport is gone: an established call goes on (its media does not pass the SIP server) until its
     // dialog can be refreshed; any other call ends.
@@ -80,11 +81,11 @@ private:
     // The cause a failure response gives a report ("Busy", "Rejected", ...).
     static QString failureCause(int code);
 
-    void report(CallStateKind kind, Originator originator, const QVariant &stream = {}, const QString &cause = {},
-                int statusCode = 0, const QString &reasonPhrase = {});
+    void report(CallStateKind kind, Originator originator, const QVariant &stream = {},
+        const QString &cause = {}, int statusCode = 0, const QString &reasonPhrase = {});
     void deliver(const CallStateEvent &event);
     void finish(CallStateKind kind, Originator originator, const QString &cause, int statusCode = 0,
-                const QString &reasonPhrase = {});
+        const QString &reasonPhrase = {});
     void releaseWhenQuiet();
     bool isEstablished() const;
     quint32 nextDialogCseq();
@@ -163,7 +164,7 @@ private:
 
     // A 2xx we sent and its ACK.
     std::optional<SipMessage> m_unacked2xx;
-    std::chrono::milliseconds m_retransmitInterval{0};
+    std::chrono::milliseconds m_retransmitInterval { 0 };
     QTimer m_retransmitTimer;
     QTimer m_ackTimer;
     bool m_byeAfterAck = false;
@@ -172,7 +173,7 @@ private:
     // Media state and re-INVITEs.
     bool m_muted = false;
     bool m_localHold = false;
-    bool m_offeredHold = false;  // what the re-offer under way asks for
+    bool m_offeredHold = false; // what the re-offer under way asks for
     bool m_acceptedHold = false; // what the far end last accepted
     bool m_remoteHold = false;
     bool m_reoffering = false;
@@ -186,11 +187,11 @@ private:
     QTimer m_refreshRetry;
 
     struct OpenRefer {
-        quint32 cseq = 0;       // of the REFER, which its NOTIFYs name
+        quint32 cseq = 0; // of the REFER, which its NOTIFYs name
         QTimer *wait = nullptr; // Timer N, then the subscription's expiry; a child of the subscription
     };
     QHash<ReferSubscription *, OpenRefer> m_refers;
-    ReferObserver m_referObserver;                // set when this call was placed for a REFER we accepted
+    ReferObserver m_referObserver; // set when this call was placed for a REFER we accepted
 };
 
 } // namespace olvex::sipua

@@ -71,8 +71,8 @@ void SipCall::unmute()
     report(CallStateKind::Unmuted, Originator::Local);
 }
 
-QCoro::Task<> SipCall::sendDtmf(QString tones, std::chrono::milliseconds duration,
-                                std::chrono::milliseconds interToneGap)
+QCoro::Task<> SipCall::sendDtmf(
+    QString tones, std::chrono::milliseconds duration, std::chrono::milliseconds interToneGap)
 {
     static const QRegularExpression valid(QStringLiteral("^[0-9A-Da-d*#,]+$"));
     if (!valid.match(tones).hasMatch())
@@ -80,7 +80,7 @@ QCoro::Task<> SipCall::sendDtmf(QString tones, std::chrono::milliseconds duratio
     if (isOver() || !isEstablished())
         throw SipError(QStringLiteral("InvalidStateError: the call is not established"));
     co_await m_media->sendDtmf(tones, std::clamp<std::chrono::milliseconds>(duration, 40ms, 6000ms),
-                               std::max<std::chrono::milliseconds>(interToneGap, 50ms));
+        std::max<std::chrono::milliseconds>(interToneGap, 50ms));
 }
 
 void SipCall::renegotiate()
@@ -102,7 +102,8 @@ QCoro::Task<> SipCall::sendReoffer()
     m_offeredHold = m_localHold;
     QString offer;
     try {
-        offer = co_await m_media->createOffer(m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
+        offer = co_await m_media->createOffer(
+            m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
     } catch (const std::exception &error) {
         if (self) {
             qCWarning(lcSip) << "No re-offer:" << maskNumbers(QString::fromUtf8(error.what()));
@@ -118,20 +119,22 @@ QCoro::Task<> SipCall::sendReoffer()
         co_return;
     }
     self->m_core->addCommonHeaders(*request);
-    request->addHeader(QStringLiteral("Contact"), QLatin1Char('<') + self->m_core->contactUri() + QLatin1Char('>'));
+    request->addHeader(
+        QStringLiteral("Contact"), QLatin1Char('<') + self->m_core->contactUri() + QLatin1Char('>'));
     request->addHeader(QStringLiteral("Allow"), UaCore::allowedMethods());
     request->setBody(offer.toUtf8(), sdp::contentType);
-    self->m_core->send(std::move(*request), {.sent =
-                                                 [self](ClientTransaction *transaction) {
-                                                     if (self)
-                                                         self->m_reofferRequest = transaction->request().clone();
-                                                 },
-                                             .nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
-                                             .onResponse =
-                                                 [self](const SipMessage &response) {
-                                                     if (self)
-                                                         self->onReofferResponse(response);
-                                                 }});
+    self->m_core->send(std::move(*request),
+        { .sent =
+                [self](ClientTransaction *transaction) {
+                    if (self)
+                        self->m_reofferRequest = transaction->request().clone();
+                },
+            .nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
+            .onResponse =
+                [self](const SipMessage &response) {
+                    if (self)
+                        self->onReofferResponse(response);
+                } });
 }
 
 void SipCall::onReofferResponse(const SipMessage &response)
@@ -159,8 +162,8 @@ void SipCall::onReofferResponse(const SipMessage &response)
         return;
     }
     if (code == 491) {
-        // Glare (RFC 3261 section 14.1): the owner of the Call-ID (the side that placed the call) waits 2.1-4 s,
-        // the other side up to 2 s, so that one of them goes first.
+        // Glare (RFC 3261 section 14.1): the owner of the Call-ID (the side that placed the call) waits 2.1-4
+        // s, the other side up to 2 s, so that one of them goes first.
         const int pause = m_incoming ? QRandomGenerator::global()->bounded(2001)
                                      : 2100 + QRandomGenerator::global()->bounded(1901);
         QTimer::singleShot(std::chrono::milliseconds(pause), Qt::PreciseTimer, this, &SipCall::renegotiate);
@@ -188,7 +191,8 @@ void SipCall::onReofferResponse(const SipMessage &response)
     }
     m_muted = true;
     applySending();
-    report(CallStateKind::Unhold, Originator::Local, {}, QStringLiteral("Hold Refused"), code, response.reasonPhrase());
+    report(CallStateKind::Unhold, Originator::Local, {}, QStringLiteral("Hold Refused"), code,
+        response.reasonPhrase());
 }
 
 QCoro::Task<> SipCall::applyReofferAnswer(QString answer)
@@ -198,7 +202,8 @@ QCoro::Task<> SipCall::applyReofferAnswer(QString answer)
         co_await m_media->setRemoteAnswer(answer);
     } catch (const std::exception &error) {
         if (self)
-            qCWarning(lcSip) << "Answer to our re-offer refused:" << maskNumbers(QString::fromUtf8(error.what()));
+            qCWarning(lcSip) << "Answer to our re-offer refused:"
+                             << maskNumbers(QString::fromUtf8(error.what()));
     }
     if (!self || self->isOver())
         co_return;

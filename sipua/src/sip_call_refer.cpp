@@ -51,7 +51,8 @@ ReferSubscription *SipCall::refer(const SipAddress &target)
         return nullptr;
     m_core->addCommonHeaders(*request);
     request->addHeader(QStringLiteral("Refer-To"), QLatin1Char('<') + target.toUri() + QLatin1Char('>'));
-    request->addHeader(QStringLiteral("Referred-By"), QLatin1Char('<') + m_core->localIdentity().uri + QLatin1Char('>'));
+    request->addHeader(
+        QStringLiteral("Referred-By"), QLatin1Char('<') + m_core->localIdentity().uri + QLatin1Char('>'));
     request->addHeader(QStringLiteral("Contact"), QLatin1Char('<') + m_core->contactUri() + QLatin1Char('>'));
     auto *subscription = new ReferSubscription(this);
     auto *wait = new QTimer(subscription);
@@ -63,28 +64,28 @@ ReferSubscription *SipCall::refer(const SipAddress &target)
             Q_EMIT guard->expired();
     });
     m_core->send(std::move(*request),
-                 {.sent =
-                      [self, guard, wait](ClientTransaction *transaction) {
-                          // The NOTIFYs name the REFER by its CSeq, which an authenticated retry changes.
-                          if (self && guard && !self->isOver())
-                              self->m_refers.insert(guard, {transaction->request().cseqNumber(), wait});
-                      },
-                  .nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
-                  .onResponse =
-                      [self, guard](const SipMessage &response) {
-                          const int code = response.statusCode();
-                          if (code < 200 || !self || !guard || !self->m_refers.contains(guard))
-                              return;
-                          if (code < 300) {
-                              // A NOTIFY that overtook the 2xx already set the wait.
-                              if (!self->m_refers.value(guard).wait->isActive())
-                                  self->waitForNotify(guard, self->m_core->settings().timerN);
-                              return;
-                          }
-                          self->m_refers.remove(guard);
-                          Q_EMIT guard->notified(ReferProgress::Failed, code,
-                                                 QStringLiteral("SIP/2.0 %1 %2").arg(code).arg(response.reasonPhrase()));
-                      }});
+        { .sent =
+                [self, guard, wait](ClientTransaction *transaction) {
+                    // The NOTIFYs name the REFER by its CSeq, which an authenticated retry changes.
+                    if (self && guard && !self->isOver())
+                        self->m_refers.insert(guard, { transaction->request().cseqNumber(), wait });
+                },
+            .nextCseq = [self] { return self ? self->nextDialogCseq() : 0; },
+            .onResponse =
+                [self, guard](const SipMessage &response) {
+                    const int code = response.statusCode();
+                    if (code < 200 || !self || !guard || !self->m_refers.contains(guard))
+                        return;
+                    if (code < 300) {
+                        // A NOTIFY that overtook the 2xx already set the wait.
+                        if (!self->m_refers.value(guard).wait->isActive())
+                            self->waitForNotify(guard, self->m_core->settings().timerN);
+                        return;
+                    }
+                    self->m_refers.remove(guard);
+                    Q_EMIT guard->notified(ReferProgress::Failed, code,
+                        QStringLiteral("SIP/2.0 %1 %2").arg(code).arg(response.reasonPhrase()));
+                } });
     return subscription;
 }
 
@@ -92,7 +93,8 @@ void SipCall::handleNotify(ServerTransaction *transaction)
 {
     const SipMessage &request = transaction->request();
     const QString event = request.header(QStringLiteral("event"));
-    if (event.section(QLatin1Char(';'), 0, 0).trimmed().compare(QLatin1String("refer"), Qt::CaseInsensitive) != 0) {
+    if (event.section(QLatin1Char(';'), 0, 0).trimmed().compare(QLatin1String("refer"), Qt::CaseInsensitive)
+        != 0) {
         transaction->respond(489, QStringLiteral("Bad Event"));
         return;
     }
@@ -145,7 +147,9 @@ void SipCall::waitForNotify(ReferSubscription *subscription, std::chrono::millis
 class SipCall::ReferRequest final : public IncomingRefer {
 public:
     ReferRequest(SipCall *call, ServerTransaction *transaction, QString target)
-        : m_call(call), m_transaction(transaction), m_target(std::move(target))
+        : m_call(call)
+        , m_transaction(transaction)
+        , m_target(std::move(target))
     {
     }
     bool isDecided() const { return m_decided; }
@@ -165,7 +169,8 @@ public:
             + (uri->user.isEmpty() ? QString() : escapeUserPart(uri->user) + QLatin1Char('@')) + uri->host
             + (uri->port.isEmpty() ? QString() : QLatin1Char(':') + uri->port);
         for (const auto &param : uri->params)
-            requestUri += QLatin1Char(';') + param.first + (param.second.isEmpty() ? QString() : QLatin1Char('=') + param.second);
+            requestUri += QLatin1Char(';') + param.first
+                + (param.second.isEmpty() ? QString() : QLatin1Char('=') + param.second);
         SipCall *transfer = nullptr;
         try {
             transfer = m_call->m_core->startCall(requestUri, uri->user, options.extraHeaders);
@@ -231,12 +236,13 @@ void SipCall::notifyRefer(quint32 referId, int statusCode, const QString &reason
     m_core->addCommonHeaders(*notify);
     notify->addHeader(QStringLiteral("Event"), QStringLiteral("refer;id=") + QString::number(referId));
     notify->addHeader(QStringLiteral("Subscription-State"),
-                      final ? QStringLiteral("terminated;reason=noresource") : QStringLiteral("active;expires=60"));
+        final ? QStringLiteral("terminated;reason=noresource") : QStringLiteral("active;expires=60"));
     notify->addHeader(QStringLiteral("Contact"), QLatin1Char('<') + m_core->contactUri() + QLatin1Char('>'));
-    notify->setBody(QStringLiteral("SIP/2.0 %1 %2\r\n").arg(statusCode).arg(headerSafe(reasonPhrase)).toUtf8(),
-                    QStringLiteral("message/sipfrag;version=2.0"));
+    notify->setBody(
+        QStringLiteral("SIP/2.0 %1 %2\r\n").arg(statusCode).arg(headerSafe(reasonPhrase)).toUtf8(),
+        QStringLiteral("message/sipfrag;version=2.0"));
     QPointer<SipCall> self(this);
-    m_core->send(std::move(*notify), {.nextCseq = [self] { return self ? self->nextDialogCseq() : 0; }});
+    m_core->send(std::move(*notify), { .nextCseq = [self] { return self ? self->nextDialogCseq() : 0; } });
 }
 
 } // namespace olvex::sipua

@@ -13,7 +13,7 @@ namespace {
 
 // Waits before each new try of a refresh that did not get through: the far end registers again on a
 // schedule of its own, up to half a minute after us.
-constexpr std::chrono::milliseconds refreshRetryDelays[] = {2s, 4s, 8s, 16s};
+constexpr std::chrono::milliseconds refreshRetryDelays[] = { 2s, 4s, 8s, 16s };
 
 } // namespace
 

@@ -19,7 +19,7 @@ QString maskNumbers(const QString &text)
 
 QByteArray redactForLog(const QByteArray &message)
 {
-    static const QByteArrayList secretHeaders{"authorization", "proxy-authorization"};
+    static const QByteArrayList secretHeaders { "authorization", "proxy-authorization" };
     QByteArrayList lines = QByteArray(message).replace("\r\n", "\n").split('\n');
     for (QByteArray &line : lines) {
         const qsizetype colon = line.indexOf(':');

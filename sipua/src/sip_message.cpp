@@ -18,7 +18,8 @@ void ensureOsipReady()
     // The parser tables are global; osip's own traces would duplicate our log line for a bad message.
     static std::once_flag once;
     std::call_once(once, [] {
-        osip_trace_initialize_func(TRACE_LEVEL0, [](const char *, int, osip_trace_level_t, const char *, va_list) {});
+        osip_trace_initialize_func(
+            TRACE_LEVEL0, [](const char *, int, osip_trace_level_t, const char *, va_list) {});
         for (int level = TRACE_LEVEL0; level < END_TRACE_LEVEL; ++level)
             osip_trace_disable_level(static_cast<osip_trace_level_t>(level));
         parser_init();
@@ -61,13 +62,12 @@ SipParams genericParams(osip_list_t *list)
     SipParams params;
     for (int i = 0; i < osip_list_size(list); ++i) {
         auto *param = static_cast<osip_generic_param_t *>(osip_list_get(list, i));
-        params.append({fromOsip(param->gname), fromOsip(param->gvalue)});
+        params.append({ fromOsip(param->gname), fromOsip(param->gvalue) });
     }
     return params;
 }
 
-template <class T>
-QStringList printList(const osip_list_t *list, int (*print)(const T *, char **))
+template <class T> QStringList printList(const osip_list_t *list, int (*print)(const T *, char **))
 {
     QStringList values;
     for (int i = 0; i < osip_list_size(list); ++i) {
@@ -78,17 +78,15 @@ QStringList printList(const osip_list_t *list, int (*print)(const T *, char **))
     return values;
 }
 
-template <class T>
-QStringList printOne(const T *header, int (*print)(const T *, char **))
+template <class T> QStringList printOne(const T *header, int (*print)(const T *, char **))
 {
     char *text = nullptr;
     if (!header || print(header, &text) != OSIP_SUCCESS)
         return {};
-    return {takeOsip(text)};
+    return { takeOsip(text) };
 }
 
-template <class T>
-void freeList(osip_list_t *list, void (*release)(T *))
+template <class T> void freeList(osip_list_t *list, void (*release)(T *))
 {
     osip_list_special_free(list, reinterpret_cast<void (*)(void *)>(release));
 }
@@ -108,12 +106,27 @@ NameAddr toNameAddr(const osip_from_t *from)
 
 const QHash<QString, QString> &compactForms()
 {
-    static const QHash<QString, QString> forms{
-        {"a", "accept-contact"}, {"b", "referred-by"},    {"c", "content-type"},  {"d", "request-disposition"},
-        {"e", "content-encoding"}, {"f", "from"},         {"i", "call-id"},       {"j", "reject-contact"},
-        {"k", "supported"},       {"l", "content-length"}, {"m", "contact"},       {"n", "identity-info"},
-        {"o", "event"},           {"r", "refer-to"},       {"s", "subject"},       {"t", "to"},
-        {"u", "allow-events"},    {"v", "via"},            {"x", "session-expires"}, {"y", "identity"},
+    static const QHash<QString, QString> forms {
+        { "a", "accept-contact" },
+        { "b", "referred-by" },
+        { "c", "content-type" },
+        { "d", "request-disposition" },
+        { "e", "content-encoding" },
+        { "f", "from" },
+        { "i", "call-id" },
+        { "j", "reject-contact" },
+        { "k", "supported" },
+        { "l", "content-length" },
+        { "m", "contact" },
+        { "n", "identity-info" },
+        { "o", "event" },
+        { "r", "refer-to" },
+        { "s", "subject" },
+        { "t", "to" },
+        { "u", "allow-events" },
+        { "v", "via" },
+        { "x", "session-expires" },
+        { "y", "identity" },
     };
     return forms;
 }
@@ -123,72 +136,92 @@ using HeaderPrinter = QStringList (*)(osip_message_t *);
 // Headers osip parses into structures of their own (the rest it keeps as text).
 const QHash<QString, HeaderPrinter> &parsedHeaders()
 {
-    static const QHash<QString, HeaderPrinter> printers{
-        {"via", [](osip_message_t *m) { return printList<osip_via_t>(&m->vias, osip_via_to_str); }},
-        {"from", [](osip_message_t *m) { return printOne<osip_from_t>(m->from, osip_from_to_str); }},
-        {"to", [](osip_message_t *m) { return printOne<osip_to_t>(m->to, osip_from_to_str); }},
-        {"call-id", [](osip_message_t *m) { return printOne<osip_call_id_t>(m->call_id, osip_call_id_to_str); }},
-        {"cseq", [](osip_message_t *m) { return printOne<osip_cseq_t>(m->cseq, osip_cseq_to_str); }},
-        {"contact", [](osip_message_t *m) { return printList<osip_contact_t>(&m->contacts, osip_from_to_str); }},
-        {"route", [](osip_message_t *m) { return printList<osip_route_t>(&m->routes, osip_from_to_str); }},
-        {"record-route",
-         [](osip_message_t *m) { return printList<osip_record_route_t>(&m->record_routes, osip_from_to_str); }},
-        {"content-type",
-         [](osip_message_t *m) { return printOne<osip_content_type_t>(m->content_type, osip_content_type_to_str); }},
-        {"content-length",
-         [](osip_message_t *m) {
-             return printOne<osip_content_length_t>(m->content_length, osip_content_length_to_str);
-         }},
-        {"mime-version",
-         [](osip_message_t *m) {
-             return printOne<osip_content_length_t>(m->mime_version, osip_content_length_to_str);
-         }},
-        {"www-authenticate",
-         [](osip_message_t *m) {
-             return printList<osip_www_authenticate_t>(&m->www_authenticates, osip_www_authenticate_to_str);
-         }},
-        {"proxy-authenticate",
-         [](osip_message_t *m) {
-             return printList<osip_www_authenticate_t>(&m->proxy_authenticates, osip_www_authenticate_to_str);
-         }},
-        {"authorization",
-         [](osip_message_t *m) {
-             return printList<osip_authorization_t>(&m->authorizations, osip_authorization_to_str);
-         }},
-        {"proxy-authorization",
-         [](osip_message_t *m) {
-             return printList<osip_authorization_t>(&m->proxy_authorizations, osip_authorization_to_str);
-         }},
-        {"accept", [](osip_message_t *m) { return printList<osip_content_type_t>(&m->accepts, osip_content_type_to_str); }},
-        {"accept-encoding",
-         [](osip_message_t *m) {
-             return printList<osip_accept_encoding_t>(&m->accept_encodings, osip_accept_encoding_to_str);
-         }},
-        {"accept-language",
-         [](osip_message_t *m) {
-             return printList<osip_accept_encoding_t>(&m->accept_languages, osip_accept_encoding_to_str);
-         }},
-        {"alert-info",
-         [](osip_message_t *m) { return printList<osip_call_info_t>(&m->alert_infos, osip_call_info_to_str); }},
-        {"error-info",
-         [](osip_message_t *m) { return printList<osip_call_info_t>(&m->error_infos, osip_call_info_to_str); }},
-        {"call-info",
-         [](osip_message_t *m) { return printList<osip_call_info_t>(&m->call_infos, osip_call_info_to_str); }},
-        {"allow",
-         [](osip_message_t *m) { return printList<osip_content_length_t>(&m->allows, osip_content_length_to_str); }},
-        {"content-encoding",
-         [](osip_message_t *m) {
-             return printList<osip_content_length_t>(&m->content_encodings, osip_content_length_to_str);
-         }},
-        {"authentication-info",
-         [](osip_message_t *m) {
-             return printList<osip_authentication_info_t>(&m->authentication_infos, osip_authentication_info_to_str);
-         }},
-        {"proxy-authentication-info",
-         [](osip_message_t *m) {
-             return printList<osip_authentication_info_t>(&m->proxy_authentication_infos,
-                                                          osip_authentication_info_to_str);
-         }},
+    static const QHash<QString, HeaderPrinter> printers {
+        { "via", [](osip_message_t *m) { return printList<osip_via_t>(&m->vias, osip_via_to_str); } },
+        { "from", [](osip_message_t *m) { return printOne<osip_from_t>(m->from, osip_from_to_str); } },
+        { "to", [](osip_message_t *m) { return printOne<osip_to_t>(m->to, osip_from_to_str); } },
+        { "call-id",
+            [](osip_message_t *m) { return printOne<osip_call_id_t>(m->call_id, osip_call_id_to_str); } },
+        { "cseq", [](osip_message_t *m) { return printOne<osip_cseq_t>(m->cseq, osip_cseq_to_str); } },
+        { "contact",
+            [](osip_message_t *m) { return printList<osip_contact_t>(&m->contacts, osip_from_to_str); } },
+        { "route", [](osip_message_t *m) { return printList<osip_route_t>(&m->routes, osip_from_to_str); } },
+        { "record-route",
+            [](osip_message_t *m) {
+                return printList<osip_record_route_t>(&m->record_routes, osip_from_to_str);
+            } },
+        { "content-type",
+            [](osip_message_t *m) {
+                return printOne<osip_content_type_t>(m->content_type, osip_content_type_to_str);
+            } },
+        { "content-length",
+            [](osip_message_t *m) {
+                return printOne<osip_content_length_t>(m->content_length, osip_content_length_to_str);
+            } },
+        { "mime-version",
+            [](osip_message_t *m) {
+                return printOne<osip_content_length_t>(m->mime_version, osip_content_length_to_str);
+            } },
+        { "www-authenticate",
+            [](osip_message_t *m) {
+                return printList<osip_www_authenticate_t>(
+                    &m->www_authenticates, osip_www_authenticate_to_str);
+            } },
+        { "proxy-authenticate",
+            [](osip_message_t *m) {
+                return printList<osip_www_authenticate_t>(
+                    &m->proxy_authenticates, osip_www_authenticate_to_str);
+            } },
+        { "authorization",
+            [](osip_message_t *m) {
+                return printList<osip_authorization_t>(&m->authorizations, osip_authorization_to_str);
+            } },
+        { "proxy-authorization",
+            [](osip_message_t *m) {
+                return printList<osip_authorization_t>(&m->proxy_authorizations, osip_authorization_to_str);
+            } },
+        { "accept",
+            [](osip_message_t *m) {
+                return printList<osip_content_type_t>(&m->accepts, osip_content_type_to_str);
+            } },
+        { "accept-encoding",
+            [](osip_message_t *m) {
+                return printList<osip_accept_encoding_t>(&m->accept_encodings, osip_accept_encoding_to_str);
+            } },
+        { "accept-language",
+            [](osip_message_t *m) {
+                return printList<osip_accept_encoding_t>(&m->accept_languages, osip_accept_encoding_to_str);
+            } },
+        { "alert-info",
+            [](osip_message_t *m) {
+                return printList<osip_call_info_t>(&m->alert_infos, osip_call_info_to_str);
+            } },
+        { "error-info",
+            [](osip_message_t *m) {
+                return printList<osip_call_info_t>(&m->error_infos, osip_call_info_to_str);
+            } },
+        { "call-info",
+            [](osip_message_t *m) {
+                return printList<osip_call_info_t>(&m->call_infos, osip_call_info_to_str);
+            } },
+        { "allow",
+            [](osip_message_t *m) {
+                return printList<osip_content_length_t>(&m->allows, osip_content_length_to_str);
+            } },
+        { "content-encoding",
+            [](osip_message_t *m) {
+                return printList<osip_content_length_t>(&m->content_encodings, osip_content_length_to_str);
+            } },
+        { "authentication-info",
+            [](osip_message_t *m) {
+                return printList<osip_authentication_info_t>(
+                    &m->authentication_infos, osip_authentication_info_to_str);
+            } },
+        { "proxy-authentication-info",
+            [](osip_message_t *m) {
+                return printList<osip_authentication_info_t>(
+                    &m->proxy_authentication_infos, osip_authentication_info_to_str);
+            } },
     };
     return printers;
 }
@@ -196,24 +229,24 @@ const QHash<QString, HeaderPrinter> &parsedHeaders()
 // Headers that osip itself relies on, so they must be added through its parser.
 bool mustBeParsed(const QString &canonical)
 {
-    static const QStringList names{"via",  "from",         "to",           "call-id",          "cseq",
-                                   "contact", "route",     "record-route", "content-type",     "content-length",
-                                   "mime-version", "www-authenticate", "proxy-authenticate", "authorization",
-                                   "proxy-authorization"};
+    static const QStringList names { "via", "from", "to", "call-id", "cseq", "contact", "route",
+        "record-route", "content-type", "content-length", "mime-version", "www-authenticate",
+        "proxy-authenticate", "authorization", "proxy-authorization" };
     return names.contains(canonical);
 }
 
-// How headers are usually spelled; osip prints every name it stores as text capitalised on its first letter only.
+// How headers are usually spelled; osip prints every name it stores as text capitalised on its first letter
+// only.
 const QHash<QString, QString> &standardSpellings()
 {
     static const QHash<QString, QString> spellings = [] {
         QHash<QString, QString> table;
-        for (const char *name :
-             {"Accept", "Alert-Info", "Allow", "Allow-Events", "Call-ID", "Call-Info", "Content-Disposition",
-              "Content-Encoding", "Content-Length", "Content-Type", "CSeq", "Date", "Error-Info", "Event", "Expires",
-              "Max-Forwards", "Min-Expires", "Min-SE", "Organization", "P-Asserted-Identity", "Priority", "Reason",
-              "Refer-To", "Referred-By", "Replaces", "Require", "Retry-After", "Server", "Session-Expires", "Subject",
-              "Subscription-State", "Supported", "Timestamp", "Unsupported", "User-Agent", "Warning"})
+        for (const char *name : { "Accept", "Alert-Info", "Allow", "Allow-Events", "Call-ID", "Call-Info",
+                 "Content-Disposition", "Content-Encoding", "Content-Length", "Content-Type", "CSeq", "Date",
+                 "Error-Info", "Event", "Expires", "Max-Forwards", "Min-Expires", "Min-SE", "Organization",
+                 "P-Asserted-Identity", "Priority", "Reason", "Refer-To", "Referred-By", "Replaces",
+                 "Require", "Retry-After", "Server", "Session-Expires", "Subject", "Subscription-State",
+                 "Supported", "Timestamp", "Unsupported", "User-Agent", "Warning" })
             table.insert(QString::fromLatin1(name).toLower(), QString::fromLatin1(name));
         return table;
     }();
@@ -223,8 +256,10 @@ const QHash<QString, QString> &standardSpellings()
 // The start line alone, strictly: single spaces, a token method, a status code of three digits.
 bool hasStrictStartLine(const QByteArray &data)
 {
-    static const QRegularExpression request(QStringLiteral("^[A-Za-z0-9\\-.!%*_+`'~]+ [^ \\t]+ SIP/[0-9]+\\.[0-9]+$"));
-    static const QRegularExpression response(QStringLiteral("^SIP/[0-9]+\\.[0-9]+ [1-6][0-9]{2}( [^\\r\\n]*)?$"));
+    static const QRegularExpression request(
+        QStringLiteral("^[A-Za-z0-9\\-.!%*_+`'~]+ [^ \\t]+ SIP/[0-9]+\\.[0-9]+$"));
+    static const QRegularExpression response(
+        QStringLiteral("^SIP/[0-9]+\\.[0-9]+ [1-6][0-9]{2}( [^\\r\\n]*)?$"));
     const qsizetype end = data.indexOf("\r\n");
     const QString line = QString::fromUtf8(data.left(end < 0 ? data.size() : end));
     return (line.startsWith(QLatin1String("SIP/")) ? response : request).match(line).hasMatch();
@@ -234,7 +269,8 @@ bool isContentLengthLine(const QByteArray &line)
 {
     const qsizetype colon = line.indexOf(':');
     const QByteArray name = line.left(colon).trimmed().toLower();
-    return colon > 0 && (name == "content-length" || name == "l") && !line.startsWith(' ') && !line.startsWith('\t');
+    return colon > 0 && (name == "content-length" || name == "l") && !line.startsWith(' ')
+        && !line.startsWith('\t');
 }
 
 // A head (ending in the empty line) without its Content-Length lines.
@@ -245,8 +281,8 @@ QByteArray withoutContentLength(const QByteArray &head)
     return lines.join('\n');
 }
 
-// The body as the one Content-Length gives it (the rest of the message when there is none: one WebSocket message
-// is one SIP message). None when the length is not one plain number that fits in what arrived.
+// The body as the one Content-Length gives it (the rest of the message when there is none: one WebSocket
+// message is one SIP message). None when the length is not one plain number that fits in what arrived.
 std::optional<QByteArray> framedBody(const QByteArray &data)
 {
     const qsizetype headEnd = data.indexOf("\r\n\r\n");
@@ -294,12 +330,9 @@ std::optional<UriParts> parseUri(const QString &uri)
     if (osip_uri_parse(parsed, uri.toUtf8().constData()) == OSIP_SUCCESS && parsed->scheme && parsed->host) {
         const QString scheme = fromOsip(parsed->scheme).toLower();
         if (scheme == QLatin1String("sip") || scheme == QLatin1String("sips")) {
-            result = UriParts{scheme,
-                              fromOsip(parsed->username),
-                              fromOsip(parsed->host),
-                              fromOsip(parsed->port),
-                              genericParams(&parsed->url_params),
-                              osip_list_size(&parsed->url_headers) > 0};
+            result = UriParts { scheme, fromOsip(parsed->username), fromOsip(parsed->host),
+                fromOsip(parsed->port), genericParams(&parsed->url_params),
+                osip_list_size(&parsed->url_headers) > 0 };
         }
     }
     osip_uri_free(parsed);
@@ -323,7 +356,7 @@ void NameAddr::setParam(const QString &name, const QString &value)
             return;
         }
     }
-    params.append({name, value});
+    params.append({ name, value });
 }
 
 QString NameAddr::toString() const
@@ -331,7 +364,8 @@ QString NameAddr::toString() const
     QString text;
     if (!displayName.isEmpty()) {
         QString escaped = displayName;
-        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('"'), QLatin1String("\\\""));
         text = QLatin1Char('"') + escaped + QLatin1String("\" ");
     }
     text += QLatin1Char('<') + uri + QLatin1Char('>');
@@ -359,10 +393,10 @@ std::optional<AuthChallenge> parseAuthChallenge(const QString &headerValue)
     osip_www_authenticate_init(&header);
     std::optional<AuthChallenge> result;
     if (osip_www_authenticate_parse(header, headerValue.toUtf8().constData()) == OSIP_SUCCESS) {
-        result = AuthChallenge{fromOsip(header->auth_type),  unquote(fromOsip(header->realm)),
-                               unquote(fromOsip(header->nonce)), unquote(fromOsip(header->opaque)),
-                               unquote(fromOsip(header->algorithm)), unquote(fromOsip(header->qop_options)),
-                               unquote(fromOsip(header->stale))};
+        result = AuthChallenge { fromOsip(header->auth_type), unquote(fromOsip(header->realm)),
+            unquote(fromOsip(header->nonce)), unquote(fromOsip(header->opaque)),
+            unquote(fromOsip(header->algorithm)), unquote(fromOsip(header->qop_options)),
+            unquote(fromOsip(header->stale)) };
     }
     osip_www_authenticate_free(header);
     return result;
@@ -370,13 +404,14 @@ std::optional<AuthChallenge> parseAuthChallenge(const QString &headerValue)
 
 std::optional<StatusLine> parseStatusLine(const QByteArray &sipfrag)
 {
-    static const QRegularExpression pattern(QStringLiteral("^SIP/2\\.0[ \\t]+([1-6][0-9]{2})[ \\t]*([^\\r\\n]*)"));
-    const auto firstLine = QString::fromUtf8(sipfrag.left(sipfrag.indexOf('\n') < 0 ? sipfrag.size()
-                                                                                    : sipfrag.indexOf('\n')));
+    static const QRegularExpression pattern(
+        QStringLiteral("^SIP/2\\.0[ \\t]+([1-6][0-9]{2})[ \\t]*([^\\r\\n]*)"));
+    const auto firstLine
+        = QString::fromUtf8(sipfrag.left(sipfrag.indexOf('\n') < 0 ? sipfrag.size() : sipfrag.indexOf('\n')));
     const auto match = pattern.match(firstLine.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
-    return StatusLine{match.captured(1).toInt(), firstLine.trimmed()};
+    return StatusLine { match.captured(1).toInt(), firstLine.trimmed() };
 }
 
 QString canonicalHeaderName(const QString &name)
@@ -403,7 +438,10 @@ void SipMessage::Deleter::operator()(osip_message *message) const
     osip_message_free(message);
 }
 
-SipMessage::SipMessage(osip_message *message) : m_message(message) { }
+SipMessage::SipMessage(osip_message *message)
+    : m_message(message)
+{
+}
 SipMessage::SipMessage(SipMessage &&) noexcept = default;
 SipMessage &SipMessage::operator=(SipMessage &&) noexcept = default;
 SipMessage::~SipMessage() = default;
@@ -446,7 +484,8 @@ std::optional<SipMessage> SipMessage::parse(const QByteArray &data)
     // Seeing no body, osip put in a length of 0; the body framed above is what the message carries.
     osip_content_length_free(message->content_length);
     message->content_length = nullptr;
-    if (osip_message_set_content_length(message, QByteArray::number(body->size()).constData()) != OSIP_SUCCESS)
+    if (osip_message_set_content_length(message, QByteArray::number(body->size()).constData())
+        != OSIP_SUCCESS)
         return std::nullopt;
     if (!body->isEmpty())
         osip_message_set_body(message, body->constData(), size_t(body->size()));
@@ -498,8 +537,8 @@ SipMessage SipMessage::response(const SipMessage &request, int statusCode, const
     return SipMessage(message);
 }
 
-std::optional<SipMessage> SipMessage::responseToUnparsed(const QByteArray &data, int statusCode,
-                                                        const QString &reasonPhrase)
+std::optional<SipMessage> SipMessage::responseToUnparsed(
+    const QByteArray &data, int statusCode, const QString &reasonPhrase)
 {
     ensureOsipReady();
     const qsizetype headEnd = data.indexOf("\r\n\r\n");
@@ -521,7 +560,7 @@ std::optional<SipMessage> SipMessage::responseToUnparsed(const QByteArray &data,
     osip_message_set_version(message, osip_strdup("SIP/2.0"));
     osip_message_set_status_code(message, statusCode);
     osip_message_set_reason_phrase(message, toOsip(reasonPhrase));
-    static const QStringList wanted{"via", "from", "to", "call-id", "cseq"};
+    static const QStringList wanted { "via", "from", "to", "call-id", "cseq" };
     QStringList taken;
     for (const QByteArray &line : std::as_const(headers)) {
         const qsizetype colon = line.indexOf(':');
@@ -531,7 +570,8 @@ std::optional<SipMessage> SipMessage::responseToUnparsed(const QByteArray &data,
             || headerSafe(QString::fromUtf8(value)) != QString::fromUtf8(value))
             continue;
         const QByteArray hname = name.toLatin1();
-        if (osip_message_set_multiple_header(message, const_cast<char *>(hname.constData()), value.data()) == OSIP_SUCCESS)
+        if (osip_message_set_multiple_header(message, const_cast<char *>(hname.constData()), value.data())
+            == OSIP_SUCCESS)
             taken.append(name);
     }
     if (!taken.contains(QLatin1String("via")) || !message->cseq)
@@ -563,7 +603,8 @@ QByteArray SipMessage::toBytes() const
             lines[i] = spelled.toLatin1() + lines[i].mid(colon);
         // osip wraps a multipart body in boundaries of its own: the body goes out as it is kept.
         if (isContentLengthLine(lines[i]))
-            lines[i] = "Content-Length: " + QByteArray::number(m_body.size()) + (lines[i].endsWith('\r') ? "\r" : "");
+            lines[i] = "Content-Length: " + QByteArray::number(m_body.size())
+                + (lines[i].endsWith('\r') ? "\r" : "");
     }
     return lines.join('\n') + "\r\n\r\n" + m_body;
 }
@@ -730,7 +771,8 @@ QString SipMessage::topViaBranch() const
 {
     osip_via_t *via = topVia(m_message.get());
     osip_generic_param_t *branch = nullptr;
-    if (!via || osip_via_param_get_byname(via, const_cast<char *>("branch"), &branch) != OSIP_SUCCESS || !branch)
+    if (!via || osip_via_param_get_byname(via, const_cast<char *>("branch"), &branch) != OSIP_SUCCESS
+        || !branch)
         return {};
     return fromOsip(branch->gvalue);
 }
@@ -753,10 +795,10 @@ QList<NameAddr> SipMessage::nameAddrs(const QString &name) const
 {
     osip_message_t *m = m_message.get();
     const QString canonical = canonicalHeaderName(name);
-    osip_list_t *list = canonical == QLatin1String("contact")  ? &m->contacts
-        : canonical == QLatin1String("route")                  ? &m->routes
-        : canonical == QLatin1String("record-route")           ? &m->record_routes
-                                                               : nullptr;
+    osip_list_t *list = canonical == QLatin1String("contact") ? &m->contacts
+        : canonical == QLatin1String("route")                 ? &m->routes
+        : canonical == QLatin1String("record-route")          ? &m->record_routes
+                                                              : nullptr;
     QList<NameAddr> result;
     if (!list) {
         for (const QString &value : headerValues(name)) {

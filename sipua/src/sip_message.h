@@ -73,10 +73,10 @@ public:
     static std::optional<SipMessage> request(const QString &method, const QString &requestUri);
     // Via, From, To, Call-ID and CSeq copied from the request.
     static SipMessage response(const SipMessage &request, int statusCode, const QString &reasonPhrase);
-    // A response to a request that does not parse as a whole, built from those of its Via, From, To, Call-ID and
-    // CSeq headers that parse one by one (the first of each but Via). None without a Via and a CSeq.
-    static std::optional<SipMessage> responseToUnparsed(const QByteArray &data, int statusCode,
-                                                        const QString &reasonPhrase);
+    // A response to a request that does not parse as a whole, built from those of its Via, From, To, Call-ID
+    // and CSeq headers that parse one by one (the first of each but Via). None without a Via and a CSeq.
+    static std::optional<SipMessage> responseToUnparsed(
+        const QByteArray &data, int statusCode, const QString &reasonPhrase);
 
     QByteArray toBytes() const;
 

@@ -9,8 +9,11 @@
 namespace olvex::sipua {
 
 ClientTransaction::ClientTransaction(TransactionLayer *layer, SipMessage request, ResponseHandler handler)
-    : QObject(layer), m_layer(layer), m_request(std::move(request)), m_handler(std::move(handler)),
-      m_invite(m_request.method() == QLatin1String("INVITE"))
+    : QObject(layer)
+    , m_layer(layer)
+    , m_request(std::move(request))
+    , m_handler(std::move(handler))
+    , m_invite(m_request.method() == QLatin1String("INVITE"))
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ClientTransaction::timeOut);
@@ -95,8 +98,10 @@ void ClientTransaction::sendAck(const SipMessage &response)
 }
 
 ServerTransaction::ServerTransaction(TransactionLayer *layer, SipMessage request)
-    : QObject(layer), m_layer(layer), m_request(std::move(request)),
-      m_invite(m_request.method() == QLatin1String("INVITE"))
+    : QObject(layer)
+    , m_layer(layer)
+    , m_request(std::move(request))
+    , m_invite(m_request.method() == QLatin1String("INVITE"))
 {
     if (m_request.toTag().isEmpty())
         m_toTag = randomToken(10);
@@ -106,8 +111,8 @@ ServerTransaction::ServerTransaction(TransactionLayer *layer, SipMessage request
 
 SipMessage ServerTransaction::makeResponse(int statusCode, const QString &phrase) const
 {
-    SipMessage response = SipMessage::response(
-        m_request, statusCode, phrase.isEmpty() ? reasonPhrase(statusCode).value_or(QStringLiteral("Unknown")) : phrase);
+    SipMessage response = SipMessage::response(m_request, statusCode,
+        phrase.isEmpty() ? reasonPhrase(statusCode).value_or(QStringLiteral("Unknown")) : phrase);
     // A UAS tags every response but 100 to a request outside a dialog.
     if (statusCode > 100 && !m_toTag.isEmpty())
         response.setToTag(m_toTag);
@@ -161,7 +166,9 @@ void ServerTransaction::terminate()
 }
 
 TransactionLayer::TransactionLayer(Sender sender, std::chrono::milliseconds t1, QObject *parent)
-    : QObject(parent), m_sender(std::move(sender)), m_t1(t1)
+    : QObject(parent)
+    , m_sender(std::move(sender))
+    , m_t1(t1)
 {
 }
 

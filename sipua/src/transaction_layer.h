@@ -14,8 +14,8 @@ namespace olvex::sipua {
 
 class TransactionLayer;
 
-// A request we sent, with its responses. Reliable transport only: nothing is retransmitted, the request times out
-// after 64*T1 (an INVITE only until its first response) with a locally made 408.
+// A request we sent, with its responses. Reliable transport only: nothing is retransmitted, the request times
+// out after 64*T1 (an INVITE only until its first response) with a locally made 408.
 class ClientTransaction : public QObject {
     Q_OBJECT
 public:

@@ -15,7 +15,8 @@ namespace olvex::sipua {
 
 namespace {
 
-// RFC 3261 section 8.2.2.1: a Request-URI of a scheme we cannot serve is answered 416, whether osip reads it or not.
+// RFC 3261 section 8.2.2.1: a Request-URI of a scheme we cannot serve is answered 416, whether osip reads it
+// or not.
 bool hasUnsupportedScheme(const QString &requestUri)
 {
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
@@ -30,7 +31,8 @@ bool hasUnsupportedScheme(const QString &requestUri)
 QString requestUriOf(const QByteArray &data)
 {
     const qsizetype end = data.indexOf("\r\n");
-    const QStringList parts = QString::fromUtf8(data.left(end < 0 ? data.size() : end)).split(QLatin1Char(' '));
+    const QStringList parts
+        = QString::fromUtf8(data.left(end < 0 ? data.size() : end)).split(QLatin1Char(' '));
     return parts.size() == 3 ? parts[1] : QString();
 }
 
@@ -38,14 +40,14 @@ QString requestUriOf(const QByteArray &data)
 
 bool UaCore::isReservedHeader(const QString &name)
 {
-    static const QStringList reserved{"via",     "from",  "to",           "call-id",        "cseq",
-                                      "contact", "route", "record-route", "content-length", "max-forwards",
-                                      "authorization", "proxy-authorization"};
+    static const QStringList reserved { "via", "from", "to", "call-id", "cseq", "contact", "route",
+        "record-route", "content-length", "max-forwards", "authorization", "proxy-authorization" };
     return reserved.contains(canonicalHeaderName(name));
 }
 
 UaCore::UaCore(std::shared_ptr<MediaSessionFactory> media)
-    : m_media(std::move(media)), m_registration(std::make_unique<Registration>(this))
+    : m_media(std::move(media))
+    , m_registration(std::make_unique<Registration>(this))
 {
     connect(&m_transport, &WsTransport::stateChanged, this, &UaCore::onTransportState);
     connect(&m_transport, &WsTransport::messageReceived, this, &UaCore::onMessage);
@@ -70,8 +72,7 @@ void UaCore::removeListener(UaListener *listener)
     m_listeners.removeAll(listener);
 }
 
-template <class F>
-void UaCore::forEachListener(F &&deliver)
+template <class F> void UaCore::forEachListener(F &&deliver)
 {
     const QList<UaListener *> listeners = m_listeners;
     for (UaListener *listener : listeners) {
@@ -112,7 +113,7 @@ void UaCore::start(const UaSettings &settings)
     });
     qCDebug(lcSip) << "Connecting to" << m_settings.webSocketUrl.toString(QUrl::RemoveUserInfo);
     m_transport.open(m_settings.webSocketUrl, m_settings.origin, m_settings.connectTimeout,
-                     {m_settings.keepAliveInterval, m_settings.keepAliveTimeout});
+        { m_settings.keepAliveInterval, m_settings.keepAliveTimeout });
 }
 
 void UaCore::registerAgain()
@@ -176,7 +177,8 @@ Call *UaCore::placeCall(const SipAddress &target, const CallOptions &options)
     return startCall(target.toUri(), target.user, options.extraHeaders);
 }
 
-SipCall *UaCore::startCall(const QString &targetUri, const QString &remoteUser, const QStringList &extraHeaders)
+SipCall *UaCore::startCall(
+    const QString &targetUri, const QString &remoteUser, const QStringList &extraHeaders)
 {
     if (!m_media)
         throw SipError(QStringLiteral("No media for calls"));
@@ -195,12 +197,13 @@ SipCall *UaCore::startCall(const QString &targetUri, const QString &remoteUser, 
 
 QString UaCore::contactUri() const
 {
-    return QStringLiteral("sip:") + m_contactUser + QLatin1Char('@') + m_viaHost + QStringLiteral(";transport=ws");
+    return QStringLiteral("sip:") + m_contactUser + QLatin1Char('@') + m_viaHost
+        + QStringLiteral(";transport=ws");
 }
 
 NameAddr UaCore::localIdentity() const
 {
-    return NameAddr{m_settings.displayName, m_settings.address.toUri(), {}};
+    return NameAddr { m_settings.displayName, m_settings.address.toUri(), {} };
 }
 
 QString UaCore::allowedMethods()
@@ -221,8 +224,9 @@ QString UaCore::newCallId()
 void UaCore::addCommonHeaders(SipMessage &request) const
 {
     const QString transport = m_transport.isSecure() ? QStringLiteral("WSS") : QStringLiteral("WS");
-    request.addHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/") + transport + QLatin1Char(' ') + m_viaHost
-                                                 + QStringLiteral(";branch=z9hG4bK") + randomToken(16));
+    request.addHeader(QStringLiteral("Via"),
+        QStringLiteral("SIP/2.0/") + transport + QLatin1Char(' ') + m_viaHost
+            + QStringLiteral(";branch=z9hG4bK") + randomToken(16));
     request.addHeader(QStringLiteral("Max-Forwards"), QStringLiteral("70"));
     if (!m_settings.userAgent.isEmpty())
         request.addHeader(QStringLiteral("User-Agent"), m_settings.userAgent);
@@ -245,7 +249,8 @@ ClientTransaction *UaCore::sendAuthenticated(SipMessage request, RequestHooks ho
         const int code = response.statusCode();
         if ((code == 401 || code == 407) && original->method() != QLatin1String("CANCEL")) {
             const auto challenge = DigestChallenge::fromResponse(response);
-            const QString key = (code == 407 ? QStringLiteral("proxy ") : QString()) + (challenge ? challenge->realm : QString());
+            const QString key = (code == 407 ? QStringLiteral("proxy ") : QString())
+                + (challenge ? challenge->realm : QString());
             const UaSettings &settings = self->m_settings;
             if (challenge && !settings.password.isEmpty() && (!answered.contains(key) || challenge->stale)
                 && answered.size() < 4) {
@@ -260,9 +265,10 @@ ClientTransaction *UaCore::sendAuthenticated(SipMessage request, RequestHooks ho
                 retry.removeHeader(header);
                 const QString user = settings.authorizationUser.isEmpty() ? settings.address.user
                                                                           : settings.authorizationUser;
-                retry.addHeader(header, authorizationValue(*challenge, user, settings.password, original->method(),
-                                                           original->requestUri(), randomToken(16)));
-                self->sendAuthenticated(std::move(retry), hooks, answered + QStringList{key});
+                retry.addHeader(header,
+                    authorizationValue(*challenge, user, settings.password, original->method(),
+                        original->requestUri(), randomToken(16)));
+                self->sendAuthenticated(std::move(retry), hooks, answered + QStringList { key });
                 return;
             }
         }
@@ -282,7 +288,7 @@ bool UaCore::transmit(const SipMessage &message)
 
 MediaSessionConfig UaCore::mediaConfig() const
 {
-    return MediaSessionConfig{m_settings.iceServers, m_settings.iceGatheringTimeout};
+    return MediaSessionConfig { m_settings.iceServers, m_settings.iceGatheringTimeout };
 }
 
 void UaCore::reportRegistration(RegistrationState state, const QString &cause)
@@ -323,7 +329,8 @@ void UaCore::onTransportState(TransportState state)
 {
     qCDebug(lcSip) << "Transport state" << int(state);
     if (state == TransportState::Connected) {
-        forEachListener([](UaListener *listener) { listener->transportStateChanged(TransportState::Connected); });
+        forEachListener(
+            [](UaListener *listener) { listener->transportStateChanged(TransportState::Connected); });
         if (m_settings.registerOnStart && !m_stopping && m_transport.state() == TransportState::Connected)
             m_registration->start();
         return;
@@ -341,7 +348,7 @@ void UaCore::onTransportState(TransportState state)
                 call->transportLost();
         }
         m_refreshCalls = std::any_of(m_calls.cbegin(), m_calls.cend(),
-                                     [](const QPointer<SipCall> &call) { return call && call->awaitsRefresh(); });
+            [](const QPointer<SipCall> &call) { return call && call->awaitsRefresh(); });
         m_registration->reset();
         m_stopping = false;
     }
@@ -464,7 +471,7 @@ void UaCore::onOutOfDialogRequest(ServerTransaction *transaction)
         }
         // Refused before it rings: nothing of it reaches the listeners or the calls already up.
         const auto live = std::count_if(m_calls.cbegin(), m_calls.cend(),
-                                        [](const QPointer<SipCall> &call) { return call && !call->isOver(); });
+            [](const QPointer<SipCall> &call) { return call && !call->isOver(); });
         if (live >= m_settings.maxCalls) {
             transaction->respond(486);
             return;
@@ -482,14 +489,15 @@ void UaCore::onOutOfDialogRequest(ServerTransaction *transaction)
     }
     if (method == QLatin1String("MESSAGE")) {
         transaction->respond(200);
-        const NameAddr from = request.from().value_or(NameAddr{});
+        const NameAddr from = request.from().value_or(NameAddr {});
         const auto uri = parseUri(from.uri);
-        reportMessage(IncomingMessage{uri ? uri->user : QString(), from.displayName, from.uri, request.contentType(),
-                                      request.body(), nullptr});
+        reportMessage(IncomingMessage { uri ? uri->user : QString(), from.displayName, from.uri,
+            request.contentType(), request.body(), nullptr });
         return;
     }
     if (method == QLatin1String("BYE") || method == QLatin1String("INFO") || method == QLatin1String("NOTIFY")
-        || method == QLatin1String("REFER") || method == QLatin1String("UPDATE") || method == QLatin1String("PRACK")) {
+        || method == QLatin1String("REFER") || method == QLatin1String("UPDATE")
+        || method == QLatin1String("PRACK")) {
         transaction->respond(481);
         return;
     }

@@ -19,7 +19,7 @@ class SipCall;
 
 struct RequestHooks {
     std::function<void(ClientTransaction *)> sent = {}; // the first transmission and each authenticated retry
-    std::function<quint32()> nextCseq = {};             // the CSeq of an authenticated retry
+    std::function<quint32()> nextCseq = {}; // the CSeq of an authenticated retry
     ClientTransaction::ResponseHandler onResponse = {}; // every response but the challenges answered here
 };
 
@@ -72,8 +72,7 @@ public:
     void releaseCall(SipCall *call);
 
 private:
-    template <class F>
-    void forEachListener(F &&deliver);
+    template <class F> void forEachListener(F &&deliver);
     ClientTransaction *sendAuthenticated(SipMessage request, RequestHooks hooks, QStringList answered);
     void onTransportState(TransportState state);
     void onMessage(const QByteArray &data);

@@ -5,7 +5,8 @@
 namespace olvex::sipua {
 
 UserAgent::UserAgent(std::shared_ptr<MediaSessionFactory> media, QObject *parent)
-    : QObject(parent), d(std::make_unique<UaCore>(std::move(media)))
+    : QObject(parent)
+    , d(std::make_unique<UaCore>(std::move(media)))
 {
 }
 

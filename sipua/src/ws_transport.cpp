@@ -11,7 +11,8 @@ namespace olvex::sipua {
 
 using namespace std::chrono_literals;
 
-WsTransport::WsTransport(QObject *parent) : QObject(parent)
+WsTransport::WsTransport(QObject *parent)
+    : QObject(parent)
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] { lose("WebSocket did not open or close in time"); });
@@ -29,7 +30,8 @@ std::optional<QString> WsTransport::refusal(const QUrl &url)
     if (scheme != QLatin1String("ws"))
         return QStringLiteral("The SIP server address must be a wss:// URL");
     const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost") || host == QLatin1String("localhost.") || QHostAddress(host).isLoopback())
+    if (host == QLatin1String("localhost") || host == QLatin1String("localhost.")
+        || QHostAddress(host).isLoopback())
         return std::nullopt;
     return QStringLiteral("The SIP server must be reached over an encrypted connection (wss://)");
 }
@@ -54,7 +56,8 @@ WsTransport::~WsTransport()
     abort();
 }
 
-void WsTransport::open(const QUrl &url, const QString &origin, std::chrono::milliseconds timeout, KeepAlive keepAlive)
+void WsTransport::open(
+    const QUrl &url, const QString &origin, std::chrono::milliseconds timeout, KeepAlive keepAlive)
 {
     abort();
     m_keepAliveSettings = keepAlive;
@@ -70,7 +73,7 @@ void WsTransport::open(const QUrl &url, const QString &origin, std::chrono::mill
             onDisconnected();
     });
     connect(m_socket, &QWebSocket::textMessageReceived, this,
-            [this](const QString &text) { Q_EMIT messageReceived(text.toUtf8()); });
+        [this](const QString &text) { Q_EMIT messageReceived(text.toUtf8()); });
     connect(m_socket, &QWebSocket::binaryMessageReceived, this, &WsTransport::messageReceived);
     connect(m_socket, &QWebSocket::pong, this, [this] {
         if (!m_pongDeadline.isActive())
@@ -84,17 +87,18 @@ void WsTransport::open(const QUrl &url, const QString &origin, std::chrono::mill
             qCWarning(lcSip) << "TLS error on the SIP WebSocket:" << error.errorString();
         m_certificateErrors = errors;
     });
-    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError error) {
-        if (!m_socket)
-            return;
-        qCDebug(lcSip) << "WebSocket error:" << m_socket->errorString();
-        // A TLS close_notify is reported only as this error, while TCP may stay open until the next
-        // keep-alive: the server is gone either way.
-        if (error == QAbstractSocket::RemoteHostClosedError)
-            onDisconnected();
-    });
+    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this](QAbstractSocket::SocketError error) {
+            if (!m_socket)
+                return;
+            qCDebug(lcSip) << "WebSocket error:" << m_socket->errorString();
+            // A TLS close_notify is reported only as this error, while TCP may stay open until the next
+            // keep-alive: the server is gone either way.
+            if (error == QAbstractSocket::RemoteHostClosedError)
+                onDisconnected();
+        });
     QWebSocketHandshakeOptions options;
-    options.setSubprotocols({QStringLiteral("sip")});
+    options.setSubprotocols({ QStringLiteral("sip") });
     setState(TransportState::Connecting);
     m_deadline.start(timeout);
     m_socket->open(QNetworkRequest(url), options);

@@ -56,11 +56,11 @@ private:
 
     QWebSocket *m_socket = nullptr;
     QTimer m_deadline; // opening, then closing
-    // While connected: the next ping, then the wait for its pong. A silently dead path (sleep, network change,
-    // NAT) would otherwise look connected until the next registration refresh.
+    // While connected: the next ping, then the wait for its pong. A silently dead path (sleep, network
+    // change, NAT) would otherwise look connected until the next registration refresh.
     QTimer m_keepAlive;
     QTimer m_pongDeadline;
-    KeepAlive m_keepAliveSettings{};
+    KeepAlive m_keepAliveSettings {};
     QList<QSslError> m_certificateErrors;
 
     TransportState m_state = TransportState::None;

@@ -11,7 +11,10 @@ namespace {
 QHash<QString, QString> s_values;
 bool s_loaded = false;
 
-bool isQuote(QChar c) { return c == u'"' || c == u'\''; }
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
 
 QString stripComment(const QString &line)
 {
@@ -66,7 +69,8 @@ QString parseValue(const QString &raw, const QHash<QString, QString> &earlier)
             QString inner = value.mid(1, end - 1);
             if (value.front() == u'\'')
                 return inner.replace(QStringLiteral("\\'"), QStringLiteral("'"));
-            inner.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+            inner.replace(QStringLiteral("\\\""), QStringLiteral("\""))
+                .replace(QStringLiteral("\\n"), QStringLiteral("\n"));
             return expand(inner, earlier);
         }
     }
@@ -114,7 +118,10 @@ void EnvConfig::load(const QString &path)
     s_loaded = true;
 }
 
-bool EnvConfig::isLoaded() { return s_loaded; }
+bool EnvConfig::isLoaded()
+{
+    return s_loaded;
+}
 
 void EnvConfig::requireLoaded()
 {

@@ -12,11 +12,12 @@ AppException::AppException(QString message, std::optional<QString> code, std::ex
 
 QString AppException::toString() const
 {
-    return QStringLiteral("AppException(") + m_code.value_or(QStringLiteral("null")) + QStringLiteral("): ") + m_message;
+    return QStringLiteral("AppException(") + m_code.value_or(QStringLiteral("null")) + QStringLiteral("): ")
+        + m_message;
 }
 
-NetworkException::NetworkException(QString message, std::optional<QString> code, std::optional<int> statusCode,
-    std::exception_ptr wrappedError)
+NetworkException::NetworkException(QString message, std::optional<QString> code,
+    std::optional<int> statusCode, std::exception_ptr wrappedError)
     : AppException(std::move(message), std::move(code), std::move(wrappedError))
     , m_statusCode(statusCode)
 {
@@ -24,12 +25,14 @@ NetworkException::NetworkException(QString message, std::optional<QString> code,
 
 NetworkException NetworkException::serverError(std::optional<QString> text)
 {
-    return NetworkException(text.value_or(QStringLiteral("Server error occurred")), QStringLiteral("SERVER_ERROR"), 500);
+    return NetworkException(
+        text.value_or(QStringLiteral("Server error occurred")), QStringLiteral("SERVER_ERROR"), 500);
 }
 
 NetworkException NetworkException::notFound(std::optional<QString> text)
 {
-    return NetworkException(text ? *text + QStringLiteral(" not found") : QStringLiteral("Resource not found"),
+    return NetworkException(
+        text ? *text + QStringLiteral(" not found") : QStringLiteral("Resource not found"),
         QStringLiteral("NOT_FOUND"), 404);
 }
 

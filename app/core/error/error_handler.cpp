@@ -18,8 +18,14 @@ NetworkException fixed(const char *message, const char *code, std::optional<int>
     return NetworkException(QString::fromLatin1(message), QString::fromLatin1(code), status);
 }
 
-NetworkException timeout() { return fixed("Request timed out", "TIMEOUT"); }
-NetworkException noConnection() { return fixed("No internet connection", "NO_CONNECTION"); }
+NetworkException timeout()
+{
+    return fixed("Request timed out", "TIMEOUT");
+}
+NetworkException noConnection()
+{
+    return fixed("No internet connection", "NO_CONNECTION");
+}
 
 // Exact type, not a subclass.
 bool isSocketFailure(std::exception_ptr failure)
@@ -35,7 +41,8 @@ bool isSocketFailure(std::exception_ptr failure)
     }
 }
 
-// "message", else "error", of a body the server declared as a JSON object. A member that is not text counts as absent.
+// "message", else "error", of a body the server declared as a JSON object. A member that is not text counts
+// as absent.
 std::optional<QString> serverText(const ApiResponse &response)
 {
     if (!response.data.isObject())
@@ -62,15 +69,18 @@ NetworkException ErrorHandler::handle(std::exception_ptr failure)
     } catch (const SocketFailure &e) {
         if (typeid(e) == typeid(SocketFailure))
             return noConnection();
-        return NetworkException(QString::fromUtf8(e.what()), QStringLiteral("UNKNOWN"), std::nullopt, failure);
+        return NetworkException(
+            QString::fromUtf8(e.what()), QStringLiteral("UNKNOWN"), std::nullopt, failure);
     } catch (const TimeoutFailure &) {
         return timeout();
     } catch (const AppException &e) {
         return NetworkException(e.toString(), QStringLiteral("UNKNOWN"), std::nullopt, failure);
     } catch (const std::exception &e) {
-        return NetworkException(QString::fromUtf8(e.what()), QStringLiteral("UNKNOWN"), std::nullopt, failure);
+        return NetworkException(
+            QString::fromUtf8(e.what()), QStringLiteral("UNKNOWN"), std::nullopt, failure);
     } catch (...) {
-        return NetworkException(QStringLiteral("Unknown network error"), QStringLiteral("UNKNOWN"), std::nullopt, failure);
+        return NetworkException(
+            QStringLiteral("Unknown network error"), QStringLiteral("UNKNOWN"), std::nullopt, failure);
     }
 }
 
@@ -82,8 +92,8 @@ NetworkException ErrorHandler::handleHttpError(const HttpFailure &failure, std::
     case HttpFailure::Kind::receiveTimeout:
         return timeout();
     case HttpFailure::Kind::badCertificate:
-        return NetworkException(
-            certificateFailureText(failure.certificateErrors()).value_or(QStringLiteral("Invalid SSL certificate")),
+        return NetworkException(certificateFailureText(failure.certificateErrors())
+                                    .value_or(QStringLiteral("Invalid SSL certificate")),
             QStringLiteral("BAD_CERTIFICATE"));
     case HttpFailure::Kind::cancel:
         return fixed("Request cancelled", "CANCELLED");
@@ -92,7 +102,8 @@ NetworkException ErrorHandler::handleHttpError(const HttpFailure &failure, std::
     case HttpFailure::Kind::unknown:
         if (isSocketFailure(failure.error()))
             return noConnection();
-        return NetworkException(failure.message().isEmpty() ? QStringLiteral("Unknown network error") : failure.message(),
+        return NetworkException(
+            failure.message().isEmpty() ? QStringLiteral("Unknown network error") : failure.message(),
             QStringLiteral("UNKNOWN"), std::nullopt, original);
     case HttpFailure::Kind::badResponse:
         break;

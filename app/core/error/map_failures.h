@@ -11,8 +11,7 @@ namespace olvex {
 
 // Awaits a call of an API and raises any failure as ErrorHandler's NetworkException.
 //   QCoro::Task<Contact> Repo::getContact(qint64 id) { return mapFailures(m_api->getContact(id)); }
-template <class T>
-QCoro::Task<T> mapFailures(QCoro::Task<T> call)
+template <class T> QCoro::Task<T> mapFailures(QCoro::Task<T> call)
 {
     std::exception_ptr failure;
     try {

@@ -50,7 +50,10 @@ qint64 truncated(const QString &key, const QJsonValue &v)
 
 } // namespace
 
-void fail(const QString &message) { throw JsonError(message.toStdString()); }
+void fail(const QString &message)
+{
+    throw JsonError(message.toStdString());
+}
 
 QJsonObject asObject(const QJsonValue &value, const QString &what)
 {
@@ -81,7 +84,10 @@ std::optional<QString> optionalString(const QJsonObject &o, const QString &key)
     return requireString(o, key);
 }
 
-qint64 requireInt(const QJsonObject &o, const QString &key) { return truncated(key, required(o, key)); }
+qint64 requireInt(const QJsonObject &o, const QString &key)
+{
+    return truncated(key, required(o, key));
+}
 
 std::optional<qint64> optionalInt(const QJsonObject &o, const QString &key)
 {
@@ -143,7 +149,10 @@ std::optional<QDateTime> optionalDate(const QJsonObject &o, const QString &key)
     return requireDate(o, key);
 }
 
-QJsonObject requireObject(const QJsonObject &o, const QString &key) { return asObject(required(o, key), key); }
+QJsonObject requireObject(const QJsonObject &o, const QString &key)
+{
+    return asObject(required(o, key), key);
+}
 
 std::optional<QJsonObject> optionalObject(const QJsonObject &o, const QString &key)
 {
@@ -152,8 +161,14 @@ std::optional<QJsonObject> optionalObject(const QJsonObject &o, const QString &k
     return requireObject(o, key);
 }
 
-QString dateText(const QDateTime &dt) { return dt.toString(Qt::ISODateWithMs); }
+QString dateText(const QDateTime &dt)
+{
+    return dt.toString(Qt::ISODateWithMs);
+}
 
-QJsonValue toJson(const std::optional<QDateTime> &v) { return v ? QJsonValue(dateText(*v)) : QJsonValue(); }
+QJsonValue toJson(const std::optional<QDateTime> &v)
+{
+    return v ? QJsonValue(dateText(*v)) : QJsonValue();
+}
 
 } // namespace olvex::json

@@ -55,8 +55,7 @@ QJsonObject requireObject(const QJsonObject &o, const QString &key);
 std::optional<QJsonObject> optionalObject(const QJsonObject &o, const QString &key);
 
 // Reads every element with `read`; one bad element fails the whole list.
-template <class Read>
-auto readList(const QJsonArray &array, Read read) -> QList<decltype(read(QJsonValue()))>
+template <class Read> auto readList(const QJsonArray &array, Read read) -> QList<decltype(read(QJsonValue()))>
 {
     QList<decltype(read(QJsonValue()))> out;
     out.reserve(array.size());
@@ -65,15 +64,13 @@ auto readList(const QJsonArray &array, Read read) -> QList<decltype(read(QJsonVa
     return out;
 }
 
-template <class Read>
-auto requireList(const QJsonObject &o, const QString &key, Read read)
+template <class Read> auto requireList(const QJsonObject &o, const QString &key, Read read)
 {
     return readList(asArray(o.value(key), key), read);
 }
 
 // Absent or null gives an empty list.
-template <class Read>
-auto optionalList(const QJsonObject &o, const QString &key, Read read)
+template <class Read> auto optionalList(const QJsonObject &o, const QString &key, Read read)
 {
     if (isAbsent(o, key))
         return decltype(readList(QJsonArray(), read))();
@@ -81,9 +78,18 @@ auto optionalList(const QJsonObject &o, const QString &key, Read read)
 }
 
 // Writers for the optional fields of a record.
-inline QJsonValue toJson(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(); }
-inline QJsonValue toJson(const std::optional<qint64> &v) { return v ? QJsonValue(*v) : QJsonValue(); }
-inline QJsonValue toJson(const std::optional<bool> &v) { return v ? QJsonValue(*v) : QJsonValue(); }
+inline QJsonValue toJson(const std::optional<QString> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue();
+}
+inline QJsonValue toJson(const std::optional<qint64> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue();
+}
+inline QJsonValue toJson(const std::optional<bool> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue();
+}
 QJsonValue toJson(const std::optional<QDateTime> &v);
 QString dateText(const QDateTime &dt);
 

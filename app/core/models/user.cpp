@@ -6,19 +6,35 @@
 #include <QJsonValue>
 #include <QStringList>
 
-
 namespace olvex {
 
 namespace {
 
-QString text(const QString &v) { return v; }
-QString text(qint64 v) { return QString::number(v); }
-QString text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-QString text(const QDateTime &v) { return json::dateText(v); }
-QString text(const Tenant &v) { return v.toString(); }
-QString text(const ExtensionInfo &v) { return v.toString(); }
-template <class T>
-QString text(const std::optional<T> &v)
+QString text(const QString &v)
+{
+    return v;
+}
+QString text(qint64 v)
+{
+    return QString::number(v);
+}
+QString text(bool v)
+{
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString text(const QDateTime &v)
+{
+    return json::dateText(v);
+}
+QString text(const Tenant &v)
+{
+    return v.toString();
+}
+QString text(const ExtensionInfo &v)
+{
+    return v.toString();
+}
+template <class T> QString text(const std::optional<T> &v)
 {
     return v ? text(*v) : QStringLiteral("null");
 }
@@ -30,8 +46,7 @@ public:
         : m_type(QString::fromLatin1(type))
     {
     }
-    template <class T>
-    TextForm &add(const char *name, const T &value)
+    template <class T> TextForm &add(const char *name, const T &value)
     {
         m_fields << QString::fromLatin1(name) + QStringLiteral(": ") + text(value);
         return *this;
@@ -43,15 +58,13 @@ private:
     QStringList m_fields;
 };
 
-template <class T>
-size_t hashOf(const std::optional<T> &v, size_t seed)
+template <class T> size_t hashOf(const std::optional<T> &v, size_t seed)
 {
     using ::qHash;
     return v ? qHash(*v, seed) : qHash(-1, seed);
 }
 
-template <class T>
-std::optional<T> optionalRecord(const QJsonObject &o, const QString &key)
+template <class T> std::optional<T> optionalRecord(const QJsonObject &o, const QString &key)
 {
     const std::optional<QJsonObject> object = json::optionalObject(o, key);
     return object ? std::optional<T>(T::fromJson(*object)) : std::nullopt;
@@ -70,8 +83,9 @@ Tenant Tenant::fromJson(const QJsonObject &json)
 
 QJsonObject Tenant::toJson() const
 {
-    return QJsonObject { { "id", id }, { "name", name }, { "slug", json::toJson(slug) }, { "domain", json::toJson(domain) },
-        { "status", json::toJson(status) }, { "created_at", json::toJson(createdAt) }, { "updated_at", json::toJson(updatedAt) } };
+    return QJsonObject { { "id", id }, { "name", name }, { "slug", json::toJson(slug) },
+        { "domain", json::toJson(domain) }, { "status", json::toJson(status) },
+        { "created_at", json::toJson(createdAt) }, { "updated_at", json::toJson(updatedAt) } };
 }
 
 QString Tenant::toString() const
@@ -90,14 +104,15 @@ QString Tenant::toString() const
 ExtensionInfo ExtensionInfo::fromJson(const QJsonObject &json)
 {
     return ExtensionInfo { optionalInt(json, "id"), optionalString(json, "extension_number"),
-        optionalString(json, "status"), optionalString(json, "description"), optionalBool(json, "voicemail_enabled"),
-        optionalBool(json, "dnd_enabled") };
+        optionalString(json, "status"), optionalString(json, "description"),
+        optionalBool(json, "voicemail_enabled"), optionalBool(json, "dnd_enabled") };
 }
 
 QJsonObject ExtensionInfo::toJson() const
 {
-    return QJsonObject { { "id", json::toJson(id) }, { "extension_number", json::toJson(extensionNumber) }, { "status", json::toJson(status) },
-        { "description", json::toJson(description) }, { "voicemail_enabled", json::toJson(voicemailEnabled) },
+    return QJsonObject { { "id", json::toJson(id) }, { "extension_number", json::toJson(extensionNumber) },
+        { "status", json::toJson(status) }, { "description", json::toJson(description) },
+        { "voicemail_enabled", json::toJson(voicemailEnabled) },
         { "dnd_enabled", json::toJson(dndEnabled) } };
 }
 
@@ -125,8 +140,9 @@ User User::fromJson(const QJsonObject &json)
 QJsonObject User::toJson() const
 {
     return QJsonObject { { "id", id }, { "email", email }, { "first_name", json::toJson(firstName) },
-        { "last_name", json::toJson(lastName) }, { "phone", json::toJson(phone) }, { "avatar_url", json::toJson(avatarUrl) },
-        { "role", json::toJson(role) }, { "tenant_id", json::toJson(tenantId) },
+        { "last_name", json::toJson(lastName) }, { "phone", json::toJson(phone) },
+        { "avatar_url", json::toJson(avatarUrl) }, { "role", json::toJson(role) },
+        { "tenant_id", json::toJson(tenantId) },
         { "tenant", tenant ? QJsonValue(tenant->toJson()) : QJsonValue() },
         { "extension", extension ? QJsonValue(extension->toJson()) : QJsonValue() },
         { "created_at", json::toJson(createdAt) }, { "updated_at", json::toJson(updatedAt) } };

@@ -10,10 +10,14 @@
 namespace olvex {
 
 const Provider<ApiClient> apiClientProvider { QStringLiteral("apiClientProvider"), [](ProviderContainer &c) {
-                                                 return makeProvided<ApiClient>(c.readShared(secureStorageServiceProvider));
+                                                 return makeProvided<ApiClient>(
+                                                     c.readShared(secureStorageServiceProvider));
                                              } };
 
-ApiClient::Options ApiClient::defaultOptions() { return Options { EnvConfig::apiBaseUrl() }; }
+ApiClient::Options ApiClient::defaultOptions()
+{
+    return Options { EnvConfig::apiBaseUrl() };
+}
 
 ApiClient::ApiClient(std::shared_ptr<SecureStorageService> storage, Options options, QObject *parent)
     : QObject(parent)

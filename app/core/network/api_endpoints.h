@@ -13,7 +13,8 @@ struct ApiEndpoints {
     static inline const QString authMe = QStringLiteral("/api/v1/mobile/auth/me");
     static inline const QString authRefresh = QStringLiteral("/api/v1/mobile/auth/refresh");
     static inline const QString authForgotPassword = QStringLiteral("/api/v1/mobile/auth/forgot-password");
-    static inline const QString authValidateResetToken = QStringLiteral("/api/v1/mobile/auth/validate-reset-token");
+    static inline const QString authValidateResetToken
+        = QStringLiteral("/api/v1/mobile/auth/validate-reset-token");
     static inline const QString authResetPassword = QStringLiteral("/api/v1/mobile/auth/reset-password");
 
     // Telephony
@@ -55,8 +56,14 @@ struct ApiEndpoints {
     static inline const QString legalTerms = QStringLiteral("/api/public/legal/terms");
     static inline const QString legalPrivacy = QStringLiteral("/api/public/legal/privacy");
 
-    static QString smsPhoneNumberConversations(qint64 id) { return smsPhoneNumbers + '/' + QString::number(id) + "/conversations"; }
-    static QString smsConversationMessages(qint64 id) { return smsConversations + '/' + QString::number(id) + "/messages"; }
+    static QString smsPhoneNumberConversations(qint64 id)
+    {
+        return smsPhoneNumbers + '/' + QString::number(id) + "/conversations";
+    }
+    static QString smsConversationMessages(qint64 id)
+    {
+        return smsConversations + '/' + QString::number(id) + "/messages";
+    }
     static QString smsMarkAsRead(qint64 id) { return smsConversations + '/' + QString::number(id) + "/read"; }
     static QString contactById(qint64 id) { return contacts + '/' + QString::number(id); }
     static QString contactToggleFavorite(qint64 id) { return contactById(id) + "/favorite"; }

@@ -3,7 +3,10 @@
 namespace olvex {
 
 namespace {
-bool sameName(const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QByteArray &a, const QByteArray &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 }
 
 void ApiRequest::setHeader(const QByteArray &name, const QByteArray &value)

@@ -23,7 +23,10 @@ struct MultipartField {
     QString fileName;
     QString contentType;
 
-    static MultipartField text(QString name, const QString &value) { return { std::move(name), value.toUtf8(), {}, {} }; }
+    static MultipartField text(QString name, const QString &value)
+    {
+        return { std::move(name), value.toUtf8(), {}, {} };
+    }
     static MultipartField file(QString name, QString fileName, QByteArray bytes, QString contentType = {})
     {
         return { std::move(name), std::move(bytes), std::move(fileName), std::move(contentType) };

@@ -17,7 +17,10 @@ bool isUnauthenticatedPath(const QString &path)
     return path.contains(QLatin1String("/auth/login")) || path.contains(QLatin1String("/auth/refresh"));
 }
 
-QByteArray bearer(const QString &token) { return "Bearer " + token.toUtf8(); }
+QByteArray bearer(const QString &token)
+{
+    return "Bearer " + token.toUtf8();
+}
 
 } // namespace
 

@@ -37,7 +37,9 @@ std::optional<QString> certificateFailureText(const QList<QSslError> &errors)
         return QStringLiteral("The server's certificate is not trusted");
     if (has([](QSslError::SslError e) { return e == QSslError::HostNameMismatch; }))
         return QStringLiteral("The server's certificate is for another name");
-    if (has([](QSslError::SslError e) { return e == QSslError::CertificateExpired || e == QSslError::CertificateNotYetValid; }))
+    if (has([](QSslError::SslError e) {
+            return e == QSslError::CertificateExpired || e == QSslError::CertificateNotYetValid;
+        }))
         return QStringLiteral("The server's certificate is out of date");
     return QStringLiteral("Invalid SSL certificate");
 }

@@ -4,8 +4,8 @@
 
 namespace olvex {
 
-HttpFailure::HttpFailure(Kind kind, QString message, QString uri, std::optional<ApiResponse> response,
-    std::exception_ptr error)
+HttpFailure::HttpFailure(
+    Kind kind, QString message, QString uri, std::optional<ApiResponse> response, std::exception_ptr error)
     : m_kind(kind)
     , m_message(std::move(message))
     , m_uri(std::move(uri))

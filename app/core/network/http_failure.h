@@ -28,7 +28,8 @@ public:
 
     HttpFailure(Kind kind, QString message, QString uri, std::optional<ApiResponse> response = std::nullopt,
         std::exception_ptr error = nullptr);
-    // A refused TLS handshake, with the certificate checks that failed (none when the handshake failed otherwise).
+    // A refused TLS handshake, with the certificate checks that failed (none when the handshake failed
+    // otherwise).
     static HttpFailure badCertificate(QString message, QString uri, QList<QSslError> certificateErrors);
 
     Kind kind() const { return m_kind; }

@@ -16,7 +16,10 @@ namespace {
 
 const QString tag = QStringLiteral("[HTTP]");
 
-void info(const QString &line) { qCInfo(olvexHttp).noquote() << tag << line; }
+void info(const QString &line)
+{
+    qCInfo(olvexHttp).noquote() << tag << line;
+}
 
 void detail(const QString &text)
 {
@@ -39,7 +42,8 @@ bool isSecretHeader(const QByteArray &name)
 QString maskedHeader(const QByteArray &name, const QByteArray &value)
 {
     const bool secret = isSecretHeader(name);
-    return QString::fromLatin1(name) + ": " + (secret ? QString::fromLatin1(HttpLog::mask) : QString::fromUtf8(value));
+    return QString::fromLatin1(name) + ": "
+        + (secret ? QString::fromLatin1(HttpLog::mask) : QString::fromUtf8(value));
 }
 
 QString jsonText(const QJsonValue &value)
@@ -74,9 +78,13 @@ QString bodyText(const ApiBody &body)
         QStringList lines;
         for (const MultipartField &field : form->fields) {
             if (field.isFile())
-                lines << QStringLiteral("%1: file \"%2\", %3 bytes").arg(field.name, field.fileName).arg(field.data.size());
+                lines << QStringLiteral("%1: file \"%2\", %3 bytes")
+                             .arg(field.name, field.fileName)
+                             .arg(field.data.size());
             else
-                lines << field.name + ": " + (HttpLog::isSecretMember(field.name) ? QString::fromLatin1(HttpLog::mask) : QString::fromUtf8(field.data));
+                lines << field.name + ": "
+                        + (HttpLog::isSecretMember(field.name) ? QString::fromLatin1(HttpLog::mask)
+                                                               : QString::fromUtf8(field.data));
         }
         return lines.join('\n');
     }
@@ -127,7 +135,8 @@ QJsonValue HttpLog::masked(const QJsonValue &value)
     if (value.isObject()) {
         QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = isSecretMember(it.key()) ? QJsonValue(QString::fromLatin1(mask)) : masked(it.value());
+            it.value()
+                = isSecretMember(it.key()) ? QJsonValue(QString::fromLatin1(mask)) : masked(it.value());
         return object;
     }
     if (value.isArray()) {
@@ -147,8 +156,7 @@ void HttpLog::request(const ApiRequest &request, const QUrl &url, std::chrono::m
     if (!olvexHttp().isDebugEnabled())
         return;
     QStringList lines;
-    lines << QStringLiteral("uri: ") + url.toString()
-          << QStringLiteral("responseType: json")
+    lines << QStringLiteral("uri: ") + url.toString() << QStringLiteral("responseType: json")
           << QStringLiteral("followRedirects: same origin only")
           << QStringLiteral("persistentConnection: true")
           << QStringLiteral("connectTimeout: %1 ms").arg(timeout.count())
@@ -166,7 +174,9 @@ void HttpLog::response(const ApiResponse &response)
 {
     if (!olvexHttp().isInfoEnabled())
         return;
-    info(QStringLiteral("<-- %1 %2 %3").arg(response.statusCode).arg(response.statusMessage, shownUrl(response.url)));
+    info(QStringLiteral("<-- %1 %2 %3")
+             .arg(response.statusCode)
+             .arg(response.statusMessage, shownUrl(response.url)));
     responseDetail(response);
 }
 

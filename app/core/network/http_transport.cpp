@@ -5,11 +5,11 @@
 #include "plain_text_rule.h"
 #include "reply_size_limit.h"
 
+#include <QElapsedTimer>
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
-#include <QElapsedTimer>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -157,7 +157,8 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
     bool redirectRefused = false;
     QNetworkReply *r = reply.get();
     QList<QSslError> certificateErrors;
-    QObject::connect(r, &QNetworkReply::sslErrors, r, [&](const QList<QSslError> &errors) { certificateErrors = errors; });
+    QObject::connect(
+        r, &QNetworkReply::sslErrors, r, [&](const QList<QSslError> &errors) { certificateErrors = errors; });
     const ReplySizeLimit sizeLimit(r, request.maxResponseBytes);
     if (request.cancelWith) {
         if (!*request.cancelWith)
@@ -191,19 +192,21 @@ QCoro::Task<ApiResponse> HttpTransport::send(ApiRequest request)
 
     if (redirectRefused) {
         throw HttpFailure(HttpFailure::Kind::unknown,
-            QStringLiteral("The server sent this request on to another site, so it was stopped."), target.toString(),
-            response);
+            QStringLiteral("The server sent this request on to another site, so it was stopped."),
+            target.toString(), response);
     }
     if (sizeLimit.exceeded())
         throw HttpFailure(HttpFailure::Kind::unknown, sizeLimit.failureText(), uri);
     const QNetworkReply::NetworkError error = r->error();
     if (error == QNetworkReply::OperationCanceledError && clock.elapsed() >= m_timeout.count() * 9 / 10) {
-        throw HttpFailure(status.isValid() ? HttpFailure::Kind::receiveTimeout : HttpFailure::Kind::connectionTimeout,
+        throw HttpFailure(
+            status.isValid() ? HttpFailure::Kind::receiveTimeout : HttpFailure::Kind::connectionTimeout,
             QStringLiteral("No progress within %1 ms").arg(m_timeout.count()), uri);
     }
     if (error == QNetworkReply::SslHandshakeFailedError)
         throw HttpFailure::badCertificate(r->errorString(), uri, certificateErrors);
-    const bool transportError = error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied);
+    const bool transportError
+        = error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied);
     if (transportError || !status.isValid())
         throw HttpFailure(kindOfNetworkError(error), r->errorString(), uri);
 

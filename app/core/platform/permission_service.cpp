@@ -2,7 +2,10 @@
 
 namespace olvex {
 
-std::shared_ptr<PermissionService> createPermissionService() { return std::make_shared<NativePermissionService>(); }
+std::shared_ptr<PermissionService> createPermissionService()
+{
+    return std::make_shared<NativePermissionService>();
+}
 
 const Provider<PermissionService> permissionServiceProvider { QStringLiteral("permissionServiceProvider"),
     [](ProviderContainer &) { return createPermissionService(); } };

@@ -7,8 +7,14 @@ platform::PluginRegistry s_empty;
 platform::PluginRegistry *s_registry = &s_empty;
 }
 
-platform::PluginRegistry &Platform::registry() { return *s_registry; }
+platform::PluginRegistry &Platform::registry()
+{
+    return *s_registry;
+}
 
-void Platform::setRegistry(platform::PluginRegistry *registry) { s_registry = registry ? registry : &s_empty; }
+void Platform::setRegistry(platform::PluginRegistry *registry)
+{
+    s_registry = registry ? registry : &s_empty;
+}
 
 } // namespace olvex

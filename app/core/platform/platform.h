@@ -11,16 +11,8 @@ public:
     static platform::PluginRegistry &registry();
     static void setRegistry(platform::PluginRegistry *registry);
 
-    template <class Interface>
-    static Interface &require()
-    {
-        return registry().require<Interface>();
-    }
-    template <class Interface>
-    static Interface *get()
-    {
-        return registry().get<Interface>();
-    }
+    template <class Interface> static Interface &require() { return registry().require<Interface>(); }
+    template <class Interface> static Interface *get() { return registry().get<Interface>(); }
 };
 
 } // namespace olvex

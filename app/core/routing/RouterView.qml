@@ -21,74 +21,81 @@ Item {
 
     function attachRouter() {
         if (attached)
-            RootNavigatorKey.detach(attached)
-        attached = router
+            RootNavigatorKey.detach(attached);
+        attached = router;
         if (attached)
-            RootNavigatorKey.attach(attached)
+            RootNavigatorKey.attach(attached);
     }
 
     function operation(page, kind) {
-        return started && page && page.animated ? kind : StackView.Immediate
+        return started && page && page.animated ? kind : StackView.Immediate;
     }
 
     function pushPage(page, op) {
-        stack.push(page.page, { route: page, objectName: "routePage" }, op)
+        stack.push(page.page, {
+                "route": page,
+                "objectName": "routePage"
+            }, op);
     }
 
     // Brings the view's items in line with the stack: items of kept pages stay as they are.
     function sync() {
-        const wanted = []
-        const shown = pages && pages.count > 0 && (!accepts || accepts(pages.at(pages.count - 1).path))
+        const wanted = [];
+        const shown = pages && pages.count > 0 && (!accepts || accepts(pages.at(pages.count - 1).path));
         for (let i = 0; shown && i < pages.count; ++i)
-            wanted.push(pages.at(i))
-        let kept = 0
+            wanted.push(pages.at(i));
+        let kept = 0;
         while (kept < stack.depth && kept < wanted.length && stack.get(kept).route === wanted[kept])
-            ++kept
-        const leaving = stack.depth > kept ? stack.get(stack.depth - 1).route : null
-        const entering = wanted.slice(kept)
-
+            ++kept;
+        const leaving = stack.depth > kept ? stack.get(stack.depth - 1).route : null;
+        const entering = wanted.slice(kept);
         if (entering.length === 0) {
             if (kept === stack.depth)
-                return
-            const op = operation(leaving, StackView.PopTransition)
+                return;
+            const op = operation(leaving, StackView.PopTransition);
             if (kept === 0)
-                stack.clear(op)
+                stack.clear(op);
             else
-                stack.pop(stack.get(kept - 1), op)
-            return
+                stack.pop(stack.get(kept - 1), op);
+            return;
         }
-        const top = entering[entering.length - 1]
+        const top = entering[entering.length - 1];
         if (kept < stack.depth && entering.length === 1) {
             // The start location's page only bridges the wait at start: what follows it shows at
             // once, so the first page a user can act on is not held back by a transition.
-            const fromStart = leaving && leaving.path === "/"
-            stack.replace(stack.get(kept), top.page, { route: top, objectName: "routePage" },
-                          fromStart ? StackView.Immediate : operation(top, StackView.ReplaceTransition))
-            return
+            const fromStart = leaving && leaving.path === "/";
+            stack.replace(stack.get(kept), top.page, {
+                    "route": top,
+                    "objectName": "routePage"
+                }, fromStart ? StackView.Immediate : operation(top, StackView.ReplaceTransition));
+            return;
         }
         if (kept < stack.depth)
-            stack.pop(kept === 0 ? null : stack.get(kept - 1), StackView.Immediate)
+            stack.pop(kept === 0 ? null : stack.get(kept - 1), StackView.Immediate);
         if (kept === 0)
-            stack.clear(StackView.Immediate)
+            stack.clear(StackView.Immediate);
         for (let i = 0; i < entering.length; ++i)
-            pushPage(entering[i], i === entering.length - 1 ? operation(top, StackView.PushTransition) : StackView.Immediate)
+            pushPage(entering[i], i === entering.length - 1 ? operation(top, StackView.PushTransition) : StackView.Immediate);
     }
 
-    onRouterChanged: if (started) attachRouter()
+    onRouterChanged: if (started)
+        attachRouter()
     onPagesChanged: sync()
     Component.onCompleted: {
-        attachRouter()
-        sync()
-        started = true
+        attachRouter();
+        sync();
+        started = true;
     }
     Component.onDestruction: {
         if (attached)
-            RootNavigatorKey.detach(attached)
+            RootNavigatorKey.detach(attached);
     }
 
     Connections {
         target: view.pages
-        function onStackChanged() { view.sync() }
+        function onStackChanged() {
+            view.sync();
+        }
     }
 
     PagesAhead {
@@ -102,19 +109,46 @@ Item {
         readonly property int duration: 300
         pushEnter: Transition {
             ParallelAnimation {
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: stack.duration; easing.type: Easing.OutCubic }
-                NumberAnimation { property: "scale"; from: 0.92; to: 1; duration: stack.duration; easing.type: Easing.OutCubic }
+                NumberAnimation {
+                    property: "opacity"
+                    from: 0
+                    to: 1
+                    duration: stack.duration
+                    easing.type: Easing.OutCubic
+                }
+                NumberAnimation {
+                    property: "scale"
+                    from: 0.92
+                    to: 1
+                    duration: stack.duration
+                    easing.type: Easing.OutCubic
+                }
             }
         }
-        pushExit: Transition {}
-        popEnter: Transition {}
+        pushExit: Transition {
+        }
+        popEnter: Transition {
+        }
         popExit: Transition {
             ParallelAnimation {
-                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: stack.duration; easing.type: Easing.OutCubic }
-                NumberAnimation { property: "scale"; from: 1; to: 0.92; duration: stack.duration; easing.type: Easing.OutCubic }
+                NumberAnimation {
+                    property: "opacity"
+                    from: 1
+                    to: 0
+                    duration: stack.duration
+                    easing.type: Easing.OutCubic
+                }
+                NumberAnimation {
+                    property: "scale"
+                    from: 1
+                    to: 0.92
+                    duration: stack.duration
+                    easing.type: Easing.OutCubic
+                }
             }
         }
         replaceEnter: pushEnter
-        replaceExit: Transition {}
+        replaceExit: Transition {
+        }
     }
 }

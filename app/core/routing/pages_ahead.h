@@ -27,7 +27,7 @@ public:
     Router *router() const { return m_router; }
     void setRouter(Router *router);
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

@@ -47,8 +47,8 @@ Router::Built Router::build(const QString &requested, const QVariant &extra, boo
     Built built;
     if (!chain) {
         const RouteDef error { .page = errorPage, .arguments = [](const RouteContext &c) {
-            return QVariantMap { { "message", errorPrefix + c.location } };
-        } };
+                                  return QVariantMap { { "message", errorPrefix + c.location } };
+                              } };
         built.root.append(new RoutePage(this, QStringLiteral("error") + suffix, error,
             RouteContext { requested, parsed.path, {}, parsed.query, extra }, false));
         return built;
@@ -137,7 +137,8 @@ QList<QUrl> Router::pagesAhead() const
     }
     for (const RouteDef &route : m_table) {
         if (route.shell)
-            return route.routes.isEmpty() ? QList<QUrl> { route.page } : QList<QUrl> { route.page, route.routes.first().page };
+            return route.routes.isEmpty() ? QList<QUrl> { route.page }
+                                          : QList<QUrl> { route.page, route.routes.first().page };
     }
     return {};
 }

@@ -32,7 +32,8 @@ public:
 
     static constexpr int redirectLimit = 5;
     static inline const QString errorPrefix = QStringLiteral("Page not found: ");
-    static inline const QUrl errorPage = QUrl(QStringLiteral("qrc:/qt/qml/Olvex/Core/routing/RouteErrorPage.qml"));
+    static inline const QUrl errorPage
+        = QUrl(QStringLiteral("qrc:/qt/qml/Olvex/Core/routing/RouteErrorPage.qml"));
 
     // `navigator`: a root stack that outlives this router (pages with the keys a new router
     // builds are kept, with their screens); by default the router has a stack of its own.

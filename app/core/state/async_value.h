@@ -12,15 +12,17 @@ namespace olvex {
 // failure's text and, when there was one, the previous data. A view may go on showing `value`
 // whatever the kind; `isLoading` and `hasError` say what to show beside it. Its holder (a notifier
 // or a query) replaces it whole on the UI thread and then signals; nothing else writes it.
-template <class T>
-struct AsyncValue {
+template <class T> struct AsyncValue {
     enum class Kind { Loading, Data, Error };
 
     Kind kind = Kind::Loading;
     std::optional<T> value;
     QString error;
 
-    static AsyncValue loading(std::optional<T> previous = std::nullopt) { return { Kind::Loading, std::move(previous), {} }; }
+    static AsyncValue loading(std::optional<T> previous = std::nullopt)
+    {
+        return { Kind::Loading, std::move(previous), {} };
+    }
     static AsyncValue data(T v) { return { Kind::Data, std::move(v), {} }; }
     static AsyncValue failure(QString message, std::optional<T> previous = std::nullopt)
     {

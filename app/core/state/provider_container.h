@@ -18,8 +18,7 @@ class ProviderContainer;
 // The name is the slot's identity and must be unique. The factory runs inside the first read, on the
 // reader's stack: it may read other providers (never its own) and must neither block nor await; work
 // that takes time starts from the value afterwards.
-template <class T>
-class Provider {
+template <class T> class Provider {
 public:
     using Factory = std::function<std::shared_ptr<T>(ProviderContainer &)>;
     Provider(QString name, Factory factory)
@@ -37,8 +36,7 @@ private:
 
 // Providers keyed by value (one instance per key, e.g. one timeline per conversation); Key needs
 // operator<. Members are built on their first read and dropped only all together.
-template <class T, class Key>
-class ProviderFamily {
+template <class T, class Key> class ProviderFamily {
 public:
     using Factory = std::function<std::shared_ptr<T>(ProviderContainer &, const Key &)>;
     ProviderFamily(QString name, Factory factory)
@@ -57,8 +55,7 @@ private:
 // Makes a provider's value. QObjects are deleted with deleteLater, so that a view or a
 // queued signal still holding one when the provider is invalidated never sees a dead object,
 // and they stay owned by C++ when handed to QML.
-template <class T, class... Args>
-std::shared_ptr<T> makeProvided(Args &&...args)
+template <class T, class... Args> std::shared_ptr<T> makeProvided(Args &&...args)
 {
     if constexpr (std::is_base_of_v<QObject, T>) {
         auto *object = new T(std::forward<Args>(args)...);
@@ -100,15 +97,10 @@ public:
     static void setCurrent(ProviderContainer *container);
 
     // The value, built now if it does not exist. The reference is valid until the provider is reset.
-    template <class T>
-    T &read(const Provider<T> &provider)
-    {
-        return *readShared(provider);
-    }
+    template <class T> T &read(const Provider<T> &provider) { return *readShared(provider); }
 
     // The value, shared: it outlives a reset for as long as this pointer is held.
-    template <class T>
-    std::shared_ptr<T> readShared(const Provider<T> &provider)
+    template <class T> std::shared_ptr<T> readShared(const Provider<T> &provider)
     {
         auto it = m_instances.find(provider.name());
         if (it != m_instances.end())
@@ -118,8 +110,7 @@ public:
         return value;
     }
 
-    template <class T, class Key>
-    T &read(const ProviderFamily<T, Key> &family, const Key &key)
+    template <class T, class Key> T &read(const ProviderFamily<T, Key> &family, const Key &key)
     {
         auto &slot = m_families[family.name()];
         if (!slot)
@@ -132,22 +123,16 @@ public:
     }
 
     // Whether the value was built; builds nothing (e.g. sign-out need not start the telephone to stop it).
-    template <class T>
-    bool exists(const Provider<T> &provider) const
+    template <class T> bool exists(const Provider<T> &provider) const
     {
         return m_instances.contains(provider.name());
     }
 
     // Drops the instance; the next read builds a fresh one.
-    template <class T>
-    void invalidate(const Provider<T> &provider)
-    {
-        dropInstance(provider.name());
-    }
+    template <class T> void invalidate(const Provider<T> &provider) { dropInstance(provider.name()); }
 
     // Drops every member of the family.
-    template <class T, class Key>
-    void invalidate(const ProviderFamily<T, Key> &family)
+    template <class T, class Key> void invalidate(const ProviderFamily<T, Key> &family)
     {
         if (m_families.erase(family.name()) > 0)
             emit invalidated(family.name());
@@ -162,8 +147,7 @@ private:
     struct FamilyBase {
         virtual ~FamilyBase() = default;
     };
-    template <class T, class Key>
-    struct FamilySlot : FamilyBase {
+    template <class T, class Key> struct FamilySlot : FamilyBase {
         std::map<Key, std::shared_ptr<T>> members;
     };
 

@@ -11,8 +11,7 @@ namespace olvex {
 // once. Readers get `get()` by reference, valid until the next replace: copy what has to survive an
 // await or a call that may change the state. A state is a plain value (usually a Q_GADGET struct
 // with operator== and copy-with helpers) that holds no object changing on its own.
-template <class State>
-class StateCell {
+template <class State> class StateCell {
 public:
     explicit StateCell(State initial = {})
         : m_value(std::move(initial))
@@ -30,11 +29,7 @@ public:
     }
     // Changes the value in place, for a change too small to copy all of it for (one row of a
     // long list); the caller knows that it is a change.
-    template <class Change>
-    void edit(Change &&change)
-    {
-        change(m_value);
-    }
+    template <class Change> void edit(Change &&change) { change(m_value); }
 
 private:
     State m_value;

@@ -12,7 +12,10 @@ namespace olvex {
 
 namespace {
 
-QString key(const char *name) { return QString::fromLatin1(name); }
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
 
 // Stands in when no keychain plug-in is registered: every call fails the way a missing keychain
 // does, so readers see "signed out" and nothing ever falls back to plain storage.
@@ -50,7 +53,8 @@ platform::SecureStorage &keychain()
 
 } // namespace
 
-const Provider<SecureStorageService> secureStorageServiceProvider { QStringLiteral("secureStorageServiceProvider"),
+const Provider<SecureStorageService> secureStorageServiceProvider { QStringLiteral(
+                                                                        "secureStorageServiceProvider"),
     [](ProviderContainer &) { return makeProvided<SecureStorageService>(keychain()); } };
 
 SecureStorageService::SecureStorageService(platform::SecureStorage &storage)
@@ -58,24 +62,55 @@ SecureStorageService::SecureStorageService(platform::SecureStorage &storage)
 {
 }
 
-QCoro::Task<void> SecureStorageService::saveToken(QString token) { co_await m_storage.write(key(tokenKey), token); }
-QCoro::Task<std::optional<QString>> SecureStorageService::getToken() { co_return co_await m_storage.read(key(tokenKey)); }
-QCoro::Task<void> SecureStorageService::deleteToken() { co_await m_storage.remove(key(tokenKey)); }
+QCoro::Task<void> SecureStorageService::saveToken(QString token)
+{
+    co_await m_storage.write(key(tokenKey), token);
+}
+QCoro::Task<std::optional<QString>> SecureStorageService::getToken()
+{
+    co_return co_await m_storage.read(key(tokenKey));
+}
+QCoro::Task<void> SecureStorageService::deleteToken()
+{
+    co_await m_storage.remove(key(tokenKey));
+}
 
-QCoro::Task<void> SecureStorageService::saveRefreshToken(QString token) { co_await m_storage.write(key(refreshTokenKey), token); }
-QCoro::Task<std::optional<QString>> SecureStorageService::getRefreshToken() { co_return co_await m_storage.read(key(refreshTokenKey)); }
-QCoro::Task<void> SecureStorageService::deleteRefreshToken() { co_await m_storage.remove(key(refreshTokenKey)); }
+QCoro::Task<void> SecureStorageService::saveRefreshToken(QString token)
+{
+    co_await m_storage.write(key(refreshTokenKey), token);
+}
+QCoro::Task<std::optional<QString>> SecureStorageService::getRefreshToken()
+{
+    co_return co_await m_storage.read(key(refreshTokenKey));
+}
+QCoro::Task<void> SecureStorageService::deleteRefreshToken()
+{
+    co_await m_storage.remove(key(refreshTokenKey));
+}
 
 QCoro::Task<void> SecureStorageService::saveUserJson(QJsonObject user)
 {
-    co_await m_storage.write(key(userDataKey), QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));
+    co_await m_storage.write(
+        key(userDataKey), QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));
 }
-QCoro::Task<void> SecureStorageService::deleteUserData() { co_await m_storage.remove(key(userDataKey)); }
+QCoro::Task<void> SecureStorageService::deleteUserData()
+{
+    co_await m_storage.remove(key(userDataKey));
+}
 
-QCoro::Task<void> SecureStorageService::deleteSipConfig() { co_await m_storage.remove(key(sipConfigKey)); }
+QCoro::Task<void> SecureStorageService::deleteSipConfig()
+{
+    co_await m_storage.remove(key(sipConfigKey));
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getDeviceId() { co_return co_await m_storage.read(key(deviceIdKey)); }
-QCoro::Task<void> SecureStorageService::saveDeviceId(QString deviceId) { co_await m_storage.write(key(deviceIdKey), deviceId); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getDeviceId()
+{
+    co_return co_await m_storage.read(key(deviceIdKey));
+}
+QCoro::Task<void> SecureStorageService::saveDeviceId(QString deviceId)
+{
+    co_await m_storage.write(key(deviceIdKey), deviceId);
+}
 
 QCoro::Task<bool> SecureStorageService::hasToken()
 {
@@ -87,7 +122,8 @@ QCoro::Task<void> SecureStorageService::clearAll()
 {
     // All four deletions are started before any is awaited; the first failure is reported
     // only after every one has finished.
-    QCoro::Task<void> deletions[] = { deleteToken(), deleteRefreshToken(), deleteUserData(), deleteSipConfig() };
+    QCoro::Task<void> deletions[]
+        = { deleteToken(), deleteRefreshToken(), deleteUserData(), deleteSipConfig() };
     std::exception_ptr firstFailure;
     for (auto &deletion : deletions) {
         try {

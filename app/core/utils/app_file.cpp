@@ -9,7 +9,10 @@ AppFile::AppFile(QByteArray bytes, QString name, qint64 size)
 {
 }
 
-QCoro::Task<qint64> AppFile::getSize() const { co_return m_size; }
+QCoro::Task<qint64> AppFile::getSize() const
+{
+    co_return m_size;
+}
 
 QString AppFile::extension() const
 {

@@ -12,8 +12,7 @@ namespace olvex {
 // that went removed, each row then moved or inserted to its place, changed rows announced), so
 // that a view keeps its place and the delegates of the rows that stay: a reset would take a
 // scrolled list back to its top.
-template <class Row, class Base = QAbstractListModel>
-class KeyedRowsModel : public Base {
+template <class Row, class Base = QAbstractListModel> class KeyedRowsModel : public Base {
 public:
     using Base::Base;
 
@@ -56,7 +55,8 @@ protected:
                 i = end - 1;
                 continue;
             }
-            const auto from = std::find_if(m_rows.begin() + i, m_rows.end(), [&](const Row &r) { return r.id == wanted.id; });
+            const auto from = std::find_if(
+                m_rows.begin() + i, m_rows.end(), [&](const Row &r) { return r.id == wanted.id; });
             const qsizetype at = from - m_rows.begin();
             if (at != i) {
                 this->beginMoveRows({}, int(at), int(at), {}, int(i));

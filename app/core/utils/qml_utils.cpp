@@ -22,9 +22,15 @@ QVariant orNull(const std::optional<QString> &message)
 
 } // namespace
 
-QString QmlUtils::initials(const QString &name) const { return getInitials(name); }
+QString QmlUtils::initials(const QString &name) const
+{
+    return getInitials(name);
+}
 
-QVariant QmlUtils::emailError(const QVariant &value) const { return orNull(Validators::email(optionalText(value))); }
+QVariant QmlUtils::emailError(const QVariant &value) const
+{
+    return orNull(Validators::email(optionalText(value)));
+}
 
 QVariant QmlUtils::passwordError(const QVariant &value) const
 {

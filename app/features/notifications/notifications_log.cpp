@@ -10,6 +10,9 @@ Q_LOGGING_CATEGORY(lcNotifications, "olvex.notifications")
 
 namespace olvex {
 
-QString notificationFailureText(std::exception_ptr failure) { return ErrorHandler::handle(failure).toString(); }
+QString notificationFailureText(std::exception_ptr failure)
+{
+    return ErrorHandler::handle(failure).toString();
+}
 
 } // namespace olvex

@@ -5,8 +5,8 @@
 
 #include <exception>
 
-// The levelled log of the desktop notifications; its debug level is off in release builds and the lines above it
-// go through sipua::maskNumbers.
+// The levelled log of the desktop notifications; its debug level is off in release builds and the lines above
+// it go through sipua::maskNumbers.
 Q_DECLARE_LOGGING_CATEGORY(lcNotifications)
 
 namespace olvex {

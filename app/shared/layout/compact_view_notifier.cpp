@@ -37,12 +37,16 @@ void CompactViewNotifier::build()
         else if (stored.typeId() == QMetaType::Bool)
             m_state = AsyncValue<bool>::data(stored.toBool());
         else
-            m_state = AsyncValue<bool>::failure(QStringLiteral("The stored compact-view flag is not a boolean"));
+            m_state
+                = AsyncValue<bool>::failure(QStringLiteral("The stored compact-view flag is not a boolean"));
     }
     emit stateChanged();
 }
 
-void CompactViewNotifier::toggle() { publishAndStore(!compact()); }
+void CompactViewNotifier::toggle()
+{
+    publishAndStore(!compact());
+}
 
 void CompactViewNotifier::setCompact(bool compact)
 {
@@ -56,7 +60,8 @@ void CompactViewNotifier::publishAndStore(bool compact)
     m_state = AsyncValue<bool>::data(compact);
     emit stateChanged();
     if (auto *prefs = Platform::get<platform::Preferences>())
-        prefs->setValue(QString::fromLatin1(preferenceKey), compact); // a failing store keeps the value in force
+        prefs->setValue(
+            QString::fromLatin1(preferenceKey), compact); // a failing store keeps the value in force
 }
 
 } // namespace olvex

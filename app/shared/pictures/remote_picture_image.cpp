@@ -56,10 +56,11 @@ void RemotePictureImage::setSource(const QString &source)
         return;
     }
     setStatus(Status::Loading);
-    m_loaded = connect(&loader, &RemotePictureLoader::loaded, this, [this](const QUrl &done, const QImage &image) {
-        if (done == m_url)
-            show(image);
-    });
+    m_loaded
+        = connect(&loader, &RemotePictureLoader::loaded, this, [this](const QUrl &done, const QImage &image) {
+              if (done == m_url)
+                  show(image);
+          });
     m_failed = connect(&loader, &RemotePictureLoader::failed, this, [this](const QUrl &done) {
         if (done == m_url)
             show(QImage());
@@ -75,7 +76,8 @@ void RemotePictureImage::paint(QPainter *painter)
     const QSizeF scaled = QSizeF(m_image.size()).scaled(target.size(), Qt::KeepAspectRatioByExpanding);
     const QRectF source((scaled.width() - target.width()) / 2 * m_image.width() / scaled.width(),
         (scaled.height() - target.height()) / 2 * m_image.height() / scaled.height(),
-        target.width() * m_image.width() / scaled.width(), target.height() * m_image.height() / scaled.height());
+        target.width() * m_image.width() / scaled.width(),
+        target.height() * m_image.height() / scaled.height());
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_circular) {
         QPainterPath circle;

@@ -74,7 +74,8 @@ QImage decodeAndStore(const QByteArray &bytes, const QString &folder, const QStr
 
 } // namespace
 
-const Provider<RemotePictureLoader> remotePictureLoaderProvider { QStringLiteral("remotePictureLoaderProvider"),
+const Provider<RemotePictureLoader> remotePictureLoaderProvider { QStringLiteral(
+                                                                      "remotePictureLoaderProvider"),
     [](ProviderContainer &c) {
         auto storage = c.readShared(secureStorageServiceProvider);
         const auto *directories = Platform::get<platform::AppDirectories>();
@@ -142,7 +143,8 @@ QCoro::Task<void> RemotePictureLoader::clear()
     if (m_options.cacheDir.isEmpty())
         co_return;
     // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
-    QFuture<bool> removing = QtConcurrent::run([folder = m_options.cacheDir] { return QDir(folder).removeRecursively(); });
+    QFuture<bool> removing
+        = QtConcurrent::run([folder = m_options.cacheDir] { return QDir(folder).removeRecursively(); });
     co_await removing;
 }
 
@@ -158,9 +160,10 @@ QCoro::Task<QByteArray> RemotePictureLoader::download(QUrl url)
         if (token)
             request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     }
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_manager.get(request),
-        [](QNetworkReply *r) { r->deleteLater(); });
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        m_manager.get(request), [](QNetworkReply *r) { r->deleteLater(); });
     QNetworkReply *raw = reply.get();
     const ReplySizeLimit limit(raw, maxPictureBytes);
     // A redirect is followed only to an address we would fetch anyway, and never to

@@ -171,22 +171,41 @@ QtObject {
 
     // Component rules shared by both themes (logical pixels). The light theme also sets
     // label sizes and weights that the dark one leaves to the style's defaults.
-    readonly property TopBarRules topBar: TopBarRules {}
-    readonly property CardRules card: CardRules {}
-    readonly property ButtonRules button: ButtonRules { dark: theme.isDark }
-    readonly property TextButtonRules textButton: TextButtonRules { dark: theme.isDark }
-    readonly property FieldRules field: FieldRules { dark: theme.isDark }
-    readonly property ChipRules chip: ChipRules { dark: theme.isDark }
-    readonly property ListTileRules listTile: ListTileRules {}
-    readonly property MessageBarRules messageBar: MessageBarRules {}
-    readonly property DialogRules dialog: DialogRules { dark: theme.isDark }
-    readonly property MenuRules menu: MenuRules {}
-    readonly property PopupRules popup: PopupRules { dark: theme.isDark }
-    readonly property FabRules fab: FabRules { dark: theme.isDark }
+    readonly property TopBarRules topBar: TopBarRules {
+    }
+    readonly property CardRules card: CardRules {
+    }
+    readonly property ButtonRules button: ButtonRules {
+        dark: theme.isDark
+    }
+    readonly property TextButtonRules textButton: TextButtonRules {
+        dark: theme.isDark
+    }
+    readonly property FieldRules field: FieldRules {
+        dark: theme.isDark
+    }
+    readonly property ChipRules chip: ChipRules {
+        dark: theme.isDark
+    }
+    readonly property ListTileRules listTile: ListTileRules {
+    }
+    readonly property MessageBarRules messageBar: MessageBarRules {
+    }
+    readonly property DialogRules dialog: DialogRules {
+        dark: theme.isDark
+    }
+    readonly property MenuRules menu: MenuRules {
+    }
+    readonly property PopupRules popup: PopupRules {
+        dark: theme.isDark
+    }
+    readonly property FabRules fab: FabRules {
+        dark: theme.isDark
+    }
     readonly property int dividerThickness: 1
 
     function withAlpha(c, alpha) {
-        return Qt.rgba(c.r, c.g, c.b, alpha)
+        return Qt.rgba(c.r, c.g, c.b, alpha);
     }
 
     // The current colours, each easing to the new theme over 200 ms.
@@ -211,23 +230,95 @@ QtObject {
         pageBackground: theme.target.pageBackground
         snackBar: theme.target.snackBar
 
-        Behavior on primary { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on textOnPrimary { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on textOnSecondary { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on error { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on textOnError { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on secondary { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on surface { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on textOnSurface { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on primaryContainer { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on secondaryContainer { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on surfaceContainerHighest { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on textOnSurfaceVariant { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on outline { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on outlineVariant { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on background { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on textOnBackground { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on pageBackground { ColorAnimation { duration: theme.animationDuration } }
-        Behavior on snackBar { ColorAnimation { duration: theme.animationDuration } }
+        Behavior on primary  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on textOnPrimary  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on textOnSecondary  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on error  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on textOnError  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on secondary  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on surface  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on textOnSurface  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on primaryContainer  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on secondaryContainer  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on surfaceContainerHighest  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on textOnSurfaceVariant  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on outline  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on outlineVariant  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on background  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on textOnBackground  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on pageBackground  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
+        Behavior on snackBar  {
+            ColorAnimation {
+                duration: theme.animationDuration
+            }
+        }
     }
 }

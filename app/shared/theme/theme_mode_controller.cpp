@@ -87,8 +87,8 @@ QCoro::Task<void> ThemeModeController::readSystemAppearance()
     if (!appearance)
         co_return;
     QPointer self(this);
-    connect(appearance, &platform::SystemAppearance::prefersDarkChanged, this, &ThemeModeController::setSystemDark,
-        Qt::UniqueConnection);
+    connect(appearance, &platform::SystemAppearance::prefersDarkChanged, this,
+        &ThemeModeController::setSystemDark, Qt::UniqueConnection);
     const std::optional<bool> dark = co_await appearance->prefersDark();
     if (self && dark)
         self->setSystemDark(*dark);

@@ -31,9 +31,6 @@ Button {
     background: Rectangle {
         implicitHeight: 48
         radius: AppTheme.button.radius
-        color: !control.enabled ? AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.12)
-             : control.down ? Qt.darker(control.fillColor, 1.15)
-             : control.hovered ? Qt.darker(control.fillColor, 1.07)
-             : control.fillColor
+        color: !control.enabled ? AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.12) : control.down ? Qt.darker(control.fillColor, 1.15) : control.hovered ? Qt.darker(control.fillColor, 1.07) : control.fillColor
     }
 }

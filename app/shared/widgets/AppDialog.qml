@@ -33,5 +33,6 @@ Dialog {
         border.width: 1
         border.color: AppTheme.colors.outlineVariant
     }
-    Overlay.modal: PopupScrim {}
+    Overlay.modal: PopupScrim {
+    }
 }

@@ -26,9 +26,7 @@ RoundButton {
 
     background: Rectangle {
         radius: AppTheme.fab.radius
-        color: control.down ? Qt.darker(AppTheme.colors.primary, 1.15)
-             : control.hovered ? Qt.darker(AppTheme.colors.primary, 1.07)
-             : AppTheme.colors.primary
+        color: control.down ? Qt.darker(AppTheme.colors.primary, 1.15) : control.hovered ? Qt.darker(AppTheme.colors.primary, 1.07) : AppTheme.colors.primary
         opacity: control.enabled ? 1 : 0.38
         layer.enabled: control.enabled
         layer.effect: ElevationEffect {

@@ -59,7 +59,6 @@ ItemDelegate {
 
     background: Rectangle {
         radius: AppTheme.listTile.radius
-        color: control.highlighted ? AppTheme.colors.primaryContainer
-             : AppTheme.withAlpha(AppTheme.colors.textOnSurface, control.down ? 0.1 : control.hovered ? 0.05 : 0)
+        color: control.highlighted ? AppTheme.colors.primaryContainer : AppTheme.withAlpha(AppTheme.colors.textOnSurface, control.down ? 0.1 : control.hovered ? 0.05 : 0)
     }
 }

@@ -31,8 +31,7 @@ Button {
     background: Rectangle {
         implicitHeight: 48
         radius: AppTheme.button.radius
-        color: AppTheme.withAlpha(AppTheme.colors.primary,
-                                     control.down ? 0.12 : control.hovered ? 0.08 : 0)
+        color: AppTheme.withAlpha(AppTheme.colors.primary, control.down ? 0.12 : control.hovered ? 0.08 : 0)
         border.width: AppTheme.button.outlineWidth
         border.color: AppTheme.colors.primary
         opacity: control.enabled ? 1 : 0.38

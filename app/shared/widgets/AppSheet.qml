@@ -42,13 +42,26 @@ Popup {
     implicitHeight: column.implicitHeight
 
     enter: Transition {
-        NumberAnimation { property: "lowered"; from: 1; to: 0; duration: AppTheme.animationDuration; easing.type: Easing.OutCubic }
+        NumberAnimation {
+            property: "lowered"
+            from: 1
+            to: 0
+            duration: AppTheme.animationDuration
+            easing.type: Easing.OutCubic
+        }
     }
     exit: Transition {
-        NumberAnimation { property: "lowered"; from: 0; to: 1; duration: AppTheme.animationDuration; easing.type: Easing.InCubic }
+        NumberAnimation {
+            property: "lowered"
+            from: 0
+            to: 1
+            duration: AppTheme.animationDuration
+            easing.type: Easing.InCubic
+        }
     }
 
-    Overlay.modal: PopupScrim {}
+    Overlay.modal: PopupScrim {
+    }
 
     background: Item {
         objectName: "sheetBackground"
@@ -108,19 +121,22 @@ Popup {
                     property real startFraction
                     property real requested
                     // In window coordinates: the handle moves with the sheet's top.
-                    function windowY(mouse) { return mapToItem(null, mouse.x, mouse.y).y }
-                    onPressed: function(mouse) {
-                        startY = windowY(mouse)
-                        startFraction = sheet.heightFraction
-                        requested = startFraction
+                    function windowY(mouse) {
+                        return mapToItem(null, mouse.x, mouse.y).y;
                     }
-                    onPositionChanged: function(mouse) {
+                    onPressed: function (mouse) {
+                        startY = windowY(mouse);
+                        startFraction = sheet.heightFraction;
+                        requested = startFraction;
+                    }
+                    onPositionChanged: function (mouse) {
                         if (sheet.windowHeight <= 0)
-                            return
-                        requested = startFraction - (windowY(mouse) - startY) / sheet.windowHeight
-                        sheet.heightFraction = Math.max(sheet.minHeight, Math.min(sheet.maxHeight, requested))
+                            return;
+                        requested = startFraction - (windowY(mouse) - startY) / sheet.windowHeight;
+                        sheet.heightFraction = Math.max(sheet.minHeight, Math.min(sheet.maxHeight, requested));
                     }
-                    onReleased: if (requested < sheet.minHeight * 0.75) sheet.close()
+                    onReleased: if (requested < sheet.minHeight * 0.75)
+                        sheet.close()
                 }
             }
             Text {

@@ -48,7 +48,7 @@ Item {
                 sweepAngle: 270
             }
         }
-        RotationAnimator on rotation {
+        RotationAnimator on rotation  {
             running: spinner.running
             from: 0
             to: 360

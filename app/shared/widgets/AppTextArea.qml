@@ -13,7 +13,7 @@ ScrollView {
     property alias label: area.label
     property int lines: 2
     // Each change the user makes (not those of a binding to `text`).
-    signal textEdited()
+    signal textEdited
 
     implicitHeight: area.topPadding + area.bottomPadding + lines * area.fontLines
     contentWidth: availableWidth
@@ -29,7 +29,10 @@ ScrollView {
         readonly property color borderColor: AppTheme.colors.primary
         readonly property real fontLines: fontInfo.lineSpacing
 
-        FontMetrics { id: fontInfo; font: area.font }
+        FontMetrics {
+            id: fontInfo
+            font: area.font
+        }
 
         leftPadding: AppTheme.field.padding
         rightPadding: AppTheme.field.padding
@@ -42,8 +45,11 @@ ScrollView {
         color: AppTheme.colors.textOnSurface
         selectByMouse: true
         Material.accent: AppTheme.colors.primary
-        background: FieldBackground { field: area }
+        background: FieldBackground {
+            field: area
+        }
         // The keys that change the text; a binding's assignment arrives while unfocused.
-        onTextChanged: if (activeFocus) root.textEdited()
+        onTextChanged: if (activeFocus)
+            root.textEdited()
     }
 }

@@ -32,7 +32,6 @@ Button {
     background: Rectangle {
         implicitHeight: 40
         radius: AppTheme.textButton.radius
-        color: AppTheme.withAlpha(control.textColor,
-                                     control.down ? 0.12 : control.hovered ? 0.08 : 0)
+        color: AppTheme.withAlpha(control.textColor, control.down ? 0.12 : control.hovered ? 0.08 : 0)
     }
 }

@@ -16,9 +16,7 @@ TextField {
     readonly property bool labelFloats: activeFocus || text.length > 0
     readonly property real errorArea: hasError ? errorLabel.implicitHeight + 6 : 0
 
-    readonly property real borderWidth: hasError ? (activeFocus ? AppTheme.field.focusedErrorBorder
-                                                                : AppTheme.field.errorBorder)
-                                      : activeFocus ? AppTheme.field.focusedBorder : 0
+    readonly property real borderWidth: hasError ? (activeFocus ? AppTheme.field.focusedErrorBorder : AppTheme.field.errorBorder) : activeFocus ? AppTheme.field.focusedBorder : 0
     readonly property color borderColor: hasError ? AppTheme.colors.error : AppTheme.colors.primary
 
     leftPadding: AppTheme.field.padding
@@ -37,7 +35,9 @@ TextField {
 
     property string hint
 
-    background: FieldBackground { field: control }
+    background: FieldBackground {
+        field: control
+    }
 
     ToolButton {
         id: clearButton
@@ -48,7 +48,11 @@ TextField {
         x: control.width - width - 4
         y: (control.height - control.errorArea - height) / 2
         focusPolicy: Qt.NoFocus
-        contentItem: AppIcon { name: "close"; size: 18; color: AppTheme.colors.textOnSurfaceVariant }
+        contentItem: AppIcon {
+            name: "close"
+            size: 18
+            color: AppTheme.colors.textOnSurfaceVariant
+        }
         onClicked: control.clear()
     }
 

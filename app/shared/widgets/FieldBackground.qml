@@ -12,8 +12,7 @@ Rectangle {
     implicitWidth: 200
     implicitHeight: 56
     radius: AppTheme.field.radius
-    color: box.field.hovered && !AppTheme.isDark ? Qt.darker(AppTheme.colors.surfaceContainerHighest, 1.03)
-                                                 : AppTheme.colors.surfaceContainerHighest
+    color: box.field.hovered && !AppTheme.isDark ? Qt.darker(AppTheme.colors.surfaceContainerHighest, 1.03) : AppTheme.colors.surfaceContainerHighest
     border.width: box.field.borderWidth
     border.color: box.field.borderColor
 
@@ -26,10 +25,16 @@ Rectangle {
         // A field of several lines keeps its label at the top, where the first line starts.
         y: box.field.labelFloats ? 8 : Math.min((parent.height - height) / 2, AppTheme.field.padding + 8)
         font.pixelSize: box.field.labelFloats ? AppTheme.field.floatingLabelSize : AppTheme.field.labelSize
-        color: box.field.hasError ? AppTheme.colors.error
-             : box.field.activeFocus ? AppTheme.colors.primary
-             : AppTheme.colors.textOnSurfaceVariant
-        Behavior on y { NumberAnimation { duration: 120 } }
-        Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
+        color: box.field.hasError ? AppTheme.colors.error : box.field.activeFocus ? AppTheme.colors.primary : AppTheme.colors.textOnSurfaceVariant
+        Behavior on y  {
+            NumberAnimation {
+                duration: 120
+            }
+        }
+        Behavior on font.pixelSize  {
+            NumberAnimation {
+                duration: 120
+            }
+        }
     }
 }

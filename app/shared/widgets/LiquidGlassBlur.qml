@@ -24,12 +24,12 @@ Item {
         sourceItem: blurred.panel.source
         // Follows the panel over its source; re-read when either moves or resizes.
         sourceRect: {
-            const panel = blurred.panel
+            const panel = blurred.panel;
             if (!panel.source)
-                return Qt.rect(0, 0, 0, 0)
-            void (panel.x + panel.y + panel.width + panel.height + panel.source.width + panel.source.height)
-            const p = panel.mapToItem(panel.source, 0, 0)
-            return Qt.rect(p.x, p.y, panel.width, panel.height)
+                return Qt.rect(0, 0, 0, 0);
+            void (panel.x + panel.y + panel.width + panel.height + panel.source.width + panel.source.height);
+            const p = panel.mapToItem(panel.source, 0, 0);
+            return Qt.rect(p.x, p.y, panel.width, panel.height);
         }
     }
     // FastBlur's radius reaches about 2.5 sigma of a Gaussian of that sigma.

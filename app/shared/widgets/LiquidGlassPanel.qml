@@ -27,7 +27,9 @@ Item {
         objectName: "glassBlur"
         anchors.fill: parent
         active: panel.blurs
-        Component.onCompleted: setSource("LiquidGlassBlur.qml", { panel: panel })
+        Component.onCompleted: setSource("LiquidGlassBlur.qml", {
+                "panel": panel
+            })
     }
 
     Rectangle {

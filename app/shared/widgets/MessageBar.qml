@@ -12,13 +12,17 @@ Popup {
     property string text
     property bool error: false
 
-    function show(message) { present(message, false) }
-    function showError(message) { present(message, true) }
+    function show(message) {
+        present(message, false);
+    }
+    function showError(message) {
+        present(message, true);
+    }
     function present(message, isError) {
-        text = message
-        error = isError
-        open()
-        hideTimer.restart()
+        text = message;
+        error = isError;
+        open();
+        hideTimer.restart();
     }
 
     parent: Overlay.overlay

@@ -13,13 +13,13 @@ Row {
     readonly property int litBars: {
         switch (status) {
         case SipConnectionStatus.Connecting:
-            return 1
+            return 1;
         case SipConnectionStatus.Connected:
-            return 2
+            return 2;
         case SipConnectionStatus.Registered:
-            return 4
+            return 4;
         default:
-            return 0
+            return 0;
         }
     }
     // Material palette, 500 shades: grey, orange, green, red.
@@ -27,13 +27,13 @@ Row {
         switch (status) {
         case SipConnectionStatus.Connecting:
         case SipConnectionStatus.Connected:
-            return "#FF9800"
+            return "#FF9800";
         case SipConnectionStatus.Registered:
-            return "#4CAF50"
+            return "#4CAF50";
         case SipConnectionStatus.Error:
-            return "#F44336"
+            return "#F44336";
         default:
-            return "#9E9E9E"
+            return "#9E9E9E";
         }
     }
 
@@ -53,8 +53,7 @@ Row {
                 height: indicator.size * (0.4 + 0.2 * slot.index)
                 anchors.bottom: slot.bottom
                 radius: 1
-                color: slot.index < indicator.litBars ? indicator.barColor
-                                                     : AppTheme.withAlpha(indicator.barColor, 0.2)
+                color: slot.index < indicator.litBars ? indicator.barColor : AppTheme.withAlpha(indicator.barColor, 0.2)
             }
         }
     }

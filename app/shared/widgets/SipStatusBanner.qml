@@ -11,32 +11,32 @@ Rectangle {
     property string errorMessage
 
     // The refresh icon was tapped: connect now rather than at the next retry.
-    signal refreshRequested()
+    signal refreshRequested
 
     readonly property bool shown: status !== SipConnectionStatus.Registered
     readonly property color statusColor: {
         switch (status) {
         case SipConnectionStatus.Connecting:
         case SipConnectionStatus.Connected:
-            return "#F59E0B"
+            return "#F59E0B";
         case SipConnectionStatus.Error:
-            return "#EF4444"
+            return "#EF4444";
         default:
-            return "#6B7280"
+            return "#6B7280";
         }
     }
     readonly property string statusText: {
         switch (status) {
         case SipConnectionStatus.Connecting:
-            return "Connecting..."
+            return "Connecting...";
         case SipConnectionStatus.Connected:
-            return "Connected"
+            return "Connected";
         case SipConnectionStatus.Error:
-            return "Error"
+            return "Error";
         case SipConnectionStatus.Registered:
-            return ""
+            return "";
         default:
-            return "Disconnected"
+            return "Disconnected";
         }
     }
     readonly property bool offline: status === SipConnectionStatus.Disconnected || status === SipConnectionStatus.Error

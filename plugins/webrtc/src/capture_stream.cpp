@@ -51,10 +51,12 @@ std::shared_ptr<CaptureStream> CaptureStream::open(const QString &deviceId)
     if (!deviceId.isEmpty())
         g_object_set(source, "device", deviceId.toUtf8().constData(), nullptr);
     // From here on, the stream owns the pipeline and stops it on every exit.
-    std::shared_ptr<CaptureStream> stream(new CaptureStream(pipeline, QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    std::shared_ptr<CaptureStream> stream(
+        new CaptureStream(pipeline, QUuid::createUuid().toString(QUuid::WithoutBraces)));
     GstObjectPtr<GstPad> sinkPad(gst_element_get_static_pad(sink, "sink"));
     auto *level = new std::shared_ptr<std::atomic<double>>(stream->m_level);
-    gst_pad_add_probe(sinkPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+    gst_pad_add_probe(
+        sinkPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad *pad, GstPadProbeInfo *info, gpointer data) {
             return measure(pad, info, static_cast<std::shared_ptr<std::atomic<double>> *>(data)->get());
         },
@@ -83,7 +85,11 @@ std::shared_ptr<CaptureStream> CaptureStream::open(const QString &deviceId)
     return stream;
 }
 
-CaptureStream::CaptureStream(GstElement *pipeline, QString id) : m_pipeline(pipeline), m_id(std::move(id)) { }
+CaptureStream::CaptureStream(GstElement *pipeline, QString id)
+    : m_pipeline(pipeline)
+    , m_id(std::move(id))
+{
+}
 
 CaptureStream::~CaptureStream()
 {

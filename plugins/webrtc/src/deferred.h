@@ -10,8 +10,7 @@ namespace olvex::webrtc {
 
 // A value that arrives later, awaited by one coroutine on the UI thread. Copies share
 // the same state; the first resolve or reject wins and resumes the waiter.
-template <class T>
-class Deferred {
+template <class T> class Deferred {
 public:
     void resolve(T value) const
     {

@@ -37,7 +37,8 @@ std::optional<DtlsFingerprint> parseFingerprint(const QString &value)
     QByteArray digest;
     for (const QString &octet : fields[1].split(QLatin1Char(':'))) {
         const bool hex = octet.size() == 2 && std::all_of(octet.cbegin(), octet.cend(), [](QChar c) {
-            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
         });
         if (!hex)
             return std::nullopt;
@@ -56,7 +57,8 @@ QByteArray derOf(const QByteArray &pem)
     const qsizetype to = from < 0 ? -1 : pem.indexOf(end, from);
     if (to < 0)
         return {};
-    const QByteArray base64 = pem.mid(from + begin.size(), to - from - begin.size()).simplified().replace(' ', "");
+    const QByteArray base64
+        = pem.mid(from + begin.size(), to - from - begin.size()).simplified().replace(' ', "");
     const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
     return decoded ? *decoded : QByteArray();
 }

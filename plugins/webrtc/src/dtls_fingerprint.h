@@ -14,8 +14,8 @@ struct DtlsFingerprint {
     bool operator==(const DtlsFingerprint &) const = default;
 };
 
-// The fingerprints the far end's certificate must match (RFC 8842): those of the first media section, else the
-// session's. Lines that cannot be read, or that name a hash too weak or unknown to check, are left out.
+// The fingerprints the far end's certificate must match (RFC 8842): those of the first media section, else
+// the session's. Lines that cannot be read, or that name a hash too weak or unknown to check, are left out.
 QList<DtlsFingerprint> sdpFingerprints(const QString &sdp);
 
 // Whether the certificate (PEM, as the DTLS transport reports it) hashes to one of the fingerprints.

@@ -40,7 +40,8 @@ void onDeepElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
     GstElementFactory *factory = gst_element_get_factory(element);
     if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "dtlssrtpenc") != 0)
         return;
-    g_signal_connect_data(element, "on-key-set", G_CALLBACK(onKeySet), new GuardRef(*static_cast<GuardRef *>(data)),
+    g_signal_connect_data(
+        element, "on-key-set", G_CALLBACK(onKeySet), new GuardRef(*static_cast<GuardRef *>(data)),
         [](gpointer ref, GClosure *) { delete static_cast<GuardRef *>(ref); }, GConnectFlags(0));
 }
 
@@ -51,7 +52,8 @@ void releaseGuardRef(gpointer data, GClosure *)
 
 GstPadProbeReturn gateBuffers(GstPad *, GstPadProbeInfo *, gpointer data)
 {
-    return (*static_cast<std::shared_ptr<std::atomic_bool> *>(data))->load() ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+    return (*static_cast<std::shared_ptr<std::atomic_bool> *>(data))->load() ? GST_PAD_PROBE_OK
+                                                                             : GST_PAD_PROBE_DROP;
 }
 
 void releaseGate(gpointer data)
@@ -71,7 +73,8 @@ void DtlsGuard::expect(const QString &remoteSdp)
 {
     QList<DtlsFingerprint> expected = sdpFingerprints(remoteSdp);
     if (expected.isEmpty())
-        throw platform::MediaError("SecurityError: the far end's session description has no DTLS fingerprint to check");
+        throw platform::MediaError(
+            "SecurityError: the far end's session description has no DTLS fingerprint to check");
     {
         QMutexLocker lock(&m_mutex);
         m_expected = std::move(expected);
@@ -100,7 +103,7 @@ void DtlsGuard::watchTransports(GstElement *webrtc)
             if (!transport || !m_watched.insert(transport).second)
                 continue;
             g_signal_connect_data(transport, "notify::state", G_CALLBACK(onTransportState),
-                                  new GuardRef(weak_from_this()), releaseGuardRef, GConnectFlags(0));
+                new GuardRef(weak_from_this()), releaseGuardRef, GConnectFlags(0));
             // It may have connected before we looked.
             onTransportState(transport, nullptr, std::make_unique<GuardRef>(weak_from_this()).get());
         }
@@ -110,14 +113,14 @@ void DtlsGuard::watchTransports(GstElement *webrtc)
 
 void DtlsGuard::hold(GstPad *pad) const
 {
-    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), gateBuffers,
-                      new std::shared_ptr<std::atomic_bool>(m_open), releaseGate);
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        gateBuffers, new std::shared_ptr<std::atomic_bool>(m_open), releaseGate);
 }
 
 void DtlsGuard::watchEncoder(GstElement *pipeline)
 {
-    g_signal_connect_data(pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded), new GuardRef(weak_from_this()),
-        releaseGuardRef, GConnectFlags(0));
+    g_signal_connect_data(pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded),
+        new GuardRef(weak_from_this()), releaseGuardRef, GConnectFlags(0));
 }
 
 void DtlsGuard::transportConnected(const QByteArray &pem)
@@ -153,7 +156,8 @@ void DtlsGuard::verify(const QByteArray &pem)
     m_refusedOnce = true;
     lock.unlock();
     qCWarning(lcMedia) << "the far end's DTLS certificate does not match its fingerprint";
-    m_refused(QStringLiteral("SecurityError: the far end's DTLS certificate does not match its session description"));
+    m_refused(QStringLiteral(
+        "SecurityError: the far end's DTLS certificate does not match its session description"));
 }
 
 void DtlsGuard::encoderKeySet()

@@ -17,28 +17,27 @@ namespace olvex::webrtc {
 namespace {
 
 const char *const requiredElements[]
-    = { "webrtcbin", "nicesrc",   "dtlsdec",    "opusenc",     "opusdec",      "rtpopuspay",   "rtpopusdepay",
-        "rtpdtmfsrc", "rtpdtmfmux", "rtpdtmfdepay", "capssetter", "valve",      "audiotestsrc", "audioconvert",
-        "audioresample", "volume", "clocksync", "pulsesrc",   "pulsesink",  "fakesink" };
+    = { "webrtcbin", "nicesrc", "dtlsdec", "opusenc", "opusdec", "rtpopuspay", "rtpopusdepay", "rtpdtmfsrc",
+          "rtpdtmfmux", "rtpdtmfdepay", "capssetter", "valve", "audiotestsrc", "audioconvert",
+          "audioresample", "volume", "clocksync", "pulsesrc", "pulsesink", "fakesink" };
 
 // What webrtcbin builds each transport and session of: a first call would load them itself.
-const char *const webrtcbinParts[] = { "nicesink", "dtlssrtpenc", "dtlssrtpdec", "srtpenc", "srtpdec", "rtpbin",
-    "rtpjitterbuffer", "rtpptdemux", "rtpfunnel", "rtpstorage", "rtprtxsend", "rtprtxreceive", "funnel", "queue",
-    "capsfilter" };
+const char *const webrtcbinParts[] = { "nicesink", "dtlssrtpenc", "dtlssrtpdec", "srtpenc", "srtpdec",
+    "rtpbin", "rtpjitterbuffer", "rtpptdemux", "rtpfunnel", "rtpstorage", "rtprtxsend", "rtprtxreceive",
+    "funnel", "queue", "capsfilter" };
 
-template <std::size_t N>
-void checkElements(const char *const (&names)[N])
+template <std::size_t N> void checkElements(const char *const (&names)[N])
 {
     for (const char *name : names) {
         GstObjectPtr<GstElementFactory> factory(gst_element_factory_find(name));
         if (!factory)
-            throw platform::PluginError(std::string("webrtc_media: GStreamer element ") + name + " is missing");
+            throw platform::PluginError(
+                std::string("webrtc_media: GStreamer element ") + name + " is missing");
     }
 }
 
 // Loading an element's plug-in and making its class is paid once per process, by its first instance.
-template <std::size_t N>
-void makeOnce(const char *const (&names)[N])
+template <std::size_t N> void makeOnce(const char *const (&names)[N])
 {
     for (const char *name : names) {
         if (GstElement *element = gst_element_factory_make(name, nullptr))

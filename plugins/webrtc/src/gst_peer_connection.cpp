@@ -1,13 +1,13 @@
 #include "gst_peer_connection.h"
 
 #include "dtmf_tones.h"
+#include "gst_ptr.h"
 #include "gst_structure_map.h"
 #include "ice_agent.h"
 #include "ice_urls.h"
+#include "live_pipelines.h"
 #include "media_log.h"
 #include "receive_branch.h"
-#include "gst_ptr.h"
-#include "live_pipelines.h"
 #include "sdp_text.h"
 #include "send_sequence.h"
 #include "w3c_stats.h"
@@ -18,7 +18,6 @@
 #include <gst/sdp/sdp.h>
 
 #include <algorithm>
-
 
 namespace olvex::webrtc {
 
@@ -55,7 +54,8 @@ QString opusCaps(int pt)
 // connects before the microphone's first frame would send it.
 void dropStartUpFrame(GstPad *encoded)
 {
-    gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER,
+    gst_pad_add_probe(
+        encoded, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad *pad, GstPadProbeInfo *info, gpointer) {
             if (GST_BUFFER_FLAG_IS_SET(GST_PAD_PROBE_INFO_BUFFER(info), GST_BUFFER_FLAG_HEADER))
                 return GST_PAD_PROBE_OK;
@@ -133,8 +133,10 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
     GstCapsPtr caps(gst_pad_get_current_caps(pad));
     if (!caps)
         caps.reset(gst_pad_query_caps(pad, nullptr));
-    const GstStructure *s = caps && !gst_caps_is_empty(caps.get()) ? gst_caps_get_structure(caps.get(), 0) : nullptr;
-    const QString encoding = s ? QString::fromLatin1(gst_structure_get_string(s, "encoding-name")).toUpper() : QString();
+    const GstStructure *s
+        = caps && !gst_caps_is_empty(caps.get()) ? gst_caps_get_structure(caps.get(), 0) : nullptr;
+    const QString encoding
+        = s ? QString::fromLatin1(gst_structure_get_string(s, "encoding-name")).toUpper() : QString();
 
     GstElement *decoder = makeReceiveBranch(encoding, ctx->playout, ctx->meter);
     if (!decoder)
@@ -176,8 +178,7 @@ void onConnectionStateNotify(GstElement *webrtc, GParamSpec *, gpointer data)
     const auto *ctx = static_cast<StreamingContext *>(data);
     if (mapped == PeerConnectionState::Connected)
         ctx->wire->connected();
-    ctx->toOwner(
-        [mapped](GstPeerConnection &owner) { owner.connectionStateArrived(mapped); });
+    ctx->toOwner([mapped](GstPeerConnection &owner) { owner.connectionStateArrived(mapped); });
 }
 
 GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
@@ -190,7 +191,7 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
         g_error_free(error);
         ctx->toOwner([text](GstPeerConnection &owner) { owner.mediaFailed(text); });
     } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT
-               && gst_message_has_name(message, "dtmf-event")) {
+        && gst_message_has_name(message, "dtmf-event")) {
         int number = -1;
         gst_structure_get_int(gst_message_get_structure(message), "number", &number);
         const QString tone = dtmfTone(number);
@@ -247,7 +248,8 @@ void freePromiseContext(gpointer data)
 
 class GstPeerConnection::NegotiationGuard {
 public:
-    explicit NegotiationGuard(GstPeerConnection &pc) : m_pc(pc)
+    explicit NegotiationGuard(GstPeerConnection &pc)
+        : m_pc(pc)
     {
         pc.ensureOpen();
         if (pc.m_negotiating)
@@ -260,8 +262,8 @@ private:
     GstPeerConnection &m_pc;
 };
 
-GstPeerConnection::GstPeerConnection(platform::PeerConnectionConfig config, GstWebRtcMediaOptions options,
-                                     Devices devices)
+GstPeerConnection::GstPeerConnection(
+    platform::PeerConnectionConfig config, GstWebRtcMediaOptions options, Devices devices)
     : m_config(std::move(config))
     , m_options(options)
     , m_devices(std::move(devices))
@@ -302,12 +304,11 @@ void GstPeerConnection::ensureOpen() const
         throw MediaError::invalidState(QStringLiteral("the connection is closed"));
 }
 
-template <class T>
-Deferred<T> GstPeerConnection::tracked(Deferred<T> deferred)
+template <class T> Deferred<T> GstPeerConnection::tracked(Deferred<T> deferred)
 {
     std::erase_if(m_pending, [](const Pending &p) { return p.isDone(); });
     m_pending.push_back({ [deferred] { return deferred.isDone(); },
-                          [deferred](std::exception_ptr e) { deferred.reject(std::move(e)); } });
+        [deferred](std::exception_ptr e) { deferred.reject(std::move(e)); } });
     return deferred;
 }
 
@@ -328,8 +329,8 @@ GstElement *GstPeerConnection::buildCapture()
     }
     if (m_options.testToneHz > 0) {
         GstElement *tone = makeElement("audiotestsrc");
-        g_object_set(tone, "is-live", TRUE, "freq", m_options.testToneHz, "volume", 0.3, "samplesperbuffer", 960,
-                     nullptr);
+        g_object_set(tone, "is-live", TRUE, "freq", m_options.testToneHz, "volume", 0.3, "samplesperbuffer",
+            960, nullptr);
         return tone;
     }
     GstElement *mic = makeElement("pulsesrc");
@@ -369,11 +370,11 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     gst_object_unref(systemClock);
     m_webrtc = makeElement("webrtcbin");
     g_object_set(m_webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
-                 guint(m_options.jitterBufferLatency.count()), "ice-transport-policy",
-                 m_config.iceTransportPolicy == platform::IceTransportPolicy::Relay
-                     ? GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY
-                     : GST_WEBRTC_ICE_TRANSPORT_POLICY_ALL,
-                 nullptr);
+        guint(m_options.jitterBufferLatency.count()), "ice-transport-policy",
+        m_config.iceTransportPolicy == platform::IceTransportPolicy::Relay
+            ? GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY
+            : GST_WEBRTC_ICE_TRANSPORT_POLICY_ALL,
+        nullptr);
     configureIce();
 
     GstElement *capture = buildCapture();
@@ -405,11 +406,11 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     m_sendGate = std::make_shared<SendGate>(valve);
     applyDirection(m_direction);
 
-    gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, captureFormat, convert, resample, m_microphone, encoder, pace, payloader,
-                     m_dtmfSource, mux, capsSetter, valve, nullptr);
+    gst_bin_add_many(GST_BIN(m_pipeline), m_webrtc, capture, captureFormat, convert, resample, m_microphone,
+        encoder, pace, payloader, m_dtmfSource, mux, capsSetter, valve, nullptr);
     // The audio link first: it would otherwise take the priority pad, which is free until then.
-    const bool audioLinked = gst_element_link_many(capture, captureFormat, convert, resample, m_microphone, encoder, pace, payloader, mux,
-                                                   capsSetter, valve, nullptr);
+    const bool audioLinked = gst_element_link_many(capture, captureFormat, convert, resample, m_microphone,
+        encoder, pace, payloader, mux, capsSetter, valve, nullptr);
     GstObjectPtr<GstPad> dtmfSink(gst_element_request_pad_simple(mux, "priority_sink_%u"));
     GstObjectPtr<GstPad> dtmfOut(gst_element_get_static_pad(m_dtmfSource, "src"));
     GstObjectPtr<GstPad> webrtcSink(gst_element_request_pad_simple(m_webrtc, "sink_%u"));
@@ -435,15 +436,19 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     gst_object_unref(transceiver);
 
     const auto context = [this] {
-        return new StreamingContext { m_poster, this, m_meter, m_wire, m_sendGate, { m_options.playoutToDevice, m_devices.output, m_options.echo ? echoChannel() : QString(), m_roomSeat ? m_roomSeat->outgoingChannels() : QStringList() }, m_dtls };
+        return new StreamingContext { m_poster, this, m_meter, m_wire, m_sendGate,
+            { m_options.playoutToDevice, m_devices.output, m_options.echo ? echoChannel() : QString(),
+                m_roomSeat ? m_roomSeat->outgoingChannels() : QStringList() },
+            m_dtls };
     };
-    g_signal_connect_data(m_webrtc, "pad-added", G_CALLBACK(onPadAdded), context(), freeContext, GConnectFlags(0));
+    g_signal_connect_data(
+        m_webrtc, "pad-added", G_CALLBACK(onPadAdded), context(), freeContext, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "notify::ice-gathering-state", G_CALLBACK(onGatheringState), context(),
-                          freeContext, GConnectFlags(0));
-    g_signal_connect_data(m_webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), context(), freeContext,
-                          GConnectFlags(0));
-    g_signal_connect_data(m_webrtc, "notify::connection-state", G_CALLBACK(onConnectionStateNotify), context(),
-                          freeContext, GConnectFlags(0));
+        freeContext, GConnectFlags(0));
+    g_signal_connect_data(
+        m_webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), context(), freeContext, GConnectFlags(0));
+    g_signal_connect_data(m_webrtc, "notify::connection-state", G_CALLBACK(onConnectionStateNotify),
+        context(), freeContext, GConnectFlags(0));
     GstObjectPtr<GstBus> bus(gst_element_get_bus(m_pipeline));
     gst_bus_set_sync_handler(bus.get(), onBusMessage, context(), freeBusContext);
 }
@@ -468,7 +473,8 @@ void GstPeerConnection::configureIce()
         hosts.append(QHostAddress(QHostAddress::LocalHost));
     configureIceAgent(m_webrtc, hosts);
     watchIceChecks(m_webrtc, m_iceChecks);
-    m_candidates = UsableCandidates(UsableCandidates::wantedFor(hosts, m_config.iceServers, m_config.iceTransportPolicy));
+    m_candidates = UsableCandidates(
+        UsableCandidates::wantedFor(hosts, m_config.iceServers, m_config.iceTransportPolicy));
 }
 
 QCoro::Task<void> GstPeerConnection::started(int opusPt, int dtmfPt)
@@ -520,11 +526,12 @@ QCoro::Task<void> GstPeerConnection::started(int opusPt, int dtmfPt)
         m_events.localStreamAdded(QStringLiteral("local-audio"));
 }
 
-Deferred<GstPeerConnection::Reply> GstPeerConnection::promised(const std::function<void(GstPromise *)> &request)
+Deferred<GstPeerConnection::Reply> GstPeerConnection::promised(
+    const std::function<void(GstPromise *)> &request)
 {
     Deferred<Reply> reply = tracked(Deferred<Reply> {});
-    GstPromise *promise
-        = gst_promise_new_with_change_func(onPromiseChanged, new PromiseContext { m_poster, reply }, freePromiseContext);
+    GstPromise *promise = gst_promise_new_with_change_func(
+        onPromiseChanged, new PromiseContext { m_poster, reply }, freePromiseContext);
     request(promise);
     gst_promise_unref(promise);
     return reply;
@@ -535,7 +542,8 @@ QCoro::Task<void> GstPeerConnection::setDescription(const char *signal, GstWebRT
     GstSDPMessage *message = nullptr;
     gst_sdp_message_new(&message);
     const QByteArray text = sdp.toUtf8();
-    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8 *>(text.constData()), guint(text.size()), message)
+    if (gst_sdp_message_parse_buffer(
+            reinterpret_cast<const guint8 *>(text.constData()), guint(text.size()), message)
         != GST_SDP_OK) {
         gst_sdp_message_free(message);
         throw MediaError("SyntaxError: the session description cannot be parsed");
@@ -558,7 +566,8 @@ QCoro::Task<void> GstPeerConnection::gatheringComplete()
     // used came in before. A STUN server answers within a round trip, so one that is dead may not
     // hold every call up for the whole time-out; a TURN allocation takes longer and keeps it.
     const bool relayed = !webrtcbinIceServers(m_config.iceServers).turnServers.isEmpty();
-    const auto limit = relayed ? m_config.iceGatheringTimeout : std::min(m_config.iceGatheringTimeout, stunGatheringLimit);
+    const auto limit
+        = relayed ? m_config.iceGatheringTimeout : std::min(m_config.iceGatheringTimeout, stunGatheringLimit);
     QTimer::singleShot(limit, this, [this, gathered] {
         if (gathered.isDone())
             return;
@@ -568,7 +577,8 @@ QCoro::Task<void> GstPeerConnection::gatheringComplete()
             gathered.resolve(false);
     });
     if (relayed)
-        QTimer::singleShot(std::max(limit, relayGatheringLimit), this, [gathered] { gathered.resolve(false); });
+        QTimer::singleShot(
+            std::max(limit, relayGatheringLimit), this, [gathered] { gathered.resolve(false); });
     co_await gathered;
     m_gatheringWaiter.reset();
     m_waitingForRelay = false;
@@ -610,8 +620,8 @@ void GstPeerConnection::setSendDtmfPt(std::optional<int> pt)
         g_object_set(m_dtmfSource, "pt", guint(*pt), nullptr);
 }
 
-QCoro::Task<void> GstPeerConnection::createLocalDescription(const char *signal, const char *field,
-                                                           GstWebRTCSDPType type, std::optional<int> dtmfPt)
+QCoro::Task<void> GstPeerConnection::createLocalDescription(
+    const char *signal, const char *field, GstWebRTCSDPType type, std::optional<int> dtmfPt)
 {
     // g++ 12 destroys temporaries of a co_await expression twice: keep them out of it.
     const Deferred<Reply> request
@@ -619,8 +629,10 @@ QCoro::Task<void> GstPeerConnection::createLocalDescription(const char *signal, 
     const Reply reply = co_await request;
     ensureOpen();
     GstWebRTCSessionDescription *description = nullptr;
-    if (!reply || !gst_structure_get(reply.get(), field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr))
-        throw MediaError(QStringLiteral("OperationError: webrtcbin made no %1").arg(QLatin1String(field)).toStdString());
+    if (!reply
+        || !gst_structure_get(reply.get(), field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr))
+        throw MediaError(
+            QStringLiteral("OperationError: webrtcbin made no %1").arg(QLatin1String(field)).toStdString());
     gchar *text = gst_sdp_message_as_text(description->sdp);
     SdpText sdp(QString::fromUtf8(text));
     g_free(text);
@@ -657,7 +669,8 @@ QCoro::Task<QString> GstPeerConnection::createOffer(std::optional<MediaDirection
     co_return sdp.toString();
 }
 
-QCoro::Task<QString> GstPeerConnection::createAnswer(QString remoteOffer, std::optional<MediaDirection> direction)
+QCoro::Task<QString> GstPeerConnection::createAnswer(
+    QString remoteOffer, std::optional<MediaDirection> direction)
 {
     auto self = shared_from_this();
     NegotiationGuard guard(*this);
@@ -723,7 +736,8 @@ void GstPeerConnection::insertDtmf(const QString &tones, int durationMs, int gap
         throw MediaError::invalidState(QStringLiteral("the far end did not accept telephone-event"));
     for (QChar tone : tones) {
         if (tone != QLatin1Char(',') && !dtmfEventCode(tone))
-            throw MediaError(QStringLiteral("InvalidCharacterError: \"%1\" is not a DTMF tone").arg(tone).toStdString());
+            throw MediaError(
+                QStringLiteral("InvalidCharacterError: \"%1\" is not a DTMF tone").arg(tone).toStdString());
     }
     // Limits of the W3C tone sender.
     m_toneDurationMs = std::clamp(durationMs, 40, 6000);
@@ -760,8 +774,8 @@ void GstPeerConnection::sendDtmfEvent(int code, bool start)
 {
     if (!m_dtmfSource)
         return;
-    GstStructure *s = gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "number", G_TYPE_INT, code, "volume",
-                                        G_TYPE_INT, 25, "start", G_TYPE_BOOLEAN, start, nullptr);
+    GstStructure *s = gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "number", G_TYPE_INT, code,
+        "volume", G_TYPE_INT, 25, "start", G_TYPE_BOOLEAN, start, nullptr);
     // rtpdtmfsrc takes the event only on its src pad, as an upstream event.
     GstObjectPtr<GstPad> src(gst_element_get_static_pad(m_dtmfSource, "src"));
     gst_pad_send_event(src.get(), gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, s));
@@ -781,7 +795,8 @@ QCoro::Task<QList<QVariantMap>> GstPeerConnection::getStats()
         co_return reports;
     const int n = gst_structure_n_fields(reply.get());
     for (int i = 0; i < n; ++i) {
-        const GValue *value = gst_structure_get_value(reply.get(), gst_structure_nth_field_name(reply.get(), i));
+        const GValue *value
+            = gst_structure_get_value(reply.get(), gst_structure_nth_field_name(reply.get(), i));
         if (G_VALUE_TYPE(value) == GST_TYPE_STRUCTURE)
             reports.append(structureToMap(gst_value_get_structure(value)));
     }
@@ -816,7 +831,8 @@ void GstPeerConnection::close()
             this,
             [pending = std::exchange(m_pending, {})] {
                 for (const Pending &p : pending)
-                    p.reject(std::make_exception_ptr(MediaError::invalidState(QStringLiteral("the connection is closed"))));
+                    p.reject(std::make_exception_ptr(
+                        MediaError::invalidState(QStringLiteral("the connection is closed"))));
             },
             Qt::QueuedConnection);
     }
@@ -880,7 +896,8 @@ void GstPeerConnection::checkInboundMedia()
     if (flowing == m_inboundFlowing)
         return;
     m_inboundFlowing = flowing;
-    qCDebug(lcMedia) << (flowing ? "the far end's media arrives again" : "the far end's media stopped arriving");
+    qCDebug(lcMedia) << (flowing ? "the far end's media arrives again"
+                                 : "the far end's media stopped arriving");
     if (m_events.inboundMediaChanged)
         m_events.inboundMediaChanged(flowing);
 }

@@ -86,8 +86,8 @@ private:
     QCoro::Task<void> setDescription(const char *signal, GstWebRTCSDPType type, QString sdp);
     // Asks webrtcbin for an offer or answer and sets it as the local description, with
     // telephone-event added so that webrtcbin knows the payload type of received tones.
-    QCoro::Task<void> createLocalDescription(const char *signal, const char *field, GstWebRTCSDPType type,
-                                             std::optional<int> dtmfPt);
+    QCoro::Task<void> createLocalDescription(
+        const char *signal, const char *field, GstWebRTCSDPType type, std::optional<int> dtmfPt);
     // The local description with its gathered candidates, ready for the wire but for the direction.
     QString wireDescription(std::optional<int> dtmfPt);
     QCoro::Task<void> gatheringComplete();
@@ -96,8 +96,7 @@ private:
     void applyMicrophone();
     void setSendDtmfPt(std::optional<int> pt);
     void ensureOpen() const;
-    template <class T>
-    Deferred<T> tracked(Deferred<T> deferred);
+    template <class T> Deferred<T> tracked(Deferred<T> deferred);
 
     void playNextTone();
     void sendDtmfEvent(int code, bool start);

@@ -9,8 +9,7 @@ namespace olvex::webrtc {
 struct GstObjectUnref {
     void operator()(gpointer object) const { gst_object_unref(object); }
 };
-template <class T>
-using GstObjectPtr = std::unique_ptr<T, GstObjectUnref>;
+template <class T> using GstObjectPtr = std::unique_ptr<T, GstObjectUnref>;
 
 struct GstStructureFree {
     void operator()(GstStructure *s) const { gst_structure_free(s); }

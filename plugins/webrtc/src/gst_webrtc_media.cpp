@@ -17,8 +17,7 @@ namespace olvex::webrtc {
 namespace {
 
 // Runs `work` on the thread pool and hands its result or failure back to the UI thread.
-template <class T>
-QCoro::Task<T> offUiThread(QObject *context, std::function<T()> work)
+template <class T> QCoro::Task<T> offUiThread(QObject *context, std::function<T()> work)
 {
     Deferred<T> result;
     auto poster = std::make_shared<UiPoster>(context);
@@ -45,14 +44,16 @@ public:
 
     void prepare() override { prepareGstInBackground(m_options.loopbackOnly); }
 
-    std::shared_ptr<platform::PeerConnection> createPeerConnection(const platform::PeerConnectionConfig &config) override
+    std::shared_ptr<platform::PeerConnection> createPeerConnection(
+        const platform::PeerConnectionConfig &config) override
     {
         platform::PeerConnectionConfig used = config;
         if (m_relayOnly)
             used.iceTransportPolicy = platform::IceTransportPolicy::Relay;
         // Deleted later: a handler of the connection's own report may drop the last reference.
         return std::shared_ptr<GstPeerConnection>(
-            new GstPeerConnection(used, m_options, { m_inputDevice, m_outputDevice }), [](GstPeerConnection *pc) {
+            new GstPeerConnection(used, m_options, { m_inputDevice, m_outputDevice }),
+            [](GstPeerConnection *pc) {
                 pc->close();
                 pc->deleteLater();
             });

@@ -79,7 +79,8 @@ void configureIceAgent(GstElement *webrtcbin, const QList<QHostAddress> &address
         // Once no check is left, libnice ticks on (every 20 ms) for its idle time-out, 5 s, before
         // it stops its timer. All candidates come with the description (no trickle over SIP), so
         // there is nothing to wait that long for.
-        g_object_set(niceAgent, "upnp", FALSE, "idle-timeout", guint(iceIdleMs), "stun-pacing-timer", icePacingMs, nullptr);
+        g_object_set(niceAgent, "upnp", FALSE, "idle-timeout", guint(iceIdleMs), "stun-pacing-timer",
+            icePacingMs, nullptr);
         g_object_unref(niceAgent);
     }
     // Once one address is added, libnice gathers on the added ones only.
@@ -98,8 +99,8 @@ void watchIceChecks(GstElement *webrtcbin, const std::shared_ptr<IceCheckTimes> 
     g_object_get(agent, "agent", &niceAgent, nullptr);
     if (!niceAgent)
         return;
-    g_signal_connect_data(niceAgent, "component-state-changed", G_CALLBACK(onComponentState), new TimesRef(times),
-        releaseTimes, GConnectFlags(0));
+    g_signal_connect_data(niceAgent, "component-state-changed", G_CALLBACK(onComponentState),
+        new TimesRef(times), releaseTimes, GConnectFlags(0));
     g_signal_connect_data(niceAgent, "new-selected-pair", G_CALLBACK(onSelectedPair), new TimesRef(times),
         releaseTimes, GConnectFlags(0));
     g_object_unref(niceAgent);

@@ -24,8 +24,8 @@ WebrtcbinIceServers webrtcbinIceServers(const QList<platform::IceServer> &server
                 if (result.stunServer.isEmpty())
                     result.stunServer = QLatin1String("stun://") + rest;
             } else if (scheme == QLatin1String("turn") || scheme == QLatin1String("turns")) {
-                result.turnServers.append(scheme + QLatin1String("://") + escape(server.username) + QLatin1Char(':')
-                                          + escape(server.credential) + QLatin1Char('@') + rest);
+                result.turnServers.append(scheme + QLatin1String("://") + escape(server.username)
+                    + QLatin1Char(':') + escape(server.credential) + QLatin1Char('@') + rest);
             }
         }
     }

@@ -22,7 +22,8 @@ QString stringProperty(GstDevice *device, const char *name)
 bool isMonitorSource(GstDevice *device)
 {
     GstStructurePtr properties(gst_device_get_properties(device));
-    const char *deviceClass = properties ? gst_structure_get_string(properties.get(), "device.class") : nullptr;
+    const char *deviceClass
+        = properties ? gst_structure_get_string(properties.get(), "device.class") : nullptr;
     return deviceClass && g_str_equal(deviceClass, "monitor");
 }
 
@@ -49,8 +50,7 @@ QList<platform::MediaDeviceInfo> listAudioDevices()
         // The sound server's own name is stable across runs; the label is not unique.
         QString id = deviceName(device);
         platform::MediaDeviceInfo info { id.isEmpty() ? QString::fromUtf8(label) : id,
-                                         input ? QStringLiteral("audioinput") : QStringLiteral("audiooutput"),
-                                         QString::fromUtf8(label) };
+            input ? QStringLiteral("audioinput") : QStringLiteral("audiooutput"), QString::fromUtf8(label) };
         g_free(label);
         (input ? inputs : outputs).append(info);
     }

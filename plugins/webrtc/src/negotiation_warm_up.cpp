@@ -47,7 +47,8 @@ void countCandidate(GstElement *, guint, gchar *, gpointer count)
 const std::atomic<int> &candidateCount(GstElement *webrtcbin)
 {
     auto *count = new std::atomic<int> { 0 };
-    g_signal_connect_data(webrtcbin, "on-ice-candidate", G_CALLBACK(countCandidate), count,
+    g_signal_connect_data(
+        webrtcbin, "on-ice-candidate", G_CALLBACK(countCandidate), count,
         [](gpointer data, GClosure *) { delete static_cast<std::atomic<int> *>(data); }, GConnectFlags(0));
     return *count;
 }

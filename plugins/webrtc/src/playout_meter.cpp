@@ -17,8 +17,9 @@ void PlayoutMeter::addPcm(const int16_t *samples, qsizetype count)
 {
     QMutexLocker lock(&m_mutex);
     if (m_decodedBuffers++ == 0)
-        m_firstDecodedAtUs
-            = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        m_firstDecodedAtUs = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
     for (qsizetype i = 0; i < count; ++i) {
         m_window[m_next] = samples[i];
         m_next = (m_next + 1) % qsizetype(m_window.size());

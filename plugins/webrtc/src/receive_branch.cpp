@@ -18,8 +18,8 @@ GstPadProbeReturn meterPcm(GstPad *, GstPadProbeInfo *info, gpointer data)
     GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstMapInfo map;
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        (*static_cast<MeterRef *>(data))->addPcm(reinterpret_cast<const int16_t *>(map.data),
-                                                  qsizetype(map.size / sizeof(int16_t)));
+        (*static_cast<MeterRef *>(data))
+            ->addPcm(reinterpret_cast<const int16_t *>(map.data), qsizetype(map.size / sizeof(int16_t)));
         gst_buffer_unmap(buffer, &map);
     }
     return GST_PAD_PROBE_OK;
@@ -60,10 +60,13 @@ GstElement *makeReceiveBranch(const QString &encoding, const Playout &playout, c
             = QByteArray("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
                          "capsfilter caps=\"audio/x-raw,format=S16LE,rate=48000,channels=1\" name=pcm ! ")
             + (!playout.roomChannels.isEmpty() ? roomSinks(playout.roomChannels)
-                : !playout.echoChannel.isEmpty()
-                    ? "queue min-threshold-time=500000000 max-size-time=2000000000 max-size-buffers=0 max-size-bytes=0 ! "
-                      "interaudiosink sync=false channel=" + playout.echoChannel.toUtf8()
-                    : (playout.toDevice ? QByteArray("pulsesink name=playout ") + playoutBuffering : QByteArray("fakesink name=playout sync=true")));
+                    : !playout.echoChannel.isEmpty()
+                    ? "queue min-threshold-time=500000000 max-size-time=2000000000 max-size-buffers=0 "
+                      "max-size-bytes=0 ! "
+                      "interaudiosink sync=false channel="
+                        + playout.echoChannel.toUtf8()
+                    : (playout.toDevice ? QByteArray("pulsesink name=playout ") + playoutBuffering
+                                        : QByteArray("fakesink name=playout sync=true")));
         GError *error = nullptr;
         GstElement *bin = gst_parse_bin_from_description(description.constData(), TRUE, &error);
         if (!bin) {

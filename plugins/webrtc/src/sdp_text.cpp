@@ -7,7 +7,7 @@ namespace olvex::webrtc {
 namespace {
 
 const QString directionAttributes[] = { QStringLiteral("a=sendrecv"), QStringLiteral("a=sendonly"),
-                                        QStringLiteral("a=recvonly"), QStringLiteral("a=inactive") };
+    QStringLiteral("a=recvonly"), QStringLiteral("a=inactive") };
 
 std::optional<MediaDirection> directionOf(const QString &line)
 {

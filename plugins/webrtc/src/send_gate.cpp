@@ -2,7 +2,8 @@
 
 namespace olvex::webrtc {
 
-SendGate::SendGate(GstElement *valve) : m_valve(GST_ELEMENT(gst_object_ref(valve)))
+SendGate::SendGate(GstElement *valve)
+    : m_valve(GST_ELEMENT(gst_object_ref(valve)))
 {
     // Caps and segment pass while closed, so that webrtcbin knows the stream before it flows.
     gst_util_set_object_arg(G_OBJECT(m_valve), "drop-mode", "forward-sticky-events");

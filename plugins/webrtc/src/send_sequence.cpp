@@ -47,8 +47,8 @@ GstPadProbeReturn numberPackets(GstPad *, GstPadProbeInfo *info, gpointer data)
 
 void numberInSendingOrder(GstPad *pad)
 {
-    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), numberPackets,
-        new Sequence, [](gpointer data) { delete static_cast<Sequence *>(data); });
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        numberPackets, new Sequence, [](gpointer data) { delete static_cast<Sequence *>(data); });
 }
 
 } // namespace olvex::webrtc

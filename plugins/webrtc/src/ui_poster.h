@@ -14,7 +14,10 @@ namespace olvex::webrtc {
 // an owner that is gone.
 class UiPoster {
 public:
-    explicit UiPoster(QObject *target) : m_target(target) { }
+    explicit UiPoster(QObject *target)
+        : m_target(target)
+    {
+    }
 
     void post(std::function<void()> work)
     {

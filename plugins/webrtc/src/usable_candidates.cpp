@@ -9,8 +9,7 @@
 namespace olvex::webrtc {
 
 UsableCandidates::Wanted UsableCandidates::wantedFor(const QList<QHostAddress> &hostAddresses,
-                                                     const QList<platform::IceServer> &servers,
-                                                     platform::IceTransportPolicy policy)
+    const QList<platform::IceServer> &servers, platform::IceTransportPolicy policy)
 {
     Wanted wanted;
     wanted.hostAddresses = hostAddresses;
@@ -53,9 +52,10 @@ bool UsableCandidates::awaitsRelay() const
 bool UsableCandidates::complete() const
 {
     if (m_wanted.hosts) {
-        if (m_wanted.hostAddresses.isEmpty() ? m_hosts.isEmpty()
-                                             : !std::all_of(m_wanted.hostAddresses.cbegin(), m_wanted.hostAddresses.cend(),
-                                                   [&](const QHostAddress &a) { return m_hosts.contains(a); }))
+        if (m_wanted.hostAddresses.isEmpty()
+                ? m_hosts.isEmpty()
+                : !std::all_of(m_wanted.hostAddresses.cbegin(), m_wanted.hostAddresses.cend(),
+                    [&](const QHostAddress &a) { return m_hosts.contains(a); }))
             return false;
     }
     if (const auto family = m_wanted.reflexiveFamily) {

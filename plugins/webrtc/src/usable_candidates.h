@@ -24,11 +24,14 @@ public:
     };
 
     // What a call with these ICE servers and policy can use, its host candidates on `hostAddresses`.
-    static Wanted wantedFor(const QList<QHostAddress> &hostAddresses, const QList<platform::IceServer> &servers,
-                            platform::IceTransportPolicy policy);
+    static Wanted wantedFor(const QList<QHostAddress> &hostAddresses,
+        const QList<platform::IceServer> &servers, platform::IceTransportPolicy policy);
 
     UsableCandidates() = default;
-    explicit UsableCandidates(Wanted wanted) : m_wanted(std::move(wanted)) { }
+    explicit UsableCandidates(Wanted wanted)
+        : m_wanted(std::move(wanted))
+    {
+    }
 
     // One candidate as webrtcbin reports it ("candidate:1 1 UDP 2015363327 192.0.2.2 40000 typ host").
     void add(const QString &candidate);

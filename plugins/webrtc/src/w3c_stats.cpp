@@ -54,12 +54,14 @@ QList<QVariantMap> toW3cStats(const QList<QVariantMap> &gstReports)
         if (type == QLatin1String("codec")) {
             const QString mime = normalisedMimeType(w3c.value(QStringLiteral("mimeType")).toString());
             w3c.insert(QStringLiteral("mimeType"), mime);
-            kindOfCodec.insert(w3c.value(QStringLiteral("id")).toString(), mime.section(QLatin1Char('/'), 0, 0));
+            kindOfCodec.insert(
+                w3c.value(QStringLiteral("id")).toString(), mime.section(QLatin1Char('/'), 0, 0));
         }
         out.append(w3c);
     }
     for (QVariantMap &report : out) {
-        if (!isRtpType(report.value(QStringLiteral("type")).toString()) || report.contains(QStringLiteral("kind")))
+        if (!isRtpType(report.value(QStringLiteral("type")).toString())
+            || report.contains(QStringLiteral("kind")))
             continue;
         // Reports without a codec belong to the one audio stream this endpoint negotiates.
         const QString kind = kindOfCodec.value(report.value(QStringLiteral("codecId")).toString());

@@ -28,7 +28,8 @@ void onDeepElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
         return;
     GstObjectPtr<GstPad> src(gst_element_get_static_pad(element, "src"));
     gst_pad_add_probe(src.get(), GST_PAD_PROBE_TYPE_BUFFER, meterDatagram,
-        new MeterRef(*static_cast<MeterRef *>(data)), [](gpointer ref) { delete static_cast<MeterRef *>(ref); });
+        new MeterRef(*static_cast<MeterRef *>(data)),
+        [](gpointer ref) { delete static_cast<MeterRef *>(ref); });
 }
 
 } // namespace
@@ -50,9 +51,11 @@ void WireMeter::datagramArrived(const guint8 *data, gsize size)
     if (payloadType >= 64 && payloadType < 96)
         return;
     const auto word = [data](int at) {
-        return (quint32(data[at]) << 24) | (quint32(data[at + 1]) << 16) | (quint32(data[at + 2]) << 8) | quint32(data[at + 3]);
+        return (quint32(data[at]) << 24) | (quint32(data[at + 1]) << 16) | (quint32(data[at + 2]) << 8)
+            | quint32(data[at + 3]);
     };
-    const RtpArrival arrival { g_get_monotonic_time(), payloadType, quint16((data[2] << 8) | data[3]), word(4), word(8) };
+    const RtpArrival arrival { g_get_monotonic_time(), payloadType, quint16((data[2] << 8) | data[3]),
+        word(4), word(8) };
     m_lastRtpUs.store(arrival.atUs, std::memory_order_relaxed);
     QMutexLocker lock(&m_mutex);
     if (m_report.rtp.size() < keptPackets)
@@ -67,7 +70,8 @@ WireReport WireMeter::report() const
 
 void WireMeter::attach(GstElement *pipeline, const std::shared_ptr<WireMeter> &meter)
 {
-    g_signal_connect_data(pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded), new MeterRef(meter),
+    g_signal_connect_data(
+        pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded), new MeterRef(meter),
         [](gpointer ref, GClosure *) { delete static_cast<MeterRef *>(ref); }, GConnectFlags(0));
 }
 

@@ -60,8 +60,8 @@ QCoro::Task<void> apiLoop(ApiClient *client, int count, int *failures, QEventLoo
     loop->quit();
 }
 
-QCoro::Task<void> bareLoop(QNetworkAccessManager *manager, QUrl url, QByteArray token, int count, int *failures,
-    QEventLoop *loop)
+QCoro::Task<void> bareLoop(
+    QNetworkAccessManager *manager, QUrl url, QByteArray token, int count, int *failures, QEventLoop *loop)
 {
     for (int i = 0; i < count; ++i) {
         QNetworkRequest request(url);
@@ -76,8 +76,7 @@ QCoro::Task<void> bareLoop(QNetworkAccessManager *manager, QUrl url, QByteArray 
     loop->quit();
 }
 
-template <class Start>
-Figures measure(int count, Start start)
+template <class Start> Figures measure(int count, Start start)
 {
     Figures f;
     QEventLoop loop;
@@ -103,8 +102,8 @@ void add(Figures &total, const Figures &part)
 
 void print(const char *name, const Figures &f)
 {
-    std::printf("%-30s %7.0f req/s  %6.1f us CPU/request (main thread %5.1f us)  %d failures\n", name, f.perSecond(),
-        f.cpuMicrosPerRequest(), f.mainThreadMicrosPerRequest(), f.failures);
+    std::printf("%-30s %7.0f req/s  %6.1f us CPU/request (main thread %5.1f us)  %d failures\n", name,
+        f.perSecond(), f.cpuMicrosPerRequest(), f.mainThreadMicrosPerRequest(), f.failures);
 }
 
 } // namespace
@@ -120,7 +119,8 @@ private slots:
         m_standin.start(QStringLiteral(STANDIN_PROGRAM), { "--port", "0" });
         QVERIFY(m_standin.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(m_standin.canReadLine(), 5000);
-        const auto match = QRegularExpression("listening on (\\S+)").match(QString::fromUtf8(m_standin.readLine()));
+        const auto match
+            = QRegularExpression("listening on (\\S+)").match(QString::fromUtf8(m_standin.readLine()));
         QVERIFY(match.hasMatch());
         m_baseUrl = match.captured(1);
     }
@@ -140,15 +140,18 @@ private slots:
         QNetworkAccessManager manager;
         const QUrl url(m_baseUrl + pingPath);
 
-        auto api = [&](int count, int *failures, QEventLoop *loop) { return apiLoop(&client, count, failures, loop); };
+        auto api = [&](int count, int *failures, QEventLoop *loop) {
+            return apiLoop(&client, count, failures, loop);
+        };
         auto bare = [&](int count, int *failures, QEventLoop *loop) {
             return bareLoop(&manager, url, "bench-token", count, failures, loop);
         };
 
         // The log's lines go to stderr as in a release build, not through QtTest's handler.
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-        });
+        const QtMessageHandler previous
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+                  std::fprintf(stderr, "%s\n", qPrintable(m));
+              });
         measure(warmUp, bare);
         measure(warmUp, api);
         Figures bareFigures, apiFigures, quietFigures;
@@ -161,7 +164,9 @@ private slots:
         }
         qInstallMessageHandler(previous);
 
-        std::printf("\n%d sequential GET requests on loopback (stand-in in its own process), in %d alternating blocks\n", requestCount, rounds);
+        std::printf("\n%d sequential GET requests on loopback (stand-in in its own process), in %d "
+                    "alternating blocks\n",
+            requestCount, rounds);
         print("bare QNetworkAccessManager", bareFigures);
         print("ApiClient (log on)", apiFigures);
         print("ApiClient (log filtered out)", quietFigures);

@@ -39,17 +39,19 @@ QByteArray history()
         const bool answered = i % 5 > 1;
         const QString number = QStringLiteral("+1555014%1").arg(2200 + i % 97);
         QJsonObject call { { "id", callCount - i }, { "direction", inbound ? "inbound" : "outbound" },
-            { "disposition", answered ? "answered" : "no_answer" }, { "status", answered ? "completed" : "missed" },
-            { "caller_id", inbound ? number : "+15550107000" }, { "destination", inbound ? "+15550107000" : number },
-            { "formatted_number", number }, { "duration", answered ? 20 + i % 900 : 0 },
-            { "start_time", start.toString(Qt::ISODate) } };
+            { "disposition", answered ? "answered" : "no_answer" },
+            { "status", answered ? "completed" : "missed" },
+            { "caller_id", inbound ? number : "+15550107000" },
+            { "destination", inbound ? "+15550107000" : number }, { "formatted_number", number },
+            { "duration", answered ? 20 + i % 900 : 0 }, { "start_time", start.toString(Qt::ISODate) } };
         if (i % 4 == 0)
-            call.insert("contact", QJsonObject { { "id", 500 + i % 40 }, { "name", QStringLiteral("Contact %1").arg(i % 40) } });
+            call.insert("contact",
+                QJsonObject { { "id", 500 + i % 40 }, { "name", QStringLiteral("Contact %1").arg(i % 40) } });
         calls.append(call);
         start = start.addSecs(-(600 + (i * 2741) % 9000));
     }
-    const QJsonObject meta { { "current_page", 1 }, { "last_page", 1 }, { "per_page", callCount }, { "total", callCount },
-        { "has_more", false } };
+    const QJsonObject meta { { "current_page", 1 }, { "last_page", 1 }, { "per_page", callCount },
+        { "total", callCount }, { "has_more", false } };
     return QJsonDocument(QJsonObject { { "data", calls }, { "meta", meta } }).toJson(QJsonDocument::Compact);
 }
 
@@ -119,10 +121,13 @@ private slots:
         QCOMPARE(w.find(QStringLiteral("call_1")) != nullptr, true); // the oldest call is on screen
 
         const double worst = frames.isEmpty() ? 0 : *std::max_element(frames.cbegin(), frames.cend());
-        std::printf("\n%d calls: first frame %.1f ms after the data arrived (target < 100)\n", callCount, firstFrameMs);
-        std::printf("scrolling to the end, a screen per frame: %lld frames in %lld ms; frame work median %.2f ms, "
-                    "p99 %.2f ms, worst %.2f ms (target <= 16)\n\n",
-            qint64(frames.size()), scroll.elapsed(), percentile(frames, 0.5), percentile(frames, 0.99), worst);
+        std::printf("\n%d calls: first frame %.1f ms after the data arrived (target < 100)\n", callCount,
+            firstFrameMs);
+        std::printf(
+            "scrolling to the end, a screen per frame: %lld frames in %lld ms; frame work median %.2f ms, "
+            "p99 %.2f ms, worst %.2f ms (target <= 16)\n\n",
+            qint64(frames.size()), scroll.elapsed(), percentile(frames, 0.5), percentile(frames, 0.99),
+            worst);
         // Targets are reported, not asserted: a loaded machine must not turn a figure into a failure.
         if (firstFrameMs >= 100 || worst > 16)
             std::printf("target missed on this run\n");

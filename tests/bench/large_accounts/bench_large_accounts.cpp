@@ -12,8 +12,8 @@
 // as it is scrolled, which the voicemail pane then shows.
 #include "shell_fixture.h"
 
-#include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/messaging/domain/entities/timeline_message.h"
+#include "features/messaging/presentation/providers/conversations_notifier.h"
 
 #include <large_account.h>
 #include <olvex/test/frame_meter.h>
@@ -52,9 +52,18 @@ double uiThreadCpuMs()
     return double(ts.tv_sec) * 1000 + double(ts.tv_nsec) / 1e6;
 }
 
-int rowsOf(QQuickItem *list) { return list ? list->property("count").toInt() : 0; }
-double contentY(QQuickItem *list) { return list->property("contentY").toDouble(); }
-double endY(QQuickItem *list) { return std::max(0.0, list->property("contentHeight").toDouble() - list->height()); }
+int rowsOf(QQuickItem *list)
+{
+    return list ? list->property("count").toInt() : 0;
+}
+double contentY(QQuickItem *list)
+{
+    return list->property("contentY").toDouble();
+}
+double endY(QQuickItem *list)
+{
+    return std::max(0.0, list->property("contentHeight").toDouble() - list->height());
+}
 
 // The row at the bottom edge of the view, counted from 1 (0 when none).
 int lastRowShown(QQuickItem *list)
@@ -152,27 +161,32 @@ private slots:
         Desktop d(f);
         d.router().go(QStringLiteral("/messages"));
         ConversationsNotifier &inbox = f.container->read(conversationsProvider);
-        const bool shown = QTest::qWaitFor([&] {
-            const ConversationsState &s = inbox.state();
-            const bool loaded = s.selectedPhoneNumberId && !s.isLoading && !s.isLoadingConversations;
-            return loaded && s.conversations.size() >= conversations
-                && (conversations == 0 || rowsOf(d.find(QStringLiteral("paneList"))) > 0);
-        }, 60000);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                const ConversationsState &s = inbox.state();
+                const bool loaded = s.selectedPhoneNumberId && !s.isLoading && !s.isLoadingConversations;
+                return loaded && s.conversations.size() >= conversations
+                    && (conversations == 0 || rowsOf(d.find(QStringLiteral("paneList"))) > 0);
+            },
+            60000);
         QTest::qWait(300); // the frames that show it
         const double cpuMs = uiThreadCpuMs() - cpu0;
         const qint64 kb = pssKb() - kb0;
         const qint64 wallMs = clock.elapsed();
-        QVERIFY2(shown, qPrintable(QStringLiteral("%1 conversations, %2 lines, error \"%3\" at %4")
-                                       .arg(inbox.state().conversations.size())
-                                       .arg(inbox.state().phoneNumbers.size())
-                                       .arg(inbox.state().errorText(), d.router().location())));
+        QVERIFY2(shown,
+            qPrintable(QStringLiteral("%1 conversations, %2 lines, error \"%3\" at %4")
+                           .arg(inbox.state().conversations.size())
+                           .arg(inbox.state().phoneNumbers.size())
+                           .arg(inbox.state().errorText(), d.router().location())));
         if (warmUp)
             return;
         if (conversations == 0) {
             demoCpuMs = cpuMs;
             demoKb = kb;
-            std::printf("bench inbox demo account: sign-in to the shown inbox %.1f ms on the UI thread, %lld KiB, "
-                        "%lld ms wall\n", cpuMs, static_cast<long long>(kb), static_cast<long long>(wallMs));
+            std::printf(
+                "bench inbox demo account: sign-in to the shown inbox %.1f ms on the UI thread, %lld KiB, "
+                "%lld ms wall\n",
+                cpuMs, static_cast<long long>(kb), static_cast<long long>(wallMs));
             return;
         }
 
@@ -194,14 +208,17 @@ private slots:
         };
         const auto [inUpdateMs, inMs, inOnTop] = oneMessage(MessageDirection::inbound, 900000001);
         const auto [outUpdateMs, outMs, outOnTop] = oneMessage(MessageDirection::outbound, 900000002);
-        std::printf("bench inbox %d conversations: loaded and shown %s (%d rows, %lld ms wall); sign-in adds "
-                    "%.1f ms on the UI thread (target at 10 000: <= 50 ms) and %.1f MiB (target at 10 000: <= 10 MiB) "
-                    "over the demo account; one message in %.2f ms (%.2f ms of it the update of the list and its models), "
-                    "one out %.2f ms (%.2f ms), on the UI thread with its frame (target: a keyed update, flat in the "
-                    "list's size)\n",
+        std::printf(
+            "bench inbox %d conversations: loaded and shown %s (%d rows, %lld ms wall); sign-in adds "
+            "%.1f ms on the UI thread (target at 10 000: <= 50 ms) and %.1f MiB (target at 10 000: <= 10 "
+            "MiB) "
+            "over the demo account; one message in %.2f ms (%.2f ms of it the update of the list and its "
+            "models), "
+            "one out %.2f ms (%.2f ms), on the UI thread with its frame (target: a keyed update, flat in the "
+            "list's size)\n",
             conversations, shown ? "yes" : "no", rowsOf(d.find(QStringLiteral("paneList"))),
-            static_cast<long long>(wallMs), cpuMs - demoCpuMs, double(kb - demoKb) / 1024, inMs, inUpdateMs, outMs,
-            outUpdateMs);
+            static_cast<long long>(wallMs), cpuMs - demoCpuMs, double(kb - demoKb) / 1024, inMs, inUpdateMs,
+            outMs, outUpdateMs);
         std::fflush(stdout);
         QVERIFY(inOnTop && outOnTop);
     }
@@ -209,7 +226,8 @@ private slots:
     void everyListOverALargeAccount()
     {
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
-        standin::growAccount(f.server, 1, { .conversations = 10000, .contacts = 5000, .calls = 20000, .voicemails = 500 });
+        standin::growAccount(
+            f.server, 1, { .conversations = 10000, .contacts = 5000, .calls = 20000, .voicemails = 500 });
         const qint64 before = pssKb();
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
@@ -218,8 +236,10 @@ private slots:
         const QList<Section> sections {
             { "conversations (messages pane)", "/messages", nullptr, "paneList", "/conversations" },
             { "contacts (contacts pane)", "/contacts", nullptr, "paneList", "/api/v1/mobile/contacts" },
-            { "call records (recents pane)", "/recents", nullptr, "paneList", "/api/v1/calls-management/recent" },
-            { "voicemails (history panel tab)", "/phone", "panelVoicemailTab", "voicemailList", "/api/v1/mobile/voicemails" },
+            { "call records (recents pane)", "/recents", nullptr, "paneList",
+                "/api/v1/calls-management/recent" },
+            { "voicemails (history panel tab)", "/phone", "panelVoicemailTab", "voicemailList",
+                "/api/v1/mobile/voicemails" },
             { "voicemails (voicemail pane)", "/voicemail", nullptr, "paneList", "/api/v1/mobile/voicemails" },
         };
         for (const Section &section : sections) {
@@ -243,11 +263,13 @@ private slots:
                 if (dataAt >= 0 && drawnAt < 0)
                     drawnAt = clock.elapsed();
             });
-            const bool loaded = QTest::qWaitFor([&] {
-                if (dataAt < 0 && rowsOf(d.find(QString::fromLatin1(section.list))) > 0)
-                    dataAt = clock.elapsed();
-                return drawnAt >= 0;
-            }, 30000);
+            const bool loaded = QTest::qWaitFor(
+                [&] {
+                    if (dataAt < 0 && rowsOf(d.find(QString::fromLatin1(section.list))) > 0)
+                        dataAt = clock.elapsed();
+                    return drawnAt >= 0;
+                },
+                30000);
             disconnect(frames);
             QVERIFY2(loaded, section.name);
             QQuickItem *list = d.find(QString::fromLatin1(section.list));
@@ -257,19 +279,23 @@ private slots:
             const Scroll scroll = scrollDown(list, scrollBoundMs);
             const QStringList asked = pagesAsked().mid(askedBefore);
             const int repeated = int(asked.size() - QSet<QString>(asked.cbegin(), asked.cend()).size());
-            std::printf("bench large account %s: first frame %lld ms after the data (target <= 100 ms), %d rows then; "
-                        "scrolled %d steps to row %d of %d (%s), frames p99 %.1f ms (target <= 16 ms), longest %.1f ms, "
+            std::printf("bench large account %s: first frame %lld ms after the data (target <= 100 ms), %d "
+                        "rows then; "
+                        "scrolled %d steps to row %d of %d (%s), frames p99 %.1f ms (target <= 16 ms), "
+                        "longest %.1f ms, "
                         "%d frames; pages asked %lld (%s), asked again %d, jumps back to the top %d\n",
-                section.name, static_cast<long long>(drawnAt - dataAt), firstRows, scroll.steps, scroll.deepestRow,
-                rowsOf(list), scroll.reachedEnd ? "the end" : "time bound", meter.percentileMs(0.99), meter.longestMs(),
-                meter.frames(), static_cast<long long>(asked.size()), qPrintable(asked.join(QLatin1Char(','))), repeated,
+                section.name, static_cast<long long>(drawnAt - dataAt), firstRows, scroll.steps,
+                scroll.deepestRow, rowsOf(list), scroll.reachedEnd ? "the end" : "time bound",
+                meter.percentileMs(0.99), meter.longestMs(), meter.frames(),
+                static_cast<long long>(asked.size()), qPrintable(asked.join(QLatin1Char(','))), repeated,
                 scroll.jumpsBack);
             std::fflush(stdout);
             QCOMPARE(repeated, 0);
             QCOMPARE(scroll.jumpsBack, 0);
         }
         const qint64 after = pssKb();
-        std::printf("bench large account memory: PSS %lld MB before the window, %lld MB after every list (growth %lld MB)\n",
+        std::printf("bench large account memory: PSS %lld MB before the window, %lld MB after every list "
+                    "(growth %lld MB)\n",
             static_cast<long long>(before / 1024), static_cast<long long>(after / 1024),
             static_cast<long long>((after - before) / 1024));
     }

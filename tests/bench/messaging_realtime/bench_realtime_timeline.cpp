@@ -43,24 +43,29 @@ private slots:
         // Prepared first, so that only delivery is timed.
         QList<QString> frames;
         for (int i = 0; i < events; ++i) {
-            const QJsonObject m { { "id", 5000000 + i }, { "conversation_id", conversation }, { "direction", "inbound" },
-                { "message_type", "sms" }, { "content", QStringLiteral("Benchmark message number %1").arg(i) },
-                { "status", "delivered" }, { "sender", QJsonObject { { "id", 3900 }, { "name", "Jordan Blake" } } },
+            const QJsonObject m { { "id", 5000000 + i }, { "conversation_id", conversation },
+                { "direction", "inbound" }, { "message_type", "sms" },
+                { "content", QStringLiteral("Benchmark message number %1").arg(i) },
+                { "status", "delivered" },
+                { "sender", QJsonObject { { "id", 3900 }, { "name", "Jordan Blake" } } },
                 { "created_at", "2024-05-01T10:00:00.000000Z" } };
-            frames.append(QString::fromUtf8(QJsonDocument(QJsonObject { { "message", m } }).toJson(QJsonDocument::Compact)));
+            frames.append(QString::fromUtf8(
+                QJsonDocument(QJsonObject { { "message", m } }).toJson(QJsonDocument::Compact)));
         }
         f.pusher.setRecording(false);
         const qint64 rssBefore = residentBytes();
         QElapsedTimer clock;
         clock.start();
         for (const QString &data : std::as_const(frames))
-            f.pusher.publish(QStringLiteral("private-conversation.%1").arg(conversation), "App\\Events\\NewMessage", data);
+            f.pusher.publish(
+                QStringLiteral("private-conversation.%1").arg(conversation), "App\\Events\\NewMessage", data);
         QVERIFY(QTest::qWaitFor([&] { return timeline.state().messages.size() == before + events; }, 120000));
         const double usPerEvent = double(clock.nsecsElapsed()) / 1000.0 / events;
         const qint64 rssAfter = residentBytes();
         frames.clear();
 
-        qInfo("events: %d, %.1f us per event end to end (server send, socket, client, service, timeline, list)",
+        qInfo(
+            "events: %d, %.1f us per event end to end (server send, socket, client, service, timeline, list)",
             events, usPerEvent);
         qInfo("resident memory: +%.0f bytes per held message (process RSS, includes allocator slack)",
             double(rssAfter - rssBefore) / events);

@@ -24,18 +24,31 @@ double percentile(QList<double> values, double p)
     return values.isEmpty() ? 0 : values.at(qsizetype(p * double(values.size() - 1)));
 }
 
-double worst(const QList<double> &values) { return values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend()); }
+double worst(const QList<double> &values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend());
+}
 
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
-bool atTop(QQuickItem *list) { return list->property("atYBeginning").toBool(); }
-bool atEnd(QQuickItem *list) { return list->property("atYEnd").toBool(); }
+bool atTop(QQuickItem *list)
+{
+    return list->property("atYBeginning").toBool();
+}
+bool atEnd(QQuickItem *list)
+{
+    return list->property("atYEnd").toBool();
+}
 
 // One screen further back; the time from the scroll to the frame that shows it (the list
 // builds the rows that come into view while the position changes, the rest is the frame).
 std::optional<double> stepBack(QuickWindow &w, QQuickItem *list)
 {
-    const double y = std::max(list->property("originY").toDouble(), list->property("contentY").toDouble() - list->height());
+    const double y = std::max(
+        list->property("originY").toDouble(), list->property("contentY").toDouble() - list->height());
     QSignalSpy swapped(w.window, &QQuickWindow::frameSwapped);
     QElapsedTimer frame;
     frame.start();
@@ -103,8 +116,9 @@ private slots:
         QTRY_VERIFY(w.texts("messageText").contains("Order received."));
         QCOMPARE(timeline.state().messages.size(), messageCount);
 
-        std::printf("\n%d messages in one page: first frame %.1f ms after the messages arrived (target < 100); "
-                    "%.1f ms after opening (fetch and parse included)\n",
+        std::printf(
+            "\n%d messages in one page: first frame %.1f ms after the messages arrived (target < 100); "
+            "%.1f ms after opening (fetch and parse included)\n",
             messageCount, firstFrame, openToFrame);
         report("scrolling back to the first message, a screen per frame", frames);
         if (firstFrame >= 100 || worst(frames) > 16)
@@ -133,7 +147,8 @@ private slots:
         // The frame after a page went in front of the list pays for placing it.
         QElapsedTimer sincePage;
         QList<double> pageFrames;
-        connect(timeline.messagesModel(), &QAbstractItemModel::rowsInserted, this, [&] { sincePage.start(); });
+        connect(
+            timeline.messagesModel(), &QAbstractItemModel::rowsInserted, this, [&] { sincePage.start(); });
         connect(w.window, &QQuickWindow::frameSwapped, this, [&] {
             if (sincePage.isValid())
                 pageFrames << ms(sincePage);
@@ -149,7 +164,8 @@ private slots:
                 QTRY_VERIFY(!sincePage.isValid());
                 continue;
             }
-            if (atTop(list) && (timeline.state().messages.size() == messageCount || !timeline.state().hasMore))
+            if (atTop(list)
+                && (timeline.state().messages.size() == messageCount || !timeline.state().hasMore))
                 break;
             const auto frame = stepBack(w, list);
             QVERIFY(frame);

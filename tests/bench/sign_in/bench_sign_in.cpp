@@ -48,12 +48,20 @@ public:
         : m_clock(clock)
     {
         // Synchronising runs with the UI thread stopped: the items can be looked at.
-        m_sync = QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
-            [this, shows] { if (!m_inFrame && shows()) m_inFrame = true; }, Qt::DirectConnection);
-        m_swap = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
-            if (m_inFrame && m_at < 0)
-                m_at = double(m_clock.nsecsElapsed()) / 1e6;
-        }, Qt::DirectConnection);
+        m_sync = QObject::connect(
+            window, &QQuickWindow::beforeSynchronizing, window,
+            [this, shows] {
+                if (!m_inFrame && shows())
+                    m_inFrame = true;
+            },
+            Qt::DirectConnection);
+        m_swap = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] {
+                if (m_inFrame && m_at < 0)
+                    m_at = double(m_clock.nsecsElapsed()) / 1e6;
+            },
+            Qt::DirectConnection);
     }
     ~FrameClock()
     {
@@ -80,7 +88,8 @@ int sample()
     SignedInEngine fixture(peers.kamailio, peers.stunUrl());
     fixture.keychain->items.clear(); // signed out: the form shows
     Desktop desktop(fixture);
-    if (!desktop.waitFor(QStringLiteral("emailField")) || !desktop.type(QStringLiteral("emailField"), alexEmail)
+    if (!desktop.waitFor(QStringLiteral("emailField"))
+        || !desktop.type(QStringLiteral("emailField"), alexEmail)
         || !desktop.type(QStringLiteral("passwordField"), alexPassword)) {
         std::fprintf(stderr, "no sign-in form\n");
         return 1;
@@ -94,7 +103,8 @@ int sample()
 
     QElapsedTimer clock;
     Figures figures;
-    FrameClock busy(desktop.window, clock, [&] { return desktop.find(QStringLiteral("buttonSpinner")) != nullptr; });
+    FrameClock busy(
+        desktop.window, clock, [&] { return desktop.find(QStringLiteral("buttonSpinner")) != nullptr; });
     FrameClock dialCard(desktop.window, clock, [&] {
         return desktop.find(QStringLiteral("dialerCard")) && desktop.find(QStringLiteral("callButton"));
     });
@@ -131,11 +141,15 @@ double median(QList<double> values)
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' ')) : QString();
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '))
+                                          : QString();
 }
 
 // The last minute's load per core, from loadAverage()'s text.
-double loadPerCore(const QString &load) { return load.section(' ', 0, 0).toDouble() / double(QThread::idealThreadCount()); }
+double loadPerCore(const QString &load)
+{
+    return load.section(' ', 0, 0).toDouble() / double(QThread::idealThreadCount());
+}
 
 int run(const QString &program)
 {
@@ -160,7 +174,8 @@ int run(const QString &program)
             std::fprintf(stderr, "sample %d failed\n", i + 1);
             return 1;
         }
-        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        const QList<QByteArray> fields
+            = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
         if (fields.size() != 6 || fields[0] != "sample")
             return 1;
         busy << fields[1].toDouble();
@@ -168,24 +183,29 @@ int run(const QString &program)
         dialCard << fields[3].toDouble();
         stall << fields[4].toDouble();
         stallCpu << fields[5].toDouble();
-        std::printf("sample %d: busy state %.0f ms, REGISTER 200 %.0f ms, dial card %.0f ms, longest stall %.0f ms "
-                    "(UI-thread CPU %.0f ms)\n",
+        std::printf(
+            "sample %d: busy state %.0f ms, REGISTER 200 %.0f ms, dial card %.0f ms, longest stall %.0f ms "
+            "(UI-thread CPU %.0f ms)\n",
             i + 1, busy.last(), registered.last(), dialCard.last(), stall.last(), stallCpu.last());
         std::fflush(stdout);
     }
     const QString loadAfter = loadAverage();
-    std::printf("sign-in (first of a process, real X window, medians of %d; load %s before, %s after, %d cores):\n",
+    std::printf(
+        "sign-in (first of a process, real X window, medians of %d; load %s before, %s after, %d cores):\n",
         samples, qPrintable(loadBefore), qPrintable(loadAfter), QThread::idealThreadCount());
     std::printf("  click -> busy state on screen %.0f ms (target <= 50 ms)\n", median(busy));
     std::printf("  click -> REGISTER 200 %.0f ms (target <= 150 ms)\n", median(registered));
     std::printf("  click -> dial card on screen %.0f ms (target <= 300 ms)\n", median(dialCard));
-    const bool quiet = loadPerCore(loadBefore) < quietLoadPerCore && loadPerCore(loadAfter) < quietLoadPerCore;
-    std::printf("  longest event-loop stall %.0f ms (target <= %.0f ms, %s; machine %s)\n", median(stall), freezeTargetMs,
-        median(stall) <= freezeTargetMs ? "met" : "NOT MET", quiet ? "quiet" : "busy");
-    std::printf("  UI-thread CPU of the longest stall %.0f ms (target <= %.0f ms, checked)\n", median(stallCpu), freezeTargetMs);
+    const bool quiet
+        = loadPerCore(loadBefore) < quietLoadPerCore && loadPerCore(loadAfter) < quietLoadPerCore;
+    std::printf("  longest event-loop stall %.0f ms (target <= %.0f ms, %s; machine %s)\n", median(stall),
+        freezeTargetMs, median(stall) <= freezeTargetMs ? "met" : "NOT MET", quiet ? "quiet" : "busy");
+    std::printf("  UI-thread CPU of the longest stall %.0f ms (target <= %.0f ms, checked)\n",
+        median(stallCpu), freezeTargetMs);
     bool frozen = false;
     if (median(stallCpu) > freezeTargetMs) {
-        std::printf("FAIL: the UI thread worked %.0f ms without a turn of its event loop\n", median(stallCpu));
+        std::printf(
+            "FAIL: the UI thread worked %.0f ms without a turn of its event loop\n", median(stallCpu));
         frozen = true;
     }
     return frozen ? 1 : 0;

@@ -9,8 +9,8 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -80,10 +80,13 @@ QString setUpSteps(const Phone &phone, qint64 dialedAtUs)
     if (!pc)
         return {};
     const auto s = olvex::webrtc::setUpReport(*pc);
-    const auto at = [dialedAtUs](qint64 us) { return us < 0 ? QStringLiteral("-") : QString::number((us - dialedAtUs) / 1000.0, 'f', 1); };
-    return QStringLiteral("%1: started %2, built %3, capturing %4, described %5, checking %6, selected %7, connected %8")
-        .arg(phone.user, at(s.startedAtUs), at(s.builtAtUs), at(s.capturingAtUs), at(s.describedAtUs), at(s.iceCheckingAtUs),
-            at(s.iceSelectedAtUs), at(olvex::webrtc::wireReport(*pc).connectedAtUs));
+    const auto at = [dialedAtUs](qint64 us) {
+        return us < 0 ? QStringLiteral("-") : QString::number((us - dialedAtUs) / 1000.0, 'f', 1);
+    };
+    return QStringLiteral(
+        "%1: started %2, built %3, capturing %4, described %5, checking %6, selected %7, connected %8")
+        .arg(phone.user, at(s.startedAtUs), at(s.builtAtUs), at(s.capturingAtUs), at(s.describedAtUs),
+            at(s.iceCheckingAtUs), at(s.iceSelectedAtUs), at(olvex::webrtc::wireReport(*pc).connectedAtUs));
 }
 
 } // namespace
@@ -113,7 +116,8 @@ private slots:
 
         Phone alice("alice", 440, ice), bob("bob", 660, ice);
         for (Phone *p : { &alice, &bob })
-            p->registerWith(server.webSocketUrl(), KamailioServer::user(p->user).password, KamailioServer::domain);
+            p->registerWith(
+                server.webSocketUrl(), KamailioServer::user(p->user).password, KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(alice.service->status() == SipConnectionStatus::Registered
                 && bob.service->status() == SipConnectionStatus::Registered,
             10000);
@@ -145,7 +149,8 @@ private slots:
                 bob.service->answer(s.id);
             };
             auto call = alice.service->makeCall("bob", std::nullopt);
-            QVERIFY(waitUntil([&] { return alice.lastIs(CallStatus::Active) && alice.last()->connectedTime; }, 10000));
+            QVERIFY(waitUntil(
+                [&] { return alice.lastIs(CallStatus::Active) && alice.last()->connectedTime; }, 10000));
             // The first "active" may come from early media; the answer is the accepted report.
             QVERIFY(waitUntil([&] { return alice.service->isSipConfirmed(alice.last()->id); }, 10000));
             toAnswer.append(double(clock.nsecsElapsed()) / 1e6);
@@ -165,21 +170,26 @@ private slots:
                 const double before = processCpuSeconds();
                 QTest::qWait(5000);
                 const double perCallSide = (processCpuSeconds() - before) / 5.0 / 2.0;
-                qInfo().noquote() << QStringLiteral("established call, tone sources: %1 % of one core per side (the 3.5 % target, with the sound server's devices, is bench_webrtc_call's)")
+                qInfo().noquote() << QStringLiteral(
+                    "established call, tone sources: %1 % of one core per side (the 3.5 % target, with the "
+                    "sound server's devices, is bench_webrtc_call's)")
                                          .arg(perCallSide * 100, 0, 'f', 2);
             }
             alice.service->hangupCurrentCall(486);
             QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended) && bob.lastIs(CallStatus::Ended), 10000);
         }
         alice.service->onCallStateChanged = [&alice](const CallSession &s) { alice.updates.append(s); };
-        qInfo().noquote() << QStringLiteral("call -> INVITE at the far end: first call %1 ms, later calls median %2 ms")
+        qInfo().noquote() << QStringLiteral(
+            "call -> INVITE at the far end: first call %1 ms, later calls median %2 ms")
                                  .arg(toRinging.value(0), 0, 'f', 1)
                                  .arg(median(toRinging.mid(1)), 0, 'f', 1);
-        qInfo().noquote() << QStringLiteral("call -> first RTP out: first call %1 ms (target 150 ms), later calls median %2 ms (target 120 ms)")
+        qInfo().noquote() << QStringLiteral("call -> first RTP out: first call %1 ms (target 150 ms), later "
+                                            "calls median %2 ms (target 120 ms)")
                                  .arg(toFirstRtpOut.value(0), 0, 'f', 1)
                                  .arg(median(toFirstRtpOut.mid(1)), 0, 'f', 1);
-        qInfo().noquote() << QStringLiteral("ICE checks, first pair to check -> selected pair: median %1 ms, max %2 ms "
-                                            "(both sides, target 20 ms)")
+        qInfo().noquote() << QStringLiteral(
+            "ICE checks, first pair to check -> selected pair: median %1 ms, max %2 ms "
+            "(both sides, target 20 ms)")
                                  .arg(median(iceChecks), 0, 'f', 1)
                                  .arg(*std::max_element(iceChecks.cbegin(), iceChecks.cend()), 0, 'f', 1);
         qInfo().noquote() << QStringLiteral("INVITE -> 200 OK: median %1 ms over %2 calls")
@@ -196,11 +206,12 @@ private slots:
         QLoggingCategory::setFilterRules(QStringLiteral("olvex.*.debug=false"));
         KamailioServer server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
-        const QList<IceServerEntry> ice { { { QStringLiteral("stun:127.0.0.1:%1").arg(deadUdpPort()) }, std::nullopt,
-            std::nullopt } };
+        const QList<IceServerEntry> ice { { { QStringLiteral("stun:127.0.0.1:%1").arg(deadUdpPort()) },
+            std::nullopt, std::nullopt } };
         Phone alice("alice", 440, ice), bob("bob", 660, ice);
         for (Phone *p : { &alice, &bob })
-            p->registerWith(server.webSocketUrl(), KamailioServer::user(p->user).password, KamailioServer::domain);
+            p->registerWith(
+                server.webSocketUrl(), KamailioServer::user(p->user).password, KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(alice.service->status() == SipConnectionStatus::Registered
                 && bob.service->status() == SipConnectionStatus::Registered,
             10000);

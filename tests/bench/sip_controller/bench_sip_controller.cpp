@@ -8,8 +8,8 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -66,7 +66,8 @@ private slots:
         QTimer::singleShot(idleSeconds() * 1000, &idle, &QEventLoop::quit);
         idle.exec();
         const double seconds = wall.elapsed() / 1000.0;
-        qInfo().noquote() << QStringLiteral("idle registered client over %1 s: main thread %2 % of one core, process %3 %")
+        qInfo().noquote() << QStringLiteral(
+            "idle registered client over %1 s: main thread %2 % of one core, process %3 %")
                                  .arg(seconds, 0, 'f', 1)
                                  .arg(100 * (threadCpuSeconds() - thread0) / seconds, 0, 'f', 3)
                                  .arg(100 * (processCpuSeconds() - process0) / seconds, 0, 'f', 3);
@@ -79,7 +80,8 @@ private slots:
         ControllerFixture f(m_kamailio, m_ice, {}, {});
         FarEnd alice(m_kamailio, QStringLiteral("alice"), m_ice);
         settle(f.controller->initialize());
-        QTRY_VERIFY_WITH_TIMEOUT(f.registered() && alice.service->status() == SipConnectionStatus::Registered, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.registered() && alice.service->status() == SipConnectionStatus::Registered, 10000);
         auto call = alice.service->makeCall(QStringLiteral("bob"), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(f.shownStatus(), std::optional(CallStatus::Ringing), 10000);
         f.controller->answer();
@@ -114,7 +116,8 @@ private slots:
         qInfo().noquote() << QStringLiteral("whole handling per call event: median %1 us, p95 %2 us")
                                  .arg(wholeNanos.at(wholeNanos.size() / 2) / 1000.0, 0, 'f', 1)
                                  .arg(wholeNanos.at(wholeNanos.size() * 95 / 100) / 1000.0, 0, 'f', 1);
-        qInfo().noquote() << QStringLiteral("controller overhead per call event: median %1 us, p95 %2 us, max %3 us (%4 events)")
+        qInfo().noquote() << QStringLiteral(
+            "controller overhead per call event: median %1 us, p95 %2 us, max %3 us (%4 events)")
                                  .arg(nanos.at(nanos.size() / 2) / 1000.0, 0, 'f', 1)
                                  .arg(nanos.at(nanos.size() * 95 / 100) / 1000.0, 0, 'f', 1)
                                  .arg(nanos.last() / 1000.0, 0, 'f', 1)

@@ -14,8 +14,8 @@ using olvex::test::KamailioServer;
 
 namespace {
 
-// Answers every call at once; each report ends the local event loop of waitUntil(), so figures are not rounded
-// to a polling step.
+// Answers every call at once; each report ends the local event loop of waitUntil(), so figures are not
+// rounded to a polling step.
 struct Watch : UaListener {
     QEventLoop loop;
     bool registered = false;
@@ -64,11 +64,14 @@ double percentile(QList<double> values, double p)
 
 QByteArray typicalInvite()
 {
-    QByteArray sdp = "v=0\r\no=- 4611731400430051336 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\na=group:BUNDLE 0\r\n"
-                     "m=audio 9 UDP/TLS/RTP/SAVPF 111 101\r\nc=IN IP4 0.0.0.0\r\na=mid:0\r\na=sendrecv\r\n"
-                     "a=rtpmap:111 OPUS/48000/2\r\na=rtpmap:101 telephone-event/48000\r\na=rtcp-mux\r\n"
-                     "a=ice-ufrag:abcd\r\na=ice-pwd:abcdefghijklmnopqrstuvwx\r\n"
-                     "a=fingerprint:sha-256 AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99\r\n";
+    QByteArray sdp
+        = "v=0\r\no=- 4611731400430051336 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\na=group:BUNDLE 0\r\n"
+          "m=audio 9 UDP/TLS/RTP/SAVPF 111 101\r\nc=IN IP4 0.0.0.0\r\na=mid:0\r\na=sendrecv\r\n"
+          "a=rtpmap:111 OPUS/48000/2\r\na=rtpmap:101 telephone-event/48000\r\na=rtcp-mux\r\n"
+          "a=ice-ufrag:abcd\r\na=ice-pwd:abcdefghijklmnopqrstuvwx\r\n"
+          "a=fingerprint:sha-256 "
+          "AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:"
+          "99\r\n";
     for (int i = 0; i < 8; ++i)
         sdp += "a=candidate:" + QByteArray::number(i) + " 1 UDP 2015363327 192.168.1." + QByteArray::number(i)
             + " 5" + QByteArray::number(1000 + i) + " typ host\r\n";
@@ -106,7 +109,7 @@ private Q_SLOTS:
             agent.addListener(&watch);
             UaSettings settings;
             settings.webSocketUrl = server.webSocketUrl();
-            settings.address = SipAddress{QStringLiteral("alice"), KamailioServer::domain};
+            settings.address = SipAddress { QStringLiteral("alice"), KamailioServer::domain };
             settings.authorizationUser = QStringLiteral("alice");
             settings.password = KamailioServer::user(QStringLiteral("alice")).password;
             QElapsedTimer timer;
@@ -122,7 +125,8 @@ private Q_SLOTS:
                                  .arg(milliseconds.size())
                                  .arg(percentile(milliseconds, 0.5), 0, 'f', 2)
                                  .arg(percentile(milliseconds, 0.9), 0, 'f', 2)
-                                 .arg(*std::min_element(milliseconds.cbegin(), milliseconds.cend()), 0, 'f', 2);
+                                 .arg(*std::min_element(milliseconds.cbegin(), milliseconds.cend()), 0, 'f',
+                                     2);
     }
 
     void inviteToConfirmedThroughKamailio()
@@ -136,10 +140,11 @@ private Q_SLOTS:
         Watch bobWatch;
         alice.addListener(&aliceWatch);
         bob.addListener(&bobWatch);
-        for (auto [agent, user] : {std::pair{&alice, QStringLiteral("alice")}, std::pair{&bob, QStringLiteral("bob")}}) {
+        for (auto [agent, user] :
+            { std::pair { &alice, QStringLiteral("alice") }, std::pair { &bob, QStringLiteral("bob") } }) {
             UaSettings settings;
             settings.webSocketUrl = server.webSocketUrl();
-            settings.address = SipAddress{user, KamailioServer::domain};
+            settings.address = SipAddress { user, KamailioServer::domain };
             settings.authorizationUser = user;
             settings.password = KamailioServer::user(user).password;
             agent->start(settings);
@@ -152,7 +157,7 @@ private Q_SLOTS:
             bobWatch.ended = false;
             QElapsedTimer timer;
             timer.start();
-            Call *call = alice.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain});
+            Call *call = alice.call(SipAddress { QStringLiteral("bob"), KamailioServer::domain });
             QVERIFY(aliceWatch.waitUntil([&] { return aliceWatch.confirmed == call; }));
             milliseconds.append(double(timer.nsecsElapsed()) / 1e6);
             call->terminate();

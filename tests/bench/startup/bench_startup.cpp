@@ -18,9 +18,9 @@
 #include <QThread>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <optional>
 #include <unistd.h>
 
@@ -74,10 +74,12 @@ public:
     Xvfb()
     {
         for (int n = 140; n < 200 && m_display.isEmpty(); ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
-            m_server.start(QStringLiteral("Xvfb"), { QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+            m_server.start(QStringLiteral("Xvfb"),
+                { QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
             if (!m_server.waitForStarted(5000))
                 return;
             for (int i = 0; i < 100 && m_server.state() == QProcess::Running; ++i) {
@@ -228,7 +230,8 @@ std::optional<double> signedInIdlePercent(const QString &display)
         QThread::sleep(idleSeconds);
         percent = (cpuSeconds(child.processId()) - before) * 100.0 / idleSeconds;
     } else {
-        std::fprintf(stderr, "the signed-in window did not register: %s\n", child.readAllStandardError().constData());
+        std::fprintf(
+            stderr, "the signed-in window did not register: %s\n", child.readAllStandardError().constData());
     }
     child.closeWriteChannel(); // asks it to stop its peers and quit
     if (!child.waitForFinished(15000)) {
@@ -260,14 +263,16 @@ void printCase(const Case &c)
     const double floor = median(field(c.floor, &Sample::firstFrameMs));
     const double controls = median(field(c.controlsFloor, &Sample::firstFrameMs));
     const QByteArray backend = c.backend.isEmpty() ? QByteArrayLiteral("unset") : c.backend.toUtf8();
-    std::printf("startup (%s, QT_QUICK_BACKEND %s, real X window): sign-in page drawn median %.0f ms (first frame "
-                "%.0f ms, PSS %.1f MB); minimal Qt Quick window %.0f ms: %.2fx (target <= %.1fx); Quick Controls "
-                "window %.0f ms: %.2fx\n",
+    std::printf(
+        "startup (%s, QT_QUICK_BACKEND %s, real X window): sign-in page drawn median %.0f ms (first frame "
+        "%.0f ms, PSS %.1f MB); minimal Qt Quick window %.0f ms: %.2fx (target <= %.1fx); Quick Controls "
+        "window %.0f ms: %.2fx\n",
         c.state, backend.constData(), signIn, median(field(c.runner, &Sample::firstFrameMs)),
         median(field(c.runner, &Sample::pss)), floor, floor > 0 ? signIn / floor : 0, targetRatio, controls,
         controls > 0 ? signIn / controls : 0);
-    std::printf("startup (%s, QT_QUICK_BACKEND %s): sign-in page drawn median %.0f ms (target <= 200 ms), PSS "
-                "median %.1f MB (target < 70 MB)\n",
+    std::printf(
+        "startup (%s, QT_QUICK_BACKEND %s): sign-in page drawn median %.0f ms (target <= 200 ms), PSS "
+        "median %.1f MB (target < 70 MB)\n",
         c.state, backend.constData(), signIn, median(field(c.runner, &Sample::pss)));
 }
 
@@ -283,7 +288,8 @@ int main(int argc, char *argv[])
     }
     const Program runner { QStringLiteral(OLVEX_RUNNER_PATH), {}, true };
     const Program floor { QStringLiteral(OLVEX_MINIMAL_WINDOW_PATH), {}, false };
-    const Program controlsFloor { QStringLiteral(OLVEX_MINIMAL_WINDOW_PATH), { QStringLiteral("--controls") }, false };
+    const Program controlsFloor { QStringLiteral(OLVEX_MINIMAL_WINDOW_PATH), { QStringLiteral("--controls") },
+        false };
     QTemporaryDir warmState;
     QList<Case> cases;
     for (const QString &backend : { QString(), QStringLiteral("software") }) {
@@ -301,22 +307,23 @@ int main(int argc, char *argv[])
     for (int i = 0; i < samplesPerCase; ++i) {
         for (Case &c : cases) {
             const bool fresh = qstrcmp(c.state, "fresh") == 0;
-            for (const auto &[program, samples] : { std::pair { &runner, &c.runner }, std::pair { &floor, &c.floor },
-                     std::pair { &controlsFloor, &c.controlsFloor } }) {
+            for (const auto &[program, samples] : { std::pair { &runner, &c.runner },
+                     std::pair { &floor, &c.floor }, std::pair { &controlsFloor, &c.controlsFloor } }) {
                 QTemporaryDir freshState;
                 if (fresh)
                     evict(files[program]);
-                const auto sample = runOnce(*program, x.display(), fresh ? freshState.path() : warmState.path(),
-                    c.backend, false);
+                const auto sample = runOnce(
+                    *program, x.display(), fresh ? freshState.path() : warmState.path(), c.backend, false);
                 if (!sample)
                     return 1;
                 *samples << *sample;
             }
-            std::printf("sample %d, %s, QT_QUICK_BACKEND %s: runner %.0f / %.0f ms, %.1f MB (first frame / sign-in "
-                        "page drawn, PSS); minimal window %.0f ms, Quick Controls window %.0f ms\n",
-                i + 1, c.state, c.backend.isEmpty() ? "unset" : qPrintable(c.backend), c.runner.last().firstFrameMs,
-                c.runner.last().signInMs, c.runner.last().pss, c.floor.last().firstFrameMs,
-                c.controlsFloor.last().firstFrameMs);
+            std::printf(
+                "sample %d, %s, QT_QUICK_BACKEND %s: runner %.0f / %.0f ms, %.1f MB (first frame / sign-in "
+                "page drawn, PSS); minimal window %.0f ms, Quick Controls window %.0f ms\n",
+                i + 1, c.state, c.backend.isEmpty() ? "unset" : qPrintable(c.backend),
+                c.runner.last().firstFrameMs, c.runner.last().signInMs, c.runner.last().pss,
+                c.floor.last().firstFrameMs, c.controlsFloor.last().firstFrameMs);
             std::fflush(stdout);
         }
     }
@@ -332,7 +339,7 @@ int main(int argc, char *argv[])
     const auto signedIn = signedInIdlePercent(x.display());
     if (!signedIn)
         return 1;
-    std::printf("idle signed-in phone (registered) over %d s: %.3f %% of a core (target < 0.05 %%)\n", idleSeconds,
-        *signedIn);
+    std::printf("idle signed-in phone (registered) over %d s: %.3f %% of a core (target < 0.05 %%)\n",
+        idleSeconds, *signedIn);
     return 0;
 }

@@ -28,19 +28,24 @@ int main(int argc, char *argv[])
         : QStringLiteral("import QtQuick\nWindow { width: %1; height: %2; visible: true\n"
                          "  Text { anchors.centerIn: parent; text: \"Sign in\" } }\n");
     QQmlApplicationEngine engine;
-    engine.loadData(view.arg(olvex::runner::mainWindowSize.width()).arg(olvex::runner::mainWindowSize.height()).toUtf8());
+    engine.loadData(
+        view.arg(olvex::runner::mainWindowSize.width()).arg(olvex::runner::mainWindowSize.height()).toUtf8());
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;
     // Taken on the render thread as the frame is shown, as the runner's trace does.
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-        static bool seen = false;
-        if (std::exchange(seen, true))
-            return;
-        timespec now {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::fprintf(stderr, "olvex.startup: first frame at %.3f\n", double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6);
-        std::fflush(stderr);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            static bool seen = false;
+            if (std::exchange(seen, true))
+                return;
+            timespec now {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "olvex.startup: first frame at %.3f\n",
+                double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6);
+            std::fflush(stderr);
+        },
+        Qt::DirectConnection);
     return QGuiApplication::exec();
 }

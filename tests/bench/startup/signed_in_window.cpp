@@ -15,7 +15,6 @@
 
 #include <cstdio>
 
-
 using namespace olvex;
 using namespace olvex::testing;
 
@@ -28,7 +27,8 @@ int main(int argc, char *argv[])
     PusherTestServer realtime;
     QString error;
     if (!kamailio.start() || !turn.start(&error) || !realtime.start()) {
-        std::fprintf(stderr, "test peers did not start: %s%s\n", qPrintable(kamailio.errorString()), qPrintable(error));
+        std::fprintf(stderr, "test peers did not start: %s%s\n", qPrintable(kamailio.errorString()),
+            qPrintable(error));
         return 1;
     }
     SignedInEngine fixture(kamailio, turn.stunUrl());

@@ -1,21 +1,21 @@
+#include "call_endpoint.h"
 #include <olvex/test/media_times.h>
 #include <olvex/test/settle.h>
-#include "call_endpoint.h"
 
 #include <coturn_server.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThreadPool>
-#include <QEventLoop>
-#include <QTimer>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -31,7 +31,8 @@ double processCpuSeconds()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Run time of this process's threads so far, nanoseconds, summed by thread name with its digits
@@ -45,7 +46,8 @@ QMap<QString, qint64> threadRunTimes()
         QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
         if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
             continue; // ended meanwhile
-        const QString name = QString::fromUtf8(comm.readAll().trimmed()).remove(QRegularExpression(QStringLiteral("[0-9]+")));
+        const QString name = QString::fromUtf8(comm.readAll().trimmed())
+                                 .remove(QRegularExpression(QStringLiteral("[0-9]+")));
         times[name] += schedstat.readAll().split(' ').value(0).toLongLong();
     }
     return times;
@@ -135,20 +137,22 @@ private Q_SLOTS:
             totals.append(media);
             rtpOut.append((firstOut - startUs) / 1000);
             iceChecks << iceCheckMs(caller) << iceCheckMs(callee);
-            printf("call %d: offer %lld ms, answer %lld ms, caller's first RTP out at %lld ms, ICE checks %.1f / %.1f ms, "
+            printf("call %d: offer %lld ms, answer %lld ms, caller's first RTP out at %lld ms, ICE checks "
+                   "%.1f / %.1f ms, "
                    "decoded audio both ways at %lld ms (50 ms of it jitter buffer)\n",
-                   call + 1, static_cast<long long>(offered), static_cast<long long>(answered - offered),
-                   static_cast<long long>(rtpOut.last()), iceCheckMs(caller), iceCheckMs(callee),
-                   static_cast<long long>(media));
+                call + 1, static_cast<long long>(offered), static_cast<long long>(answered - offered),
+                static_cast<long long>(rtpOut.last()), iceCheckMs(caller), iceCheckMs(callee),
+                static_cast<long long>(media));
         }
         std::sort(totals.begin(), totals.end());
         std::sort(iceChecks.begin(), iceChecks.end());
         printf("create-offer to decoded audio both ways: median %lld ms (target 150 ms on loopback)\n",
-               static_cast<long long>(totals.at(totals.size() / 2)));
+            static_cast<long long>(totals.at(totals.size() / 2)));
         printf("create-offer to the caller's first RTP out: median %lld ms (target 120 ms)\n",
-               static_cast<long long>(median(rtpOut)));
-        printf("ICE checks, first pair to check -> selected pair: median %.1f ms, max %.1f ms (target 20 ms)\n",
-               iceChecks.at(iceChecks.size() / 2), iceChecks.last());
+            static_cast<long long>(median(rtpOut)));
+        printf(
+            "ICE checks, first pair to check -> selected pair: median %.1f ms, max %.1f ms (target 20 ms)\n",
+            iceChecks.at(iceChecks.size() / 2), iceChecks.last());
     }
 
     // create-offer to decoded audio both ways of a new call; -1 when media does not flow.
@@ -196,8 +200,8 @@ private Q_SLOTS:
                 CallEndpoint nextCallee(880, config());
                 warm.append(timedCall(nextCaller, nextCallee));
             }
-            printf("%s %lld %lld %lld\n", firstCallTag, static_cast<long long>(first), static_cast<long long>(median(warm)),
-                   static_cast<long long>(loaded));
+            printf("%s %lld %lld %lld\n", firstCallTag, static_cast<long long>(first),
+                static_cast<long long>(median(warm)), static_cast<long long>(loaded));
             return;
         }
         QList<qint64> firsts, warms, loads;
@@ -212,27 +216,32 @@ private Q_SLOTS:
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
             child.start(QCoreApplication::applicationFilePath(),
-                { QStringLiteral("firstCallAfterRegistrationAgainstWarmCalls:%1").arg(QString::fromLatin1(QTest::currentDataTag())) });
+                { QStringLiteral("firstCallAfterRegistrationAgainstWarmCalls:%1")
+                        .arg(QString::fromLatin1(QTest::currentDataTag())) });
             QVERIFY(child.waitForFinished(60000));
             const QString output = QString::fromUtf8(child.readAll());
             const qsizetype at = output.indexOf(QLatin1String(firstCallTag));
             QVERIFY2(child.exitCode() == 0 && at >= 0, qPrintable(output.right(2000)));
-            const QStringList values = output.mid(at + qsizetype(strlen(firstCallTag))).section(QLatin1Char('\n'), 0, 0)
+            const QStringList values = output.mid(at + qsizetype(strlen(firstCallTag)))
+                                           .section(QLatin1Char('\n'), 0, 0)
                                            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
             QCOMPARE(values.size(), 3);
             firsts.append(values[0].toLongLong());
             warms.append(values[1].toLongLong());
             loads.append(values[2].toLongLong());
-            printf("%s, run %d: first call %s ms, warm call %s ms", QTest::currentDataTag(), run + 1, qPrintable(values[0]),
-                   qPrintable(values[1]));
-            printf(registeredAtOnce ? "\n" : ", loading the call's elements before %s ms\n", qPrintable(values[2]));
+            printf("%s, run %d: first call %s ms, warm call %s ms", QTest::currentDataTag(), run + 1,
+                qPrintable(values[0]), qPrintable(values[1]));
+            printf(registeredAtOnce ? "\n" : ", loading the call's elements before %s ms\n",
+                qPrintable(values[2]));
         }
         const qint64 first = median(firsts), warm = median(warms);
-        printf("first call %s, fresh GStreamer registry: median %lld ms, warm call %lld ms: %.2fx (target 1.5x)\n",
-               QTest::currentDataTag(), static_cast<long long>(first), static_cast<long long>(warm),
-               warm > 0 ? double(first) / double(warm) : 0.0);
+        printf("first call %s, fresh GStreamer registry: median %lld ms, warm call %lld ms: %.2fx (target "
+               "1.5x)\n",
+            QTest::currentDataTag(), static_cast<long long>(first), static_cast<long long>(warm),
+            warm > 0 ? double(first) / double(warm) : 0.0);
         if (!registeredAtOnce)
-            printf("loading the call's elements with a fresh registry: median %lld ms\n", static_cast<long long>(median(loads)));
+            printf("loading the call's elements with a fresh registry: median %lld ms\n",
+                static_cast<long long>(median(loads)));
     }
 
     // The audio page's microphone test: its level row shows once the capture is open, and the
@@ -253,7 +262,7 @@ private Q_SLOTS:
             stream->stop();
         }
         printf("microphone test: capture open median %lld ms, first level %lld ms (target 300 ms)\n",
-               static_cast<long long>(median(opened)), static_cast<long long>(median(opened) + 100));
+            static_cast<long long>(median(opened)), static_cast<long long>(median(opened) + 100));
     }
 
     void cpuPerSecondOfAnEstablishedCall_data()
@@ -299,14 +308,16 @@ private Q_SLOTS:
         const QMap<QString, qint64> threadsAfter = threadRunTimes();
         QList<std::pair<double, QString>> byThread;
         for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
-            const double share = 100.0 * double(it.value() - threadsBefore.value(it.key())) / 1e9 / seconds / 2;
+            const double share
+                = 100.0 * double(it.value() - threadsBefore.value(it.key())) / 1e9 / seconds / 2;
             if (share >= 0.05)
                 byThread.append({ share, it.key() });
         }
         std::sort(byThread.rbegin(), byThread.rend());
         // Both ends run in this process; each side's share is half (its source and playout included).
-        printf("CPU of an established call, %s: %.2f %% of one core per side (target 3.5 %% with the sound server's devices)\n",
-               QTest::currentDataTag(), 100.0 * cpu / seconds / 2);
+        printf("CPU of an established call, %s: %.2f %% of one core per side (target 3.5 %% with the sound "
+               "server's devices)\n",
+            QTest::currentDataTag(), 100.0 * cpu / seconds / 2);
         for (const auto &[share, name] : byThread)
             printf("  thread %-18s %.2f %%\n", qPrintable(name), share);
     }

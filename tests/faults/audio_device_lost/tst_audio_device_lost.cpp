@@ -89,41 +89,52 @@ private slots:
         ScenarioReport report(QStringLiteral("audio device lost, %1").arg(QTest::currentDataTag()));
         // A null source, not a sine one: the sine source delivers in bursts of a second, which
         // starves the call's capture whatever the call does.
-        const QString micModule = pactl({ "load-module", "module-null-source", "source_name=olvex_headset_mic" });
+        const QString micModule
+            = pactl({ "load-module", "module-null-source", "source_name=olvex_headset_mic" });
         const QString speakerModule = pactl({ "load-module", "module-null-sink", "sink_name=olvex_headset" });
         QVERIFY(!micModule.isEmpty() && !speakerModule.isEmpty());
         auto unload = qScopeGuard([&] {
             pactl({ "unload-module", micModule });
             pactl({ "unload-module", speakerModule });
         });
-        const QString headsetMic = deviceIndex(QStringLiteral("sources"), QStringLiteral("olvex_headset_mic"));
+        const QString headsetMic
+            = deviceIndex(QStringLiteral("sources"), QStringLiteral("olvex_headset_mic"));
         const QString headsetSpeaker = deviceIndex(QStringLiteral("sinks"), QStringLiteral("olvex_headset"));
 
         // Bob talks through the headset; Alice is a test phone sending a tone.
         auto media = webrtc::createGstWebRtcMedia({ .loopbackOnly = true });
-        const QString mic = deviceIdNamed(*media, QStringLiteral("audioinput"), QStringLiteral("olvex_headset_mic"));
-        const QString speaker = deviceIdNamed(*media, QStringLiteral("audiooutput"), QStringLiteral("olvex_headset"));
+        const QString mic
+            = deviceIdNamed(*media, QStringLiteral("audioinput"), QStringLiteral("olvex_headset_mic"));
+        const QString speaker
+            = deviceIdNamed(*media, QStringLiteral("audiooutput"), QStringLiteral("olvex_headset"));
         QVERIFY2(!mic.isEmpty() && !speaker.isEmpty(), "the headset is not listed");
         media->setInputDevice(mic);
         media->setOutputDevice(speaker);
         SipService bob(media.get(), Phone::defaultOptions());
         auto start = bob.initialize(m_ice,
-            { .username = "bob", .password = test::KamailioServer::user("bob").password, .domain = test::KamailioServer::domain, .server = std::nullopt },
+            { .username = "bob",
+                .password = test::KamailioServer::user("bob").password,
+                .domain = test::KamailioServer::domain,
+                .server = std::nullopt },
             m_peers.kamailio.webSocketUrl().toString());
         Phone alice(QStringLiteral("alice"), 660, m_ice);
-        alice.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("alice").password, test::KamailioServer::domain);
+        alice.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("alice").password,
+            test::KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(bob.status() == SipConnectionStatus::Registered
-                && alice.service->status() == SipConnectionStatus::Registered, 10000);
+                && alice.service->status() == SipConnectionStatus::Registered,
+            10000);
 
         auto call = alice.service->makeCall(QStringLiteral("bob"), std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(bob.currentSession() && bob.currentSession()->status == CallStatus::Ringing, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bob.currentSession() && bob.currentSession()->status == CallStatus::Ringing, 10000);
         bob.answer(bob.currentSession()->id);
         QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active) && alice.packetsReceived() > 20, 10000);
         auto *bobConnection = bob.currentPeerConnection();
         QVERIFY(bobConnection);
         QTRY_VERIFY_WITH_TIMEOUT(webrtc::playoutReport(*bobConnection, 660).decodedBuffers > 0, 5000);
         QCOMPARE(streamDevices(QStringLiteral("source-outputs")), QStringList { headsetMic });
-        QTRY_COMPARE_WITH_TIMEOUT(streamDevices(QStringLiteral("sink-inputs")), QStringList { headsetSpeaker }, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            streamDevices(QStringLiteral("sink-inputs")), QStringList { headsetSpeaker }, 5000);
 
         if (loseInput)
             pactl({ "unload-module", micModule });
@@ -141,7 +152,8 @@ private slots:
             2000);
         const qint64 received = alice.packetsReceived();
         const qint64 played = webrtc::playoutReport(*bobConnection, 660).decodedBuffers;
-        QTRY_VERIFY2_WITH_TIMEOUT(alice.packetsReceived() > received + 20, "Bob sends nothing any more", 2000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            alice.packetsReceived() > received + 20, "Bob sends nothing any more", 2000);
         QTRY_VERIFY2_WITH_TIMEOUT(webrtc::playoutReport(*bobConnection, 660).decodedBuffers > played + 20,
             "Bob plays nothing any more", 2000);
         report.recovered();

@@ -18,7 +18,8 @@ int main(int argc, char *argv[])
     for (int round = 0;; ++round) {
         preferences.setValue(QStringLiteral("round"), round);
         preferences.setValue(QStringLiteral("muted"), round % 2 == 1);
-        preferences.setValue(QStringLiteral("note_%1").arg(round % 20), QString(2000, QChar(u'a' + round % 26)));
+        preferences.setValue(
+            QStringLiteral("note_%1").arg(round % 20), QString(2000, QChar(u'a' + round % 26)));
         std::printf("wrote %d\n", round);
         std::fflush(stdout);
     }

@@ -26,7 +26,9 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments();
     if (args.size() != 7 || (args[6] != u"send" && args[6] != u"look")) {
-        std::fprintf(stderr, "usage: sending_message <api url> <access token> <refresh token> <conversation id> <text> send|look\n");
+        std::fprintf(stderr,
+            "usage: sending_message <api url> <access token> <refresh token> <conversation id> <text> "
+            "send|look\n");
         return 2;
     }
     testing::StoredSessionApp app(args[1], args[2], args[3]);
@@ -52,7 +54,8 @@ int main(int argc, char *argv[])
                 marks.append(mark.isEmpty() ? QStringLiteral("-") : mark);
             }
         }
-        const QString now = QStringLiteral("showing %1").arg(marks.size()) + (marks.isEmpty() ? QString() : u' ' + marks.join(u','));
+        const QString now = QStringLiteral("showing %1").arg(marks.size())
+            + (marks.isEmpty() ? QString() : u' ' + marks.join(u','));
         if (now != shown)
             say(shown = now);
     };

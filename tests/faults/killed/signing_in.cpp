@@ -27,7 +27,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     platform::PluginRegistry registry;
-    registry.registerPlugin<platform::SecureStorage>(std::make_shared<plugins::KeychainSecureStorage>(args[2]));
+    registry.registerPlugin<platform::SecureStorage>(
+        std::make_shared<plugins::KeychainSecureStorage>(args[2]));
     registry.registerPlugin<platform::Preferences>(std::make_shared<testing::MemoryPreferences>());
     registry.registerPlugin<platform::DeviceInfo>(std::make_shared<testing::FixedDeviceInfo>());
     registry.registerPlugin<platform::PackageInfo>(std::make_shared<testing::FixedPackageInfo>());

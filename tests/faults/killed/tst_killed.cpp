@@ -24,7 +24,8 @@ private slots:
     void preferencesFileIsWholeAfterAKillMidWrite()
     {
         QFETCH(int, killAfterRounds);
-        ScenarioReport report(QStringLiteral("killed while writing preferences, %1").arg(QTest::currentDataTag()));
+        ScenarioReport report(
+            QStringLiteral("killed while writing preferences, %1").arg(QTest::currentDataTag()));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("preferences.ini"));
         QProcess writer;

@@ -41,11 +41,13 @@ struct SendingMessage {
             process.waitForFinished(5000);
         }
     }
-    void start(const standin::Standin &server, const standin::Session &session, const QString &text, const char *mode)
+    void start(const standin::Standin &server, const standin::Session &session, const QString &text,
+        const char *mode)
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(OLVEX_SENDING_MESSAGE_PATH),
-            { server.baseUrl(), session.token, session.refreshToken, QString::number(jordan), text, QString::fromLatin1(mode) });
+            { server.baseUrl(), session.token, session.refreshToken, QString::number(jordan), text,
+                QString::fromLatin1(mode) });
     }
     bool said(const QString &line) const { return lines.contains(line); }
     // The most rows that ever showed the text.
@@ -88,24 +90,29 @@ private slots:
         QFETCH(int, answerDelayMs);
         QFETCH(bool, serverTakesIt);
         QFETCH(int, killAfterMs);
-        ScenarioReport report(QStringLiteral("killed while a message sends, %1").arg(QTest::currentDataTag()));
+        ScenarioReport report(
+            QStringLiteral("killed while a message sends, %1").arg(QTest::currentDataTag()));
         standin::Standin server;
         PusherTestServer pusher;
         QVERIFY(server.start() && pusher.start());
         attachRealtime(server, pusher);
         if (answerDelayMs > 0 || !serverTakesIt)
-            server.injectFault({ .method = "POST", .path = sendPath,
+            server.injectFault({ .method = "POST",
+                .path = sendPath,
                 .status = serverTakesIt ? std::nullopt : std::optional<int>(503),
                 .delay = std::chrono::milliseconds(answerDelayMs) });
         const standin::Session session = server.openSession(1);
-        const QString text = QStringLiteral("On my way, %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
+        const QString text
+            = QStringLiteral("On my way, %1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
 
         {
             SendingMessage killed;
             killed.start(server, session, text, "send");
             QVERIFY(killed.process.waitForStarted(5000));
             // Sent once the channel that would bring the server's copy too is listened to.
-            QTRY_VERIFY_WITH_TIMEOUT(killed.said("loaded") && !pusher.subscribers(QStringLiteral("private-conversation.900")).isEmpty(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(killed.said("loaded")
+                    && !pusher.subscribers(QStringLiteral("private-conversation.900")).isEmpty(),
+                15000);
             killed.process.write("s");
             QTRY_VERIFY_WITH_TIMEOUT(!server.requests("POST", postedPath).isEmpty(), 15000);
             QTest::qWait(killAfterMs);
@@ -130,7 +137,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return next.process.state() == QProcess::NotRunning; }, 20000));
         QVERIFY2(next.said("loaded"), qPrintable(next.lines.join(QLatin1String(", "))));
         report.recovered();
-        const QString expected = serverTakesIt ? QStringLiteral("showing 1 double") : QStringLiteral("showing 0");
+        const QString expected
+            = serverTakesIt ? QStringLiteral("showing 1 double") : QStringLiteral("showing 0");
         report.lost = next.lastShowing() == expected ? 0 : 1;
         qInfo("the next start shows %s", qPrintable(next.lastShowing()));
         QCOMPARE(next.lastShowing(), expected);

@@ -52,7 +52,8 @@ struct SigningIn {
     QString run(const QStringList &args)
     {
         start(args);
-        if (!QTest::qWaitFor([this] { return !settled.isEmpty() || process.state() == QProcess::NotRunning; }, 20000))
+        if (!QTest::qWaitFor(
+                [this] { return !settled.isEmpty() || process.state() == QProcess::NotRunning; }, 20000))
             return QStringLiteral("did not settle");
         return settled.isEmpty() ? QStringLiteral("ended without settling") : settled;
     }
@@ -80,7 +81,10 @@ private slots:
         standin::Standin server;
         QVERIFY(server.start());
         if (answerDelayMs > 0)
-            server.injectFault({ .method = "POST", .path = loginPath, .status = std::nullopt, .delay = std::chrono::milliseconds(answerDelayMs) });
+            server.injectFault({ .method = "POST",
+                .path = loginPath,
+                .status = std::nullopt,
+                .delay = std::chrono::milliseconds(answerDelayMs) });
         // A keychain service of this row's own: no row sees another's session.
         const QString keychain = "olvex-kill-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QStringList starting { server.baseUrl(), keychain };
@@ -102,13 +106,17 @@ private slots:
         const QString found = next.run(starting);
         const bool whole = found == QStringLiteral("%1 %2").arg(authenticated).arg(email);
         const bool none = found == QString::number(unauthenticated);
-        qInfo("the next start found %s", whole ? "the whole session" : none ? "no session" : qPrintable(found));
+        qInfo("the next start found %s",
+            whole      ? "the whole session"
+                : none ? "no session"
+                       : qPrintable(found));
         QVERIFY2(whole || none, qPrintable(found));
         if (answerDelayMs > 0)
             QVERIFY2(none, "a session nobody answered");
         if (none) {
             SigningIn again;
-            QCOMPARE(again.run(starting + QStringList { email, password }), QStringLiteral("%1 %2").arg(authenticated).arg(email));
+            QCOMPARE(again.run(starting + QStringList { email, password }),
+                QStringLiteral("%1 %2").arg(authenticated).arg(email));
         }
         report.recovered();
         report.survived = true;

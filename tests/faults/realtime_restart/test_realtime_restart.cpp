@@ -68,7 +68,8 @@ private slots:
         QElapsedTimer gap;
         gap.start();
         f.pusher.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(f.webSocket().state() != MessagingWebSocketService::WebSocketState::connected, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.webSocket().state() != MessagingWebSocketService::WebSocketState::connected, 3000);
         const QStringList sent { "Are you still open?", "Calling in 5" };
         for (const QString &text : sent)
             standin::receiveMessage(f.standin, jordan, text);
@@ -100,8 +101,8 @@ private slots:
         // Back within the next step of the client's back-off (4 s after a 2.5 s gap), plus the reload.
         const bool survived = recovered && lost == 0 && !doubled && recoveryMs <= 6000
             && w.router().location() == QLatin1String("/messages/timeline/900");
-        std::printf("scenario realtime_restart: survived %s, recovery %lld ms, lost %d\n", survived ? "yes" : "no",
-            static_cast<long long>(recoveryMs), lost);
+        std::printf("scenario realtime_restart: survived %s, recovery %lld ms, lost %d\n",
+            survived ? "yes" : "no", static_cast<long long>(recoveryMs), lost);
         std::fflush(stdout);
 
         QVERIFY2(recovered, qPrintable(QString::number(shown())));

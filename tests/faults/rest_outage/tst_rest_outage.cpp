@@ -107,7 +107,8 @@ private slots:
         QVERIFY(d.waitFor(retryButton, 34000));
         const qint64 shownAfter = waited.elapsed();
         qInfo("error shown %lld ms after the request; frames %d, p99 %.1f ms, longest %.1f ms",
-            static_cast<long long>(shownAfter), frames.frames(), frames.percentileMs(0.99), frames.longestMs());
+            static_cast<long long>(shownAfter), frames.frames(), frames.percentileMs(0.99),
+            frames.longestMs());
         QVERIFY2(frames.longestMs() < 500, qPrintable(QString::number(frames.longestMs())));
 
         f.server.clearFaults();
@@ -172,8 +173,10 @@ private slots:
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
         QVERIFY(d.registered());
-        Phone bob(QStringLiteral("bob"), 440, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
-        bob.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("bob").password, test::KamailioServer::domain);
+        Phone bob(QStringLiteral("bob"), 440,
+            { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        bob.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("bob").password,
+            test::KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(bob.service->status() == SipConnectionStatus::Registered, 10000);
         auto call = bob.service->makeCall(QStringLiteral("alice"), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QStringLiteral("/incoming-call"), 10000);

@@ -43,8 +43,10 @@ private slots:
         }
         options.retrySchedule = { 200ms, 400ms, 800ms, 1600ms };
         options.registerExpires = 600s; // no registration refresh falls into the frozen time
-        const QList<IceServerEntry> ice { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } };
-        ControllerFixture f(m_peers.kamailio, ice, SipControllerTimings(), QualityMonitorIntervals(), true, options);
+        const QList<IceServerEntry> ice { IceServerEntry {
+            { m_peers.stunUrl() }, std::nullopt, std::nullopt } };
+        ControllerFixture f(
+            m_peers.kamailio, ice, SipControllerTimings(), QualityMonitorIntervals(), true, options);
         settle(f.controller->initialize());
         QTRY_VERIFY_WITH_TIMEOUT(f.registered(), 10000);
 
@@ -59,7 +61,8 @@ private slots:
         report.faultEnded();
         QVERIFY2(noticed, "the dead path went unnoticed");
         QVERIFY2(noticedAfter <= boundMs, qPrintable(QString::number(noticedAfter)));
-        qInfo("noticed %lld ms after the server stopped answering (bound %d ms)", static_cast<long long>(noticedAfter), boundMs);
+        qInfo("noticed %lld ms after the server stopped answering (bound %d ms)",
+            static_cast<long long>(noticedAfter), boundMs);
 
         // A connection attempt into the stopped server waits out its opening time-out (10 s).
         QTRY_VERIFY_WITH_TIMEOUT(f.registered(), 15000);

@@ -15,14 +15,23 @@ constexpr int requests = 10000;
 QByteArray messageWith(const QByteArray &contentType, const QByteArray &body, int n)
 {
     return "MESSAGE sip:alice@127.0.0.1 SIP/2.0\r\n"
-           "Via: SIP/2.0/WSS hostile.invalid;branch=z9hG4bK" + QByteArray::number(n) + "\r\n"
-           "Max-Forwards: 70\r\n"
-           "From: <sip:mallory@127.0.0.1>;tag=" + QByteArray::number(n) + "\r\n"
-           "To: <sip:alice@127.0.0.1>\r\n"
-           "Call-ID: hostile-" + QByteArray::number(n) + "\r\n"
-           "CSeq: 1 MESSAGE\r\n"
-           "Content-Type: " + contentType + "\r\n"
-           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+           "Via: SIP/2.0/WSS hostile.invalid;branch=z9hG4bK"
+        + QByteArray::number(n)
+        + "\r\n"
+          "Max-Forwards: 70\r\n"
+          "From: <sip:mallory@127.0.0.1>;tag="
+        + QByteArray::number(n)
+        + "\r\n"
+          "To: <sip:alice@127.0.0.1>\r\n"
+          "Call-ID: hostile-"
+        + QByteArray::number(n)
+        + "\r\n"
+          "CSeq: 1 MESSAGE\r\n"
+          "Content-Type: "
+        + contentType
+        + "\r\n"
+          "Content-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 // Bytes the allocator hands out, not counting what it keeps free for later.
@@ -43,7 +52,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("a part with two Content-Type headers")
             << QByteArray("multipart/mixed;boundary=b1")
-            << QByteArray("--b1\r\nContent-Type: text/plain\r\nContent-Type: text/html\r\n\r\nhello\r\n--b1--\r\n");
+            << QByteArray(
+                   "--b1\r\nContent-Type: text/plain\r\nContent-Type: text/html\r\n\r\nhello\r\n--b1--\r\n");
         QTest::newRow("a part with headers only")
             << QByteArray("multipart/mixed;boundary=b1")
             << QByteArray("--b1\r\nContent-Type: text/plain\r\nContent-Type: text/plain\r\n--b1--\r\n");
@@ -71,10 +81,13 @@ private Q_SLOTS:
         const qint64 growth = heapInUse() - before;
         const bool flat = growth < 64 * 1024;
         qInfo().noquote() << QStringLiteral("scenario sip_hostile_input: survived %1, recovery 0 ms, lost %2")
-                                 .arg(flat && parsed == requests ? QStringLiteral("yes") : QStringLiteral("no"))
+                                 .arg(flat && parsed == requests ? QStringLiteral("yes")
+                                                                 : QStringLiteral("no"))
                                  .arg(requests - parsed);
         qInfo().noquote() << QStringLiteral("%1 requests parsed in %2 ms, heap grew by %3 bytes")
-                                 .arg(requests).arg(clock.elapsed()).arg(growth);
+                                 .arg(requests)
+                                 .arg(clock.elapsed())
+                                 .arg(growth);
         QCOMPARE(parsed, requests);
         QVERIFY2(flat, qPrintable(QStringLiteral("the heap grew by %1 bytes").arg(growth)));
     }

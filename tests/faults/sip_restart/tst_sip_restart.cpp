@@ -34,7 +34,10 @@ struct ShownStatuses {
                 list.append(controller.state().status);
         });
     }
-    int count(SipConnectionStatus status, qsizetype from = 0) const { return int(list.mid(from).count(status)); }
+    int count(SipConnectionStatus status, qsizetype from = 0) const
+    {
+        return int(list.mid(from).count(status));
+    }
 };
 
 } // namespace
@@ -88,7 +91,8 @@ private slots:
         report.faultEnded();
         QTRY_VERIFY_WITH_TIMEOUT(f->registered(), int(interval.count()) + 3000);
         report.recovered();
-        QVERIFY2(report.recoveryMs <= interval.count() + 1500, qPrintable(QString::number(report.recoveryMs)));
+        QVERIFY2(
+            report.recoveryMs <= interval.count() + 1500, qPrintable(QString::number(report.recoveryMs)));
         // One registration, and it stays.
         QTest::qWait(500);
         QCOMPARE(shown.count(SipConnectionStatus::Registered, before), 1);
@@ -113,7 +117,8 @@ private slots:
         auto f = signedIn(schedule);
         FarEnd alice(m_peers.kamailio, QStringLiteral("alice"), m_ice, 440, engineOptions(schedule));
         settle(f->controller->initialize());
-        QTRY_VERIFY_WITH_TIMEOUT(f->registered() && alice.service->status() == SipConnectionStatus::Registered, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f->registered() && alice.service->status() == SipConnectionStatus::Registered, 10000);
         auto call = f->controller->makeCall(QStringLiteral("alice"), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 10000);
         alice.service->answer(alice.incoming.last().id);
@@ -132,17 +137,21 @@ private slots:
         QCOMPARE(f->shownStatus(), std::optional(CallStatus::Active));
         QCOMPARE(alice.service->currentSession()->status, CallStatus::Active);
         const double seconds = downMs / 1000.0;
-        const double ours = (packets(*f->service) - ourBefore) / seconds, theirs = (packets(*alice.service) - theirBefore) / seconds;
+        const double ours = (packets(*f->service) - ourBefore) / seconds,
+                     theirs = (packets(*alice.service) - theirBefore) / seconds;
         std::printf("during the outage: %.1f packets/s in, %.1f out\n", ours, theirs);
-        QVERIFY2(ours > 45 && theirs > 45, qPrintable(QStringLiteral("%1 / %2 packets/s").arg(ours).arg(theirs)));
+        QVERIFY2(
+            ours > 45 && theirs > 45, qPrintable(QStringLiteral("%1 / %2 packets/s").arg(ours).arg(theirs)));
         QVERIFY(!f->registered());
 
         QVERIFY2(m_peers.kamailio.start(), qPrintable(m_peers.kamailio.errorString()));
         report.faultEnded();
-        QTRY_VERIFY_WITH_TIMEOUT(f->registered() && alice.service->status() == SipConnectionStatus::Registered,
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f->registered() && alice.service->status() == SipConnectionStatus::Registered,
             int(schedule.back().count()) + 5000);
         report.recovered();
-        std::printf("registered again %lld ms after the restart\n", static_cast<long long>(report.recoveryMs));
+        std::printf(
+            "registered again %lld ms after the restart\n", static_cast<long long>(report.recoveryMs));
         // The refreshed dialog carries a hang-up from the far end to us.
         QTest::qWait(3000);
         QCOMPARE(f->shownStatus(), std::optional(CallStatus::Active));
@@ -158,9 +167,11 @@ private slots:
     {
         ScenarioReport report(QStringLiteral("sip restart during a call, far end gone"));
         auto f = signedIn(shortSchedule);
-        auto alice = std::make_unique<FarEnd>(m_peers.kamailio, QStringLiteral("alice"), m_ice, 440, engineOptions(shortSchedule));
+        auto alice = std::make_unique<FarEnd>(
+            m_peers.kamailio, QStringLiteral("alice"), m_ice, 440, engineOptions(shortSchedule));
         settle(f->controller->initialize());
-        QTRY_VERIFY_WITH_TIMEOUT(f->registered() && alice->service->status() == SipConnectionStatus::Registered, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f->registered() && alice->service->status() == SipConnectionStatus::Registered, 10000);
         auto call = f->controller->makeCall(QStringLiteral("alice"), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(!alice->incoming.isEmpty(), 10000);
         alice->service->answer(alice->incoming.last().id);
@@ -177,7 +188,8 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().hasActiveCall(), 20000);
         report.recovered();
-        QVERIFY2(reason == QLatin1String("Call ended: no audio connection") || reason == QLatin1String("Connection lost"),
+        QVERIFY2(reason == QLatin1String("Call ended: no audio connection")
+                || reason == QLatin1String("Connection lost"),
             qPrintable(reason));
         QTRY_VERIFY_WITH_TIMEOUT(f->registered(), 8000);
 

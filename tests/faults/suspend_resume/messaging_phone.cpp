@@ -30,7 +30,9 @@ int main(int argc, char *argv[])
 
     MessagingWebSocketService &webSocket = container.read(messagingWebSocketProvider);
     QObject::connect(&webSocket, &MessagingWebSocketService::stateChanged, &application, [&] {
-        std::printf("realtime %s\n", QMetaEnum::fromType<MessagingWebSocketService::WebSocketState>().valueToKey(int(webSocket.state())));
+        std::printf("realtime %s\n",
+            QMetaEnum::fromType<MessagingWebSocketService::WebSocketState>().valueToKey(
+                int(webSocket.state())));
         std::fflush(stdout);
     });
     ConversationsNotifier &conversations = container.read(conversationsProvider);
@@ -39,7 +41,8 @@ int main(int argc, char *argv[])
         for (const Conversation &c : conversations.state().conversations) {
             if (shown.value(c.id, -1) != c.unreadCount) {
                 shown.insert(c.id, c.unreadCount);
-                std::printf("unread %lld %lld\n", static_cast<long long>(c.id), static_cast<long long>(c.unreadCount));
+                std::printf("unread %lld %lld\n", static_cast<long long>(c.id),
+                    static_cast<long long>(c.unreadCount));
             }
         }
         std::fflush(stdout);

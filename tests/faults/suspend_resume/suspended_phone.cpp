@@ -43,13 +43,15 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments();
     if (args.size() != 7) {
-        std::fprintf(stderr, "usage: suspended_phone <ws url> <user> <password> <stun url> <expiry ms> <keep-alive ms>\n");
+        std::fprintf(stderr,
+            "usage: suspended_phone <ws url> <user> <password> <stun url> <expiry ms> <keep-alive ms>\n");
         return 2;
     }
     QLoggingCategory::setFilterRules(QStringLiteral("olvex.*=false\nolvex.sip.debug=true"));
     s_previous = qInstallMessageHandler(reportSentRequests);
 
-    auto media = webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 440, .playoutToDevice = false });
+    auto media
+        = webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 440, .playoutToDevice = false });
     SipServiceOptions options;
     options.defaultStunHost = QStringLiteral("127.0.0.1");
     options.registerExpires = std::chrono::milliseconds(args[5].toLongLong());
@@ -72,7 +74,11 @@ int main(int argc, char *argv[])
         }
     };
     auto start = service.initialize({ IceServerEntry { { args[4] }, std::nullopt, std::nullopt } },
-        { .username = args[2], .password = args[3], .domain = test::KamailioServer::domain, .server = std::nullopt }, args[1]);
+        { .username = args[2],
+            .password = args[3],
+            .domain = test::KamailioServer::domain,
+            .server = std::nullopt },
+        args[1]);
 
     testing::quitOnClosedInput(application, [&](char byte) {
         if (byte == 'd')

@@ -88,20 +88,22 @@ private slots:
         ScenarioReport report(QStringLiteral("suspend and resume, %1").arg(QTest::currentDataTag()));
         SuspendedPhone bob;
         bob.process.start(QStringLiteral(OLVEX_SUSPENDED_PHONE_PATH),
-            { m_peers.kamailio.webSocketUrl().toString(), "bob", test::KamailioServer::user("bob").password, m_peers.stunUrl(),
-                QString::number(expiryMs), QString::number(keepAliveMs) });
+            { m_peers.kamailio.webSocketUrl().toString(), "bob", test::KamailioServer::user("bob").password,
+                m_peers.stunUrl(), QString::number(expiryMs), QString::number(keepAliveMs) });
         QVERIFY(bob.process.waitForStarted(5000));
         const QString registered = QStringLiteral("status %1").arg(int(SipConnectionStatus::Registered));
         QTRY_VERIFY_WITH_TIMEOUT(bob.count(registered) > 0, 15000);
         Phone alice(QStringLiteral("alice"), 660, m_ice);
-        alice.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("alice").password, test::KamailioServer::domain);
+        alice.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("alice").password,
+            test::KamailioServer::domain);
         QTRY_COMPARE_WITH_TIMEOUT(alice.service->status(), SipConnectionStatus::Registered, 10000);
 
         bob.signal(SIGSTOP);
         // While Bob sleeps, Carol rings him and gives up (her call ends only when his answer to
         // the cancel comes, after he wakes).
         Phone carol(QStringLiteral("carol"), 550, m_ice);
-        carol.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("carol").password, test::KamailioServer::domain);
+        carol.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("carol").password,
+            test::KamailioServer::domain);
         QTRY_COMPARE_WITH_TIMEOUT(carol.service->status(), SipConnectionStatus::Registered, 5000);
         auto unanswered = carol.service->makeCall(QStringLiteral("bob"), std::nullopt);
         QTest::qWait(2000);
@@ -150,7 +152,8 @@ private slots:
     void messagesOfTheSleepShowSoonAfterContinuing()
     {
         QFETCH(bool, droppedMeanwhile);
-        ScenarioReport report(QStringLiteral("suspend and resume, messages, %1").arg(QTest::currentDataTag()));
+        ScenarioReport report(
+            QStringLiteral("suspend and resume, messages, %1").arg(QTest::currentDataTag()));
         // Demo user 1's line 7 holds "Jordan Blake" (900) with 2 unread messages.
         constexpr qint64 jordan = 900;
         standin::Standin standin;
@@ -159,7 +162,8 @@ private slots:
         attachRealtime(standin, pusher);
         const standin::Session session = standin.openSession(1);
         SuspendedPhone app;
-        app.process.start(QStringLiteral(OLVEX_MESSAGING_PHONE_PATH), { standin.baseUrl(), session.token, session.refreshToken });
+        app.process.start(QStringLiteral(OLVEX_MESSAGING_PHONE_PATH),
+            { standin.baseUrl(), session.token, session.refreshToken });
         QVERIFY(app.process.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(app.count("unread 900 2") == 1 && app.count("realtime connected") == 1
                 && !pusher.subscribers(QStringLiteral("private-phone-number.7")).isEmpty(),
@@ -178,7 +182,8 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(app.count("unread 900 3", continued) == 1, 10000);
         report.recovered();
-        QTRY_VERIFY_WITH_TIMEOUT(app.lines.filter(QLatin1String("realtime ")).last() == QLatin1String("realtime connected")
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app.lines.filter(QLatin1String("realtime ")).last() == QLatin1String("realtime connected")
                 && !pusher.subscribers(QStringLiteral("private-phone-number.7")).isEmpty(),
             10000);
         qInfo("after continuing: %s", qPrintable(app.lines.join(QLatin1String(", "))));

@@ -6,9 +6,9 @@
 
 #include <olvex/test/catch_all_proxy.h>
 #include <olvex/test/log_capture.h>
+#include <olvex/test/peak_memory.h>
 #include <olvex/test/throw_away_ca.h>
 #include <olvex/test/tls_terminator.h>
-#include <olvex/test/peak_memory.h>
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -18,9 +18,9 @@ Q_DECLARE_METATYPE(olvex::standin::Fault)
 
 using namespace olvex;
 using namespace olvex::standin;
+using olvex::testing::ApiFixture;
 using olvex::testing::LogCapture;
 using olvex::testing::PeakMemory;
-using olvex::testing::ApiFixture;
 using olvex::testing::settle;
 
 namespace {
@@ -35,7 +35,8 @@ void addTestRoutes(Standin &s)
     });
     for (const QByteArray method : { "GET", "POST", "PUT", "PATCH", "DELETE" }) {
         s.route(method, echoPath, [](Standin &, const Request &r) {
-            return Reply::json(QJsonObject { { "method", QString::fromLatin1(r.method) }, { "q", r.queryValue("q").value_or("") } });
+            return Reply::json(QJsonObject {
+                { "method", QString::fromLatin1(r.method) }, { "q", r.queryValue("q").value_or("") } });
         });
     }
     s.userRoute("POST", "/test/upload", [](Standin &, const Request &r, DemoUser &) {
@@ -63,7 +64,6 @@ HttpFailure::Kind kindOf(std::exception_ptr failure)
     }
 }
 
-
 } // namespace
 
 class TestApiClient : public QObject {
@@ -77,15 +77,19 @@ private slots:
         olvex::test::trustInThisProcess(m_trustedCa.certificate());
     }
 
-    // The stand-in behind a TLS terminator whose certificate is good, from an unknown issuer, or for another host.
+    // The stand-in behind a TLS terminator whose certificate is good, from an unknown issuer, or for another
+    // host.
     void certificates_data()
     {
         QTest::addColumn<bool>("fromTrustedCa");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown"); // empty: answered
-        QTest::newRow("trusted") << true << "IP:127.0.0.1" << "";
-        QTest::newRow("issuer not trusted") << false << "IP:127.0.0.1" << "The server's certificate is not trusted";
-        QTest::newRow("for another name") << true << "DNS:api.elsewhere.test" << "The server's certificate is for another name";
+        QTest::newRow("trusted") << true << "IP:127.0.0.1"
+                                 << "";
+        QTest::newRow("issuer not trusted") << false << "IP:127.0.0.1"
+                                            << "The server's certificate is not trusted";
+        QTest::newRow("for another name") << true << "DNS:api.elsewhere.test"
+                                          << "The server's certificate is for another name";
     }
 
     void certificates()
@@ -100,7 +104,8 @@ private slots:
         QVERIFY2(ca.isValid(), qPrintable(ca.errorString()));
         olvex::test::TlsTerminator terminator(ca.issue({ name }), f.server.port());
         QVERIFY2(terminator.listen(), qPrintable(terminator.errorString()));
-        ApiClient client(f.storage, ApiClient::Options { QStringLiteral("https://127.0.0.1:%1").arg(terminator.port()) });
+        ApiClient client(
+            f.storage, ApiClient::Options { QStringLiteral("https://127.0.0.1:%1").arg(terminator.port()) });
         const auto [response, failure, done] = settle(client.get(echoPath));
         QVERIFY(done);
         if (shown.isEmpty()) {
@@ -116,21 +121,26 @@ private slots:
         QVERIFY(f.server.requests().isEmpty());
     }
 
-    // A password or a token in the clear only to this machine: a request to a remote http:// address ends before a
-    // connection is opened. Were one opened, it would reach the loopback proxy, as the https:// request does.
+    // A password or a token in the clear only to this machine: a request to a remote http:// address ends
+    // before a connection is opened. Were one opened, it would reach the loopback proxy, as the https://
+    // request does.
     void plainTextToAnotherHostIsRefusedBeforeAnythingIsSent()
     {
         ApiFixture f;
         olvex::testing::CatchAllProxy proxy;
         ApiClient plain(f.storage, ApiClient::Options { QStringLiteral("http://10.253.42.7:8000") });
-        const QJsonObject credentials { { "email", "alex.morgan@olvex.test" }, { "password", "harbor-demo-1" } };
-        const auto [response, failure, done] = settle(plain.post(ApiEndpoints::authLogin, QJsonValue(credentials)));
+        const QJsonObject credentials { { "email", "alex.morgan@olvex.test" },
+            { "password", "harbor-demo-1" } };
+        const auto [response, failure, done]
+            = settle(plain.post(ApiEndpoints::authLogin, QJsonValue(credentials)));
         QVERIFY(done);
         const NetworkException e = ErrorHandler::handle(failure);
-        QCOMPARE(e.message(), QStringLiteral("The server must be reached over an encrypted connection (https://)"));
+        QCOMPARE(e.message(),
+            QStringLiteral("The server must be reached over an encrypted connection (https://)"));
         QCOMPARE(proxy.connections(), 0);
 
-        ApiClient encrypted(f.storage, ApiClient::Options { QStringLiteral("https://10.253.42.7:8443"), std::chrono::seconds(5) });
+        ApiClient encrypted(f.storage,
+            ApiClient::Options { QStringLiteral("https://10.253.42.7:8443"), std::chrono::seconds(5) });
         const auto [response2, failure2, done2] = settle(encrypted.get(echoPath));
         QVERIFY(failure2);
         QVERIFY(proxy.connections() > 0); // Qt tries a dropped connection again
@@ -144,7 +154,8 @@ private slots:
         QTest::newRow("no token stored") << echoPath << QVariant() << QByteArray();
         QTest::newRow("empty token stored") << echoPath << QVariant(QString()) << QByteArray();
         QTest::newRow("token stored") << echoPath << QVariant("tok-1") << QByteArray("Bearer tok-1");
-        QTest::newRow("sign-in never carries it") << ApiEndpoints::authLogin << QVariant("tok-1") << QByteArray();
+        QTest::newRow("sign-in never carries it")
+            << ApiEndpoints::authLogin << QVariant("tok-1") << QByteArray();
     }
 
     void authorizationHeader()
@@ -154,11 +165,13 @@ private slots:
         QFETCH(QByteArray, expected);
         ApiFixture f;
         addTestRoutes(f.server);
-        f.server.route("POST", ApiEndpoints::authLogin, [](Standin &, const Request &) { return Reply::json(QJsonObject {}); });
+        f.server.route("POST", ApiEndpoints::authLogin,
+            [](Standin &, const Request &) { return Reply::json(QJsonObject {}); });
         if (storedToken.isValid())
             f.keychain.items.insert("auth_token", storedToken.toString());
 
-        const auto [response, failure, done] = settle(f.client->post(path, QJsonValue(QJsonObject { { "a", 1 } })));
+        const auto [response, failure, done]
+            = settle(f.client->post(path, QJsonValue(QJsonObject { { "a", 1 } })));
         QVERIFY(!failure);
         QCOMPARE(f.server.requests().size(), 1);
         const Request &sent = f.server.requests().first();
@@ -262,7 +275,8 @@ private slots:
         QFETCH(int, refreshPosts);
         ApiFixture f;
         addTestRoutes(f.server);
-        f.server.route("POST", ApiEndpoints::authLogin, [](Standin &, const Request &) { return Reply::unauthenticated(); });
+        f.server.route("POST", ApiEndpoints::authLogin,
+            [](Standin &, const Request &) { return Reply::unauthenticated(); });
         const Session session = f.signIn();
         f.server.expireToken(session.token);
         if (!storeRefreshToken)
@@ -273,7 +287,8 @@ private slots:
             f.server.injectFault({ "POST", path, 401 });
         const auto before = f.keychain.items;
 
-        const auto [response, failure, done] = settle(path == mePath ? f.client->get(path) : f.client->post(path));
+        const auto [response, failure, done]
+            = settle(path == mePath ? f.client->get(path) : f.client->post(path));
         QCOMPARE(statusOf(failure), 401);
         QCOMPARE(f.server.requests("POST", ApiEndpoints::authRefresh).size(), refreshPosts);
         QCOMPARE(f.keychain.items, before);
@@ -341,7 +356,8 @@ private slots:
         addTestRoutes(f.server);
         f.server.expireToken(f.signIn().token);
         const QByteArray photo = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, '\x7f');
-        const MultipartBody form { { MultipartField::text("content", "hello + bye"), MultipartField::text("type", "mms"),
+        const MultipartBody form { { MultipartField::text("content", "hello + bye"),
+            MultipartField::text("type", "mms"),
             MultipartField::file("attachments[0]", "photo \"1\".png", photo) } };
 
         const auto [response, failure, done] = settle(f.client->post("/test/upload", form));
@@ -447,10 +463,14 @@ private slots:
         QTest::newRow("same origin with token") << QByteArray("GET") << moved << 302 << true << false;
         QTest::newRow("other origin with token") << QByteArray("GET") << moved << 302 << true << true;
         QTest::newRow("other origin without token") << QByteArray("GET") << moved << 302 << false << true;
-        QTest::newRow("sign-in 307 elsewhere") << QByteArray("POST") << ApiEndpoints::authLogin << 307 << false << true;
-        QTest::newRow("sign-in 308 elsewhere") << QByteArray("POST") << ApiEndpoints::authLogin << 308 << false << true;
-        QTest::newRow("reset 307 elsewhere") << QByteArray("POST") << ApiEndpoints::authResetPassword << 307 << false << true;
-        QTest::newRow("reset 308 elsewhere") << QByteArray("POST") << ApiEndpoints::authResetPassword << 308 << false << true;
+        QTest::newRow("sign-in 307 elsewhere")
+            << QByteArray("POST") << ApiEndpoints::authLogin << 307 << false << true;
+        QTest::newRow("sign-in 308 elsewhere")
+            << QByteArray("POST") << ApiEndpoints::authLogin << 308 << false << true;
+        QTest::newRow("reset 307 elsewhere")
+            << QByteArray("POST") << ApiEndpoints::authResetPassword << 307 << false << true;
+        QTest::newRow("reset 308 elsewhere")
+            << QByteArray("POST") << ApiEndpoints::authResetPassword << 308 << false << true;
     }
 
     void redirects()
@@ -471,9 +491,11 @@ private slots:
         });
         if (withToken)
             f.signIn();
-        const QJsonObject secret { { "email", "alex@example.test" }, { "password", "pw-1" }, { "token", "reset-1" } };
+        const QJsonObject secret { { "email", "alex@example.test" }, { "password", "pw-1" },
+            { "token", "reset-1" } };
 
-        const auto [response, failure, done] = settle(method == "GET" ? f.client->get(path) : f.client->post(path, QJsonValue(secret)));
+        const auto [response, failure, done]
+            = settle(method == "GET" ? f.client->get(path) : f.client->post(path, QJsonValue(secret)));
         QCOMPARE(!failure, !otherOrigin);
         if (otherOrigin) {
             QVERIFY(other.requests().isEmpty());
@@ -529,11 +551,13 @@ private slots:
                 { "user", QJsonObject { { "email", "alex@example.test" } } } });
         });
         f.server.userRoute("GET", ApiEndpoints::telephonyConfig, [](Standin &, const Request &, DemoUser &) {
-            return Reply::json(QJsonObject { { "data",
-                QJsonObject { { "sip", QJsonObject { { "username", "1001" }, { "password", "sip-SECRET-3" } } },
-                    { "ice_servers",
-                        QJsonArray { QJsonObject { { "urls", "turn:127.0.0.1:3478" }, { "username", "u" },
-                            { "credential", "ice-SECRET-4" } } } } } } })
+            return Reply::json(
+                QJsonObject { { "data",
+                    QJsonObject {
+                        { "sip", QJsonObject { { "username", "1001" }, { "password", "sip-SECRET-3" } } },
+                        { "ice_servers",
+                            QJsonArray { QJsonObject { { "urls", "turn:127.0.0.1:3478" }, { "username", "u" },
+                                { "credential", "ice-SECRET-4" } } } } } } })
                 .withHeader("Set-Cookie", "session=cookie-SECRET-8");
         });
 
@@ -543,7 +567,9 @@ private slots:
 
         LogCapture log(QStringLiteral("olvex.http.debug=true"), "olvex.http");
         const QJsonObject login { { "email", "alex@example.test" }, { "password", "pw-SECRET-5" },
-            { "nested", QJsonArray { QJsonObject { { "current_password", "pw-SECRET-6" }, { "password_confirmation", "pw-SECRET-7" } } } } };
+            { "nested",
+                QJsonArray { QJsonObject {
+                    { "current_password", "pw-SECRET-6" }, { "password_confirmation", "pw-SECRET-7" } } } } };
         QVERIFY(!settle(f.client->post(ApiEndpoints::authLogin, QJsonValue(login))).failure);
         const Session session = f.signIn();
         QVERIFY(!settle(f.client->get(ApiEndpoints::telephonyConfig)).failure);

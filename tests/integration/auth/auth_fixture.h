@@ -93,6 +93,9 @@ struct AuthFixture {
 };
 
 // Runs a task to its end; its failure, if any, is handed back instead of thrown.
-inline std::exception_ptr failureIn(QCoro::Task<void> task) { return settle(std::move(task)).failure; }
+inline std::exception_ptr failureIn(QCoro::Task<void> task)
+{
+    return settle(std::move(task)).failure;
+}
 
 } // namespace olvex::testing

@@ -79,16 +79,17 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, cleared);
         AuthFixture f;
-        f.keychain->items = { { "auth_token", "stale" }, { "refresh_token", "stale-refresh" }, { "user_data", "{}" },
-            { "sip_config", "x" }, { "device_id", "olvex-kept" } };
+        f.keychain->items = { { "auth_token", "stale" }, { "refresh_token", "stale-refresh" },
+            { "user_data", "{}" }, { "sip_config", "x" }, { "device_id", "olvex-kept" } };
         if (status != 401)
             f.server.injectFault({ .method = "GET", .path = mePath, .status = status });
 
         AuthController &auth = f.settledController();
         QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
         QCOMPARE(f.server.requests("GET", mePath).size(), 1);
-        const QStringList expected = cleared ? QStringList { "device_id" }
-                                             : QStringList { "auth_token", "device_id", "refresh_token", "sip_config", "user_data" };
+        const QStringList expected = cleared
+            ? QStringList { "device_id" }
+            : QStringList { "auth_token", "device_id", "refresh_token", "sip_config", "user_data" };
         QStringList keys = f.keychain->items.keys();
         keys.sort();
         QCOMPARE(keys, expected);
@@ -117,8 +118,9 @@ private slots:
         QCOMPARE(stored.value("tenant").toObject().value("domain").toString(), QString("harbor.olvex.test"));
 
         const QJsonObject sent = f.server.requests("POST", loginPath).constFirst().json();
-        QCOMPARE(sent, (QJsonObject { { "email", alexEmail }, { "password", alexPassword },
-                           { "device_name", "Olvex v1.0.0 - Linux (harbor-desk)" } }));
+        QCOMPARE(sent,
+            (QJsonObject { { "email", alexEmail }, { "password", alexPassword },
+                { "device_name", "Olvex v1.0.0 - Linux (harbor-desk)" } }));
     }
 
     // The server said yes but the keychain refuses: the session is ended on the server before
@@ -168,20 +170,23 @@ private slots:
 
         const QJsonObject user { { "id", 1 }, { "email", "alex.morgan@olvex.test" } };
         QTest::newRow("wrong password") << alexEmail << QJsonObject() << 0 << "Unauthorized access";
-        QTest::newRow("server error") << alexEmail << QJsonObject() << 503 << "Injected failure"; // the server's own text
-        QTest::newRow("token without user") << alexEmail << QJsonObject { { "message", "ok" }, { "token", "t-1" } } << 0
-                                            << "Login failed";
+        QTest::newRow("server error")
+            << alexEmail << QJsonObject() << 503 << "Injected failure"; // the server's own text
+        QTest::newRow("token without user")
+            << alexEmail << QJsonObject { { "message", "ok" }, { "token", "t-1" } } << 0 << "Login failed";
         QTest::newRow("empty token") << alexEmail
-                                     << QJsonObject { { "message", "ok" }, { "token", "" }, { "user", user } } << 0
-                                     << "Login failed";
+                                     << QJsonObject { { "message", "ok" }, { "token", "" }, { "user", user } }
+                                     << 0 << "Login failed";
         QTest::newRow("second factor without user id")
-            << alexEmail << QJsonObject { { "message", "2fa" }, { "requires_2fa", true }, { "token", "t-2" } } << 0
-            << "The server asked for a second factor without a user id";
-        QTest::newRow("answer without message") << alexEmail << QJsonObject { { "token", "t-3" }, { "user", user } } << 0
-                                                << "'message' is required";
-        QTest::newRow("user without e-mail")
-            << alexEmail << QJsonObject { { "message", "ok" }, { "token", "t-4" }, { "user", QJsonObject { { "id", 1 } } } }
-            << 0 << "'email' is required";
+            << alexEmail << QJsonObject { { "message", "2fa" }, { "requires_2fa", true }, { "token", "t-2" } }
+            << 0 << "The server asked for a second factor without a user id";
+        QTest::newRow("answer without message")
+            << alexEmail << QJsonObject { { "token", "t-3" }, { "user", user } } << 0
+            << "'message' is required";
+        QTest::newRow("user without e-mail") << alexEmail
+                                             << QJsonObject { { "message", "ok" }, { "token", "t-4" },
+                                                    { "user", QJsonObject { { "id", 1 } } } }
+                                             << 0 << "'email' is required";
     }
 
     void unsuccessfulSignIn()
@@ -214,8 +219,9 @@ private slots:
         QCOMPARE(auth.state(), AuthState::requires2fa(3, "jordan.kim@olvex.test"));
 
         // Even when the answer carries a token: a half-finished sign-in leaves no session.
-        answerSignInWith(f.server, QJsonObject { { "message", "2fa" }, { "requires_2fa", true }, { "user_id", 7 },
-                                       { "token", "half-done" }, { "user", QJsonObject { { "id", 7 }, { "email", "x@y.io" } } } });
+        answerSignInWith(f.server,
+            QJsonObject { { "message", "2fa" }, { "requires_2fa", true }, { "user_id", 7 },
+                { "token", "half-done" }, { "user", QJsonObject { { "id", 7 }, { "email", "x@y.io" } } } });
         QVERIFY(!failureIn(auth.login(" x@y.io", "pw")));
         QCOMPARE(auth.state(), AuthState::requires2fa(7, " x@y.io"));
         QVERIFY(f.keychain->items.isEmpty());

@@ -8,7 +8,6 @@ using namespace olvex;
 using namespace olvex::standin;
 using namespace olvex::testing;
 
-
 namespace {
 
 const QString forgotPath = QStringLiteral("/api/v1/mobile/auth/forgot-password");
@@ -43,12 +42,14 @@ private slots:
             f.server.injectFault({ .method = "POST", .path = forgotPath, .status = fault });
         auto &reset = f.container->read(passwordResetControllerProvider);
         QList<PasswordResetKind::Value> seen;
-        connect(&reset, &PasswordResetController::stateChanged, this, [&] { seen.append(reset.state().kind); });
+        connect(
+            &reset, &PasswordResetController::stateChanged, this, [&] { seen.append(reset.state().kind); });
 
         QVERIFY(!failureIn(reset.sendResetEmail(email)));
         QCOMPARE(seen.constFirst(), PasswordResetKind::Loading);
         QCOMPARE(reset.state(), expected);
-        QCOMPARE(f.server.requests("POST", forgotPath).constFirst().json(), (QJsonObject { { "email", email } }));
+        QCOMPARE(
+            f.server.requests("POST", forgotPath).constFirst().json(), (QJsonObject { { "email", email } }));
 
         reset.clearError();
         QCOMPARE(reset.state().kind, fault ? PasswordResetKind::Initial : PasswordResetKind::EmailSent);
@@ -63,11 +64,14 @@ private slots:
         QTest::addColumn<PasswordResetState>("expected");
         QTest::newRow("valid") << demoToken << "Alex.Morgan@olvex.test" << false << false
                                << PasswordResetState::tokenValid("Alex.Morgan@olvex.test");
-        QTest::newRow("another address") << demoToken << "sam.lee@olvex.test" << false << false
-                                         << PasswordResetState::tokenInvalid();
-        QTest::newRow("unknown token") << "nope" << alexEmail << false << false << PasswordResetState::tokenInvalid();
-        QTest::newRow("unreadable answer") << demoToken << alexEmail << false << true << PasswordResetState::tokenInvalid();
-        QTest::newRow("no connection") << demoToken << alexEmail << true << false << PasswordResetState::tokenInvalid();
+        QTest::newRow("another address")
+            << demoToken << "sam.lee@olvex.test" << false << false << PasswordResetState::tokenInvalid();
+        QTest::newRow("unknown token")
+            << "nope" << alexEmail << false << false << PasswordResetState::tokenInvalid();
+        QTest::newRow("unreadable answer")
+            << demoToken << alexEmail << false << true << PasswordResetState::tokenInvalid();
+        QTest::newRow("no connection")
+            << demoToken << alexEmail << true << false << PasswordResetState::tokenInvalid();
     }
 
     void resetLinkCheck()
@@ -79,7 +83,12 @@ private slots:
         QFETCH(PasswordResetState, expected);
         AuthFixture f;
         if (malformed)
-            f.server.injectFault({ .method = "POST", .path = validatePath, .status = {}, .delay = {}, .expiredToken = false, .malformedJson = true });
+            f.server.injectFault({ .method = "POST",
+                .path = validatePath,
+                .status = {},
+                .delay = {},
+                .expiredToken = false,
+                .malformedJson = true });
         if (serverDown)
             f.server.stop();
         auto &reset = f.container->read(passwordResetControllerProvider);
@@ -92,7 +101,8 @@ private slots:
     void answerWithoutValidIsAnInvalidLink()
     {
         AuthFixture f;
-        f.server.route("POST", validatePath, [](Standin &, const Request &) { return Reply::json(QJsonObject {}); });
+        f.server.route(
+            "POST", validatePath, [](Standin &, const Request &) { return Reply::json(QJsonObject {}); });
         auto &reset = f.container->read(passwordResetControllerProvider);
         failureIn(reset.validateToken(demoToken, alexEmail));
         QCOMPARE(reset.state(), PasswordResetState::tokenInvalid());
@@ -104,12 +114,15 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<PasswordResetState>("expected");
-        QTest::newRow("set") << demoToken << "new pass " << "new pass " << PasswordResetState::success();
-        QTest::newRow("invalid token") << "nope" << "new-password" << "new-password"
-                                       << PasswordResetState::error("This password reset token is invalid.");
+        QTest::newRow("set") << demoToken << "new pass "
+                             << "new pass " << PasswordResetState::success();
+        QTest::newRow("invalid token")
+            << "nope"
+            << "new-password"
+            << "new-password" << PasswordResetState::error("This password reset token is invalid.");
         QTest::newRow("confirmation differs, sent unchanged")
-            << demoToken << "new-password" << "new-passwor"
-            << PasswordResetState::error("The password field confirmation does not match.");
+            << demoToken << "new-password"
+            << "new-passwor" << PasswordResetState::error("The password field confirmation does not match.");
     }
 
     void newPassword()

@@ -36,7 +36,7 @@ struct Recorder {
             [this, name, &server, &keychain]() -> QCoro::Task<void> {
                 const bool told = !server.requests("POST", logoutPath).isEmpty();
                 events << QStringLiteral("%1%2%3").arg(name, told ? " after server" : "",
-                              keychain.items.contains("auth_token") ? "" : " after clearing");
+                    keychain.items.contains("auth_token") ? "" : " after clearing");
                 if (failing == name)
                     throw std::runtime_error("step failed");
                 co_return;
@@ -126,7 +126,8 @@ private slots:
         QVERIFY(!failureIn(auth.logout()));
         const QString deviceId = f.keychain->items.value("device_id");
         QVERIFY2(deviceId.startsWith("olvex-"), qPrintable(deviceId));
-        QCOMPARE(f.server.requests("POST", logoutPath).constFirst().json(), (QJsonObject { { "device_id", deviceId } }));
+        QCOMPARE(f.server.requests("POST", logoutPath).constFirst().json(),
+            (QJsonObject { { "device_id", deviceId } }));
         QCOMPARE(f.keychain->items.keys(), QStringList { "device_id" });
         QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
     }
@@ -165,7 +166,8 @@ private slots:
     {
         AuthFixture f;
         QTemporaryDir caches;
-        f.registry.registerPlugin<platform::AppDirectories>(std::make_shared<FixedAppDirectories>(caches.path()));
+        f.registry.registerPlugin<platform::AppDirectories>(
+            std::make_shared<FixedAppDirectories>(caches.path()));
         f.server.route("GET", "/media/mms/{file}", [](Standin &, const Request &) {
             QImage image(8, 8, QImage::Format_RGB32);
             image.fill(Qt::blue);
@@ -186,7 +188,8 @@ private slots:
         QCOMPARE(folder.entryList(QDir::Files).size(), 1);
 
         QVERIFY(!failureIn(auth.logout()));
-        QVERIFY2(folder.entryList(QDir::Files).isEmpty(), qPrintable(folder.entryList(QDir::Files).join(", ")));
+        QVERIFY2(
+            folder.entryList(QDir::Files).isEmpty(), qPrintable(folder.entryList(QDir::Files).join(", ")));
         QCOMPARE(auth.state().kind, AuthKind::Unauthenticated);
     }
 

@@ -23,10 +23,11 @@ QByteArray page(int count, qint64 lastPage, qint64 firstId = 100)
 {
     QJsonArray calls;
     for (int i = 0; i < count; ++i)
-        calls.append(QJsonObject { { "id", firstId - i }, { "direction", "inbound" }, { "disposition", "answered" },
-            { "status", "completed" }, { "caller_id", "+15550142201" }, { "duration", 30 } });
-    const QJsonObject meta { { "current_page", 1 }, { "last_page", lastPage }, { "per_page", 15 }, { "total", count },
-        { "has_more", lastPage > 1 } };
+        calls.append(
+            QJsonObject { { "id", firstId - i }, { "direction", "inbound" }, { "disposition", "answered" },
+                { "status", "completed" }, { "caller_id", "+15550142201" }, { "duration", 30 } });
+    const QJsonObject meta { { "current_page", 1 }, { "last_page", lastPage }, { "per_page", 15 },
+        { "total", count }, { "has_more", lastPage > 1 } };
     return QJsonDocument(QJsonObject { { "data", calls }, { "meta", meta } }).toJson(QJsonDocument::Compact);
 }
 
@@ -42,8 +43,9 @@ QList<qint64> ids(const CallHistoryModel &m)
 QString trailing(const CallHistoryModel &m)
 {
     const QModelIndex last = m.index(m.rowCount() - 1);
-    return m.data(last, CallHistoryModel::IsTrailingRole).toBool() ? m.data(last, CallHistoryModel::TrailingStateRole).toString()
-                                                                    : QString("none");
+    return m.data(last, CallHistoryModel::IsTrailingRole).toBool()
+        ? m.data(last, CallHistoryModel::TrailingStateRole).toString()
+        : QString("none");
 }
 
 } // namespace
@@ -77,15 +79,22 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("canLoadMore");
         QTest::addColumn<QString>("trailing");
-        QTest::newRow("list, more pages") << QByteArray() << 200 << false << 0 << "list" << "No recent calls" << false << "progress";
-        QTest::newRow("panel lists without paging") << QByteArray() << 200 << true << 0 << "list" << "No calls yet" << false << "none";
-        QTest::newRow("first page failed") << QByteArray() << 500 << false << 0 << "error" << "No recent calls" << false << "none";
-        QTest::newRow("no calls at all") << page(0, 1) << 200 << false << 0 << "empty" << "No recent calls" << false << "none";
-        QTest::newRow("filter leaves none, more on the server")
-            << page(3, 4) << 200 << false << 1 << "empty" << "No missed calls" << true << "none";
-        QTest::newRow("filter leaves none, last page") << page(3, 1) << 200 << false << 1 << "empty" << "No missed calls" << false << "none";
-        QTest::newRow("panel: none missed, no paging") << page(3, 4) << 200 << true << 1 << "empty" << "No missed calls" << false << "none";
-        QTest::newRow("outgoing filter") << page(3, 1) << 200 << false << 3 << "empty" << "No outgoing calls" << false << "none";
+        QTest::newRow("list, more pages") << QByteArray() << 200 << false << 0 << "list"
+                                          << "No recent calls" << false << "progress";
+        QTest::newRow("panel lists without paging") << QByteArray() << 200 << true << 0 << "list"
+                                                    << "No calls yet" << false << "none";
+        QTest::newRow("first page failed") << QByteArray() << 500 << false << 0 << "error"
+                                           << "No recent calls" << false << "none";
+        QTest::newRow("no calls at all") << page(0, 1) << 200 << false << 0 << "empty"
+                                         << "No recent calls" << false << "none";
+        QTest::newRow("filter leaves none, more on the server") << page(3, 4) << 200 << false << 1 << "empty"
+                                                                << "No missed calls" << true << "none";
+        QTest::newRow("filter leaves none, last page") << page(3, 1) << 200 << false << 1 << "empty"
+                                                       << "No missed calls" << false << "none";
+        QTest::newRow("panel: none missed, no paging") << page(3, 4) << 200 << true << 1 << "empty"
+                                                       << "No missed calls" << false << "none";
+        QTest::newRow("outgoing filter") << page(3, 1) << 200 << false << 3 << "empty"
+                                         << "No outgoing calls" << false << "none";
     }
     void views()
     {
@@ -168,7 +177,8 @@ private slots:
         m.load();
         QTRY_COMPARE_WITH_TIMEOUT(m.view(), QString("list"), 3000);
         const QList<qint64> first = ids(m);
-        f.server.injectFault({ .method = "GET", .path = recent, .status = {}, .delay = std::chrono::milliseconds(500) });
+        f.server.injectFault(
+            { .method = "GET", .path = recent, .status = {}, .delay = std::chrono::milliseconds(500) });
         m.loadMore();
         QTRY_COMPARE_WITH_TIMEOUT(f.count("GET", recent), 2, 2000);
         m.refresh();

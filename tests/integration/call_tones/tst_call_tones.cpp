@@ -13,10 +13,9 @@
 #include <QProcess>
 #include <QTest>
 
-
 using namespace olvex;
-using olvex::testing::SinkRecorder;
 using olvex::testing::settle;
+using olvex::testing::SinkRecorder;
 
 Q_DECLARE_METATYPE(RingtoneType)
 Q_DECLARE_METATYPE(QList<RingtoneType>)
@@ -36,7 +35,9 @@ public:
     bool start()
     {
         return pactl({ QStringLiteral("get-default-sink") }, &m_previous)
-            && pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=olvex_tones_headset") }, &m_module)
+            && pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                         QStringLiteral("sink_name=olvex_tones_headset") },
+                &m_module)
             && pactl({ QStringLiteral("set-default-sink"), QStringLiteral("olvex_tones_headset") });
     }
     ~NewDefaultOutput()
@@ -75,17 +76,24 @@ private slots:
         QTest::addColumn<bool>("looped");
         QTest::addColumn<QList<RingtoneType>>("before"); // played and stopped first, as earlier calls do
         QTest::addColumn<bool>("newOutput"); // then the system's default output changes
-        QTest::newRow("ring tone") << RingtoneType::Incoming << QList<double> { 523.25, 659.25, 783.99, 1046.5 } << true << QList<RingtoneType> {} << false;
-        QTest::newRow("ring tone after a ring-back") << RingtoneType::Incoming << QList<double> { 523.25, 659.25, 783.99, 1046.5 }
-                                                     << true << QList<RingtoneType> { RingtoneType::Outgoing } << false;
-        QTest::newRow("ring tone after a ring tone") << RingtoneType::Incoming << QList<double> { 523.25, 659.25, 783.99, 1046.5 }
-                                                     << true << QList<RingtoneType> { RingtoneType::Incoming } << false;
-        QTest::newRow("ring tone on a new default output") << RingtoneType::Incoming
-                                                           << QList<double> { 523.25, 659.25, 783.99, 1046.5 } << true
-                                                           << QList<RingtoneType> { RingtoneType::Outgoing } << true;
-        QTest::newRow("ring-back") << RingtoneType::Outgoing << QList<double> { 440, 480 } << true << QList<RingtoneType> {} << false;
-        QTest::newRow("busy") << RingtoneType::Busy << QList<double> { 480, 620 } << false << QList<RingtoneType> {} << false;
-        QTest::newRow("ended") << RingtoneType::Ended << QList<double> { 783.99, 523.25 } << false << QList<RingtoneType> {} << false;
+        QTest::newRow("ring tone") << RingtoneType::Incoming
+                                   << QList<double> { 523.25, 659.25, 783.99, 1046.5 } << true
+                                   << QList<RingtoneType> {} << false;
+        QTest::newRow("ring tone after a ring-back")
+            << RingtoneType::Incoming << QList<double> { 523.25, 659.25, 783.99, 1046.5 } << true
+            << QList<RingtoneType> { RingtoneType::Outgoing } << false;
+        QTest::newRow("ring tone after a ring tone")
+            << RingtoneType::Incoming << QList<double> { 523.25, 659.25, 783.99, 1046.5 } << true
+            << QList<RingtoneType> { RingtoneType::Incoming } << false;
+        QTest::newRow("ring tone on a new default output")
+            << RingtoneType::Incoming << QList<double> { 523.25, 659.25, 783.99, 1046.5 } << true
+            << QList<RingtoneType> { RingtoneType::Outgoing } << true;
+        QTest::newRow("ring-back") << RingtoneType::Outgoing << QList<double> { 440, 480 } << true
+                                   << QList<RingtoneType> {} << false;
+        QTest::newRow("busy") << RingtoneType::Busy << QList<double> { 480, 620 } << false
+                              << QList<RingtoneType> {} << false;
+        QTest::newRow("ended") << RingtoneType::Ended << QList<double> { 783.99, 523.25 } << false
+                               << QList<RingtoneType> {} << false;
     }
     void eachToneIsHeardAtOnce()
     {
@@ -115,8 +123,10 @@ private slots:
         QTest::qWait(1000);
         const std::optional<qint64> heard = sink.firstToneAt(frequencies, asked);
         QVERIFY2(heard, qPrintable(QStringLiteral("no tone; loudest level %1").arg(sink.loudest(asked))));
-        qInfo().noquote() << QStringLiteral("heard after %1 ms (limit %2 ms)").arg(*heard - asked).arg(toneLatencyMs);
-        QVERIFY2(*heard - asked < toneLatencyMs, qPrintable(QStringLiteral("heard after %1 ms").arg(*heard - asked)));
+        qInfo().noquote()
+            << QStringLiteral("heard after %1 ms (limit %2 ms)").arg(*heard - asked).arg(toneLatencyMs);
+        QVERIFY2(*heard - asked < toneLatencyMs,
+            qPrintable(QStringLiteral("heard after %1 ms").arg(*heard - asked)));
         QVERIFY(service.isPlaying() || !looped);
 
         if (looped && before.isEmpty()) {

@@ -75,11 +75,14 @@ private slots:
         QTest::newRow("no meta, no records") << pageBody(0) << 0 << false << qint64(1) << qint64(0);
         QTest::newRow("no data at all") << QByteArray("{}") << 0 << false << qint64(1) << qint64(0);
         QTest::newRow("null meta") << pageBody(50, "null") << 50 << true << qint64(1) << qint64(0);
-        QTest::newRow("has_more false, 50 records") << pageBody(50, R"({"has_more": false})") << 50 << false << qint64(1) << qint64(0);
-        QTest::newRow("has_more true, 3 records") << pageBody(3, R"({"has_more": true})") << 3 << true << qint64(1) << qint64(0);
-        QTest::newRow("has_more null, 50 records") << pageBody(50, R"({"has_more": null})") << 50 << true << qint64(1) << qint64(0);
-        QTest::newRow("page and total from meta")
-            << pageBody(2, R"({"current_page": 4, "total": 152.0})") << 2 << false << qint64(4) << qint64(152);
+        QTest::newRow("has_more false, 50 records")
+            << pageBody(50, R"({"has_more": false})") << 50 << false << qint64(1) << qint64(0);
+        QTest::newRow("has_more true, 3 records")
+            << pageBody(3, R"({"has_more": true})") << 3 << true << qint64(1) << qint64(0);
+        QTest::newRow("has_more null, 50 records")
+            << pageBody(50, R"({"has_more": null})") << 50 << true << qint64(1) << qint64(0);
+        QTest::newRow("page and total from meta") << pageBody(2, R"({"current_page": 4, "total": 152.0})")
+                                                  << 2 << false << qint64(4) << qint64(152);
     }
     void pagingRules()
     {
@@ -169,13 +172,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("not an object") << QByteArray(R"([{"id": 1, "direction": "inbound"}])");
-        QTest::newRow("element not an object") << QByteArray(R"({"data": [{"id": 1, "direction": "inbound"}, "x"]})");
-        QTest::newRow("missing id") << QByteArray(R"({"data": [{"id": 1, "direction": "inbound"}, {"direction": "inbound"}]})");
+        QTest::newRow("element not an object")
+            << QByteArray(R"({"data": [{"id": 1, "direction": "inbound"}, "x"]})");
+        QTest::newRow("missing id") << QByteArray(
+            R"({"data": [{"id": 1, "direction": "inbound"}, {"direction": "inbound"}]})");
         QTest::newRow("missing direction") << QByteArray(R"({"data": [{"id": 1}]})");
         QTest::newRow("id as text") << QByteArray(R"({"data": [{"id": "1", "direction": "inbound"}]})");
-        QTest::newRow("bad date") << QByteArray(R"({"data": [{"id": 1, "direction": "inbound", "start_time": "2024-13-45"}]})");
-        QTest::newRow("flag as text") << QByteArray(R"({"data": [{"id": 1, "direction": "inbound", "has_recording": "no"}]})");
-        QTest::newRow("meta has_more as text") << QByteArray(R"({"data": [], "meta": {"has_more": "false"}})");
+        QTest::newRow("bad date") << QByteArray(
+            R"({"data": [{"id": 1, "direction": "inbound", "start_time": "2024-13-45"}]})");
+        QTest::newRow("flag as text")
+            << QByteArray(R"({"data": [{"id": 1, "direction": "inbound", "has_recording": "no"}]})");
+        QTest::newRow("meta has_more as text")
+            << QByteArray(R"({"data": [], "meta": {"has_more": "false"}})");
     }
     void badRecordsFailTheWholePage()
     {
@@ -187,7 +195,8 @@ private slots:
         const RecentCallsState loaded = calls.state();
         f.answer("GET", recentPath, body);
         QCoro::waitFor(calls.loadMore());
-        QVERIFY2(calls.state().error && calls.state().error->startsWith(QStringLiteral("AppException(UNKNOWN): ")),
+        QVERIFY2(
+            calls.state().error && calls.state().error->startsWith(QStringLiteral("AppException(UNKNOWN): ")),
             qPrintable(calls.state().errorText()));
         QCOMPARE(calls.state().calls, loaded.calls);
         QCOMPARE(calls.state().currentPage, 1);
@@ -200,7 +209,8 @@ private slots:
         f.signIn();
         auto &calls = f.container.read(recentCallsProvider);
         QCoro::waitFor(calls.load());
-        f.server.injectFault(Fault { "GET", recentPath, {}, std::chrono::milliseconds(400), false, false, 1 });
+        f.server.injectFault(
+            Fault { "GET", recentPath, {}, std::chrono::milliseconds(400), false, false, 1 });
         auto stale = calls.loadMore();
         QCoro::waitFor(calls.refresh());
         QCOMPARE(calls.state().calls.size(), 50);
@@ -218,7 +228,8 @@ private slots:
     {
         DataFixture f;
         f.signIn();
-        f.server.injectFault(Fault { "GET", recentPath, {}, std::chrono::milliseconds(100), false, false, 1 });
+        f.server.injectFault(
+            Fault { "GET", recentPath, {}, std::chrono::milliseconds(100), false, false, 1 });
         auto pending = f.container.read(recentCallsProvider).load();
         f.container.invalidate(recentCallsProvider);
         QCoro::waitFor(std::move(pending)); // must not touch the deleted notifier

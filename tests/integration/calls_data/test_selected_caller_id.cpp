@@ -14,7 +14,10 @@ namespace {
 
 const QString activePath = ApiEndpoints::meActiveNumber;
 
-std::optional<qint64> none() { return std::nullopt; }
+std::optional<qint64> none()
+{
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -28,20 +31,32 @@ private slots:
         QTest::addColumn<bool>("linesLoaded");
         QTest::addColumn<QVariant>("expected");
         const QByteArray lines = R"("phone_numbers": [{"id": 3}, {"id": 5}])";
-        QTest::newRow("wrapped in data") << QByteArray(R"({"data": {"active_phone_number_id": 7, )" + lines + "}}") << 200 << false << QVariant(7);
-        QTest::newRow("not wrapped") << QByteArray(R"({"active_phone_number_id": 7, )" + lines + "}") << 200 << false << QVariant(7);
-        QTest::newRow("no active line: first listed") << QByteArray(R"({"active_phone_number_id": null, )" + lines + "}") << 200 << true << QVariant(3);
-        QTest::newRow("first listed has no id") << QByteArray(R"({"active_phone_number_id": null, "phone_numbers": [{"id": null}]})") << 200 << true << QVariant();
+        QTest::newRow("wrapped in data")
+            << QByteArray(R"({"data": {"active_phone_number_id": 7, )" + lines + "}}") << 200 << false
+            << QVariant(7);
+        QTest::newRow("not wrapped") << QByteArray(R"({"active_phone_number_id": 7, )" + lines + "}") << 200
+                                     << false << QVariant(7);
+        QTest::newRow("no active line: first listed")
+            << QByteArray(R"({"active_phone_number_id": null, )" + lines + "}") << 200 << true << QVariant(3);
+        QTest::newRow("first listed has no id")
+            << QByteArray(R"({"active_phone_number_id": null, "phone_numbers": [{"id": null}]})") << 200
+            << true << QVariant();
         QTest::newRow("nothing named, nothing listed")
-            << QByteArray(R"({"data": {"active_phone_number_id": null, "phone_numbers": []}})") << 200 << true << QVariant();
+            << QByteArray(R"({"data": {"active_phone_number_id": null, "phone_numbers": []}})") << 200 << true
+            << QVariant();
         QTest::newRow("null list counts as empty")
-            << QByteArray(R"({"data": {"active_phone_number_id": null, "phone_numbers": null}})") << 200 << true << QVariant();
+            << QByteArray(R"({"data": {"active_phone_number_id": null, "phone_numbers": null}})") << 200
+            << true << QVariant();
         QTest::newRow("id as text: first messaging line")
-            << QByteArray(R"({"data": {"active_phone_number_id": "7", )" + lines + "}}") << 200 << true << QVariant(7);
+            << QByteArray(R"({"data": {"active_phone_number_id": "7", )" + lines + "}}") << 200 << true
+            << QVariant(7);
         QTest::newRow("id as text, lines not loaded")
             << QByteArray(R"({"data": {"active_phone_number_id": "7"}})") << 200 << false << QVariant();
-        QTest::newRow("list is an object") << QByteArray(R"({"active_phone_number_id": null, "phone_numbers": {}})") << 200 << true << QVariant(7);
-        QTest::newRow("server error: first messaging line") << QByteArray(R"({"message": "down"})") << 500 << true << QVariant(7);
+        QTest::newRow("list is an object")
+            << QByteArray(R"({"active_phone_number_id": null, "phone_numbers": {}})") << 200 << true
+            << QVariant(7);
+        QTest::newRow("server error: first messaging line")
+            << QByteArray(R"({"message": "down"})") << 500 << true << QVariant(7);
         QTest::newRow("payload is a list") << QByteArray(R"({"data": [7]})") << 200 << true << QVariant(7);
     }
     void startsFromTheServersActiveNumber()
@@ -105,7 +120,8 @@ private slots:
     {
         DataFixture f;
         f.signIn();
-        f.server.injectFault(Fault { "GET", activePath, {}, std::chrono::milliseconds(1000), false, false, 1 });
+        f.server.injectFault(
+            Fault { "GET", activePath, {}, std::chrono::milliseconds(1000), false, false, 1 });
         auto &selected = f.container.read(selectedCallerIdProvider);
         QCoro::waitFor(selected.select(9));
         QCOMPARE(selected.state(), std::optional<qint64>(9));

@@ -1,10 +1,10 @@
 // The contacts REST client, the cached queries and the form notifier over the stand-in.
 #include "data_fixture.h"
 
+#include "features/calls/presentation/phone/caller_id_model.h"
 #include "features/contacts/data/contacts_repository.h"
 #include "features/contacts/presentation/providers/contact_form_notifier.h"
 #include "features/contacts/presentation/providers/contacts_providers.h"
-#include "features/calls/presentation/phone/caller_id_model.h"
 #include "features/messaging/data/messaging_api.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 
@@ -28,8 +28,7 @@ const QString contactPath = ApiEndpoints::contactById(firstOfAlex);
 const QString favoritePath = ApiEndpoints::contactToggleFavorite(firstOfAlex);
 
 // The text of the NetworkException a call raised; empty when it succeeded.
-template <class T>
-QString networkFailure(QCoro::Task<T> task)
+template <class T> QString networkFailure(QCoro::Task<T> task)
 {
     const auto outcome = settle(std::move(task));
     if (!outcome.failure)
@@ -53,8 +52,7 @@ CreateContactInput annInput()
     return input;
 }
 
-template <class T>
-bool settled(const std::shared_ptr<Query<T>> &q)
+template <class T> bool settled(const std::shared_ptr<Query<T>> &q)
 {
     return QTest::qWaitFor([&] { return !q->value().isLoading(); }, 5000);
 }
@@ -72,8 +70,10 @@ private slots:
         QTest::newRow("no search") << QVariant() << 50 << "per_page=50";
         QTest::newRow("search first") << QVariant("ann") << 50 << "search=ann&per_page=50";
         QTest::newRow("empty search is sent") << QVariant("") << 200 << "search=&per_page=200";
-        QTest::newRow("plus and blank encoded") << QVariant("+1 555") << 50 << "search=%2B1%20555&per_page=50";
-        QTest::newRow("ampersand stays one value") << QVariant("a&per_page=1") << 50 << "search=a%26per_page%3D1&per_page=50";
+        QTest::newRow("plus and blank encoded")
+            << QVariant("+1 555") << 50 << "search=%2B1%20555&per_page=50";
+        QTest::newRow("ampersand stays one value")
+            << QVariant("a&per_page=1") << 50 << "search=a%26per_page%3D1&per_page=50";
     }
     void listQuery()
     {
@@ -82,7 +82,8 @@ private slots:
         DataFixture f;
         f.signIn();
         const auto text = search.isValid() ? std::optional(search.toString()) : std::nullopt;
-        const PaginatedContacts page = await(f.container.read(contactsRepositoryProvider).getContacts(text, perPage));
+        const PaginatedContacts page
+            = await(f.container.read(contactsRepositoryProvider).getContacts(text, perPage));
         const auto log = f.server.requests("GET", ApiEndpoints::contacts);
         QCOMPARE(log.size(), 1);
         QTEST(log.first().rawQuery, "rawQuery");
@@ -100,29 +101,37 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("failure"); // a part of the text; empty: success
         const QByteArray contact = R"({"id": 1001, "first_name": "Ann", "phone_number": "1"})";
-        QTest::newRow("contact wrapped") << QByteArray("GET") << contactPath << "{\"data\": " + contact + "}" << 200 << "";
+        QTest::newRow("contact wrapped")
+            << QByteArray("GET") << contactPath << "{\"data\": " + contact + "}" << 200 << "";
         QTest::newRow("contact at root") << QByteArray("GET") << contactPath << contact << 200 << "";
-        QTest::newRow("contact data null") << QByteArray("GET") << contactPath << QByteArray(R"({"data": null})") << 200
-                                           << "AppException(UNKNOWN)";
-        QTest::newRow("contact a list") << QByteArray("GET") << contactPath << QByteArray("[]") << 200
-                                        << "AppException(UNKNOWN)";
-        QTest::newRow("toggle wrapped") << QByteArray("POST") << favoritePath
-                                        << QByteArray(R"({"data": {"id": 7, "is_favorite": true}})") << 200 << "";
-        QTest::newRow("toggle bare") << QByteArray("POST") << favoritePath << QByteArray(R"({"id": 7, "is_favorite": true})")
-                                     << 200 << "";
-        QTest::newRow("toggle without flag") << QByteArray("POST") << favoritePath << QByteArray(R"({"data": {"id": 7}})")
-                                             << 200 << "AppException(UNKNOWN)";
-        QTest::newRow("delete with empty body") << QByteArray("DELETE") << contactPath << QByteArray() << 204 << "";
-        QTest::newRow("page with a wrong type") << QByteArray("GET") << ApiEndpoints::contacts
-                                                << QByteArray(R"({"data": [], "current_page": "1", "last_page": 1, "per_page": 50, "total": 0})")
-                                                << 200 << "current_page";
-        QTest::newRow("page without total") << QByteArray("GET") << ApiEndpoints::contacts
-                                            << QByteArray(R"({"data": [], "current_page": 1, "last_page": 1, "per_page": 50})")
-                                            << 200 << "total";
-        QTest::newRow("unknown type in a page") << QByteArray("GET") << ApiEndpoints::contacts
-                                                << "{\"data\": [" + QByteArray(contact).replace("{", "{\"type\": \"x\", ")
-                    + "], \"current_page\": 1, \"last_page\": 1, \"per_page\": 50, \"total\": 1}"
-                                                << 200 << "Invalid contact type 'x'";
+        QTest::newRow("contact data null")
+            << QByteArray("GET") << contactPath << QByteArray(R"({"data": null})") << 200
+            << "AppException(UNKNOWN)";
+        QTest::newRow("contact a list")
+            << QByteArray("GET") << contactPath << QByteArray("[]") << 200 << "AppException(UNKNOWN)";
+        QTest::newRow("toggle wrapped")
+            << QByteArray("POST") << favoritePath << QByteArray(R"({"data": {"id": 7, "is_favorite": true}})")
+            << 200 << "";
+        QTest::newRow("toggle bare") << QByteArray("POST") << favoritePath
+                                     << QByteArray(R"({"id": 7, "is_favorite": true})") << 200 << "";
+        QTest::newRow("toggle without flag")
+            << QByteArray("POST") << favoritePath << QByteArray(R"({"data": {"id": 7}})") << 200
+            << "AppException(UNKNOWN)";
+        QTest::newRow("delete with empty body")
+            << QByteArray("DELETE") << contactPath << QByteArray() << 204 << "";
+        QTest::newRow("page with a wrong type")
+            << QByteArray("GET") << ApiEndpoints::contacts
+            << QByteArray(R"({"data": [], "current_page": "1", "last_page": 1, "per_page": 50, "total": 0})")
+            << 200 << "current_page";
+        QTest::newRow("page without total")
+            << QByteArray("GET") << ApiEndpoints::contacts
+            << QByteArray(R"({"data": [], "current_page": 1, "last_page": 1, "per_page": 50})") << 200
+            << "total";
+        QTest::newRow("unknown type in a page")
+            << QByteArray("GET") << ApiEndpoints::contacts
+            << "{\"data\": [" + QByteArray(contact).replace("{", "{\"type\": \"x\", ")
+                + "], \"current_page\": 1, \"last_page\": 1, \"per_page\": 50, \"total\": 1}"
+            << 200 << "Invalid contact type 'x'";
         QTest::newRow("team without users") << QByteArray("GET") << ApiEndpoints::presenceTeam
                                             << QByteArray(R"({"online_count": 0})") << 200 << "";
         QTest::newRow("server error") << QByteArray("GET") << ApiEndpoints::presenceTeam
@@ -138,7 +147,8 @@ private slots:
         DataFixture f;
         f.signIn();
         if (body.isEmpty())
-            f.server.route(method, path, [status](Standin &, const Request &) { return Reply::text({}, status); });
+            f.server.route(
+                method, path, [status](Standin &, const Request &) { return Reply::text({}, status); });
         else
             f.answer(method, path, body, status);
         auto &r = f.container.read(contactsRepositoryProvider);
@@ -190,7 +200,8 @@ private slots:
     {
         DataFixture f;
         f.signIn();
-        f.server.injectFault({ .method = "GET", .path = ApiEndpoints::presenceTeam, .status = 503, .times = 2 });
+        f.server.injectFault(
+            { .method = "GET", .path = ApiEndpoints::presenceTeam, .status = 503, .times = 2 });
         auto team = f.container.read(teamPresenceProvider).watch({});
         QTRY_VERIFY_WITH_TIMEOUT(team->value().hasError(), 5000);
         QVERIFY(team->value().error.startsWith("AppException("));
@@ -220,7 +231,8 @@ private slots:
         auto one = f.container.read(contactByIdProvider).watch(firstOfAlex);
         auto other = f.container.read(contactByIdProvider).watch(firstOfAlex + 1);
         auto team = f.container.read(teamPresenceProvider).watch({});
-        QVERIFY(settled(list) && settled(search) && settled(quick) && settled(one) && settled(other) && settled(team));
+        QVERIFY(settled(list) && settled(search) && settled(quick) && settled(one) && settled(other)
+            && settled(team));
         QVERIFY(!quick->value().hasError() && !one->value().hasError() && !team->value().hasError());
         f.server.clearLog();
 
@@ -265,12 +277,16 @@ private slots:
         blank.firstName = "";
         QSignalSpy changes(&form, &ContactFormNotifier::stateChanged);
         QVERIFY(!await(form.createContact(blank)));
-        QCOMPARE(form.state().error, std::optional<QString>("AppException(null): The first name field is required."));
+        QCOMPARE(form.state().error,
+            std::optional<QString>("AppException(null): The first name field is required."));
         QVERIFY(!form.state().savedContact);
         QVERIFY(!form.state().isLoading);
 
         // The next change clears the old error as soon as it starts.
-        f.server.injectFault({ .method = "DELETE", .path = "/api/v1/mobile/contacts/{id}", .status = {}, .delay = std::chrono::milliseconds(300) });
+        f.server.injectFault({ .method = "DELETE",
+            .path = "/api/v1/mobile/contacts/{id}",
+            .status = {},
+            .delay = std::chrono::milliseconds(300) });
         auto running = form.deleteContact(firstOfAlex);
         QVERIFY(form.state().isLoading);
         QVERIFY(!form.state().error);
@@ -323,7 +339,8 @@ private slots:
         QVERIFY2(text.contains("/api/v1/mobile/contacts?search="), qPrintable(text));
         QVERIFY2(text.contains("/api/v1/mobile/sms/contacts?search="), qPrintable(text));
         for (const char *secret : { "Jordan", "Blake", "Priya", "555" })
-            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(QString::fromLatin1(secret) + " in:\n" + text));
+            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive),
+                qPrintable(QString::fromLatin1(secret) + " in:\n" + text));
         QVERIFY2(!text.contains(QRegularExpression("[0-9]{5,}")), qPrintable(text));
     }
 
@@ -331,7 +348,10 @@ private slots:
     {
         DataFixture f;
         f.signIn();
-        f.server.injectFault({ .method = "POST", .path = ApiEndpoints::contacts, .status = 500, .delay = std::chrono::milliseconds(200) });
+        f.server.injectFault({ .method = "POST",
+            .path = ApiEndpoints::contacts,
+            .status = 500,
+            .delay = std::chrono::milliseconds(200) });
         auto running = f.container.read(contactFormProvider).createContact(annInput());
         f.container.invalidate(contactFormProvider);
         auto &fresh = f.container.read(contactFormProvider);

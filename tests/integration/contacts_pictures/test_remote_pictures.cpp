@@ -7,9 +7,9 @@
 #include <standin.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,12 +31,13 @@ QByteArray png()
 }
 
 constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-constexpr QFile::Permissions othersAny = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-    | QFile::WriteOther | QFile::ExeOther;
+constexpr QFile::Permissions othersAny = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+    | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
 void servePicture(Standin &server)
 {
-    server.route("GET", "/pictures/{name}", [](Standin &, const Request &) { return Reply::bytes(png(), "image/png"); });
+    server.route("GET", "/pictures/{name}",
+        [](Standin &, const Request &) { return Reply::bytes(png(), "image/png"); });
 }
 
 // Two loopback servers: `api` is the REST API's origin, `other` is not.
@@ -54,7 +55,8 @@ struct Servers {
     RemotePictureLoader::Options options()
     {
         return { .apiBaseUrl = api.baseUrl(),
-            .token = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("secret-token"); },
+            .token
+            = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("secret-token"); },
             .cacheDir = cache.path() + "/pictures" };
     }
 };
@@ -140,7 +142,8 @@ private slots:
             RemotePictureLoader loader(s.options());
             QVERIFY(loads(loader, url, true));
         }
-        const QString name = QString::fromLatin1(QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex());
+        const QString name = QString::fromLatin1(
+            QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex());
         QVERIFY(QFile::exists(s.cache.path() + "/pictures/" + name));
         QCOMPARE(s.other.requests().size(), 1);
 
@@ -228,7 +231,8 @@ private slots:
     {
         Servers s;
         const QByteArray photo = olvex::testing::phonePhoto();
-        s.other.route("GET", "/photo.jpg", [photo](Standin &, const Request &) { return Reply::bytes(photo, "image/jpeg"); });
+        s.other.route("GET", "/photo.jpg",
+            [photo](Standin &, const Request &) { return Reply::bytes(photo, "image/jpeg"); });
         RemotePictureLoader loader(s.options());
         const QUrl url(s.other.baseUrl() + "/photo.jpg");
         QSignalSpy loaded(&loader, &RemotePictureLoader::loaded);

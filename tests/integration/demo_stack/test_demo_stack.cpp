@@ -45,11 +45,14 @@ class TestDemoStack : public QObject {
     {
         QString output;
         // The caller checks the output for the ready line; the wait itself only bounds it.
-        [[maybe_unused]] const bool ended = QTest::qWaitFor([&] {
-            stack.waitForReadyRead(100);
-            output += QString::fromUtf8(stack.readAll());
-            return output.contains(QLatin1String("olvex-demo-stack ready")) || stack.state() != QProcess::Running;
-        }, 60000);
+        [[maybe_unused]] const bool ended = QTest::qWaitFor(
+            [&] {
+                stack.waitForReadyRead(100);
+                output += QString::fromUtf8(stack.readAll());
+                return output.contains(QLatin1String("olvex-demo-stack ready"))
+                    || stack.state() != QProcess::Running;
+            },
+            60000);
         return output;
     }
 
@@ -80,7 +83,8 @@ private slots:
 
         // One line per service, each on loopback.
         QList<quint16> ports;
-        static const QRegularExpression service(QStringLiteral("(?:ws://|http://|stun:)127\\.0\\.0\\.1:(\\d+)"));
+        static const QRegularExpression service(
+            QStringLiteral("(?:ws://|http://|stun:)127\\.0\\.0\\.1:(\\d+)"));
         for (const auto &m : service.globalMatch(output))
             ports.append(m.captured(1).toUShort());
         QCOMPARE(ports.size(), 4);
@@ -90,12 +94,14 @@ private slots:
         // The .env names the stand-in, and the stand-in answers.
         QFile env(envPath);
         QVERIFY(env.open(QIODevice::ReadOnly));
-        static const QRegularExpression apiLine(QStringLiteral("^API_BASE_URL=(http://127\\.0\\.0\\.1:\\d+)$"),
+        static const QRegularExpression apiLine(
+            QStringLiteral("^API_BASE_URL=(http://127\\.0\\.0\\.1:\\d+)$"),
             QRegularExpression::MultilineOption);
         const auto api = apiLine.match(QString::fromUtf8(env.readAll()));
         QVERIFY(api.hasMatch());
         QNetworkAccessManager network;
-        std::unique_ptr<QNetworkReply> ping(network.get(QNetworkRequest(QUrl(api.captured(1) + "/__standin/ping"))));
+        std::unique_ptr<QNetworkReply> ping(
+            network.get(QNetworkRequest(QUrl(api.captured(1) + "/__standin/ping"))));
         QTRY_VERIFY_WITH_TIMEOUT(ping->isFinished(), 5000);
         QCOMPARE(ping->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         const qint64 session = stack.processId();

@@ -25,21 +25,24 @@ class TestFarEnd : public QObject {
     // on every interface, as the application's.
     std::unique_ptr<Phone> phone(const test::KamailioUser &account, double toneHz)
     {
-        auto phone = std::make_unique<Phone>(account.name, toneHz, m_stack.iceServers(), Phone::defaultOptions(), false);
+        auto phone = std::make_unique<Phone>(
+            account.name, toneHz, m_stack.iceServers(), Phone::defaultOptions(), false);
         phone->registerWith(m_stack.sipServerUrl(), account.password, test::KamailioServer::domain);
-        if (!QTest::qWaitFor([&] { return phone->service->status() == SipConnectionStatus::Registered; }, 10000))
+        if (!QTest::qWaitFor(
+                [&] { return phone->service->status() == SipConnectionStatus::Registered; }, 10000))
             return nullptr;
         return phone;
     }
 
-    std::unique_ptr<Phone> callerOn(const char *extension, const test::KamailioUser &account = test::KamailioServer::users().last(),
-        double toneHz = 440)
+    std::unique_ptr<Phone> callerOn(const char *extension,
+        const test::KamailioUser &account = test::KamailioServer::users().last(), double toneHz = 440)
     {
         auto caller = phone(account, toneHz);
         if (!caller)
             return nullptr;
         auto dial = caller->service->makeCall(QString::fromLatin1(extension), std::nullopt);
-        if (!QTest::qWaitFor([&] { return caller->lastIs(CallStatus::Active) && caller->packetsReceived() > 0; }, 10000))
+        if (!QTest::qWaitFor(
+                [&] { return caller->lastIs(CallStatus::Active) && caller->packetsReceived() > 0; }, 10000))
             return nullptr;
         return caller;
     }
@@ -55,7 +58,8 @@ class TestFarEnd : public QObject {
         std::unique_ptr<QNetworkReply> reply;
         if (token.isEmpty()) {
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-            const QJsonObject login { { "email", email }, { "password", password }, { "device_name", "test" } };
+            const QJsonObject login { { "email", email }, { "password", password },
+                { "device_name", "test" } };
             reply.reset(network.post(request, QJsonDocument(login).toJson()));
         } else {
             request.setRawHeader("Authorization", "Bearer " + token);
@@ -81,7 +85,8 @@ class TestFarEnd : public QObject {
         const std::optional<CallSession> outcome = caller.last();
         if (callee.incoming.size() > rungBefore) {
             caller.service->hangupCurrentCall(0);
-            QTest::qWaitFor([&] { return callee.lastIs(CallStatus::Ended, callee.incoming.last().id); }, 5000);
+            QTest::qWaitFor(
+                [&] { return callee.lastIs(CallStatus::Ended, callee.incoming.last().id); }, 5000);
         }
         return outcome;
     }
@@ -112,7 +117,9 @@ private slots:
     {
         QNetworkAccessManager network;
         const QByteArray token = fetched(network, QStringLiteral("/api/v1/mobile/auth/login"), {})
-                                     .value(QLatin1String("token")).toString().toUtf8();
+                                     .value(QLatin1String("token"))
+                                     .toString()
+                                     .toUtf8();
         QVERIFY(!token.isEmpty());
         const QJsonObject config = fetched(network, QStringLiteral("/api/v1/mobile/telephony/config"), token);
         const QList<IceServerEntry> ice = TelephonyConfigResponse::fromJson(config).sipConfig.ice.servers;
@@ -135,10 +142,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(caller.hears(440), 8000);
         // The offer: relay candidates only.
         const QStringList messages = wire.lines();
-        const auto invite = std::find_if(messages.cbegin(), messages.cend(),
-            [](const QString &m) { return m.contains(QLatin1String("INVITE sip:600@")) && m.contains(QLatin1String("a=candidate")); });
+        const auto invite = std::find_if(messages.cbegin(), messages.cend(), [](const QString &m) {
+            return m.contains(QLatin1String("INVITE sip:600@")) && m.contains(QLatin1String("a=candidate"));
+        });
         QVERIFY(invite != messages.cend());
-        QVERIFY2(invite->contains(QLatin1String("typ relay")) && !invite->contains(QLatin1String("typ host")), qPrintable(*invite));
+        QVERIFY2(invite->contains(QLatin1String("typ relay")) && !invite->contains(QLatin1String("typ host")),
+            qPrintable(*invite));
         caller.service->hangupCurrentCall(0);
     }
 
@@ -162,11 +171,13 @@ private slots:
         auto user = callerOn("600", test::KamailioServer::user(QStringLiteral("alice")));
         QVERIFY(user);
         const QString callId = user->last()->id;
-        QCOMPARE(m_stack.callUser(1, QStringLiteral("601")), QStringLiteral("calling demo user 1 from extension 601"));
+        QCOMPARE(m_stack.callUser(1, QStringLiteral("601")),
+            QStringLiteral("calling demo user 1 from extension 601"));
         QTRY_COMPARE_WITH_TIMEOUT(user->incoming.size(), 1, 10000);
         QCOMPARE(user->incoming.first().remoteNumber, QStringLiteral("601"));
         // Only the calling extension's own call holds the next one back.
-        QCOMPARE(m_stack.callUser(1, QStringLiteral("601")), QStringLiteral("extension 601 is still in a call"));
+        QCOMPARE(
+            m_stack.callUser(1, QStringLiteral("601")), QStringLiteral("extension 601 is still in a call"));
         user->service->hangupCurrentCall(486, user->incoming.first().id);
         QTRY_VERIFY_WITH_TIMEOUT(user->lastIs(CallStatus::Ended, user->incoming.first().id), 5000);
         QVERIFY(user->lastIs(CallStatus::Active, callId));
@@ -178,7 +189,8 @@ private slots:
     {
         auto user = callerOn("601", test::KamailioServer::user(QStringLiteral("alice")));
         QVERIFY(user);
-        QCOMPARE(m_stack.callUser(1, QStringLiteral("603")), QStringLiteral("calling demo user 1 from extension 603"));
+        QCOMPARE(m_stack.callUser(1, QStringLiteral("603")),
+            QStringLiteral("calling demo user 1 from extension 603"));
         QTRY_COMPARE_WITH_TIMEOUT(user->incoming.size(), 1, 10000);
         QCOMPARE(user->incoming.first().remoteNumber, QStringLiteral("603"));
         QCOMPARE(m_stack.callUser(1, QStringLiteral("699")), QStringLiteral("no demo extension 699"));
@@ -219,10 +231,14 @@ private slots:
 
         QNetworkAccessManager network;
         const QByteArray token = fetched(network, QStringLiteral("/api/v1/mobile/auth/login"), {}, "POST",
-            QStringLiteral("sam.lee@olvex.test"), QStringLiteral("harbor-demo-2")).value(QLatin1String("token")).toString().toUtf8();
+            QStringLiteral("sam.lee@olvex.test"), QStringLiteral("harbor-demo-2"))
+                                     .value(QLatin1String("token"))
+                                     .toString()
+                                     .toUtf8();
         QVERIFY(!token.isEmpty());
         const QString dnd = QStringLiteral("/api/v1/mobile/me/presence/dnd");
-        QCOMPARE(fetched(network, dnd, token, "POST").value(QLatin1String("status")).toString(), QStringLiteral("dnd"));
+        QCOMPARE(fetched(network, dnd, token, "POST").value(QLatin1String("status")).toString(),
+            QStringLiteral("dnd"));
         for (const QString &number : { QStringLiteral("102"), QStringLiteral("bob") }) {
             outcome = dialled(*caller, *sam, number);
             QVERIFY(outcome);
@@ -236,7 +252,8 @@ private slots:
         QVERIFY(dialled(*caller, *alex, QStringLiteral("101")));
         QCOMPARE(alex->incoming.size(), 1);
 
-        QCOMPARE(fetched(network, dnd, token, "DELETE").value(QLatin1String("status")).toString(), QStringLiteral("available"));
+        QCOMPARE(fetched(network, dnd, token, "DELETE").value(QLatin1String("status")).toString(),
+            QStringLiteral("available"));
         QVERIFY(dialled(*caller, *sam, QStringLiteral("102")));
         QCOMPARE(sam->incoming.size(), 2);
     }
@@ -246,9 +263,12 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("outcome"); // as the transferring application reports it
         QTest::addColumn<bool>("leftTheCall");
-        QTest::newRow("to the tone extension") << "601" << "complete" << true;
-        QTest::newRow("to the busy extension") << "602" << "failed: SIP/2.0 486 Busy Here" << false;
-        QTest::newRow("to no one") << "699" << "failed: SIP/2.0 404 Not Found" << false;
+        QTest::newRow("to the tone extension") << "601"
+                                               << "complete" << true;
+        QTest::newRow("to the busy extension") << "602"
+                                               << "failed: SIP/2.0 486 Busy Here" << false;
+        QTest::newRow("to no one") << "699"
+                                   << "failed: SIP/2.0 404 Not Found" << false;
     }
 
     void takesABlindTransferAsADeskPhone()

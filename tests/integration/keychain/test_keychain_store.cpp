@@ -53,7 +53,8 @@ private slots:
     void userIsStoredAsSnakeCaseJson()
     {
         const User user = User::fromJson(QJsonDocument::fromJson(
-            R"({"id": 3, "email": "a@b.test", "first_name": "Ann", "tenant": {"id": 1, "name": "T"}})").object());
+            R"({"id": 3, "email": "a@b.test", "first_name": "Ann", "tenant": {"id": 1, "name": "T"}})")
+                                             .object());
         await(m_store.saveUserJson(user.toJson()));
         const std::optional<QString> raw = await(m_keychain.read("user_data"));
         QVERIFY(raw);

@@ -61,7 +61,10 @@ struct DataFixture {
         });
     }
 
-    qsizetype count(const QByteArray &method, const QString &path) { return server.requests(method, path).size(); }
+    qsizetype count(const QByteArray &method, const QString &path)
+    {
+        return server.requests(method, path).size();
+    }
 };
 
 } // namespace olvex::testing

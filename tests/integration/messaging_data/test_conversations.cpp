@@ -11,7 +11,10 @@ using olvex::testing::DataFixture;
 namespace {
 
 const QString linesPath = ApiEndpoints::smsPhoneNumbers;
-QString conversationsPath(qint64 line) { return ApiEndpoints::smsPhoneNumberConversations(line); }
+QString conversationsPath(qint64 line)
+{
+    return ApiEndpoints::smsPhoneNumberConversations(line);
+}
 
 QList<qint64> idsOf(const QList<Conversation> &conversations)
 {
@@ -44,7 +47,8 @@ private slots:
         QVERIFY(!s.isLoading && !s.isLoadingConversations && !s.error);
         for (qsizetype i = 1; i < s.conversations.size(); ++i) {
             const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0));
-            QVERIFY(s.conversations[i - 1].lastMessageAt.value_or(epoch) >= s.conversations[i].lastMessageAt.value_or(epoch));
+            QVERIFY(s.conversations[i - 1].lastMessageAt.value_or(epoch)
+                >= s.conversations[i].lastMessageAt.value_or(epoch));
         }
         QVERIFY(!s.conversations.last().lastMessageAt); // the one without any message goes last
         QCOMPARE(s.conversations.first().lastMessage->type, QStringLiteral("mms")); // ends with a photo
@@ -63,7 +67,8 @@ private slots:
         QCOMPARE(notifier.state().selectedPhoneNumberId, 9);
         QCOMPARE(f.count("GET", conversationsPath(7)), 0);
 
-        f.answer("GET", linesPath, R"({"data": [{"id": 8, "number": "+15550108000", "formatted_number": "(555) 010-8000"}]})");
+        f.answer("GET", linesPath,
+            R"({"data": [{"id": 8, "number": "+15550108000", "formatted_number": "(555) 010-8000"}]})");
         QCoro::waitFor(notifier.loadPhoneNumbers());
         QCOMPARE(notifier.state().phoneNumbers.size(), 1);
         QCOMPARE(notifier.state().selectedPhoneNumberId, 8); // a line no longer listed gives way to the first
@@ -96,10 +101,14 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
-        QTest::newRow("server error") << QByteArray(R"({"message": "Maintenance"})") << 503 << "AppException(SERVER_ERROR): Maintenance";
-        QTest::newRow("one bad line") << QByteArray(R"({"data": [{"id": 7, "number": "1", "formatted_number": "1"}, {"id": 8, "number": 5}]})")
-                                      << 200 << "AppException(UNKNOWN): 'number' must be a string, got number";
-        QTest::newRow("body is a list") << QByteArray(R"([])") << 200 << "AppException(UNKNOWN): 'body' must be an object, got array";
+        QTest::newRow("server error") << QByteArray(R"({"message": "Maintenance"})") << 503
+                                      << "AppException(SERVER_ERROR): Maintenance";
+        QTest::newRow("one bad line")
+            << QByteArray(
+                   R"({"data": [{"id": 7, "number": "1", "formatted_number": "1"}, {"id": 8, "number": 5}]})")
+            << 200 << "AppException(UNKNOWN): 'number' must be a string, got number";
+        QTest::newRow("body is a list")
+            << QByteArray(R"([])") << 200 << "AppException(UNKNOWN): 'body' must be an object, got array";
     }
     void failedLoadKeepsTheLines()
     {
@@ -160,12 +169,14 @@ private slots:
         QCoro::waitFor(notifier.selectPhoneNumber(9));
         QCOMPARE(notifier.state().selectedPhoneNumberId, 9);
         QCOMPARE(notifier.state().conversations, QList<Conversation>());
-        QCOMPARE(notifier.state().error, QStringLiteral("AppException(NOT_FOUND): Injected failure not found"));
+        QCOMPARE(
+            notifier.state().error, QStringLiteral("AppException(NOT_FOUND): Injected failure not found"));
         QVERIFY(!notifier.state().isLoadingConversations);
         // Reloading the lines (their counts, after a read) keeps saying so.
         QCoro::waitFor(notifier.loadPhoneNumbers());
         QCOMPARE(notifier.state().conversations, QList<Conversation>());
-        QCOMPARE(notifier.state().error, QStringLiteral("AppException(NOT_FOUND): Injected failure not found"));
+        QCOMPARE(
+            notifier.state().error, QStringLiteral("AppException(NOT_FOUND): Injected failure not found"));
 
         QCoro::waitFor(notifier.refresh());
         const QList<Conversation> line9 = notifier.state().conversations;
@@ -183,7 +194,8 @@ private slots:
         DataFixture f;
         f.signIn();
         auto &notifier = f.container.read(conversationsProvider);
-        f.server.injectFault(Fault { "GET", conversationsPath(7), {}, std::chrono::milliseconds(300), false, false, 1 });
+        f.server.injectFault(
+            Fault { "GET", conversationsPath(7), {}, std::chrono::milliseconds(300), false, false, 1 });
         auto slow = notifier.selectPhoneNumber(7);
         QCoro::waitFor(notifier.selectPhoneNumber(9));
         QCoro::waitFor(std::move(slow));

@@ -24,8 +24,7 @@ constexpr qint64 harborLabs = 905; // 45 messages
 
 // The text form of the call's failure. (QCoro's waitFor never returns from a task that
 // throws, so the failure is caught inside a coroutine.)
-template <class T>
-QCoro::Task<QString> failureOf(QCoro::Task<T> task)
+template <class T> QCoro::Task<QString> failureOf(QCoro::Task<T> task)
 {
     try {
         co_await std::move(task);
@@ -48,12 +47,18 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("rawQuery");
         QTest::addColumn<int>("rows");
-        QTest::newRow("nothing") << QVariant() << "" << "" << 6;
-        QTest::newRow("favourites off") << QVariant(false) << "" << "" << 6;
-        QTest::newRow("favourites only") << QVariant(true) << "" << "favorites=true" << 2;
-        QTest::newRow("search") << QVariant() << "ra" << "search=ra" << 1;
-        QTest::newRow("both") << QVariant(true) << "Jordan" << "search=Jordan&favorites=true" << 1;
-        QTest::newRow("plus sign arrives") << QVariant() << "+1555014220" << "search=%2B1555014220" << 6;
+        QTest::newRow("nothing") << QVariant() << ""
+                                 << "" << 6;
+        QTest::newRow("favourites off") << QVariant(false) << ""
+                                        << "" << 6;
+        QTest::newRow("favourites only") << QVariant(true) << ""
+                                         << "favorites=true" << 2;
+        QTest::newRow("search") << QVariant() << "ra"
+                                << "search=ra" << 1;
+        QTest::newRow("both") << QVariant(true) << "Jordan"
+                              << "search=Jordan&favorites=true" << 1;
+        QTest::newRow("plus sign arrives") << QVariant() << "+1555014220"
+                                           << "search=%2B1555014220" << 6;
     }
     void contactSearchQuery()
     {
@@ -91,7 +96,8 @@ private slots:
                 break;
             QCOMPARE(page.nextCursor, QString::number(page.messages.first().id));
             page = QCoro::waitFor(repository.fetchMessages(harborLabs, page.nextCursor->toLongLong()));
-            QCOMPARE(f.server.requests().last().rawQuery, QStringLiteral("before_id=") + QString::number(seen.first()));
+            QCOMPARE(f.server.requests().last().rawQuery,
+                QStringLiteral("before_id=") + QString::number(seen.first()));
             ++pages;
         }
         QCOMPARE(pages, 3);
@@ -115,8 +121,11 @@ private slots:
     {
         QTest::addColumn<QVariant>("line");
         QTest::addColumn<QJsonObject>("body");
-        QTest::newRow("with line") << QVariant(7) << QJsonObject { { "content", "See you at 10:30" }, { "type", "sms" }, { "phone_number_id", 7 } };
-        QTest::newRow("without line") << QVariant() << QJsonObject { { "content", "See you at 10:30" }, { "type", "sms" } };
+        QTest::newRow("with line") << QVariant(7)
+                                   << QJsonObject { { "content", "See you at 10:30" }, { "type", "sms" },
+                                          { "phone_number_id", 7 } };
+        QTest::newRow("without line")
+            << QVariant() << QJsonObject { { "content", "See you at 10:30" }, { "type", "sms" } };
     }
     void sendsTextAsJson()
     {
@@ -126,8 +135,8 @@ private slots:
         f.signIn();
         auto &repository = f.container.read(messagingRepositoryProvider);
         const auto lineId = line.isValid() ? std::optional<qint64>(line.toLongLong()) : std::nullopt;
-        const TimelineMessage sent = QCoro::waitFor(
-            repository.sendMessage(jordan, QStringLiteral("See you at 10:30"), {}, lineId, QStringLiteral("sms")));
+        const TimelineMessage sent = QCoro::waitFor(repository.sendMessage(
+            jordan, QStringLiteral("See you at 10:30"), {}, lineId, QStringLiteral("sms")));
         QCOMPARE(sent.content, QStringLiteral("See you at 10:30"));
         QCOMPARE(sent.direction, MessageDirection::outbound);
         QCOMPARE(sent.conversationId, jordan);
@@ -171,12 +180,14 @@ private slots:
         DataFixture f;
         f.signIn();
         auto &repository = f.container.read(messagingRepositoryProvider);
-        const Conversation created = QCoro::waitFor(repository.createConversation(QStringLiteral("+15550199999"), 8));
+        const Conversation created
+            = QCoro::waitFor(repository.createConversation(QStringLiteral("+15550199999"), 8));
         QCOMPARE(created.externalNumber, QStringLiteral("+15550199999"));
         QCOMPARE(f.server.requests().last().json(),
             QJsonObject({ { "external_number", "+15550199999" }, { "phone_number_id", 8 } }));
 
-        f.answer("POST", ApiEndpoints::smsConversations, R"({"id": 77, "name": "New", "external_number": "+15550100000"})", 201);
+        f.answer("POST", ApiEndpoints::smsConversations,
+            R"({"id": 77, "name": "New", "external_number": "+15550100000"})", 201);
         QCOMPARE(QCoro::waitFor(repository.createConversation(QStringLiteral("+15550100000"), 8)).id, 77);
     }
 
@@ -204,11 +215,13 @@ private slots:
         standin::growAccount(f.server, 1, { .conversations = 50000 });
         f.signIn();
         auto &repository = f.container.read(messagingRepositoryProvider);
-        const testing::Outcome<QList<Conversation>> loaded = testing::settle(repository.fetchConversations(7), std::chrono::seconds(60));
+        const testing::Outcome<QList<Conversation>> loaded
+            = testing::settle(repository.fetchConversations(7), std::chrono::seconds(60));
         QVERIFY(!loaded.failure && loaded.value);
         const QList<Conversation> &inbox = *loaded.value;
         QVERIFY(inbox.size() >= 50000);
-        QVERIFY(std::any_of(inbox.cbegin(), inbox.cend(), [](const Conversation &c) { return c.id == jordan; }));
+        QVERIFY(
+            std::any_of(inbox.cbegin(), inbox.cend(), [](const Conversation &c) { return c.id == jordan; }));
     }
 
     void failuresArriveAsNetworkExceptions_data()
@@ -216,10 +229,13 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("text");
-        QTest::newRow("not found") << QByteArray(R"({"message": "Conversation"})") << 404 << "AppException(NOT_FOUND): Conversation not found";
-        QTest::newRow("unknown message type")
-            << QByteArray(R"({"data": [{"id": 1, "direction": "inbound", "created_at": "2024-06-15T10:00:00Z", "message_type": "fax"}]})")
-            << 200 << "AppException(UNKNOWN): 'message_type' has an unknown value: fax";
+        QTest::newRow("not found") << QByteArray(R"({"message": "Conversation"})") << 404
+                                   << "AppException(NOT_FOUND): Conversation not found";
+        QTest::newRow("unknown message type") << QByteArray(
+            R"({"data": [{"id": 1, "direction": "inbound", "created_at": "2024-06-15T10:00:00Z", "message_type": "fax"}]})")
+                                              << 200
+                                              << "AppException(UNKNOWN): 'message_type' has an unknown "
+                                                 "value: fax";
         QTest::newRow("validation") << QByteArray(R"({"message": "The content field is required."})") << 422
                                     << "AppException(null): The content field is required.";
     }

@@ -94,7 +94,8 @@ struct RealtimeFixture {
     bool connected()
     {
         return QTest::qWaitFor(
-            [&] { return webSocket().state() == MessagingWebSocketService::WebSocketState::connected; }, 5000);
+            [&] { return webSocket().state() == MessagingWebSocketService::WebSocketState::connected; },
+            5000);
     }
 
     // Waits until the server holds the channel for the app's current connection.

@@ -20,7 +20,8 @@ namespace {
 QJsonObject messageJson(qint64 id, std::optional<qint64> conversationId, const char *direction = "inbound")
 {
     QJsonObject m { { "id", id }, { "direction", direction }, { "content", "hello" },
-        { "created_at", "2024-05-01T10:00:00Z" }, { "sender", QJsonObject { { "id", 77 }, { "name", "Ann" } } } };
+        { "created_at", "2024-05-01T10:00:00Z" },
+        { "sender", QJsonObject { { "id", 77 }, { "name", "Ann" } } } };
     if (conversationId)
         m.insert("conversation_id", *conversationId);
     return m;
@@ -59,7 +60,8 @@ private slots:
 
         // The server restarts the connection: the new socket is authorised and subscribed again.
         f.pusher.closeAll(4200);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.pusher.socketIds().isEmpty() && f.pusher.socketIds().first() != before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !f.pusher.socketIds().isEmpty() && f.pusher.socketIds().first() != before, 5000);
         QVERIFY(f.subscribed("private-phone-number.7"));
         QCOMPARE(f.pusher.subscribers("private-phone-number.7"), f.pusher.socketIds());
         QCOMPARE(f.standin.requests("POST", ApiEndpoints::broadcastingAuth).size(), 2);
@@ -100,7 +102,8 @@ private slots:
             f.pusher.setCloseOnOpen(closeCode);
             QCOMPARE(failureOf(f.webSocket().connect()), QString());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(f.webSocket().state() == State::error || f.webSocket().state() == State::disconnected, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.webSocket().state() == State::error || f.webSocket().state() == State::disconnected, 5000);
         f.pusher.setCloseOnOpen(0);
         const qsizetype opened = f.pusher.openTimes().size();
         QTest::qWait(2500); // the old retry asked again after 0.2, 0.6 and 1.4 s
@@ -171,8 +174,8 @@ private slots:
         QCOMPARE(f.standin.requests("POST", ApiEndpoints::broadcastingAuth).size(), 0);
     }
 
-    // Channel authorisations and messages in the clear only to this machine. Were a connection opened, it would
-    // reach the loopback proxy (the stand-in and our server on loopback are reached without it).
+    // Channel authorisations and messages in the clear only to this machine. Were a connection opened, it
+    // would reach the loopback proxy (the stand-in and our server on loopback are reached without it).
     void plainTextToAnotherHostIsRefusedBeforeAnythingIsSent()
     {
         RealtimeFixture f;
@@ -184,8 +187,8 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(proxy.connections(), 0);
         QCOMPARE(f.webSocket().state(), State::error);
-        QVERIFY2(log.text().contains(
-                     QLatin1String("The real-time server must be reached over an encrypted connection (wss://)")),
+        QVERIFY2(log.text().contains(QLatin1String(
+                     "The real-time server must be reached over an encrypted connection (wss://)")),
             qPrintable(log.text()));
         QVERIFY(f.pusher.socketIds().isEmpty());
     }
@@ -215,58 +218,74 @@ private slots:
         const QJsonObject outbound { { "message", messageJson(2, 900, "outbound") } };
         const QString conversation = "private-conversation.900";
         const QString line = "private-phone-number.7";
-        QTest::newRow("received on a conversation") << conversation << "message.received" << QJsonValue(inbound) << QList<int> { 1, 0, 0 };
-        QTest::newRow("NewMessage as JSON text") << conversation << "App\\Events\\NewMessage"
-                                                 << QJsonValue(QString::fromUtf8(QJsonDocument(inbound).toJson()))
-                                                 << QList<int> { 1, 0, 0 };
-        QTest::newRow("created goes to sent") << conversation << "message.created" << QJsonValue(inbound) << QList<int> { 0, 1, 0 };
-        QTest::newRow("SmsSent") << conversation << "App\\Events\\SmsSent" << QJsonValue(outbound) << QList<int> { 0, 1, 0 };
-        QTest::newRow("status updated") << conversation << "message.status.updated"
-                                        << QJsonValue(QJsonObject { { "message_id", 7 }, { "status", "read" } })
-                                        << QList<int> { 0, 0, 1 };
-        QTest::newRow("status with a text id") << conversation << "message.status.updated"
-                                               << QJsonValue(QJsonObject { { "message_id", "7" }, { "status", "read" } })
-                                               << QList<int> { 0, 0, 1 };
-        QTest::newRow("status with id for message_id") << conversation << "App\\Events\\MessageStatusChanged"
-                                                       << QJsonValue(QJsonObject { { "id", 7 }, { "status", "read" } })
-                                                       << QList<int> { 0, 0, 1 };
-        QTest::newRow("sent without the wrapper") << conversation << "message.sent"
-                                                  << QJsonValue(messageJson(5, 900, "outbound")) << QList<int> { 0, 1, 0 };
-        QTest::newRow("created without the wrapper") << conversation << "message.created"
-                                                     << QJsonValue(messageJson(6, 900, "outbound")) << QList<int> { 0, 1, 0 };
-        QTest::newRow("bare message on a line") << line << "message.received" << QJsonValue(messageJson(10, 900))
-                                                << QList<int> { 0, 0, 0 };
+        QTest::newRow("received on a conversation")
+            << conversation << "message.received" << QJsonValue(inbound) << QList<int> { 1, 0, 0 };
+        QTest::newRow("NewMessage as JSON text")
+            << conversation << "App\\Events\\NewMessage"
+            << QJsonValue(QString::fromUtf8(QJsonDocument(inbound).toJson())) << QList<int> { 1, 0, 0 };
+        QTest::newRow("created goes to sent")
+            << conversation << "message.created" << QJsonValue(inbound) << QList<int> { 0, 1, 0 };
+        QTest::newRow("SmsSent") << conversation << "App\\Events\\SmsSent" << QJsonValue(outbound)
+                                 << QList<int> { 0, 1, 0 };
+        QTest::newRow("status updated")
+            << conversation << "message.status.updated"
+            << QJsonValue(QJsonObject { { "message_id", 7 }, { "status", "read" } })
+            << QList<int> { 0, 0, 1 };
+        QTest::newRow("status with a text id")
+            << conversation << "message.status.updated"
+            << QJsonValue(QJsonObject { { "message_id", "7" }, { "status", "read" } })
+            << QList<int> { 0, 0, 1 };
+        QTest::newRow("status with id for message_id")
+            << conversation << "App\\Events\\MessageStatusChanged"
+            << QJsonValue(QJsonObject { { "id", 7 }, { "status", "read" } }) << QList<int> { 0, 0, 1 };
+        QTest::newRow("sent without the wrapper")
+            << conversation << "message.sent" << QJsonValue(messageJson(5, 900, "outbound"))
+            << QList<int> { 0, 1, 0 };
+        QTest::newRow("created without the wrapper")
+            << conversation << "message.created" << QJsonValue(messageJson(6, 900, "outbound"))
+            << QList<int> { 0, 1, 0 };
+        QTest::newRow("bare message on a line")
+            << line << "message.received" << QJsonValue(messageJson(10, 900)) << QList<int> { 0, 0, 0 };
         QTest::newRow("delivered") << conversation << "App\\Events\\MessageDelivered"
-                                   << QJsonValue(QJsonObject { { "message_id", 7 } }) << QList<int> { 0, 0, 1 };
-        QTest::newRow("unlisted status name") << conversation << "sms.status"
-                                              << QJsonValue(QJsonObject { { "id", 7 }, { "status", "read" } })
-                                              << QList<int> { 0, 0, 1 };
-        QTest::newRow("unlisted name with a message") << conversation << "thread.activity" << QJsonValue(outbound)
-                                                      << QList<int> { 0, 1, 0 };
-        QTest::newRow("unlisted name with a bare message") << conversation << "thread.activity"
-                                                           << QJsonValue(messageJson(3, 900)) << QList<int> { 1, 0, 0 };
-        QTest::newRow("from a co-subscriber") << conversation << "client-message.received" << QJsonValue(inbound)
-                                              << QList<int> { 0, 0, 0 };
-        QTest::newRow("another conversation's message") << conversation << "message.received"
-                                                        << QJsonValue(QJsonObject { { "message", messageJson(4, 901) } })
-                                                        << QList<int> { 0, 0, 0 };
-        QTest::newRow("no conversation id on its own channel") << conversation << "message.received"
-                                                               << QJsonValue(QJsonObject { { "message", messageJson(8, std::nullopt) } })
-                                                               << QList<int> { 1, 0, 0 };
-        QTest::newRow("no conversation id on a line") << line << "message.received"
-                                                      << QJsonValue(QJsonObject { { "message", messageJson(9, std::nullopt) } })
-                                                      << QList<int> { 1, 0, 0 };
-        QTest::newRow("received on a line") << line << "message.received" << QJsonValue(inbound) << QList<int> { 1, 0, 0 };
-        QTest::newRow("status is not a line event") << line << "message.status.updated"
-                                                    << QJsonValue(QJsonObject { { "message_id", 7 }, { "status", "read" } })
-                                                    << QList<int> { 0, 0, 0 };
-        QTest::newRow("junk text") << conversation << "message.received" << QJsonValue("{oops") << QList<int> { 0, 0, 0 };
-        QTest::newRow("empty text") << conversation << "message.received" << QJsonValue("") << QList<int> { 0, 0, 0 };
-        QTest::newRow("message of the wrong type") << conversation << "message.received"
-                                                   << QJsonValue(QJsonObject { { "message", "text" } }) << QList<int> { 0, 0, 0 };
-        QTest::newRow("unreadable message") << conversation << "message.received"
-                                            << QJsonValue(QJsonObject { { "message", QJsonObject { { "id", "x" } } } })
-                                            << QList<int> { 0, 0, 0 };
+                                   << QJsonValue(QJsonObject { { "message_id", 7 } })
+                                   << QList<int> { 0, 0, 1 };
+        QTest::newRow("unlisted status name")
+            << conversation << "sms.status" << QJsonValue(QJsonObject { { "id", 7 }, { "status", "read" } })
+            << QList<int> { 0, 0, 1 };
+        QTest::newRow("unlisted name with a message")
+            << conversation << "thread.activity" << QJsonValue(outbound) << QList<int> { 0, 1, 0 };
+        QTest::newRow("unlisted name with a bare message")
+            << conversation << "thread.activity" << QJsonValue(messageJson(3, 900)) << QList<int> { 1, 0, 0 };
+        QTest::newRow("from a co-subscriber")
+            << conversation << "client-message.received" << QJsonValue(inbound) << QList<int> { 0, 0, 0 };
+        QTest::newRow("another conversation's message")
+            << conversation << "message.received"
+            << QJsonValue(QJsonObject { { "message", messageJson(4, 901) } }) << QList<int> { 0, 0, 0 };
+        QTest::newRow("no conversation id on its own channel")
+            << conversation << "message.received"
+            << QJsonValue(QJsonObject { { "message", messageJson(8, std::nullopt) } })
+            << QList<int> { 1, 0, 0 };
+        QTest::newRow("no conversation id on a line")
+            << line << "message.received"
+            << QJsonValue(QJsonObject { { "message", messageJson(9, std::nullopt) } })
+            << QList<int> { 1, 0, 0 };
+        QTest::newRow("received on a line")
+            << line << "message.received" << QJsonValue(inbound) << QList<int> { 1, 0, 0 };
+        QTest::newRow("status is not a line event")
+            << line << "message.status.updated"
+            << QJsonValue(QJsonObject { { "message_id", 7 }, { "status", "read" } })
+            << QList<int> { 0, 0, 0 };
+        QTest::newRow("junk text") << conversation << "message.received" << QJsonValue("{oops")
+                                   << QList<int> { 0, 0, 0 };
+        QTest::newRow("empty text") << conversation << "message.received" << QJsonValue("")
+                                    << QList<int> { 0, 0, 0 };
+        QTest::newRow("message of the wrong type")
+            << conversation << "message.received" << QJsonValue(QJsonObject { { "message", "text" } })
+            << QList<int> { 0, 0, 0 };
+        QTest::newRow("unreadable message")
+            << conversation << "message.received"
+            << QJsonValue(QJsonObject { { "message", QJsonObject { { "id", "x" } } } })
+            << QList<int> { 0, 0, 0 };
     }
     void eventsArePublishedOnceOnTheirStream()
     {
@@ -284,9 +303,11 @@ private slots:
         Streams streams(f.webSocket());
         f.pusher.publish(channel, event, data);
         // A marker event behind it shows that everything before has been handled.
-        f.pusher.publish("private-conversation.900", "message.delivered", QJsonObject { { "message_id", 424242 } });
+        f.pusher.publish(
+            "private-conversation.900", "message.delivered", QJsonObject { { "message_id", 424242 } });
         QTRY_VERIFY_WITH_TIMEOUT(!streams.status.isEmpty()
-                && streams.status.last().first().value<MessageStatusUpdate>().messageId == 424242, 5000);
+                && streams.status.last().first().value<MessageStatusUpdate>().messageId == 424242,
+            5000);
         streams.status.removeLast();
         QCOMPARE(streams.counts(), counts);
         if (!streams.status.isEmpty())

@@ -23,7 +23,8 @@ Q_DECLARE_METATYPE(olvex::platform::PusherConnectionState)
 namespace {
 
 // Asks the test server's HTTP responder, as the application asks its REST service.
-QCoro::Task<QString> authorizeOverHttp(QNetworkAccessManager *http, QString url, QString channel, QString socketId)
+QCoro::Task<QString> authorizeOverHttp(
+    QNetworkAccessManager *http, QString url, QString channel, QString socketId)
 {
     QNetworkRequest request { QUrl(url) };
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
@@ -31,7 +32,8 @@ QCoro::Task<QString> authorizeOverHttp(QNetworkAccessManager *http, QString url,
     std::unique_ptr<QNetworkReply> reply(co_await http->post(request, QJsonDocument(body).toJson()));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200)
-        throw std::runtime_error(QStringLiteral("Authentication failed with status %1").arg(status).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Authentication failed with status %1").arg(status).toStdString());
     co_return QJsonDocument::fromJson(reply->readAll()).object().value("auth").toString();
 }
 
@@ -92,7 +94,8 @@ private slots:
         QVERIFY(f.connectNow());
         QCOMPARE(connected.size(), 1);
         QCOMPARE(f.server.socketIds(), QStringList { f.connection->socketId() });
-        QCOMPARE(f.connection->url().query(), QStringLiteral("protocol=7&client=olvex-desktop&version=1.0&flash=false"));
+        QCOMPARE(f.connection->url().query(),
+            QStringLiteral("protocol=7&client=olvex-desktop&version=1.0&flash=false"));
     }
 
     void aWrongKeyIsRefusedAndNotRetried()
@@ -118,17 +121,19 @@ private slots:
         QVERIFY(channel->isSubscribed());
         const auto subscribeFrames = f.server.framesFromClients("pusher:subscribe");
         QCOMPARE(subscribeFrames.size(), 1);
-        QVERIFY(subscribeFrames.first().text.contains(
-            PusherTestServer::sign(f.server.key(), f.server.secret(), f.connection->socketId(), channel->name())));
+        QVERIFY(subscribeFrames.first().text.contains(PusherTestServer::sign(
+            f.server.key(), f.server.secret(), f.connection->socketId(), channel->name())));
 
         // Object data arrives decoded; text that is not JSON and "" arrive as they were sent.
-        f.server.publish(channel->name(), "message.received", QJsonObject { { "message", QJsonObject { { "id", 1 } } } });
+        f.server.publish(
+            channel->name(), "message.received", QJsonObject { { "message", QJsonObject { { "id", 1 } } } });
         f.server.publish(channel->name(), "junk", QStringLiteral("{not json"));
         f.server.publish(channel->name(), "empty", QStringLiteral(""));
         f.server.sendRawToAll(QStringLiteral("this is no frame"));
         f.server.publish(QStringLiteral("private-other"), "message.received", QJsonObject {});
         QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, 5000);
-        QCOMPARE(events.at(0).at(1).toJsonValue().toObject().value("message").toObject().value("id").toInt(), 1);
+        QCOMPARE(
+            events.at(0).at(1).toJsonValue().toObject().value("message").toObject().value("id").toInt(), 1);
         QCOMPARE(events.at(1).at(1).toJsonValue().toString(), QStringLiteral("{not json"));
         QCOMPARE(events.at(2).at(1).toJsonValue().toString(), QString());
         QCOMPARE(f.connection->state(), PusherConnectionState::connected);
@@ -157,9 +162,9 @@ private slots:
         PusherChannel *channel = f.connection->subscribe(name);
         QSignalSpy failed(channel, &PusherChannel::subscriptionFailed);
         QVERIFY(failed.wait(5000));
-        QCOMPARE(failed.first().first().toString(), refusedByAuthEndpoint
-                ? QStringLiteral("Authentication failed with status 403")
-                : QStringLiteral("Subscription refused"));
+        QCOMPARE(failed.first().first().toString(),
+            refusedByAuthEndpoint ? QStringLiteral("Authentication failed with status 403")
+                                  : QStringLiteral("Subscription refused"));
         QVERIFY(!channel->isSubscribed());
         QCOMPARE(f.server.framesFromClients("pusher:subscribe").size(), refusedByAuthEndpoint ? 0 : 1);
         QCOMPARE(f.connection->state(), PusherConnectionState::connected);
@@ -218,7 +223,8 @@ private slots:
         clock.start();
         QTRY_VERIFY_WITH_TIMEOUT(!f.server.framesFromClients("pusher:ping").isEmpty(), 4000);
         const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= firstPingMs * 9 / 10 && elapsed <= firstPingMs + 700, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= firstPingMs * 9 / 10 && elapsed <= firstPingMs + 700,
+            qPrintable(QString::number(elapsed)));
         QTest::qWait(300);
         QCOMPARE(f.server.framesFromClients("pusher:ping").size(), 1);
     }
@@ -233,7 +239,8 @@ private slots:
         PusherChannel *channel = f.connection->subscribe(QStringLiteral("private-phone-number.7"));
         QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 3000);
         QSignalSpy states(f.connection.get(), &PusherConnection::stateChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.connection->socketId().isEmpty() && f.connection->socketId() != firstId, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !f.connection->socketId().isEmpty() && f.connection->socketId() != firstId, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 3000);
         QCOMPARE(f.server.subscribers(channel->name()), QStringList { f.connection->socketId() });
         QVERIFY(states.contains(QVariantList { QVariant::fromValue(PusherConnectionState::reconnecting) }));
@@ -282,7 +289,9 @@ private slots:
         QSignalSpy connectedClients(&f.server, &PusherTestServer::clientConnected);
         if (errorCode != 0) {
             QSignalSpy errors(f.connection.get(), &PusherConnection::errorOccurred);
-            f.server.sendRawToAll(QStringLiteral(R"({"event":"pusher:error","data":{"message":"Over quota","code":%1}})").arg(errorCode));
+            f.server.sendRawToAll(
+                QStringLiteral(R"({"event":"pusher:error","data":{"message":"Over quota","code":%1}})")
+                    .arg(errorCode));
             QVERIFY(errors.wait(3000));
             QCOMPARE(errors.first().first().toString(), QStringLiteral("Over quota"));
             QCOMPARE(f.connection->state(), PusherConnectionState::connected);
@@ -297,14 +306,15 @@ private slots:
             return;
         }
         QVERIFY(connectedClients.wait(5000));
-        QVERIFY2(clock.elapsed() >= minDelayMs && clock.elapsed() <= maxDelayMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= minDelayMs && clock.elapsed() <= maxDelayMs,
+            qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 3000);
         QVERIFY(f.connection->socketId() != firstId);
         QCOMPARE(f.server.subscribers(channel->name()), QStringList { f.connection->socketId() });
         const auto subscribes = f.server.framesFromClients("pusher:subscribe");
         QCOMPARE(subscribes.size(), 2);
-        QVERIFY(subscribes.last().text.contains(
-            PusherTestServer::sign(f.server.key(), f.server.secret(), f.connection->socketId(), channel->name())));
+        QVERIFY(subscribes.last().text.contains(PusherTestServer::sign(
+            f.server.key(), f.server.secret(), f.connection->socketId(), channel->name())));
     }
 
     // A server that closes every connection with one code, as one shutting down does, seen from
@@ -442,7 +452,8 @@ private slots:
             QCOMPARE(f.connection->socketId(), firstId);
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!f.connection->socketId().isEmpty() && f.connection->socketId() != firstId, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !f.connection->socketId().isEmpty() && f.connection->socketId() != firstId, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(channel->isSubscribed(), 3000);
         QVERIFY(events.isEmpty());
         QVERIFY(!errors.isEmpty());
@@ -481,17 +492,20 @@ private slots:
 
         QWebSocket peer;
         QSignalSpy peerFrames(&peer, &QWebSocket::textMessageReceived);
-        peer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/app/%2?protocol=7").arg(f.server.port()).arg(f.server.key())));
+        peer.open(QUrl(
+            QStringLiteral("ws://127.0.0.1:%1/app/%2?protocol=7").arg(f.server.port()).arg(f.server.key())));
         QVERIFY(peerFrames.wait(3000));
         const QString established = peerFrames.takeFirst().first().toString();
         const QJsonObject greeting = QJsonDocument::fromJson(
-            QJsonDocument::fromJson(established.toUtf8()).object().value("data").toString().toUtf8()).object();
+            QJsonDocument::fromJson(established.toUtf8()).object().value("data").toString().toUtf8())
+                                         .object();
         const QString peerId = greeting.value("socket_id").toString();
         QVERIFY(!peerId.isEmpty());
 
         QNetworkRequest request { QUrl(f.server.authUrl()) };
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        const QByteArray form = "socket_id=" + QUrl::toPercentEncoding(peerId) + "&channel_name=" + QUrl::toPercentEncoding(name);
+        const QByteArray form = "socket_id=" + QUrl::toPercentEncoding(peerId)
+            + "&channel_name=" + QUrl::toPercentEncoding(name);
         std::unique_ptr<QNetworkReply> reply(f.http.post(request, form));
         QSignalSpy answered(reply.get(), &QNetworkReply::finished);
         QVERIFY(answered.wait(3000));
@@ -499,13 +513,15 @@ private slots:
         const QString auth = QJsonDocument::fromJson(reply->readAll()).object().value("auth").toString();
         QCOMPARE(auth, PusherTestServer::sign(f.server.key(), f.server.secret(), peerId, name));
 
-        const QJsonObject subscribe { { "event", "pusher:subscribe" }, { "data", QJsonObject { { "channel", name }, { "auth", auth } } } };
+        const QJsonObject subscribe { { "event", "pusher:subscribe" },
+            { "data", QJsonObject { { "channel", name }, { "auth", auth } } } };
         peer.sendTextMessage(QString::fromUtf8(QJsonDocument(subscribe).toJson(QJsonDocument::Compact)));
         QTRY_COMPARE_WITH_TIMEOUT(f.server.subscribers(name).size(), 2, 3000);
 
         QSignalSpy events(channel, &PusherChannel::eventReceived);
         peerFrames.clear();
-        peer.sendTextMessage(QStringLiteral(R"({"event":"client-typing","channel":"%1","data":{"typing":true}})").arg(name));
+        peer.sendTextMessage(
+            QStringLiteral(R"({"event":"client-typing","channel":"%1","data":{"typing":true}})").arg(name));
         QVERIFY(events.wait(3000));
         QCOMPARE(events.first().at(0).toString(), QStringLiteral("client-typing"));
         QCOMPARE(events.first().at(1).toJsonValue(), QJsonValue(QJsonObject { { "typing", true } }));
@@ -513,7 +529,8 @@ private slots:
         QVERIFY(peerFrames.isEmpty()); // not back to its sender
 
         // Nowhere else: on a channel the sender is not on, it is refused.
-        peer.sendTextMessage(QStringLiteral(R"({"event":"client-typing","channel":"private-other","data":{}})"));
+        peer.sendTextMessage(
+            QStringLiteral(R"({"event":"client-typing","channel":"private-other","data":{}})"));
         QVERIFY(peerFrames.wait(3000));
         QVERIFY(peerFrames.first().first().toString().contains("pusher:error"));
         QCOMPARE(events.size(), 1);

@@ -28,7 +28,8 @@ const Conversation *find(const ConversationsState &s, qint64 id)
 
 int countOf(const TimelineState &s, qint64 id)
 {
-    return int(std::count_if(s.messages.begin(), s.messages.end(), [id](const TimelineMessage &m) { return m.id == id; }));
+    return int(std::count_if(
+        s.messages.begin(), s.messages.end(), [id](const TimelineMessage &m) { return m.id == id; }));
 }
 
 struct Opened {
@@ -89,9 +90,11 @@ private slots:
         Opened o;
         QVERIFY(o.open(jordan));
         const int notifications = o.f.notificationCount();
-        const qint64 id = standin::receiveMessage(o.f.standin, jordan, "Still there?").value("id").toInteger();
+        const qint64 id
+            = standin::receiveMessage(o.f.standin, jordan, "Still there?").value("id").toInteger();
         QTRY_COMPARE_WITH_TIMEOUT(countOf(o.timeline->state(), id), 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(o.f.standin.requests("POST", ApiEndpoints::smsMarkAsRead(jordan)).size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            o.f.standin.requests("POST", ApiEndpoints::smsMarkAsRead(jordan)).size(), 2, 5000);
         QCOMPARE(o.f.notificationCount(), notifications);
     }
 
@@ -108,7 +111,8 @@ private slots:
         QVERIFY(f.webSocket().channelNames().isEmpty());
         QCOMPARE(failureOf(f.webSocket().connect()), QString());
         QVERIFY(f.subscribed("private-conversation.900"));
-        const qint64 id = standin::receiveMessage(f.standin, jordan, "Are you there?").value("id").toInteger();
+        const qint64 id
+            = standin::receiveMessage(f.standin, jordan, "Are you there?").value("id").toInteger();
         QTRY_COMPARE_WITH_TIMEOUT(countOf(timeline.state(), id), 1, 5000);
     }
 
@@ -120,9 +124,11 @@ private slots:
         const int rows = o.timeline->messagesModel()->rowCount();
         const QString inbox = ApiEndpoints::smsPhoneNumberConversations(7);
         const qsizetype reloads = o.f.standin.requests("GET", inbox).size();
-        const QJsonObject message { { "id", 555001 }, { "direction", "inbound" }, { "content", "Who is this?" },
-            { "created_at", "2024-05-01T10:00:00Z" }, { "sender", QJsonObject { { "id", 77 }, { "name", "Ann" } } } };
-        o.f.pusher.publish("private-phone-number.7", "message.received", QJsonObject { { "message", message } });
+        const QJsonObject message { { "id", 555001 }, { "direction", "inbound" },
+            { "content", "Who is this?" }, { "created_at", "2024-05-01T10:00:00Z" },
+            { "sender", QJsonObject { { "id", 77 }, { "name", "Ann" } } } };
+        o.f.pusher.publish(
+            "private-phone-number.7", "message.received", QJsonObject { { "message", message } });
         QTRY_COMPARE_WITH_TIMEOUT(o.f.standin.requests("GET", inbox).size(), reloads + 1, 5000);
         QTest::qWait(300);
         QCOMPARE(countOf(o.timeline->state(), 555001), 0);
@@ -200,14 +206,16 @@ private slots:
         QVERIFY(o.open(jordan));
         standin::broadcasting(o.f.standin).publish = {};
         const QString path = ApiEndpoints::smsConversationMessages(jordan);
-        standin::Fault late { .method = "POST", .path = "/api/v1/mobile/sms/conversations/{id}/messages",
+        standin::Fault late { .method = "POST",
+            .path = "/api/v1/mobile/sms/conversations/{id}/messages",
             .delay = std::chrono::seconds(31) };
         if (!stored)
             late.status = 500;
         o.f.standin.injectFault(late);
         const auto shown = [&] {
             const auto &m = o.timeline->state().messages;
-            return int(std::count_if(m.begin(), m.end(), [](const TimelineMessage &x) { return x.content == "Are we on?"; }));
+            return int(std::count_if(
+                m.begin(), m.end(), [](const TimelineMessage &x) { return x.content == "Are we on?"; }));
         };
         const bool sent = await(o.timeline->sendMessage("Are we on?"), std::chrono::seconds(40));
         QCOMPARE(sent, stored);
@@ -219,7 +227,8 @@ private slots:
         QCOMPARE(s.error, std::nullopt);
         QCOMPARE(o.f.standin.requests("POST", path).size(), 1);
         if (stored)
-            QCOMPARE(find(o.conversations->state(), jordan)->lastMessage->content, QStringLiteral("Are we on?"));
+            QCOMPARE(
+                find(o.conversations->state(), jordan)->lastMessage->content, QStringLiteral("Are we on?"));
         QTest::qWait(2000); // the late answer, which the client no longer waits for
         QCOMPARE(shown(), stored ? 1 : 0);
     }
@@ -242,7 +251,8 @@ private slots:
         QCoro::waitFor(t.loadMore());
         QCOMPARE(t.state().messages.size(), 45);
         QVERIFY(!t.state().hasMore);
-        const qsizetype asked = o.f.standin.requests("GET", ApiEndpoints::smsConversationMessages(harbor)).size();
+        const qsizetype asked
+            = o.f.standin.requests("GET", ApiEndpoints::smsConversationMessages(harbor)).size();
         QCoro::waitFor(t.loadMore()); // nothing older
         QCOMPARE(o.f.standin.requests("GET", ApiEndpoints::smsConversationMessages(harbor)).size(), asked);
     }
@@ -251,9 +261,12 @@ private slots:
     {
         Opened o;
         QVERIFY(o.f.signIn());
-        o.f.standin.route("GET", "/api/v1/mobile/sms/conversations/{id}/messages", [](standin::Standin &, const standin::Request &) {
-            return standin::Reply::text(R"({"data":[],"pagination":{"has_more":true,"next_cursor":"abc"}})", 200, "application/json");
-        });
+        o.f.standin.route("GET", "/api/v1/mobile/sms/conversations/{id}/messages",
+            [](standin::Standin &, const standin::Request &) {
+                return standin::Reply::text(
+                    R"({"data":[],"pagination":{"has_more":true,"next_cursor":"abc"}})", 200,
+                    "application/json");
+            });
         TimelineNotifier &t = o.f.container.read(timelineProvider, jordan);
         QCoro::waitFor(t.load());
         QVERIFY(t.state().hasMore);

@@ -1,14 +1,14 @@
-#include <olvex/test/settle.h>
 #include "fake_navigation.h"
 #include "signed_in_standin.h"
+#include <olvex/test/settle.h>
 
+#include "features/app_shell/sign_out/app_sign_out_steps.h"
 #include "features/notifications/background/background_push_environment.h"
 #include "features/notifications/background/push_background_handler.h"
 #include "features/notifications/data/push_token_api.h"
 #include "features/notifications/services/local_notification_service.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/settings/presentation/providers/settings_controller.h"
-#include "features/app_shell/sign_out/app_sign_out_steps.h"
 
 #include <fake_notification_server.h>
 #include <freedesktop_notifications.h>
@@ -45,7 +45,8 @@ class TestDesktopNotifications : public QObject {
         const QString &number = QStringLiteral("+15550100"))
     {
         const qsizetype before = m_server.notifyCalls().size();
-        QCoro::waitFor(service().showIncomingMessageFromWebSocket(conversationId, QStringLiteral("See you at 5"), name, number));
+        QCoro::waitFor(service().showIncomingMessageFromWebSocket(
+            conversationId, QStringLiteral("See you at 5"), name, number));
         if (m_server.notifyCalls().size() != before + 1)
             return {};
         return m_server.notifyCalls().constLast();
@@ -67,8 +68,9 @@ private slots:
         QVERIFY(m_env.start());
         m_env.registry.registerPlugin<platform::LocalNotifications>(
             std::make_shared<plugins::FreedesktopNotifications>(m_bus.connect(QStringLiteral("client"))));
-        m_service = std::make_unique<NotificationService>(container(), container().readShared(pushTokenApiProvider),
-            container().readShared(localNotificationServiceProvider), m_navigation);
+        m_service
+            = std::make_unique<NotificationService>(container(), container().readShared(pushTokenApiProvider),
+                container().readShared(localNotificationServiceProvider), m_navigation);
         QVERIFY(failureOf(service().initializeForDesktop()).isNull());
     }
 
@@ -87,9 +89,12 @@ private slots:
         QTest::addColumn<bool>("soundOff");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("soundHint");
-        QTest::newRow("preferences not loaded") << "Ann Lee" << false << "Ann Lee" << "sound-name";
-        QTest::newRow("sender without a name") << "" << false << "+15550100" << "sound-name";
-        QTest::newRow("sound preference off") << "Ann Lee" << true << "Ann Lee" << "suppress-sound";
+        QTest::newRow("preferences not loaded") << "Ann Lee" << false << "Ann Lee"
+                                                << "sound-name";
+        QTest::newRow("sender without a name") << "" << false << "+15550100"
+                                               << "sound-name";
+        QTest::newRow("sound preference off") << "Ann Lee" << true << "Ann Lee"
+                                              << "suppress-sound";
     }
 
     void messageNotificationShowsSenderTextAndSound()
@@ -98,13 +103,17 @@ private slots:
         QFETCH(bool, soundOff);
         QFETCH(QString, soundHint);
         if (soundOff)
-            QVERIFY(QCoro::waitFor(container().read(settingsProvider).updatePreferences(
-                QJsonObject { { "notifications", QJsonObject { { "sound", false } } } })));
+            QVERIFY(QCoro::waitFor(container()
+                                       .read(settingsProvider)
+                                       .updatePreferences(QJsonObject {
+                                           { "notifications", QJsonObject { { "sound", false } } } })));
 
         const NotifyCall call = message(QStringLiteral("10"), name);
         if (soundOff) // leave the account as the other cases expect it
-            QCoro::waitFor(container().read(settingsProvider).updatePreferences(
-                QJsonObject { { "notifications", QJsonObject { { "sound", true } } } }));
+            QCoro::waitFor(container()
+                               .read(settingsProvider)
+                               .updatePreferences(
+                                   QJsonObject { { "notifications", QJsonObject { { "sound", true } } } }));
         QVERIFY(call.id != 0);
         QTEST(call.summary, "summary");
         QCOMPARE(call.body, QStringLiteral("See you at 5"));
@@ -145,11 +154,13 @@ private slots:
     void tapOnMissedCallOpensRecentsOnceTheNavigatorExists()
     {
         PlatformBackgroundPushEnvironment environment;
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Background: Could not initialize push messaging: "));
+        QTest::ignoreMessage(
+            QtInfoMsg, QRegularExpression("^Background: Could not initialize push messaging: "));
         QTest::ignoreMessage(QtInfoMsg, "Background: Missed call notification shown for *** ()");
         const qsizetype before = m_server.notifyCalls().size();
         QCoro::waitFor(pushBackgroundHandler(
-            PushMessage { { { "type", "missed_call" }, { "call_uuid", "m-7" }, { "caller_name", "Ann" } }, std::nullopt },
+            PushMessage { { { "type", "missed_call" }, { "call_uuid", "m-7" }, { "caller_name", "Ann" } },
+                std::nullopt },
             environment));
         QCOMPARE(m_server.notifyCalls().size(), before + 1);
         const NotifyCall missed = m_server.notifyCalls().constLast();
@@ -166,10 +177,12 @@ private slots:
     void unregisterCreatesTheDeviceIdOnceAndKeepsIt()
     {
         QVERIFY(failureOf(service().unregister()).isNull());
-        const QString stored = m_env.keychain->items.value(QString::fromLatin1(SecureStorageService::deviceIdKey));
-        QVERIFY2(QRegularExpression("^olvex-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
-                     .match(stored)
-                     .hasMatch(),
+        const QString stored
+            = m_env.keychain->items.value(QString::fromLatin1(SecureStorageService::deviceIdKey));
+        QVERIFY2(
+            QRegularExpression("^olvex-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+                .match(stored)
+                .hasMatch(),
             qPrintable(stored));
         QVERIFY(failureOf(service().unregister()).isNull());
         QCOMPARE(postedDeviceIds(), (QStringList { stored, stored }));
@@ -197,7 +210,8 @@ private slots:
             QCOMPARE(posted.first(), stored);
         } else {
             QVERIFY(posted.first().startsWith("olvex-"));
-            QCOMPARE(m_env.keychain->items.value(QString::fromLatin1(SecureStorageService::deviceIdKey)), posted.first());
+            QCOMPARE(m_env.keychain->items.value(QString::fromLatin1(SecureStorageService::deviceIdKey)),
+                posted.first());
         }
     }
 
@@ -207,7 +221,8 @@ private slots:
         fault.path = QStringLiteral("/api/v1/mobile/devices/unregister");
         fault.status = 500;
         m_env.standin.injectFault(fault);
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Failed to unregister push token: AppException\\(SERVER_ERROR\\)"));
+        QTest::ignoreMessage(QtCriticalMsg,
+            QRegularExpression("^Failed to unregister push token: AppException\\(SERVER_ERROR\\)"));
         QVERIFY(failureOf(service().unregister()).isNull());
     }
 
@@ -228,7 +243,8 @@ private slots:
         for (const SignOutStep &step : steps.beforeServer)
             failureOf(step.run()); // steps of features not built here may fail; sign-out skips them
         QCOMPARE(postedDeviceIds().size(), 1);
-        QCOMPARE(postedDeviceIds().first(), m_env.keychain->items.value(QString::fromLatin1(SecureStorageService::deviceIdKey)));
+        QCOMPARE(postedDeviceIds().first(),
+            m_env.keychain->items.value(QString::fromLatin1(SecureStorageService::deviceIdKey)));
         for (const SignOutStep &step : steps.resets)
             failureOf(step.run());
         QVERIFY(!container().read(settingsProvider).state().preferences);

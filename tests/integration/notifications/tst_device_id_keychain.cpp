@@ -1,5 +1,5 @@
-#include <olvex/test/settle.h>
 #include "signed_in_standin.h"
+#include <olvex/test/settle.h>
 
 #include "features/notifications/data/push_token_api.h"
 
@@ -22,7 +22,8 @@ class TestDeviceIdKeychain : public QObject {
 
     SignedInStandin m_env;
     // A keychain service name of this run only, so no earlier run's item is found.
-    const QString m_service = QStringLiteral("OlvexTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString m_service
+        = QStringLiteral("OlvexTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 
 private slots:
     void initTestCase() { QVERIFY(m_env.start()); }

@@ -11,8 +11,14 @@ inline QByteArray makeToneWav(int durationMs, double frequencyHz = 440, int samp
     const int samples = sampleRate * durationMs / 1000;
     const quint32 dataBytes = quint32(samples) * 2;
     QByteArray wav;
-    auto put32 = [&wav](quint32 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char *>(&v), 4); };
-    auto put16 = [&wav](quint16 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char *>(&v), 2); };
+    auto put32 = [&wav](quint32 v) {
+        v = qToLittleEndian(v);
+        wav.append(reinterpret_cast<const char *>(&v), 4);
+    };
+    auto put16 = [&wav](quint16 v) {
+        v = qToLittleEndian(v);
+        wav.append(reinterpret_cast<const char *>(&v), 2);
+    };
     wav.append("RIFF");
     put32(36 + dataBytes);
     wav.append("WAVEfmt ");

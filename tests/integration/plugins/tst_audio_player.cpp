@@ -1,5 +1,5 @@
-#include <olvex/test/settle.h>
 #include "test_tone.h"
+#include <olvex/test/settle.h>
 
 #include <qt_audio_player.h>
 
@@ -46,12 +46,18 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("device");
-        QTest::newRow("wav asset, default output") << "wav asset" << "";
-        QTest::newRow("wav bytes, default output") << "wav bytes" << "";
-        QTest::newRow("mp3 asset, default output") << "mp3 asset" << "";
-        QTest::newRow("mp3 bytes, default output") << "mp3 bytes" << "";
-        QTest::newRow("wav asset, chosen output") << "wav asset" << "first";
-        QTest::newRow("wav asset, unknown output falls back") << "wav asset" << "no-such-output";
+        QTest::newRow("wav asset, default output") << "wav asset"
+                                                   << "";
+        QTest::newRow("wav bytes, default output") << "wav bytes"
+                                                   << "";
+        QTest::newRow("mp3 asset, default output") << "mp3 asset"
+                                                   << "";
+        QTest::newRow("mp3 bytes, default output") << "mp3 bytes"
+                                                   << "";
+        QTest::newRow("wav asset, chosen output") << "wav asset"
+                                                  << "first";
+        QTest::newRow("wav asset, unknown output falls back") << "wav asset"
+                                                              << "no-such-output";
     }
 
     void playsToCompletion()
@@ -76,7 +82,8 @@ private slots:
         QVERIFY(seen.contains(State::Playing));
         QVERIFY(seen.indexOf(State::Playing) < seen.indexOf(State::Completed));
         const qint64 duration = playback->durationMs();
-        QVERIFY2(source.startsWith(u"mp3") ? duration > 0 : qAbs(duration - 400) < 100, qPrintable(QString::number(duration)));
+        QVERIFY2(source.startsWith(u"mp3") ? duration > 0 : qAbs(duration - 400) < 100,
+            qPrintable(QString::number(duration)));
     }
 
     // A one-shot tone played again: the player keeps the source it already has.

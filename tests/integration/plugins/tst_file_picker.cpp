@@ -44,15 +44,15 @@ public:
 
     void respond(uint code, const QStringList &uris)
     {
-        QDBusMessage response = QDBusMessage::createSignal(handle, QStringLiteral("org.freedesktop.portal.Request"),
-            QStringLiteral("Response"));
+        QDBusMessage response = QDBusMessage::createSignal(
+            handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
         response << code << QVariantMap { { QStringLiteral("uris"), uris } };
         m_bus.send(response);
     }
 
 public slots:
-    Q_SCRIPTABLE QDBusObjectPath OpenFile(const QString &parentWindow, const QString &dialogTitle,
-        const QVariantMap &dialogOptions)
+    Q_SCRIPTABLE QDBusObjectPath OpenFile(
+        const QString &parentWindow, const QString &dialogTitle, const QVariantMap &dialogOptions)
     {
         Q_UNUSED(parentWindow);
         if (silent)
@@ -97,8 +97,9 @@ class TestFilePicker : public QObject {
     QObject *dialogView() const
     {
         const auto objects = m_window->findChildren<QObject *>();
-        auto it = std::find_if(objects.begin(), objects.end(),
-            [](QObject *object) { return object->inherits("QQuickFileDialogImpl") && object->property("visible").toBool(); });
+        auto it = std::find_if(objects.begin(), objects.end(), [](QObject *object) {
+            return object->inherits("QQuickFileDialogImpl") && object->property("visible").toBool();
+        });
         return it == objects.end() ? nullptr : *it;
     }
 
@@ -116,8 +117,8 @@ private slots:
         QVERIFY(!m_engine.rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
         QVERIFY(m_window);
-        m_picker = std::make_unique<DesktopFilePicker>([this] { return m_window.data(); },
-            m_bus.connect(QStringLiteral("picker")));
+        m_picker = std::make_unique<DesktopFilePicker>(
+            [this] { return m_window.data(); }, m_bus.connect(QStringLiteral("picker")));
     }
 
     void dialogAnswersWithTheChosenFile_data()
@@ -134,8 +135,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("call back at 5");
         file.close();
-        auto picking = m_picker->pickFiles(QStringLiteral("Attach files"), { QStringLiteral("txt"), QStringLiteral("pdf") },
-            true, 1000);
+        auto picking = m_picker->pickFiles(
+            QStringLiteral("Attach files"), { QStringLiteral("txt"), QStringLiteral("pdf") }, true, 1000);
         QTRY_VERIFY_WITH_TIMEOUT(dialog(), 5000);
         QCOMPARE(dialog()->property("title").toString(), QStringLiteral("Attach files"));
         QCOMPARE(dialog()->property("fileMode").toInt(), 1); // several files
@@ -166,26 +167,34 @@ private slots:
     void ownDialogIsOpaqueAndOpensInTheUsersFolders()
     {
         const QString pictures = QDir(m_home.filePath(QStringLiteral("Pictures"))).canonicalPath();
-        QCOMPARE(QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).canonicalPath(), pictures);
+        QCOMPARE(QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).canonicalPath(),
+            pictures);
         QDir(m_dir.path()).mkpath(QStringLiteral("shots"));
         QFile file(m_dir.filePath(QStringLiteral("shots/card.png")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("png");
         file.close();
 
-        DesktopFilePicker picker([this] { return m_window.data(); }, m_bus.connect(QStringLiteral("first-pick")));
-        const auto folderOf = [](QObject *view) { return QDir(view->property("currentFolder").toUrl().toLocalFile()).canonicalPath(); };
-        for (const QString &expected : { pictures, QDir(m_dir.filePath(QStringLiteral("shots"))).canonicalPath() }) {
+        DesktopFilePicker picker(
+            [this] { return m_window.data(); }, m_bus.connect(QStringLiteral("first-pick")));
+        const auto folderOf = [](QObject *view) {
+            return QDir(view->property("currentFolder").toUrl().toLocalFile()).canonicalPath();
+        };
+        for (const QString &expected :
+            { pictures, QDir(m_dir.filePath(QStringLiteral("shots"))).canonicalPath() }) {
             auto picking = picker.pickFiles(QStringLiteral("Attach"), {}, false, 1000);
             QObject *view = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((view = dialogView()) && view->property("opened").toBool(), 5000);
-            auto close = qScopeGuard([view] { QMetaObject::invokeMethod(view, "reject"); }); // when a check fails
+            auto close
+                = qScopeGuard([view] { QMetaObject::invokeMethod(view, "reject"); }); // when a check fails
             QCOMPARE(folderOf(view), expected);
 
             // Not one pixel of the page shows through the dialog.
             const auto *panel = view->property("background").value<QQuickItem *>();
             QVERIFY(panel);
-            const QRect area = panel->mapRectToScene(panel->boundingRect()).toAlignedRect().adjusted(4, 4, -4, -4)
+            const QRect area = panel->mapRectToScene(panel->boundingRect())
+                                   .toAlignedRect()
+                                   .adjusted(4, 4, -4, -4)
                                    .intersected(QRect(QPoint(0, 0), m_window->size()));
             QVERIFY(area.width() > 200 && area.height() > 200);
             const QImage shot = m_window->grabWindow();
@@ -193,7 +202,8 @@ private slots:
             for (int y = area.top(); y <= area.bottom(); y += 2)
                 for (int x = area.left(); x <= area.right(); x += 2)
                     showing += shot.pixelColor(x, y) == QColor("#FF00FF");
-            QVERIFY2(showing == 0, qPrintable(QStringLiteral("%1 pixels of the page show through").arg(showing)));
+            QVERIFY2(
+                showing == 0, qPrintable(QStringLiteral("%1 pixels of the page show through").arg(showing)));
 
             QVERIFY(view->setProperty("selectedFile", QUrl::fromLocalFile(file.fileName())));
             close.dismiss();

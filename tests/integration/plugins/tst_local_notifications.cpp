@@ -1,8 +1,8 @@
 #include <fake_notification_server.h>
 #include <freedesktop_notifications.h>
-#include <private_bus.h>
 #include <olvex/test/log_capture.h>
 #include <olvex/test/settle.h>
+#include <private_bus.h>
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -48,8 +48,10 @@ private slots:
         QTest::addColumn<bool>("sound");
         QTest::addColumn<QString>("presentHint");
         QTest::addColumn<QString>("absentHint");
-        QTest::newRow("with sound") << true << "sound-name" << "suppress-sound";
-        QTest::newRow("silent") << false << "suppress-sound" << "sound-name";
+        QTest::newRow("with sound") << true << "sound-name"
+                                    << "suppress-sound";
+        QTest::newRow("silent") << false << "suppress-sound"
+                                << "sound-name";
     }
 
     void notifyCarriesTextSoundAndTapAction()
@@ -83,8 +85,9 @@ private slots:
         QTest::addColumn<QStringList>("capabilities");
         QTest::addColumn<QString>("shownBody");
         QTest::newRow("plain server") << QStringList { "actions", "body" } << remoteText;
-        QTest::newRow("markup server") << QStringList { "actions", "body", "body-markup" }
-                                       << QStringLiteral("&lt;img src=&quot;http://x/y&quot;&gt; &amp; &lt;b&gt;hi&lt;/b&gt;");
+        QTest::newRow("markup server")
+            << QStringList { "actions", "body", "body-markup" }
+            << QStringLiteral("&lt;img src=&quot;http://x/y&quot;&gt; &amp; &lt;b&gt;hi&lt;/b&gt;");
     }
 
     void bodyIsEscapedOnlyWhereMarkupIsRendered()
@@ -158,7 +161,8 @@ private slots:
         PrivateBus bus;
         QVERIFY(bus.isRunning());
         FreedesktopNotifications notifications(bus.connect(QStringLiteral("lonely")));
-        olvex::testing::LogCapture log(QStringLiteral("olvex.platform.notifications.debug=true"), "olvex.platform.notifications");
+        olvex::testing::LogCapture log(
+            QStringLiteral("olvex.platform.notifications.debug=true"), "olvex.platform.notifications");
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!QCoro::waitFor(notifications.initialize()));
@@ -177,8 +181,8 @@ private slots:
 
     void withoutBusInitializeAnswersFalse()
     {
-        FreedesktopNotifications notifications(
-            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus")));
+        FreedesktopNotifications notifications(QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus")));
         QVERIFY(!QCoro::waitFor(notifications.initialize()));
     }
 };

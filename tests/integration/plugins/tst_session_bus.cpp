@@ -40,8 +40,8 @@ int runPlugins()
     plugins::KeychainSecureStorage keychain(QStringLiteral("OlvexSessionBusTest"));
     const QString failure = testing::failureOf(keychain.read(QStringLiteral("nothing")));
     const QString keyring = failure.isNull() ? QStringLiteral("answered") : failure;
-    std::printf("notifications %d\nappearance %d\nkeyring %s\nelapsed %lld\n", int(notifying), int(appearanceRead),
-        qPrintable(keyring), clock.elapsed());
+    std::printf("notifications %d\nappearance %d\nkeyring %s\nelapsed %lld\n", int(notifying),
+        int(appearanceRead), qPrintable(keyring), clock.elapsed());
     std::fflush(stdout);
     return 0;
 }
@@ -71,8 +71,9 @@ class TestSessionBus : public QObject {
     // XDG_RUNTIME_DIR; its output by line, and the processes left that it started.
     QMap<QString, QString> runChild(const QString &runtimeDir, QList<qint64> &leftBehind)
     {
-        const QByteArray marker = "OLVEX_SESSION_BUS_TEST=" + QByteArray::number(QCoreApplication::applicationPid())
-            + '-' + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        const QByteArray marker
+            = "OLVEX_SESSION_BUS_TEST=" + QByteArray::number(QCoreApplication::applicationPid()) + '-'
+            + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
@@ -110,12 +111,14 @@ private slots:
         QTemporaryDir runtime;
         QList<qint64> leftBehind;
         const QMap<QString, QString> said = runChild(runtime.path(), leftBehind);
-        QVERIFY2(leftBehind.isEmpty(), qPrintable(QStringLiteral("%1 process(es) started for the app outlived it")
-                                                       .arg(leftBehind.size())));
+        QVERIFY2(leftBehind.isEmpty(),
+            qPrintable(
+                QStringLiteral("%1 process(es) started for the app outlived it").arg(leftBehind.size())));
         QCOMPARE(said.value("notifications"), QString("0"));
         QCOMPARE(said.value("appearance"), QString("0"));
         QCOMPARE(said.value("keyring"),
-            QString("Your saved session could not be read from the system keyring: no keyring service answers on this desktop."));
+            QString("Your saved session could not be read from the system keyring: no keyring service "
+                    "answers on this desktop."));
         QVERIFY2(said.value("elapsed").toInt() < 1000, qPrintable(said.value("elapsed")));
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "standin.h"
 #include "memory_secure_storage.h"
+#include "standin.h"
 
 #include "core/config/env_config.h"
 #include "core/platform/platform.h"
@@ -37,7 +37,8 @@ struct SignedInStandin {
             return false;
         const olvex::standin::Session session = standin.openSession(userId);
         keychain->items.insert(QString::fromLatin1(olvex::SecureStorageService::tokenKey), session.token);
-        keychain->items.insert(QString::fromLatin1(olvex::SecureStorageService::refreshTokenKey), session.refreshToken);
+        keychain->items.insert(
+            QString::fromLatin1(olvex::SecureStorageService::refreshTokenKey), session.refreshToken);
         registry.registerPlugin<olvex::platform::SecureStorage>(keychain);
         olvex::Platform::setRegistry(&registry);
         olvex::EnvConfig::setValues({ { QStringLiteral("API_BASE_URL"), standin.baseUrl() } });

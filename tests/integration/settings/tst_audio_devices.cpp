@@ -25,7 +25,8 @@ QString pactl(const QStringList &arguments)
 // Streams of the sound server: recordings ("source-outputs") or playbacks ("sink-inputs").
 int streams(const char *kind)
 {
-    const QString list = pactl({ QStringLiteral("list"), QStringLiteral("short"), QString::fromLatin1(kind) });
+    const QString list
+        = pactl({ QStringLiteral("list"), QStringLiteral("short"), QString::fromLatin1(kind) });
     return list.isEmpty() ? 0 : int(list.split(QLatin1Char('\n')).size());
 }
 
@@ -142,14 +143,18 @@ private slots:
         QProcess events;
         events.start(QStringLiteral("pactl"), { QStringLiteral("subscribe") });
         QVERIFY(events.waitForStarted(3000));
-        auto stop = qScopeGuard([&] { events.kill(); events.waitForFinished(3000); });
+        auto stop = qScopeGuard([&] {
+            events.kill();
+            events.waitForFinished(3000);
+        });
         QTest::qWait(300); // subscribed before the load starts
         n.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!n.isLoading(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(streams("source-outputs"), 0, 3000);
         QString seen;
         QTRY_VERIFY_WITH_TIMEOUT((seen += QString::fromLatin1(events.readAllStandardOutput()))
-                                     .contains(QStringLiteral("'remove' on source-output")), 3000);
+                                     .contains(QStringLiteral("'remove' on source-output")),
+            3000);
         QVERIFY(seen.contains(QStringLiteral("'new' on source-output")));
         QVERIFY(!n.isTestingMic());
     }

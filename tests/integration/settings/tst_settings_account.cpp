@@ -1,5 +1,5 @@
-#include <olvex/test/settle.h>
 #include "signed_in_standin.h"
+#include <olvex/test/settle.h>
 
 #include "features/settings/data/settings_api.h"
 #include "features/settings/presentation/providers/dnd_notifier.h"
@@ -50,7 +50,10 @@ class TestSettingsAccount : public QObject {
 
     std::unique_ptr<SignedInStandin> m_env;
     SettingsController &settings() { return m_env->container->read(settingsProvider); }
-    QList<standin::Request> log(const char *method, const QString &path) { return m_env->standin.requests(method, path); }
+    QList<standin::Request> log(const char *method, const QString &path)
+    {
+        return m_env->standin.requests(method, path);
+    }
 
 private slots:
     void init()
@@ -117,7 +120,8 @@ private slots:
         m_env->standin.clearLog();
         m_env->standin.injectFault(failing(failingMethod.constData(), preferencesPath));
 
-        QCOMPARE(QCoro::waitFor(settings().updatePreferences(QJsonObject { { "auto_answer", true } })), result);
+        QCOMPARE(
+            QCoro::waitFor(settings().updatePreferences(QJsonObject { { "auto_answer", true } })), result);
         QCOMPARE(log("GET", preferencesPath).size(), reloads);
         QCOMPARE(*settings().state().preferences, before);
         QVERIFY(!settings().state().isLoading);
@@ -172,10 +176,13 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<bool>("result");
-        QTest::newRow("accepted") << "harbor-demo-1" << "new-harbor-9" << true;
-        QTest::newRow("wrong current password") << "guess" << "new-harbor-9" << false;
+        QTest::newRow("accepted") << "harbor-demo-1"
+                                  << "new-harbor-9" << true;
+        QTest::newRow("wrong current password") << "guess"
+                                                << "new-harbor-9" << false;
         // No check of its own: a different confirmation is sent as typed and refused by the server.
-        QTest::newRow("confirmation differs") << "harbor-demo-1" << "new-harbor-8" << false;
+        QTest::newRow("confirmation differs") << "harbor-demo-1"
+                                              << "new-harbor-8" << false;
     }
 
     void passwordAndProfileResults()
@@ -183,7 +190,9 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, confirmation);
         QFETCH(bool, result);
-        QCOMPARE(QCoro::waitFor(settings().updatePassword(current, QStringLiteral("new-harbor-9"), confirmation)), result);
+        QCOMPARE(
+            QCoro::waitFor(settings().updatePassword(current, QStringLiteral("new-harbor-9"), confirmation)),
+            result);
         const auto puts = log("PUT", "/api/v1/mobile/me/profile/password");
         QCOMPARE(puts.size(), 1);
         QCOMPARE(QJsonDocument::fromJson(puts.first().body).object(),
@@ -194,7 +203,8 @@ private slots:
 
     void profileSaveSendsAllFourFieldsAsGiven()
     {
-        QVERIFY(QCoro::waitFor(settings().updateProfile(" Alexa ", QStringLiteral("Morgan"), QString(), "alexa@olvex.test")));
+        QVERIFY(QCoro::waitFor(
+            settings().updateProfile(" Alexa ", QStringLiteral("Morgan"), QString(), "alexa@olvex.test")));
         const auto puts = log("PUT", "/api/v1/mobile/me/profile");
         QCOMPARE(puts.size(), 1);
         QCOMPARE(QJsonDocument::fromJson(puts.first().body).object(),
@@ -214,14 +224,17 @@ private slots:
         QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
 
         auto &api = m_env->container->read(settingsApiProvider);
-        const QJsonObject answer = QCoro::waitFor(api.uploadProfileAvatar(QStringLiteral("my \"best\".png"), png));
-        QVERIFY(answer.value("data").toObject().value("avatar_url").toString().startsWith("/storage/avatars/"));
+        const QJsonObject answer
+            = QCoro::waitFor(api.uploadProfileAvatar(QStringLiteral("my \"best\".png"), png));
+        QVERIFY(
+            answer.value("data").toObject().value("avatar_url").toString().startsWith("/storage/avatars/"));
         const auto posts = log("POST", "/api/v1/mobile/me/profile/avatar");
         QCOMPARE(posts.size(), 1);
         const auto parts = posts.first().formParts();
         QCOMPARE(parts.size(), 1);
         QCOMPARE(parts.first().name, QStringLiteral("avatar"));
-        QCOMPARE(parts.first().fileName, QStringLiteral("my %22best%22.png")); // quotes cannot break out of the header
+        QCOMPARE(parts.first().fileName,
+            QStringLiteral("my %22best%22.png")); // quotes cannot break out of the header
         QCOMPARE(parts.first().contentType, QByteArray("image/png"));
         QCOMPARE(parts.first().data, png);
     }
@@ -231,8 +244,10 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("failure");
         QTest::newRow("text") << QByteArray("just some notes\n") << "The file is not a picture";
-        QTest::newRow("png header only") << QByteArray("\x89PNG fake image bytes") << "The file is not a picture";
-        QTest::newRow("over 5 MB") << QByteArray(SettingsApi::avatarMaxBytes + 1, 'x') << "The picture is larger than 5 MB";
+        QTest::newRow("png header only")
+            << QByteArray("\x89PNG fake image bytes") << "The file is not a picture";
+        QTest::newRow("over 5 MB") << QByteArray(SettingsApi::avatarMaxBytes + 1, 'x')
+                                   << "The picture is larger than 5 MB";
     }
     void avatarThatIsNoPictureSendsNothing()
     {

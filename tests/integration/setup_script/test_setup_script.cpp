@@ -52,13 +52,15 @@ class TestSetupScript : public QObject {
     std::pair<int, QStringList> setup()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PATH"), m_dir.filePath(QStringLiteral("bin")) + u':' + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("PATH"),
+            m_dir.filePath(QStringLiteral("bin")) + u':' + env.value(QStringLiteral("PATH")));
         env.insert(QStringLiteral("FAKE"), m_dir.path());
         env.insert(QStringLiteral("DPKG_ADMINDIR"), m_dir.filePath(QStringLiteral("dpkg")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral("bash"), { qEnvironmentVariable("OLVEX_SOURCE_DIR") + QStringLiteral("/scripts/setup") });
+        p.start(QStringLiteral("bash"),
+            { qEnvironmentVariable("OLVEX_SOURCE_DIR") + QStringLiteral("/scripts/setup") });
         if (!p.waitForFinished(30000))
             return { -1, {} };
         const QStringList made = calls();
@@ -88,14 +90,18 @@ private slots:
         QTest::addColumn<QStringList>("firstCalls");
         QTest::addColumn<QStringList>("secondCalls");
         const QString update = QStringLiteral("apt-get -o DPkg::Lock::Timeout=600 update -q");
-        const QString install = QStringLiteral("apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends xvfb ccache");
-        QTest::newRow("everything there, nothing changed") << QByteArray() << 0 << false << 0 << QStringList { "dpkg-query" } << QStringList {};
-        QTest::newRow("the dpkg database changed") << QByteArray() << 0 << true << 0 << QStringList { "dpkg-query" }
-                                                   << QStringList { "dpkg-query" };
+        const QString install = QStringLiteral(
+            "apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends xvfb ccache");
+        QTest::newRow("everything there, nothing changed")
+            << QByteArray() << 0 << false << 0 << QStringList { "dpkg-query" } << QStringList {};
+        QTest::newRow("the dpkg database changed")
+            << QByteArray() << 0 << true << 0 << QStringList { "dpkg-query" } << QStringList { "dpkg-query" };
         QTest::newRow("two packages missing, installed")
-            << QByteArray("xvfb\nccache\n") << 0 << false << 0 << QStringList { "dpkg-query", update, install } << QStringList {};
-        QTest::newRow("the install failed") << QByteArray("xvfb\nccache\n") << 100 << false << 100
-                                            << QStringList { "dpkg-query", update } << QStringList { "dpkg-query", update };
+            << QByteArray("xvfb\nccache\n") << 0 << false << 0
+            << QStringList { "dpkg-query", update, install } << QStringList {};
+        QTest::newRow("the install failed")
+            << QByteArray("xvfb\nccache\n") << 100 << false << 100 << QStringList { "dpkg-query", update }
+            << QStringList { "dpkg-query", update };
     }
     void asksOnlyWhenSomethingChanged()
     {

@@ -16,7 +16,8 @@ struct Phone {
         options.defaultStunHost = QStringLiteral("127.0.0.1");
         options.holdTimeout = std::chrono::milliseconds(2000);
         options.retrySchedule = { std::chrono::milliseconds(200), std::chrono::milliseconds(400),
-            std::chrono::milliseconds(800), std::chrono::milliseconds(1600), std::chrono::milliseconds(3200) };
+            std::chrono::milliseconds(800), std::chrono::milliseconds(1600),
+            std::chrono::milliseconds(3200) };
         return options;
     }
 
@@ -26,21 +27,24 @@ struct Phone {
         : user(std::move(user))
         , toneHz(toneHz)
         , ice(std::move(ice))
-        , media(olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = loopbackOnly, .testToneHz = toneHz,
-              .playoutToDevice = false }))
+        , media(olvex::webrtc::createGstWebRtcMedia(
+              { .loopbackOnly = loopbackOnly, .testToneHz = toneHz, .playoutToDevice = false }))
     {
         service = std::make_unique<olvex::SipService>(media.get(), options);
         service->onIncomingCall = [this](const olvex::CallSession &s) { incoming.append(s); };
         service->onCallStateChanged = [this](const olvex::CallSession &s) { updates.append(s); };
         service->onTransferProgress = [this](const QString &t) { transfer.append(t); };
         service->onTransferComplete = [this] { transfer.append(QStringLiteral("complete")); };
-        service->onTransferFailed = [this](const QString &t) { transfer.append(QStringLiteral("failed: ") + t); };
+        service->onTransferFailed
+            = [this](const QString &t) { transfer.append(QStringLiteral("failed: ") + t); };
     }
     ~Phone() { auto stop = service->disconnect(); }
 
     void registerWith(const QUrl &server, const QString &password, const QString &domain)
     {
-        auto start = service->initialize(ice, { .username = user, .password = password, .domain = domain, .server = std::nullopt }, server.toString());
+        auto start = service->initialize(ice,
+            { .username = user, .password = password, .domain = domain, .server = std::nullopt },
+            server.toString());
     }
 
     // The newest reported session of a call (by id), or of the latest call.

@@ -39,9 +39,13 @@ public:
         const QString answer = co_await m_real->createAnswer(std::move(remoteOffer), direction);
         co_return m_rewrite(answer);
     }
-    QCoro::Task<> setRemoteAnswer(QString remoteAnswer) override { return m_real->setRemoteAnswer(std::move(remoteAnswer)); }
+    QCoro::Task<> setRemoteAnswer(QString remoteAnswer) override
+    {
+        return m_real->setRemoteAnswer(std::move(remoteAnswer));
+    }
     void setMuted(bool muted) override { m_real->setMuted(muted); }
-    QCoro::Task<> sendDtmf(QString tones, std::chrono::milliseconds duration, std::chrono::milliseconds gap) override
+    QCoro::Task<> sendDtmf(
+        QString tones, std::chrono::milliseconds duration, std::chrono::milliseconds gap) override
     {
         return m_real->sendDtmf(std::move(tones), duration, gap);
     }
@@ -66,19 +70,21 @@ struct RewritingMediaFactory : sipua::MediaSessionFactory {
     RewritingMediaSession::Rewrite rewrite;
 };
 
-// A far end whose descriptions name a certificate other than the one it completes DTLS with, as a relay on the
-// media path that swapped in its own would.
+// A far end whose descriptions name a certificate other than the one it completes DTLS with, as a relay on
+// the media path that swapped in its own would.
 QString forgedFingerprint(QString sdp)
 {
     static const QRegularExpression fingerprint(QStringLiteral("a=fingerprint:\\S+ [0-9A-Fa-f:]+"));
-    return sdp.replace(fingerprint, QStringLiteral("a=fingerprint:sha-256 ")
-                                        + QStringList(32, QStringLiteral("AB")).join(QLatin1Char(':')));
+    return sdp.replace(fingerprint,
+        QStringLiteral("a=fingerprint:sha-256 ")
+            + QStringList(32, QStringLiteral("AB")).join(QLatin1Char(':')));
 }
 
 // Candidates on a port where nobody listens: with both ends so, no packet of the call finds the other end.
 QString unreachableCandidates(QString sdp)
 {
-    static const QRegularExpression port(QStringLiteral("^(?:a=candidate:\\S+ \\d+ \\S+ \\d+ \\S+ |m=audio )(\\d+)"),
+    static const QRegularExpression port(
+        QStringLiteral("^(?:a=candidate:\\S+ \\d+ \\S+ \\d+ \\S+ |m=audio )(\\d+)"),
         QRegularExpression::MultilineOption);
     QList<QRegularExpressionMatch> ports;
     for (auto it = port.globalMatch(sdp); it.hasNext();)
@@ -88,8 +94,8 @@ QString unreachableCandidates(QString sdp)
     return sdp;
 }
 
-// What a receiver makes of one phone's stream. A step in sequence numbers other than one counts as loss, and a
-// new SSRC as a new stream. While the stream flows, each Opus packet is one frame (960 at 48 kHz) after the
+// What a receiver makes of one phone's stream. A step in sequence numbers other than one counts as loss, and
+// a new SSRC as a new stream. While the stream flows, each Opus packet is one frame (960 at 48 kHz) after the
 // last, 50 a second; timestamps may jump across a pause or a tone, where no Opus goes out.
 struct StreamView {
     QStringList faults;
@@ -110,7 +116,9 @@ StreamView viewOf(const QList<webrtc::RtpArrival> &rtp, int opusPt, int dtmfPt)
         if (spanUs >= ratedRunUs) {
             view.ratedUs += spanUs;
             if (perSecond < 47 || perSecond > 53)
-                view.faults.append(QStringLiteral("%1 packets/s from seq %2").arg(perSecond, 0, 'f', 1).arg(run.first().sequence));
+                view.faults.append(QStringLiteral("%1 packets/s from seq %2")
+                                       .arg(perSecond, 0, 'f', 1)
+                                       .arg(run.first().sequence));
         }
         run.clear();
     };
@@ -134,7 +142,9 @@ StreamView viewOf(const QList<webrtc::RtpArrival> &rtp, int opusPt, int dtmfPt)
             continue;
         }
         if (!run.isEmpty() && p.timestamp - run.last().timestamp != 960)
-            view.faults.append(QStringLiteral("seq %1: timestamp +%2").arg(p.sequence).arg(p.timestamp - run.last().timestamp));
+            view.faults.append(QStringLiteral("seq %1: timestamp +%2")
+                                   .arg(p.sequence)
+                                   .arg(p.timestamp - run.last().timestamp));
         run.append(p);
     }
     endRun();
@@ -150,7 +160,8 @@ class TestSipCalls : public QObject {
     olvex::test::CoturnServer m_turn;
     QList<IceServerEntry> m_ice;
 
-    std::unique_ptr<Phone> phone(const QString &user, double hz, SipServiceOptions options = Phone::defaultOptions())
+    std::unique_ptr<Phone> phone(
+        const QString &user, double hz, SipServiceOptions options = Phone::defaultOptions())
     {
         auto p = std::make_unique<Phone>(user, hz, m_ice, options);
         p->registerWith(m_server.webSocketUrl(), KamailioServer::user(user).password, KamailioServer::domain);
@@ -185,18 +196,22 @@ class TestSipCalls : public QObject {
         if (id.isEmpty())
             return false;
         b.service->answer(id);
-        return QTest::qWaitFor([&] { return a.lastIs(CallStatus::Active) && b.lastIs(CallStatus::Active); }, 10000);
+        return QTest::qWaitFor(
+            [&] { return a.lastIs(CallStatus::Active) && b.lastIs(CallStatus::Active); }, 10000);
     }
 
     static bool waitRegistered(std::initializer_list<Phone *> phones)
     {
-        return QTest::qWaitFor([&] {
-            return std::all_of(phones.begin(), phones.end(),
-                [](Phone *p) { return p->service->status() == SipConnectionStatus::Registered; });
-        }, 10000);
+        return QTest::qWaitFor(
+            [&] {
+                return std::all_of(phones.begin(), phones.end(),
+                    [](Phone *p) { return p->service->status() == SipConnectionStatus::Registered; });
+            },
+            10000);
     }
 
-    static QCoro::Task<void> attendedTransfer(SipService *service, QString target, std::optional<QString> *held)
+    static QCoro::Task<void> attendedTransfer(
+        SipService *service, QString target, std::optional<QString> *held)
     {
         *held = co_await service->initiateAttendedTransfer(target);
     }
@@ -229,17 +244,20 @@ private slots:
         QVERIFY(!alice->last()->endReason && !bob->last()->endReason);
     }
 
-    // A TURN server listed after the STUN one in the same entry relays a call between two ends that reach each
-    // other only through relays, at the full packet rate both ways.
+    // A TURN server listed after the STUN one in the same entry relays a call between two ends that reach
+    // each other only through relays, at the full packet rate both ways.
     void relayOnlyCallThroughTheTurnServerOfAStunAndTurnEntry()
     {
         constexpr int opusPt = 111, dtmfPt = 101;
-        const QList<IceServerEntry> ice { { { m_turn.stunUrl(), m_turn.turnUrl() }, m_turn.username(), m_turn.password() } };
+        const QList<IceServerEntry> ice { { { m_turn.stunUrl(), m_turn.turnUrl() }, m_turn.username(),
+            m_turn.password() } };
         qputenv(webrtc::relayOnlyVariable, "1");
         const auto unset = qScopeGuard([] { qunsetenv(webrtc::relayOnlyVariable); });
         Phone alice("alice", 440, ice), bob("bob", 660, ice);
-        alice.registerWith(m_server.webSocketUrl(), KamailioServer::user("alice").password, KamailioServer::domain);
-        bob.registerWith(m_server.webSocketUrl(), KamailioServer::user("bob").password, KamailioServer::domain);
+        alice.registerWith(
+            m_server.webSocketUrl(), KamailioServer::user("alice").password, KamailioServer::domain);
+        bob.registerWith(
+            m_server.webSocketUrl(), KamailioServer::user("bob").password, KamailioServer::domain);
         QVERIFY(waitRegistered({ &alice, &bob }));
 
         olvex::testing::SipWireCapture wire;
@@ -257,10 +275,12 @@ private slots:
         for (Phone *receiver : { &alice, &bob }) {
             const webrtc::WireReport report = webrtc::wireReport(*receiver->service->currentPeerConnection());
             const StreamView view = viewOf(report.rtp, opusPt, dtmfPt);
-            QVERIFY2(view.faults.isEmpty(), qPrintable(receiver->user + ": " + view.faults.mid(0, 10).join(", ")));
+            QVERIFY2(
+                view.faults.isEmpty(), qPrintable(receiver->user + ": " + view.faults.mid(0, 10).join(", ")));
             QVERIFY(view.ratedUs >= 2000000);
             const auto upUs = std::chrono::microseconds(report.connectedAtUs) - answeredAt.time_since_epoch();
-            qInfo("%s receives %.1f packets/s, connected %lld ms after the answer", qPrintable(receiver->user),
+            qInfo("%s receives %.1f packets/s, connected %lld ms after the answer",
+                qPrintable(receiver->user),
                 (report.rtp.size() - 1) * 1e6 / double(report.rtp.last().atUs - report.rtp.first().atUs),
                 qint64(std::chrono::duration_cast<std::chrono::milliseconds>(upUs).count()));
         }
@@ -278,7 +298,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ringing), 5000);
         olvex::testing::SipWireCapture wire;
         QCOMPARE(alice->service->hangupCurrentCall(486), std::optional(SipHangupSignal::Cancel));
-        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && bob->lastIs(CallStatus::Ended, id), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            alice->lastIs(CallStatus::Ended) && bob->lastIs(CallStatus::Ended, id), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(wire.text().contains("487 Request Terminated"), 5000);
     }
 
@@ -313,14 +334,17 @@ private slots:
         QVERIFY(aliceUp.connectedTime && bobUp.connectedTime);
         // A status change is the same call: when it started and connected stays.
         const auto keptTimes = [&] {
-            return alice->last()->startTime == aliceUp.startTime && alice->last()->connectedTime == aliceUp.connectedTime
-                && bob->last()->startTime == bobUp.startTime && bob->last()->connectedTime == bobUp.connectedTime;
+            return alice->last()->startTime == aliceUp.startTime
+                && alice->last()->connectedTime == aliceUp.connectedTime
+                && bob->last()->startTime == bobUp.startTime
+                && bob->last()->connectedTime == bobUp.connectedTime;
         };
 
         for (Phone *holder : { alice.get(), bob.get() }) {
             Phone *other = holder == alice.get() ? bob.get() : alice.get();
             holder->service->toggleHold();
-            QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Held) && other->lastIs(CallStatus::Held), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                holder->lastIs(CallStatus::Held) && other->lastIs(CallStatus::Held), 5000);
             QVERIFY(other->last()->isOnHold);
             QVERIFY(keptTimes());
             // The held side stops sending: nothing of it reaches the holder.
@@ -331,7 +355,8 @@ private slots:
             // The holder sends silence, not its microphone, until it resumes.
             QTRY_VERIFY_WITH_TIMEOUT(other->heard(holder->toneHz) < 0.01, 3000);
             holder->service->toggleHold();
-            QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Active) && other->lastIs(CallStatus::Active), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                holder->lastIs(CallStatus::Active) && other->lastIs(CallStatus::Active), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(holder->hears(other->toneHz) && other->hears(holder->toneHz), 5000);
             QVERIFY(keptTimes());
         }
@@ -351,10 +376,12 @@ private slots:
         for (Phone *holder : { alice.get(), bob.get() }) {
             Phone *other = holder == alice.get() ? bob.get() : alice.get();
             holder->service->toggleHold();
-            QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Held) && other->lastIs(CallStatus::Held), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                holder->lastIs(CallStatus::Held) && other->lastIs(CallStatus::Held), 5000);
             QTest::qWait(700);
             holder->service->toggleHold();
-            QTRY_VERIFY_WITH_TIMEOUT(holder->lastIs(CallStatus::Active) && other->lastIs(CallStatus::Active), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                holder->lastIs(CallStatus::Active) && other->lastIs(CallStatus::Active), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(holder->hears(other->toneHz) && other->hears(holder->toneHz), 5000);
             QTest::qWait(1000);
         }
@@ -367,8 +394,10 @@ private slots:
         QTest::qWait(1000);
         // The tones as the far ends' engines decode them.
         QString aliceHeard, bobHeard;
-        alice->service->currentPeerConnection()->setEvents({ .dtmfReceived = [&](const QString &t) { aliceHeard += t; } });
-        bob->service->currentPeerConnection()->setEvents({ .dtmfReceived = [&](const QString &t) { bobHeard += t; } });
+        alice->service->currentPeerConnection()->setEvents(
+            { .dtmfReceived = [&](const QString &t) { aliceHeard += t; } });
+        bob->service->currentPeerConnection()->setEvents(
+            { .dtmfReceived = [&](const QString &t) { bobHeard += t; } });
         auto fromAlice = alice->service->sendDtmf("123");
         auto fromBob = bob->service->sendDtmf("*0#");
         QTRY_VERIFY_WITH_TIMEOUT(bobHeard == "123" && aliceHeard == "*0#", 5000);
@@ -378,7 +407,8 @@ private slots:
             Phone *receiver = sender == alice.get() ? bob.get() : alice.get();
             const webrtc::WireReport wire = webrtc::wireReport(*receiver->service->currentPeerConnection());
             const StreamView view = viewOf(wire.rtp, opusPt, dtmfPt);
-            QVERIFY2(view.faults.isEmpty(), qPrintable(sender->user + ": " + view.faults.mid(0, 10).join(", ")));
+            QVERIFY2(
+                view.faults.isEmpty(), qPrintable(sender->user + ": " + view.faults.mid(0, 10).join(", ")));
             // The held side sent nothing while held (once each), and its three tones went out in band.
             QCOMPARE(view.pauses, 1);
             QCOMPARE(view.tones.size(), 3);
@@ -397,8 +427,8 @@ private slots:
         QFETCH(bool, refuseResume);
         auto alice = phone("alice", 440);
         // The far end is a plain user agent that refuses re-INVITEs when told to.
-        auto media = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660,
-            .playoutToDevice = false });
+        auto media = olvex::webrtc::createGstWebRtcMedia(
+            { .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false });
         sipua::UserAgent bob(std::make_shared<WebRtcMediaSessionFactory>(*media));
         UaRecorder recorder;
         bob.addListener(&recorder);
@@ -431,8 +461,8 @@ private slots:
     void failedRegistrationRefreshKeepsTheCallUp()
     {
         SipServiceOptions quick = Phone::defaultOptions();
-        quick.registerExpires = 2s;  // refreshed after 1.5 s
-        quick.t1 = 25ms;             // a request unanswered for 1.6 s times out
+        quick.registerExpires = 2s; // refreshed after 1.5 s
+        quick.t1 = 25ms; // a request unanswered for 1.6 s times out
         quick.retrySchedule = { 100ms, 100ms, 100ms, 100ms, 100ms };
         // Declared before the phones: alice still reports Disconnected while she is destroyed.
         QList<SipConnectionStatus> statuses;
@@ -443,9 +473,11 @@ private slots:
         const QString id = alice->service->currentSession()->id;
 
         // The server stalls with the connection open: the refresh times out (408).
-        alice->service->onStatusChanged = [&](SipConnectionStatus s, std::optional<QString>) { statuses.append(s); };
+        alice->service->onStatusChanged
+            = [&](SipConnectionStatus s, std::optional<QString>) { statuses.append(s); };
         m_server.freeze(true);
-        const bool failed = QTest::qWaitFor([&] { return statuses.contains(SipConnectionStatus::Error); }, 6000);
+        const bool failed
+            = QTest::qWaitFor([&] { return statuses.contains(SipConnectionStatus::Error); }, 6000);
         QTest::qWait(300); // retries meet the stalled server too
         m_server.freeze(false);
         QVERIFY(failed);
@@ -463,7 +495,8 @@ private slots:
         QVERIFY(establish(*alice, *bob));
         QString received;
         QTRY_VERIFY_WITH_TIMEOUT(bob->service->currentPeerConnection()
-                && bob->service->currentPeerConnection()->connectionState() == platform::PeerConnectionState::Connected,
+                && bob->service->currentPeerConnection()->connectionState()
+                    == platform::PeerConnectionState::Connected,
             8000);
         bob->service->currentPeerConnection()->setEvents(
             { .dtmfReceived = [&](const QString &tone) { received += tone; } });
@@ -475,7 +508,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Held), 5000);
         QList<std::pair<QString, QByteArray>> infos;
         QObject::connect(bob->service->currentCall(), &sipua::Call::infoReceived,
-            [&](const QString &type, const QByteArray &body) { infos.append({ type, body }); });
+            [&](const QString &type, const QByteArray &body) {
+                infos.append({ type, body });
+            });
         auto info = alice->service->sendDtmf("5");
         QTRY_COMPARE_WITH_TIMEOUT(infos.size(), 1, 5000);
         QCOMPARE(infos.first().first, QStringLiteral("application/dtmf-relay"));
@@ -499,7 +534,8 @@ private slots:
         QVERIFY(waitRegistered({ alice.get(), bob.get() }));
         QVERIFY(establish(*alice, *bob));
         auto transfer = alice->service->blindTransfer("carol");
-        QTRY_VERIFY_WITH_TIMEOUT(!alice->transfer.isEmpty() && alice->transfer.last().startsWith("failed: "), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !alice->transfer.isEmpty() && alice->transfer.last().startsWith("failed: "), 8000);
         QVERIFY2(alice->transfer.last().contains("SIP/2.0"), qPrintable(alice->transfer.last()));
         QVERIFY(alice->lastIs(CallStatus::Active));
     }
@@ -510,15 +546,16 @@ private slots:
         QTest::addColumn<QStringList>("reports");
         QTest::newRow("target answers") << true << QStringList { "Trying...", "In progress...", "complete" };
         QTest::newRow("target busy") << false
-                                     << QStringList { "Trying...", "In progress...", "failed: SIP/2.0 486 Busy Here" };
+                                     << QStringList { "Trying...", "In progress...",
+                                            "failed: SIP/2.0 486 Busy Here" };
     }
     void blindTransferReportsTheTargetsProgress()
     {
         QFETCH(bool, targetAnswers);
         auto alice = phone("alice", 440), carol = phone("carol", 880);
         // The transferee is a plain user agent that follows the REFER, with real media of its own.
-        auto media = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660,
-            .playoutToDevice = false });
+        auto media = olvex::webrtc::createGstWebRtcMedia(
+            { .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false });
         sipua::UserAgent bob(std::make_shared<WebRtcMediaSessionFactory>(*media));
         UaRecorder recorder;
         bob.addListener(&recorder);
@@ -544,7 +581,8 @@ private slots:
             carol->service->hangupCurrentCall(486);
         QTRY_COMPARE_WITH_TIMEOUT(alice->transfer.size(), 3, 8000);
         QTEST(alice->transfer, "reports");
-        // A failed transfer gives the call back; a completed one ends it: the far end now talks to the target.
+        // A failed transfer gives the call back; a completed one ends it: the far end now talks to the
+        // target.
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(targetAnswers ? CallStatus::Ended : CallStatus::Active), 5000);
         bob.stop();
     }
@@ -578,7 +616,8 @@ private slots:
         QVERIFY(!waiting.isEmpty());
         QCOMPARE(bob->service->consultSession()->id, waiting);
         QCOMPARE(bob->service->hangupCurrentCall(603, waiting), std::optional(SipHangupSignal::Reject));
-        QTRY_VERIFY_WITH_TIMEOUT(bob->lastIs(CallStatus::Ended, waiting) && carol->lastIs(CallStatus::Ended), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bob->lastIs(CallStatus::Ended, waiting) && carol->lastIs(CallStatus::Ended), 8000);
         QVERIFY(bob->lastIs(CallStatus::Active, first));
         QCOMPARE(bob->service->currentSession()->id, first);
         QVERIFY(alice->lastIs(CallStatus::Active));
@@ -595,8 +634,8 @@ private slots:
     {
         QFETCH(bool, aliceCalls);
         auto alice = phone("alice", 440);
-        auto media = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660,
-            .playoutToDevice = false });
+        auto media = olvex::webrtc::createGstWebRtcMedia(
+            { .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false });
         sipua::UserAgent bob(std::make_shared<RewritingMediaFactory>(*media, forgedFingerprint));
         UaRecorder recorder;
         bob.addListener(&recorder);
@@ -614,16 +653,20 @@ private slots:
             alice->service->answer(alice->incoming.last().id);
         }
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended), 10000);
-        QCOMPARE(alice->last()->endReason, std::optional<QString>(QStringLiteral("Call ended: the audio connection could not be verified")));
+        QCOMPARE(alice->last()->endReason,
+            std::optional<QString>(QStringLiteral("Call ended: the audio connection could not be verified")));
         QVERIFY(!alice->service->currentSession());
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(recorder.calls.cbegin(), recorder.calls.cend(), [](const UaRecorder::CallReport &r) {
-            return r.event.kind == sipua::CallStateKind::Ended && r.event.originator == sipua::Originator::Remote;
-        }), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(recorder.calls.cbegin(), recorder.calls.cend(),
+                                     [](const UaRecorder::CallReport &r) {
+                                         return r.event.kind == sipua::CallStateKind::Ended
+                                             && r.event.originator == sipua::Originator::Remote;
+                                     }),
+            10000);
         bob.stop();
     }
 
-    // The audio does not pass the SIP server: its restart leaves the call up, and afterwards the dialog carries the
-    // far end's hang-up again.
+    // The audio does not pass the SIP server: its restart leaves the call up, and afterwards the dialog
+    // carries the far end's hang-up again.
     void serverRestartKeepsTheCall()
     {
         auto alice = phone("alice", 440), bob = phone("bob", 660);
@@ -644,8 +687,10 @@ private slots:
     // with a BYE once the bound for its audio to come up is over.
     void callWithNoAudioPathEnds()
     {
-        const auto mediaA = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 440, .playoutToDevice = false });
-        const auto mediaB = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false });
+        const auto mediaA = olvex::webrtc::createGstWebRtcMedia(
+            { .loopbackOnly = true, .testToneHz = 440, .playoutToDevice = false });
+        const auto mediaB = olvex::webrtc::createGstWebRtcMedia(
+            { .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false });
         sipua::UserAgent alice(std::make_shared<RewritingMediaFactory>(*mediaA, unreachableCandidates));
         sipua::UserAgent bob(std::make_shared<RewritingMediaFactory>(*mediaB, unreachableCandidates));
         UaRecorder aliceSaw, bobSaw;
@@ -661,7 +706,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bobSaw.newestCall() && bobSaw.newestCall()->isIncoming(), 10000);
         bobSaw.newestCall()->answer();
         const auto reported = [](const UaRecorder &r, sipua::CallStateKind kind) {
-            return std::any_of(r.calls.cbegin(), r.calls.cend(), [kind](const UaRecorder::CallReport &c) { return c.event.kind == kind; });
+            return std::any_of(r.calls.cbegin(), r.calls.cend(),
+                [kind](const UaRecorder::CallReport &c) { return c.event.kind == kind; });
         };
         QTRY_VERIFY_WITH_TIMEOUT(reported(aliceSaw, sipua::CallStateKind::Confirmed), 10000);
         QElapsedTimer sinceAnswer;
@@ -690,7 +736,8 @@ private slots:
         SipServiceOptions options = Phone::defaultOptions();
         options.mediaRecoveryTimeout = 2000ms;
         auto alice = phone("alice", 440, options);
-        const auto media = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false });
+        const auto media = olvex::webrtc::createGstWebRtcMedia(
+            { .loopbackOnly = true, .testToneHz = 660, .playoutToDevice = false });
         sipua::UserAgent bob(std::make_shared<WebRtcMediaSessionFactory>(*media));
         UaRecorder bobSaw;
         bob.addListener(&bobSaw);
@@ -714,10 +761,14 @@ private slots:
         std::printf("far end's media stopped: noticed after %lld ms, call ended after %lld ms\n",
             static_cast<long long>(noticedAfter), static_cast<long long>(endedAfter));
         QVERIFY2(noticedAfter >= 2500 && noticedAfter < 5000, qPrintable(QString::number(noticedAfter)));
-        QCOMPARE(alice->last()->endReason, std::optional<QString>(QStringLiteral("Call ended: no audio connection")));
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(bobSaw.calls.cbegin(), bobSaw.calls.cend(), [](const UaRecorder::CallReport &r) {
-            return r.event.kind == sipua::CallStateKind::Ended && r.event.originator == sipua::Originator::Remote;
-        }), 5000);
+        QCOMPARE(alice->last()->endReason,
+            std::optional<QString>(QStringLiteral("Call ended: no audio connection")));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(bobSaw.calls.cbegin(), bobSaw.calls.cend(),
+                                     [](const UaRecorder::CallReport &r) {
+                                         return r.event.kind == sipua::CallStateKind::Ended
+                                             && r.event.originator == sipua::Originator::Remote;
+                                     }),
+            5000);
         bob.stop();
     }
 };

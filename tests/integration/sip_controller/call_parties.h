@@ -20,11 +20,13 @@ inline constexpr double carolTone = 880;
 inline bool registeredWith(ControllerFixture &f, std::initializer_list<FarEnd *> others)
 {
     settle(f.controller->initialize());
-    return QTest::qWaitFor([&] {
-        return f.registered() && std::all_of(others.begin(), others.end(), [](FarEnd *e) {
-            return e->service->status() == SipConnectionStatus::Registered;
-        });
-    }, 10000);
+    return QTest::qWaitFor(
+        [&] {
+            return f.registered() && std::all_of(others.begin(), others.end(), [](FarEnd *e) {
+                return e->service->status() == SipConnectionStatus::Registered;
+            });
+        },
+        10000);
 }
 
 // A far end that is a plain user agent.
@@ -53,7 +55,8 @@ struct Transferee {
     sipua::Call *callWith(const QString &user) const
     {
         for (const UaRecorder::CallReport &r : recorder.calls) {
-            if (r.call && r.call->remoteUser() == user && r.call->sessionState() == sipua::SessionState::Confirmed)
+            if (r.call && r.call->remoteUser() == user
+                && r.call->sessionState() == sipua::SessionState::Confirmed)
                 return r.call;
         }
         return nullptr;
@@ -62,14 +65,18 @@ struct Transferee {
     // How loud `hz` arrives on its call with `user` (0 without one).
     double levelOn(const QString &user, double hz) const
     {
-        const auto *session = callWith(user) ? qobject_cast<WebRtcMediaSession *>(callWith(user)->mediaSession()) : nullptr;
-        return session && session->peerConnection() ? webrtc::playoutReport(*session->peerConnection(), hz).toneLevel : 0.0;
+        const auto *session
+            = callWith(user) ? qobject_cast<WebRtcMediaSession *>(callWith(user)->mediaSession()) : nullptr;
+        return session && session->peerConnection()
+            ? webrtc::playoutReport(*session->peerConnection(), hz).toneLevel
+            : 0.0;
     }
     bool hearsOn(const QString &user, double hz) const { return levelOn(user, hz) > 0.1; }
     // Answers its newest call ringing in.
     bool answerRinging()
     {
-        if (!QTest::qWaitFor([&] { return recorder.newestCall() && recorder.newestCall()->isIncoming(); }, 10000))
+        if (!QTest::qWaitFor(
+                [&] { return recorder.newestCall() && recorder.newestCall()->isIncoming(); }, 10000))
             return false;
         recorder.newestCall()->answer();
         return true;

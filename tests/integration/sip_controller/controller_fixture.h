@@ -36,7 +36,8 @@ inline SipServiceOptions testEngineOptions()
 
 inline std::shared_ptr<platform::WebRtcMedia> testMedia(double toneHz)
 {
-    return webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = toneHz, .playoutToDevice = false });
+    return webrtc::createGstWebRtcMedia(
+        { .loopbackOnly = true, .testToneHz = toneHz, .playoutToDevice = false });
 }
 
 // The controller's timers made short.
@@ -51,27 +52,33 @@ inline SipControllerTimings fastTimings()
     return t;
 }
 
-inline QualityMonitorIntervals fastMonitor() { return { .stats = 200ms, .report = 400ms }; }
+inline QualityMonitorIntervals fastMonitor()
+{
+    return { .stats = 200ms, .report = 400ms };
+}
 
 // The stand-in's telephony configuration for `user` on the test Kamailio, with the user's own
 // password unless another is given.
-inline void serveTelephonyConfig(standin::Standin &server, const test::KamailioServer &kamailio, const QString &user,
-    const QList<IceServerEntry> &ice, const QString &password = {})
+inline void serveTelephonyConfig(standin::Standin &server, const test::KamailioServer &kamailio,
+    const QString &user, const QList<IceServerEntry> &ice, const QString &password = {})
 {
     QJsonArray servers;
     for (const IceServerEntry &e : ice)
         servers.append(e.toJson());
     const QJsonObject body { { "message", "Telephony configuration retrieved." },
         { "sip_config",
-            QJsonObject { { "sip",
-                              QJsonObject { { "username", user },
-                                  { "password",
-                                      password.isEmpty() ? test::KamailioServer::user(user).password : password },
-                                  { "domain", test::KamailioServer::domain }, { "transport", "wss" } } },
+            QJsonObject {
+                { "sip",
+                    QJsonObject { { "username", user },
+                        { "password",
+                            password.isEmpty() ? test::KamailioServer::user(user).password : password },
+                        { "domain", test::KamailioServer::domain }, { "transport", "wss" } } },
                 { "websocket", QJsonObject { { "url", kamailio.webSocketUrl().toString() } } },
                 { "ice", QJsonObject { { "servers", servers } } } } } };
     server.userRoute("GET", ApiEndpoints::telephonyConfig,
-        [body](standin::Standin &, const standin::Request &, standin::DemoUser &) { return standin::Reply::json(body); });
+        [body](standin::Standin &, const standin::Request &, standin::DemoUser &) {
+            return standin::Reply::json(body);
+        });
 }
 
 // The current call's dialog has its ACK (only then does a hold go out at once).
@@ -88,8 +95,8 @@ struct FarEnd {
     QList<CallSession> updates;
 
     // `toneHz`: what it sends, so that a test can tell who hears whom.
-    FarEnd(const test::KamailioServer &kamailio, const QString &user, QList<IceServerEntry> ice, double toneHz = 440,
-        SipServiceOptions options = testEngineOptions())
+    FarEnd(const test::KamailioServer &kamailio, const QString &user, QList<IceServerEntry> ice,
+        double toneHz = 440, SipServiceOptions options = testEngineOptions())
         : media(testMedia(toneHz))
         , service(std::make_unique<SipService>(media.get(), std::move(options)))
     {
@@ -121,8 +128,9 @@ struct ControllerFixture : DataFixture {
     std::shared_ptr<CallQualityMonitor> monitor;
     std::unique_ptr<SipController> controller;
 
-    ControllerFixture(const test::KamailioServer &kamailio, QList<IceServerEntry> ice, SipControllerTimings timings,
-        QualityMonitorIntervals intervals, bool withDeviceId = true, SipServiceOptions options = testEngineOptions())
+    ControllerFixture(const test::KamailioServer &kamailio, QList<IceServerEntry> ice,
+        SipControllerTimings timings, QualityMonitorIntervals intervals, bool withDeviceId = true,
+        SipServiceOptions options = testEngineOptions())
         : service(std::make_shared<SipService>(media.get(), std::move(options)))
     {
         registry.registerPlugin<platform::WebRtcMedia>(media);
@@ -132,7 +140,8 @@ struct ControllerFixture : DataFixture {
             keychain->items.insert(QStringLiteral("device_id"), deviceId);
         serveTelephonyConfig(server, kamailio, QStringLiteral("bob"), std::move(ice));
 
-        monitor = std::make_shared<CallQualityMonitor>(container.readShared(callControlApiProvider), intervals);
+        monitor
+            = std::make_shared<CallQualityMonitor>(container.readShared(callControlApiProvider), intervals);
         SipControllerServices services;
         services.sipService = service;
         services.webrtcRepository = container.readShared(webrtcRepositoryProvider);

@@ -4,9 +4,9 @@
 // whole of each step, not at one moment.
 #include "controller_fixture.h"
 
+#include "call_parties.h"
 #include "olvex/test/call_peers.h"
 #include "olvex/test/settle.h"
-#include "call_parties.h"
 
 #include <QElapsedTimer>
 
@@ -41,8 +41,8 @@ class TestBusyDesk : public QObject {
 
     std::unique_ptr<ControllerFixture> fixture(SipServiceOptions options = testEngineOptions())
     {
-        return std::make_unique<ControllerFixture>(m_peers.kamailio, m_ice, fastTimings(), fastMonitor(), true,
-            std::move(options));
+        return std::make_unique<ControllerFixture>(
+            m_peers.kamailio, m_ice, fastTimings(), fastMonitor(), true, std::move(options));
     }
     std::unique_ptr<FarEnd> farEnd(const QString &user, double hz)
     {
@@ -64,7 +64,9 @@ class TestBusyDesk : public QObject {
         auto call = caller.service->makeCall(QStringLiteral("bob"), std::nullopt);
         // It rings beside the first call, which keeps the screen.
         const auto &waiting = f.state().consultSession;
-        if (!QTest::qWaitFor([&] { return waiting && waiting->id != first && waiting->status == CallStatus::Ringing; }, 10000))
+        if (!QTest::qWaitFor(
+                [&] { return waiting && waiting->id != first && waiting->status == CallStatus::Ringing; },
+                10000))
             return {};
         const QString second = waiting->id;
         f.controller->answerCall(second);
@@ -81,8 +83,9 @@ class TestBusyDesk : public QObject {
     {
         sipua::Call *call = id.isEmpty() ? f.service->currentCall() : f.service->callById(id);
         const auto *session = call ? qobject_cast<WebRtcMediaSession *>(call->mediaSession()) : nullptr;
-        return session && session->peerConnection() ? webrtc::playoutReport(*session->peerConnection(), hz).toneLevel
-                                                    : 0.0;
+        return session && session->peerConnection()
+            ? webrtc::playoutReport(*session->peerConnection(), hz).toneLevel
+            : 0.0;
     }
 
 private slots:
@@ -103,7 +106,8 @@ private slots:
     {
         QFETCH(bool, consultation);
         auto f = fixture();
-        auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone),
+             carol = farEnd(QStringLiteral("carol"), carolTone);
         auto desk = farEnd(deskUser, deskTone);
         QVERIFY(registeredWith(*f, { alice.get(), carol.get(), desk.get() }));
         auto call = alice->service->makeCall(QStringLiteral("bob"), std::nullopt);
@@ -111,11 +115,12 @@ private slots:
         const QString first = f->state().currentSession->id;
         QString live;
         if (consultation) {
-            QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value, std::optional(true));
+            QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value,
+                std::optional(true));
             QTRY_VERIFY_WITH_TIMEOUT(!carol->incoming.isEmpty(), 10000);
             carol->service->answer(carol->incoming.last().id);
-            QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Active,
-                10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                f->state().consultSession && f->state().consultSession->status == CallStatus::Active, 10000);
             live = f->state().consultSession->id;
         } else {
             live = waitingCallAnswered(*f, *carol, first);
@@ -124,17 +129,21 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Held) && carol->lastIs(CallStatus::Active), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(carol->heard(userTone) > 0.1 && userHeard(*f, carolTone, live) > 0.1, 8000);
-        const auto heldShown = [&] { return consultation ? f->state().currentSession : f->state().consultSession; };
-        const auto liveShown = [&] { return consultation ? f->state().consultSession : f->state().currentSession; };
+        const auto heldShown
+            = [&] { return consultation ? f->state().currentSession : f->state().consultSession; };
+        const auto liveShown
+            = [&] { return consultation ? f->state().consultSession : f->state().currentSession; };
 
         auto third = desk->service->makeCall(QStringLiteral("bob"), std::nullopt);
         bool calmScreen = true, quietRing = true;
         double aliceHeard = 0, userHeardDesk = 0;
         watch(3000ms, [&] {
-            calmScreen = calmScreen && shows(heldShown(), first, CallStatus::Held) && shows(liveShown(), live, CallStatus::Active);
+            calmScreen = calmScreen && shows(heldShown(), first, CallStatus::Held)
+                && shows(liveShown(), live, CallStatus::Active);
             quietRing = quietRing && !f->ringtone().isPlaying();
             aliceHeard = std::max(aliceHeard, alice->heard(userTone));
-            userHeardDesk = std::max({ userHeardDesk, userHeard(*f, deskTone, live), userHeard(*f, deskTone, first) });
+            userHeardDesk
+                = std::max({ userHeardDesk, userHeard(*f, deskTone, live), userHeard(*f, deskTone, first) });
         });
         QVERIFY(calmScreen);
         QVERIFY(quietRing);
@@ -148,8 +157,8 @@ private slots:
         QVERIFY(carol->heard(userTone) > 0.1 && userHeard(*f, carolTone, live) > 0.1);
 
         carol->service->hangupCurrentCall(486);
-        QTRY_VERIFY_WITH_TIMEOUT(shows(f->state().currentSession, first, CallStatus::Held) && !f->state().consultSession,
-            8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shows(f->state().currentSession, first, CallStatus::Held) && !f->state().consultSession, 8000);
         alice->service->hangupCurrentCall(486);
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession && alice->lastIs(CallStatus::Ended), 8000);
     }
@@ -182,7 +191,8 @@ private slots:
         // What was said before the answer is still on its way (jitter buffer, and the 100 ms a level covers).
         QTest::qWait(250);
         double aliceHeard = 0;
-        watch(3000ms, [&] { aliceHeard = std::max(aliceHeard, alice.levelOn(QStringLiteral("bob"), userTone)); });
+        watch(3000ms,
+            [&] { aliceHeard = std::max(aliceHeard, alice.levelOn(QStringLiteral("bob"), userTone)); });
         QVERIFY2(aliceHeard < 0.02, qPrintable(QString::number(aliceHeard)));
         QTRY_VERIFY_WITH_TIMEOUT(shows(f->state().currentSession, second, CallStatus::Active), 5000);
         QVERIFY(carol->heard(userTone) > 0.1 && userHeard(*f, carolTone) > 0.1);
@@ -195,15 +205,18 @@ private slots:
         QCOMPARE(held->isMuted, refused);
 
         carol->service->hangupCurrentCall(486);
-        QTRY_VERIFY_WITH_TIMEOUT(f->state().currentSession && f->state().currentSession->id == first
-                && !f->state().consultSession, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f->state().currentSession && f->state().currentSession->id == first && !f->state().consultSession,
+            8000);
         aliceHeard = 0;
-        watch(500ms, [&] { aliceHeard = std::max(aliceHeard, alice.levelOn(QStringLiteral("bob"), userTone)); });
+        watch(500ms,
+            [&] { aliceHeard = std::max(aliceHeard, alice.levelOn(QStringLiteral("bob"), userTone)); });
         QVERIFY2(aliceHeard < 0.02, qPrintable(QString::number(aliceHeard)));
         // Back on the first call, the user speaks again on purpose: an unmute, or a resume.
         refused ? f->controller->toggleMute() : f->controller->toggleHold();
         QTRY_VERIFY_WITH_TIMEOUT(shows(f->state().currentSession, first, CallStatus::Active)
-                && !f->state().currentSession->isMuted && !f->state().currentSession->holdRefused, 5000);
+                && !f->state().currentSession->isMuted && !f->state().currentSession->holdRefused,
+            5000);
         QTRY_VERIFY_WITH_TIMEOUT(alice.hearsOn(QStringLiteral("bob"), userTone), 8000);
         f->controller->hangup(QStringLiteral("active_call_button"));
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 8000);
@@ -227,11 +240,15 @@ private slots:
         alice.agent.call({ QStringLiteral("bob"), test::KamailioServer::domain });
         QVERIFY(answered(*f));
 
-        QCOMPARE(settle(f->controller->blindTransfer(QStringLiteral("carol")), 20s).value, std::optional(true));
-        QVERIFY(!f->state().transferStatus || !f->state().transferStatus->startsWith(QStringLiteral("Failed")));
+        QCOMPARE(
+            settle(f->controller->blindTransfer(QStringLiteral("carol")), 20s).value, std::optional(true));
+        QVERIFY(
+            !f->state().transferStatus || !f->state().transferStatus->startsWith(QStringLiteral("Failed")));
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(carol->lastIs(CallStatus::Active) && alice.talksTo(QStringLiteral("carol")), 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(carol->heard(aliceTone) > 0.1 && alice.hearsOn(QStringLiteral("carol"), carolTone), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            carol->lastIs(CallStatus::Active) && alice.talksTo(QStringLiteral("carol")), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            carol->heard(aliceTone) > 0.1 && alice.hearsOn(QStringLiteral("carol"), carolTone), 8000);
     }
 };
 

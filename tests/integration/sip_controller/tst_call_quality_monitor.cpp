@@ -29,15 +29,24 @@ public:
     double flowing = 0; // packets received between two reads, as a live stream has
     double losing = 0; // and lost
 
-    void setEvents(platform::PeerConnectionEvents) override {}
-    QCoro::Task<QString> createOffer(std::optional<platform::MediaDirection>) override { co_return QString(); }
-    QCoro::Task<QString> createAnswer(QString, std::optional<platform::MediaDirection>) override { co_return QString(); }
+    void setEvents(platform::PeerConnectionEvents) override { }
+    QCoro::Task<QString> createOffer(std::optional<platform::MediaDirection>) override
+    {
+        co_return QString();
+    }
+    QCoro::Task<QString> createAnswer(QString, std::optional<platform::MediaDirection>) override
+    {
+        co_return QString();
+    }
     QCoro::Task<void> setRemoteDescription(QString) override { co_return; }
     platform::MediaDirection direction() const override { return platform::MediaDirection::SendRecv; }
-    platform::PeerConnectionState connectionState() const override { return platform::PeerConnectionState::Connected; }
-    void setMicrophoneMuted(bool) override {}
+    platform::PeerConnectionState connectionState() const override
+    {
+        return platform::PeerConnectionState::Connected;
+    }
+    void setMicrophoneMuted(bool) override { }
     bool isMicrophoneMuted() const override { return false; }
-    void insertDtmf(const QString &, int, int) override {}
+    void insertDtmf(const QString &, int, int) override { }
     QCoro::Task<QList<QVariantMap>> getStats() override
     {
         ++asked;
@@ -57,7 +66,7 @@ public:
         }
         co_return QList<QVariantMap>(reports); // QCoro 0.8 moves from a co_returned lvalue
     }
-    void close() override {}
+    void close() override { }
 
     void receive(double received, double lost, const QString &mime = QStringLiteral("audio/opus"))
     {
@@ -76,7 +85,8 @@ public:
 
 struct MonitorFixture : DataFixture {
     ScriptedStats stats;
-    CallQualityMonitor monitor { container.readShared(callControlApiProvider), { .stats = 100ms, .report = 200ms } };
+    CallQualityMonitor monitor { container.readShared(callControlApiProvider),
+        { .stats = 100ms, .report = 200ms } };
     QList<QualityMetrics> samples;
     const QString path = ApiEndpoints::callQuality(QStringLiteral("sip-call-1"));
 
@@ -85,7 +95,10 @@ struct MonitorFixture : DataFixture {
         signIn();
         monitor.onMetricsUpdated = [this](const QualityMetrics &m) { samples.append(m); };
     }
-    void start() { monitor.start(QStringLiteral("sip-call-1"), [this] { return &stats; }); }
+    void start()
+    {
+        monitor.start(QStringLiteral("sip-call-1"), [this] { return &stats; });
+    }
     qsizetype reports() { return count("POST", path); }
 };
 
@@ -123,18 +136,21 @@ private slots:
         QCOMPARE(last.value("packet_loss_percent").toDouble(), 10.0); // the sample before the reset
         QStringList wireOrder;
         for (const QRegularExpressionMatch &m :
-            QRegularExpression(R"re("([a-z_]+)":)re").globalMatch(f.server.requests("POST", f.path).last().body))
+            QRegularExpression(R"re("([a-z_]+)":)re")
+                .globalMatch(f.server.requests("POST", f.path).last().body))
             wireOrder << m.captured(1);
-        QCOMPARE(wireOrder, (QStringList { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms", "packets_sent",
-                                "packets_received", "packets_lost", "bytes_received", "codec" }));
+        QCOMPARE(wireOrder,
+            (QStringList { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms", "packets_sent",
+                "packets_received", "packets_lost", "bytes_received", "codec" }));
         QCOMPARE(last.value("codec").toString(), QStringLiteral("opus"));
         QCOMPARE(f.monitor.currentSample(), QualityMetrics());
         QTest::qWait(400);
         QCOMPARE(f.reports(), before + 1);
     }
 
-    // A dead path (nothing arrives, nothing is counted lost) is no excellent call: nothing is reported for it, also
-    // when the stream stops mid-call, while a window whose packets were all lost is reported as the loss it is.
+    // A dead path (nothing arrives, nothing is counted lost) is no excellent call: nothing is reported for
+    // it, also when the stream stops mid-call, while a window whose packets were all lost is reported as the
+    // loss it is.
     void windowsWithoutPacketsAreNotReported()
     {
         MonitorFixture f;
@@ -158,7 +174,8 @@ private slots:
 
         f.stats.losing = 5; // all lost since
         QTRY_VERIFY_WITH_TIMEOUT(f.reports() > before, 2000);
-        QCOMPARE(f.server.requests("POST", f.path).last().json().value("packet_loss_percent").toDouble(), 100.0);
+        QCOMPARE(
+            f.server.requests("POST", f.path).last().json().value("packet_loss_percent").toDouble(), 100.0);
         QVERIFY(f.server.requests("POST", f.path).last().json().value("mos_score").toDouble() < 2);
     }
 
@@ -224,8 +241,12 @@ private slots:
         f.answer("POST", "/api/v1/mobile/calls/{uuid}/answered", body, status);
         CallControlApi &api = f.container.read(callControlApiProvider);
         QCOMPARE(QCoro::waitFor(api.getActiveCallUuid()), std::nullopt);
-        QCoro::waitFor(api.reportCallAnswered(QStringLiteral("a/b"), QStringLiteral("olvex-1"))); // returns normally
-        QVERIFY(f.server.requests().last().url.toString(QUrl::FullyEncoded).endsWith("/api/v1/mobile/calls/a%2Fb/answered"));
+        QCoro::waitFor(
+            api.reportCallAnswered(QStringLiteral("a/b"), QStringLiteral("olvex-1"))); // returns normally
+        QVERIFY(f.server.requests()
+                    .last()
+                    .url.toString(QUrl::FullyEncoded)
+                    .endsWith("/api/v1/mobile/calls/a%2Fb/answered"));
     }
 };
 

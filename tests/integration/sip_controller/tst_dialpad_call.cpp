@@ -4,19 +4,19 @@
 #include "controller_fixture.h"
 #include "coturn_server.h"
 
+#include "core/platform/call_notification_service.h"
+#include "core/storage/secure_storage_service.h"
 #include "features/calls/data/call_control_api.h"
 #include "features/calls/data/calls_repository.h"
 #include "features/calls/presentation/providers/ringtone_service.h"
 #include "features/sip/data/call_quality_monitor.h"
-#include "features/webrtc_config/data/webrtc_api.h"
-#include "core/platform/call_notification_service.h"
-#include "core/storage/secure_storage_service.h"
 #include "features/sip/data/sip_service.h"
 #include "features/sip/presentation/dialpad_call_notifier.h"
 #include "features/sip/presentation/sip_controller.h"
+#include "features/webrtc_config/data/webrtc_api.h"
 
-#include "features/messaging/presentation/providers/conversations_notifier.h"
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
+#include "features/messaging/presentation/providers/conversations_notifier.h"
 
 #include "olvex/test/settle.h"
 
@@ -126,24 +126,41 @@ private slots:
         QTest::addColumn<QString>("fieldAfter");
         const auto reg = SipConnectionStatus::Registered;
         QTest::newRow("empty input fills the last number")
-            << "  " << "2125551234" << true << true << reg << MakeCallResult::FilledLastCalled << "" << "2125551234"
+            << "  "
+            << "2125551234" << true << true << reg << MakeCallResult::FilledLastCalled << ""
+            << "2125551234"
             << "(212) 555-1234";
         QTest::newRow("empty input without a field")
-            << "" << "2125551234" << false << true << reg << MakeCallResult::EmptyNumber << "Please enter a number"
-            << "2125551234" << "";
+            << ""
+            << "2125551234" << false << true << reg << MakeCallResult::EmptyNumber << "Please enter a number"
+            << "2125551234"
+            << "";
         QTest::newRow("empty input, nothing stored")
-            << "" << "" << true << true << reg << MakeCallResult::EmptyNumber << "Please enter a number" << "" << "";
+            << ""
+            << "" << true << true << reg << MakeCallResult::EmptyNumber << "Please enter a number"
+            << ""
+            << "";
         QTest::newRow("screen gone: no message")
-            << "" << "" << true << false << reg << MakeCallResult::EmptyNumber << "" << "" << "";
-        QTest::newRow("not registered yet")
-            << " 5551234 " << "2125551234" << true << true << SipConnectionStatus::Connecting
-            << MakeCallResult::SipNotConnected << "SIP not connected" << "2125551234" << "";
+            << ""
+            << "" << true << false << reg << MakeCallResult::EmptyNumber << ""
+            << ""
+            << "";
+        QTest::newRow("not registered yet") << " 5551234 "
+                                            << "2125551234" << true << true << SipConnectionStatus::Connecting
+                                            << MakeCallResult::SipNotConnected << "SIP not connected"
+                                            << "2125551234"
+                                            << "";
         QTest::newRow("engine refuses: number still remembered")
-            << " (212) 555-1234 " << "" << true << true << reg << MakeCallResult::CallFailed
-            << "Call failed: Exception: SIP not registered" << "2125551234" << "";
-        QTest::newRow("star code dialled as typed")
-            << " *72 " << "" << true << true << reg << MakeCallResult::CallFailed
-            << "Call failed: Exception: SIP not registered" << "*72" << "";
+            << " (212) 555-1234 "
+            << "" << true << true << reg << MakeCallResult::CallFailed
+            << "Call failed: Exception: SIP not registered"
+            << "2125551234"
+            << "";
+        QTest::newRow("star code dialled as typed") << " *72 "
+                                                    << "" << true << true << reg << MakeCallResult::CallFailed
+                                                    << "Call failed: Exception: SIP not registered"
+                                                    << "*72"
+                                                    << "";
     }
     void makeCall()
     {
@@ -170,8 +187,8 @@ private slots:
         view->setVisible(shown);
         QObject *field = view->findChild<QObject *>(QStringLiteral("field"));
         field->setProperty("text", QStringLiteral("x"));
-        const auto outcome = settle(f.container.read(dialpadCallProvider)
-                                        .makeCall(input, view.get(), withField ? field : nullptr));
+        const auto outcome = settle(
+            f.container.read(dialpadCallProvider).makeCall(input, view.get(), withField ? field : nullptr));
         QVERIFY(!outcome.failure);
         QCOMPARE(*outcome.value, result);
         QCOMPARE(view->property("lastMessage").toString(), message);
@@ -183,8 +200,8 @@ private slots:
         }
     }
 
-    // A registered phone and a typed number: the INVITE reaches that number with the selected line as caller ID,
-    // and what the call start prints holds neither number (nor, in release builds, any trace line).
+    // A registered phone and a typed number: the INVITE reaches that number with the selected line as caller
+    // ID, and what the call start prints holds neither number (nor, in release builds, any trace line).
     void typedNumberIsCalledWithTheSelectedLine()
     {
         test::KamailioServer kamailio;
@@ -210,7 +227,8 @@ private slots:
 
         auto view = screen();
         ConsoleCapture console;
-        const auto outcome = settle(f.container.read(dialpadCallProvider).makeCall(QStringLiteral(" (212) 555-0147 "), view.get()));
+        const auto outcome = settle(
+            f.container.read(dialpadCallProvider).makeCall(QStringLiteral(" (212) 555-0147 "), view.get()));
         QVERIFY(!outcome.failure);
         QCOMPARE(*outcome.value, MakeCallResult::Success);
         QTRY_COMPARE_WITH_TIMEOUT(desk.incoming.size(), 1, 10000);
@@ -221,18 +239,22 @@ private slots:
             qPrintable(invite->inviteHeader(QStringLiteral("To"))));
         QCOMPARE(invite->inviteHeader(QStringLiteral("X-Outbound-CallerID")), QStringLiteral("+15550108000"));
         QCOMPARE(view->property("messageCount").toInt(), 0);
-        QCOMPARE(f.preferences->values.value(CallsRepository::lastCalledNumberKey).toString(), QStringLiteral("2125550147"));
+        QCOMPARE(f.preferences->values.value(CallsRepository::lastCalledNumberKey).toString(),
+            QStringLiteral("2125550147"));
 
         QStringList printed;
         for (const ConsoleCapture::Line &line : console.lines) {
-            QVERIFY2(!line.text.contains(QStringLiteral("5550147")) && !line.text.contains(QStringLiteral("5550108000")),
+            QVERIFY2(!line.text.contains(QStringLiteral("5550147"))
+                    && !line.text.contains(QStringLiteral("5550108000")),
                 qPrintable(line.text));
 #ifdef NDEBUG
-            QVERIFY2(line.type != QtDebugMsg || !line.category.startsWith(QStringLiteral("olvex")), qPrintable(line.text));
+            QVERIFY2(line.type != QtDebugMsg || !line.category.startsWith(QStringLiteral("olvex")),
+                qPrintable(line.text));
 #endif
             printed.append(line.text);
         }
-        QVERIFY2(printed.contains(QStringLiteral("CALLER_ID_DEBUG: outboundCallerId=+*** (X-Outbound-CallerID on INVITE)")),
+        QVERIFY2(printed.contains(QStringLiteral(
+                     "CALLER_ID_DEBUG: outboundCallerId=+*** (X-Outbound-CallerID on INVITE)")),
             qPrintable(printed.join(u'\n')));
         settle(f.container.read(sipServiceProvider).disconnect());
     }
@@ -240,7 +262,8 @@ private slots:
     void resultTexts()
     {
         QCOMPARE(toString(MakeCallResult::Success), QStringLiteral("MakeCallResult.success"));
-        QCOMPARE(toString(MakeCallResult::FilledLastCalled), QStringLiteral("MakeCallResult.filledLastCalled"));
+        QCOMPARE(
+            toString(MakeCallResult::FilledLastCalled), QStringLiteral("MakeCallResult.filledLastCalled"));
     }
 
     // Sign-out invalidates the controller: the next one starts afresh and gets the reports.
@@ -314,7 +337,8 @@ private slots:
         f.signIn();
         OfflineController o(f.container);
         o.engine->onTransferFailed(QStringLiteral("SIP/2.0 603 Decline"));
-        QCOMPARE(o.controller->state().transferStatus, std::optional<QString>(QStringLiteral("Failed: 603 Decline")));
+        QCOMPARE(o.controller->state().transferStatus,
+            std::optional<QString>(QStringLiteral("Failed: 603 Decline")));
         QVERIFY(!o.controller->state().isTransferring);
         if (newTransfer)
             o.engine->onTransferProgress(QStringLiteral("Trying..."));
@@ -345,8 +369,10 @@ QtObject {
     property string extension: controller ? controller.state.conferenceExtension : ""
     function choose() { controller.setConferenceExtension("800") }
 }
-)", QUrl());
-        std::unique_ptr<QObject> view(component.createWithInitialProperties({ { "controller", QVariant::fromValue(o.controller.get()) } }));
+)",
+            QUrl());
+        std::unique_ptr<QObject> view(component.createWithInitialProperties(
+            { { "controller", QVariant::fromValue(o.controller.get()) } }));
         QVERIFY2(view, qPrintable(component.errorString()));
         QCOMPARE(view->property("error").toString(), QStringLiteral("Max retries exceeded"));
         QCOMPARE(view->property("active").toBool(), false);
@@ -369,7 +395,8 @@ QtObject {
         controller.setConferenceExtension(QStringLiteral("800"));
         controller.setConferenceExtension(QString()); // none keeps the choice
         QCOMPARE(controller.state().conferenceExtension, std::optional<QString>(QStringLiteral("800")));
-        QCOMPARE(*settle(controller.dialConference(QStringLiteral("801"))).value, false); // the engine is not ready
+        QCOMPARE(*settle(controller.dialConference(QStringLiteral("801"))).value,
+            false); // the engine is not ready
         QCOMPARE(controller.state().conferenceRoom, std::nullopt);
         QVERIFY(f.server.requests().size() < 5); // nothing was sent for these
     }

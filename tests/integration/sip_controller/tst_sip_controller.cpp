@@ -17,8 +17,9 @@ using olvex::test::KamailioServer;
 namespace {
 
 // The debug lines of the telephone (engine, controller, quality), which release builds keep quiet.
-const QString engineDebugRules = QStringLiteral("olvex.*=false\nolvex.sip.engine.debug=true\nolvex.sip.controller.debug=true\n"
-                                                "olvex.sip.quality.debug=true\nolvex.http.info=false");
+const QString engineDebugRules
+    = QStringLiteral("olvex.*=false\nolvex.sip.engine.debug=true\nolvex.sip.controller.debug=true\n"
+                     "olvex.sip.quality.debug=true\nolvex.http.info=false");
 
 int postsEndingWith(const ControllerFixture &f, const QString &suffix)
 {
@@ -38,14 +39,16 @@ class TestSipController : public QObject {
 
     std::unique_ptr<ControllerFixture> fixture(bool withDeviceId = true)
     {
-        return std::make_unique<ControllerFixture>(m_peers.kamailio, m_ice, fastTimings(), fastMonitor(), withDeviceId);
+        return std::make_unique<ControllerFixture>(
+            m_peers.kamailio, m_ice, fastTimings(), fastMonitor(), withDeviceId);
     }
 
     bool registerBoth(ControllerFixture &f, FarEnd &alice)
     {
         settle(f.controller->initialize());
         return QTest::qWaitFor(
-            [&] { return f.registered() && alice.service->status() == SipConnectionStatus::Registered; }, 10000);
+            [&] { return f.registered() && alice.service->status() == SipConnectionStatus::Registered; },
+            10000);
     }
 
     // Alice calls Bob, Bob's controller answers; true once Bob's screen shows the call active.
@@ -99,7 +102,8 @@ private slots:
         const QString sipId = f->state().currentSession->id;
 
         // The server's identifier lands in the shown session only.
-        QTRY_VERIFY_WITH_TIMEOUT(f->state().currentSession && f->state().currentSession->serverCallUuid, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f->state().currentSession && f->state().currentSession->serverCallUuid, 5000);
         QVERIFY(f->state().currentSession->serverCallUuid->startsWith(QStringLiteral("5d0c7a4e-")));
         QVERIFY(!f->service->currentSession()->serverCallUuid);
 
@@ -112,13 +116,14 @@ private slots:
 
         // Quality reports under the SIP session id, with every key the service reads.
         const QString qualityPath = ApiEndpoints::callQuality(sipId);
-        // The first samples may come before the far end's first packets are counted: those windows go unreported.
+        // The first samples may come before the far end's first packets are counted: those windows go
+        // unreported.
         QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", qualityPath) >= 2, 15000);
         const auto lastReport = [&] { return f->server.requests("POST", qualityPath).last().json(); };
         QTRY_VERIFY_WITH_TIMEOUT(lastReport().value("packets_received").toInteger() > 0, 15000);
         const QJsonObject report = lastReport();
-        for (const char *key : { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms", "packets_sent",
-                 "packets_received", "packets_lost", "bytes_received" })
+        for (const char *key : { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms",
+                 "packets_sent", "packets_received", "packets_lost", "bytes_received" })
             QVERIFY2(report.value(QLatin1String(key)).isDouble(), key);
         QVERIFY(report.value("mos_score").toDouble() > 1.0);
         QVERIFY(!report.value("codec").toString().isEmpty());
@@ -169,8 +174,9 @@ private slots:
 
         f->controller->answer(); // not ours to answer
         QVERIFY(!f->state().isAnswering);
-        QCOMPARE(log.countOf(QStringLiteral("SIP: Call not answerable (status: CallStatus.ringing, direction: "
-                                            "CallDirection.outbound), skipping answer")),
+        QCOMPARE(
+            log.countOf(QStringLiteral("SIP: Call not answerable (status: CallStatus.ringing, direction: "
+                                       "CallDirection.outbound), skipping answer")),
             1);
 
         QTRY_VERIFY_WITH_TIMEOUT(!alice.incoming.isEmpty(), 5000);
@@ -182,7 +188,8 @@ private slots:
         f->controller->hangup(QStringLiteral("active_call_button"));
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended), 5000);
-        QCOMPARE(postsEndingWith(*f, QStringLiteral("/answered")), 0); // outbound calls are not reported answered
+        QCOMPARE(
+            postsEndingWith(*f, QStringLiteral("/answered")), 0); // outbound calls are not reported answered
         QCOMPARE(log.countOf(QStringLiteral(" using SipHangupSignal.bye")), 1);
     }
 
@@ -213,7 +220,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
         const auto asked = f->count("GET", ApiEndpoints::activeCall);
         QTest::qWait(1000); // five retry steps
-        QVERIFY2(f->count("GET", ApiEndpoints::activeCall) <= asked + 1, "the poll went on after the call ended");
+        QVERIFY2(
+            f->count("GET", ApiEndpoints::activeCall) <= asked + 1, "the poll went on after the call ended");
         QVERIFY(f->count("GET", ApiEndpoints::activeCall) < 5);
     }
 
@@ -230,7 +238,9 @@ private slots:
         LogCapture log(engineDebugRules);
         f->controller->sendDtmf(QStringLiteral("5"));
         QTest::qWait(300);
-        QCOMPARE(log.countOf(QStringLiteral("SIP: sendDtmf ignored - no active call (status: CallStatus.held)")), 1);
+        QCOMPARE(
+            log.countOf(QStringLiteral("SIP: sendDtmf ignored - no active call (status: CallStatus.held)")),
+            1);
         QCOMPARE(log.countOf(QStringLiteral("SIP: DTMF sent")), 0);
 
         f->controller->toggleHold();
@@ -261,21 +271,22 @@ private slots:
 
         // The waiting call rings beside the first, which stays shown.
         auto waiting = carol.service->makeCall(QStringLiteral("bob"), std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Ringing,
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f->state().consultSession && f->state().consultSession->status == CallStatus::Ringing, 10000);
         QCOMPARE(f->state().currentSession->id, first);
         const QString second = f->state().consultSession->id;
         if (answerIt) {
             f->controller->answerCall(second);
-            QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Active && f->state().currentSession->id == second,
-                10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                f->shownStatus() == CallStatus::Active && f->state().currentSession->id == second, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Active), 5000);
             QCOMPARE(f->service->consultSession()->id, first); // still up, no longer the one acted on
             QTRY_VERIFY_WITH_TIMEOUT(f->count("POST", ApiEndpoints::callAnswered(second)) >= 1, 5000);
         } else {
             QVERIFY(f->controller->hangupCall(second, QStringLiteral("attended_transfer_bar")));
             QTRY_VERIFY_WITH_TIMEOUT(carol.lastIs(CallStatus::Ended), 8000);
-            QTRY_VERIFY_WITH_TIMEOUT(f->state().currentSession && f->state().currentSession->id == first, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                f->state().currentSession && f->state().currentSession->id == first, 5000);
             QCOMPARE(f->shownStatus(), std::optional(CallStatus::Active));
             QVERIFY(f->state().currentSession->isSpeakerOn);
             QVERIFY(f->media->isSpeakerphoneOn());
@@ -297,13 +308,16 @@ private slots:
         QVERIFY(inboundCallAnswered(*f, alice));
         QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(f->confirmed(), 5000);
-        QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value, std::optional(true));
+        QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value,
+            std::optional(true));
         QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession.has_value(), 10000);
 
         // Signing the phone in as another account drops both calls with the old connection.
         auto other = f->service->initialize(m_ice,
-            { .username = QStringLiteral("carol"), .password = KamailioServer::user(QStringLiteral("carol")).password,
-                .domain = KamailioServer::domain, .server = std::nullopt },
+            { .username = QStringLiteral("carol"),
+                .password = KamailioServer::user(QStringLiteral("carol")).password,
+                .domain = KamailioServer::domain,
+                .server = std::nullopt },
             m_peers.kamailio.webSocketUrl().toString());
         QVERIFY(!f->state().consultSession);
         QVERIFY(!f->state().currentSession);
@@ -317,7 +331,8 @@ private slots:
         QVERIFY(inboundCallAnswered(*f, alice));
         QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Active), 5000);
         settle(f->controller->blindTransfer(QStringLiteral("carol"))); // the far end refuses REFER
-        QTRY_VERIFY_WITH_TIMEOUT(f->state().transferStatus && f->state().transferStatus->startsWith("Failed: "), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f->state().transferStatus && f->state().transferStatus->startsWith("Failed: "), 5000);
         QVERIFY(!f->state().isTransferring);
         QTRY_COMPARE_WITH_TIMEOUT(f->state().transferStatus, std::nullopt, 2000);
         f->controller->hangup(QStringLiteral("active_call_button"));
@@ -350,8 +365,8 @@ private slots:
         QVERIFY(f->state().currentSession);
 
         const auto started = kind == "blind" ? settle(f->controller->blindTransfer(QStringLiteral("carol")))
-            : kind == "attended"             ? settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol")))
-                                             : settle(f->controller->transferToConference(QStringLiteral("800")));
+            : kind == "attended" ? settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol")))
+                                 : settle(f->controller->transferToConference(QStringLiteral("800")));
         QCOMPARE(started.value, std::optional(false));
         QVERIFY(!f->state().isTransferring);
         QCOMPARE(f->state().transferStatus, std::nullopt);
@@ -388,7 +403,8 @@ private slots:
         SipServiceOptions options = testEngineOptions();
         options.retrySchedule = { 50ms, 100ms, 150ms, 200ms, 250ms };
         ControllerFixture f(m_peers.kamailio, m_ice, fastTimings(), fastMonitor(), true, options);
-        serveTelephonyConfig(f.server, m_peers.kamailio, QStringLiteral("bob"), m_ice, QStringLiteral("not-bobs"));
+        serveTelephonyConfig(
+            f.server, m_peers.kamailio, QStringLiteral("bob"), m_ice, QStringLiteral("not-bobs"));
         SipWireCapture wire;
         settle(f.controller->initialize());
         QTRY_COMPARE_WITH_TIMEOUT(f.state().status, SipConnectionStatus::Error, 5000);
@@ -425,7 +441,8 @@ private slots:
         SipControllerTimings timings = fastTimings();
         timings.configRetrySchedule = { 50ms, 100ms, 150ms, 200ms, 250ms };
         ControllerFixture f(m_peers.kamailio, m_ice, timings, fastMonitor());
-        f.answer("GET", ApiEndpoints::telephonyConfig, R"({"message": "no telephony for this user"})", status);
+        f.answer(
+            "GET", ApiEndpoints::telephonyConfig, R"({"message": "no telephony for this user"})", status);
         settle(f.controller->initialize());
         QCOMPARE(f.state().status, SipConnectionStatus::Error);
         const qsizetype fetched = f.count("GET", ApiEndpoints::telephonyConfig);
@@ -451,7 +468,8 @@ private slots:
         f->answer("GET", ApiEndpoints::telephonyConfig, R"({"message": "down"})", 500);
         settle(f->controller->initialize());
         QCOMPARE(f->state().status, SipConnectionStatus::Error);
-        QVERIFY2(f->state().errorMessage && f->state().errorMessage->startsWith(QStringLiteral("AppException(")),
+        QVERIFY2(
+            f->state().errorMessage && f->state().errorMessage->startsWith(QStringLiteral("AppException(")),
             qPrintable(f->state().errorMessage.value_or("none")));
         QVERIFY(!f->state().isAnswering);
     }

@@ -2,9 +2,9 @@
 // blind transfer and a conference attempt, with the real engine and media through a real Kamailio.
 #include "controller_fixture.h"
 
+#include "call_parties.h"
 #include "olvex/test/call_peers.h"
 #include "olvex/test/settle.h"
-#include "call_parties.h"
 
 #include "features/sip/data/webrtc_media_session.h"
 
@@ -36,7 +36,10 @@ struct ConferenceRoom {
         // Not the engine's answer, which holds the call before as a phone does.
         service.onIncomingCall = [this](const CallSession &s) { service.callById(s.id)->answer(); };
         auto start = service.initialize(ice,
-            { .username = room.name, .password = room.password, .domain = KamailioServer::domain, .server = std::nullopt },
+            { .username = room.name,
+                .password = room.password,
+                .domain = KamailioServer::domain,
+                .server = std::nullopt },
             kamailio.webSocketUrl().toString());
     }
     ~ConferenceRoom() { auto stop = service.disconnect(); }
@@ -66,13 +69,15 @@ class TestTwoCalls : public QObject {
         if (!QTest::qWaitFor([&] { return f.shownStatus() == CallStatus::Ringing; }, 10000))
             return false;
         f.controller->answer();
-        return QTest::qWaitFor([&] { return f.shownStatus() == CallStatus::Active && caller.lastIs(CallStatus::Active); },
+        return QTest::qWaitFor(
+            [&] { return f.shownStatus() == CallStatus::Active && caller.lastIs(CallStatus::Active); },
             10000);
     }
 
     static bool shows(const ControllerFixture &f, const QString &id, CallStatus status)
     {
-        return f.state().currentSession && f.state().currentSession->id == id && f.state().currentSession->status == status;
+        return f.state().currentSession && f.state().currentSession->id == id
+            && f.state().currentSession->status == status;
     }
 
     // The loudest that `level` gives, sampled through `window`: a leak shows even when brief.
@@ -123,7 +128,8 @@ private slots:
     {
         QFETCH(bool, heldPartyHangsUp);
         auto f = fixture();
-        auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone),
+             carol = farEnd(QStringLiteral("carol"), carolTone);
         QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
@@ -133,8 +139,8 @@ private slots:
         QCOMPARE(settle(f->controller->initiateAttendedTransfer(typed)).value, std::optional(true));
         QTRY_VERIFY_WITH_TIMEOUT(!carol->incoming.isEmpty(), 10000);
         carol->service->answer(carol->incoming.last().id);
-        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Active,
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f->state().consultSession && f->state().consultSession->status == CallStatus::Active, 10000);
         const QString consultation = f->state().consultSession->id;
         QVERIFY(shows(*f, first, CallStatus::Held));
         QVERIFY(f->state().isTransferring);
@@ -153,7 +159,8 @@ private slots:
             QVERIFY(shows(*f, first, CallStatus::Held));
             QVERIFY(f->state().currentSession->isOnHold);
             f->controller->toggleHold();
-            QTRY_VERIFY_WITH_TIMEOUT(shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(userHears(*f, aliceTone) && alice->heard(userTone) > 0.1, 8000);
         }
         // The transfer is over with its consultation: nothing shows one under way.
@@ -179,7 +186,8 @@ private slots:
     {
         QFETCH(QString, update);
         auto f = fixture();
-        auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone),
+             carol = farEnd(QStringLiteral("carol"), carolTone);
         QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
@@ -190,11 +198,13 @@ private slots:
         const QString second = f->state().consultSession->id;
         if (update == "far end holds") {
             alice->service->toggleHold();
-            QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Held) && f->state().currentSession->status == CallStatus::Held,
+            QTRY_VERIFY_WITH_TIMEOUT(
+                alice->lastIs(CallStatus::Held) && f->state().currentSession->status == CallStatus::Held,
                 5000);
             QVERIFY(ringsBeside(*f, first, CallStatus::Held));
             alice->service->toggleHold();
-            QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Active) && shows(*f, first, CallStatus::Active), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                alice->lastIs(CallStatus::Active) && shows(*f, first, CallStatus::Active), 5000);
         } else {
             f->controller->toggleMute();
             QTRY_VERIFY_WITH_TIMEOUT(f->state().currentSession->isMuted, 5000);
@@ -207,7 +217,8 @@ private slots:
         f->controller->answerCall(second);
 
         // The first caller is held and never hears the second conversation.
-        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, second, CallStatus::Active) && carol->lastIs(CallStatus::Active), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shows(*f, second, CallStatus::Active) && carol->lastIs(CallStatus::Active), 10000);
         QVERIFY(!f->ringtone().isCurrent(RingtoneType::Incoming));
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Held), 5000);
         QVERIFY(f->state().consultSession && f->state().consultSession->id == first);
@@ -222,7 +233,8 @@ private slots:
         QTest::qWait(300);
         QVERIFY(alice->lastIs(CallStatus::Held));
         f->controller->toggleHold();
-        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(alice->heard(userTone) > 0.1, 8000);
         f->controller->hangup(QStringLiteral("active_call_button"));
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended), 8000);
@@ -238,7 +250,8 @@ private slots:
     {
         QFETCH(bool, userHangsUp);
         auto f = fixture();
-        auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone),
+             carol = farEnd(QStringLiteral("carol"), carolTone);
         QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
@@ -259,7 +272,8 @@ private slots:
         QVERIFY(f->ringtone().isPlaying());
         QCOMPARE(f->ringtone().currentType(), RingtoneType::Incoming);
         f->controller->answer();
-        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, second, CallStatus::Active) && carol->lastIs(CallStatus::Active), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shows(*f, second, CallStatus::Active) && carol->lastIs(CallStatus::Active), 10000);
         QVERIFY(!f->ringtone().isPlaying());
         QTRY_VERIFY_WITH_TIMEOUT(carol->heard(userTone) > 0.1 && userHears(*f, carolTone), 8000);
         f->controller->hangup(QStringLiteral("active_call_button"));
@@ -272,16 +286,20 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("busy") << "carol" << "Busy";
-        QTest::newRow("not registered") << "699" << "Number not found";
+        QTest::newRow("busy") << "carol"
+                              << "Busy";
+        QTest::newRow("not registered") << "699"
+                                        << "Number not found";
     }
     void consultationThatFailsSaysWhy()
     {
         QFETCH(QString, target);
         QFETCH(QString, reason);
         auto f = fixture();
-        auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
-        carol->service->onIncomingCall = [&](const CallSession &s) { carol->service->hangupCurrentCall(486, s.id); };
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone),
+             carol = farEnd(QStringLiteral("carol"), carolTone);
+        carol->service->onIncomingCall
+            = [&](const CallSession &s) { carol->service->hangupCurrentCall(486, s.id); };
         QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
@@ -304,7 +322,8 @@ private slots:
         QVERIFY(shows(*f, first, CallStatus::Held));
 
         f->controller->toggleHold();
-        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(alice->heard(userTone) > 0.1 && userHears(*f, aliceTone), 8000);
         f->controller->hangup(QStringLiteral("active_call_button"));
         QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Ended) && !f->state().currentSession, 8000);
@@ -314,21 +333,27 @@ private slots:
     void resumeDuringConsultationSwaps()
     {
         auto f = fixture();
-        auto alice = farEnd(QStringLiteral("alice"), aliceTone), carol = farEnd(QStringLiteral("carol"), carolTone);
+        auto alice = farEnd(QStringLiteral("alice"), aliceTone),
+             carol = farEnd(QStringLiteral("carol"), carolTone);
         carol->service->onIncomingCall = [&](const CallSession &s) { carol->service->answer(s.id); };
         QVERIFY(registeredWith(*f, { alice.get(), carol.get() }));
         QVERIFY(answeredFrom(*f, *alice));
         const QString first = f->state().currentSession->id;
         QTest::qWait(200);
-        QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value, std::optional(true));
-        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Active
-                && carol->lastIs(CallStatus::Active), 10000);
+        QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value,
+            std::optional(true));
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession
+                && f->state().consultSession->status == CallStatus::Active
+                && carol->lastIs(CallStatus::Active),
+            10000);
         QTRY_VERIFY_WITH_TIMEOUT(carol->heard(userTone) > 0.1, 8000);
 
         f->controller->toggleHold();
-        QTRY_VERIFY_WITH_TIMEOUT(shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Held
-                && carol->lastIs(CallStatus::Held), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shows(*f, first, CallStatus::Active) && alice->lastIs(CallStatus::Active), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession
+                && f->state().consultSession->status == CallStatus::Held && carol->lastIs(CallStatus::Held),
+            5000);
         QTRY_VERIFY_WITH_TIMEOUT(alice->heard(userTone) > 0.1 && userHears(*f, aliceTone), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(carol->heard(userTone) < 0.01, 3000);
         QVERIFY(loudestOver(1500ms, [&] { return carol->heard(userTone); }) < 0.01);
@@ -367,7 +392,8 @@ private slots:
         if (farEnd != "refuses")
             alice.recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
         carol->service->onIncomingCall = [&](const CallSession &s) {
-            farEnd == "target answers" ? carol->service->answer(s.id) : void(carol->service->hangupCurrentCall(486, s.id));
+            farEnd == "target answers" ? carol->service->answer(s.id)
+                                       : void(carol->service->hangupCurrentCall(486, s.id));
         };
 
         alice.agent.call({ QStringLiteral("bob"), KamailioServer::domain });
@@ -381,13 +407,16 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(shows(*f, call, CallStatus::Held), 5000);
         }
 
-        QCOMPARE(settle(f->controller->blindTransfer(QStringLiteral("carol")), 20s).value, std::optional(moved));
+        QCOMPARE(
+            settle(f->controller->blindTransfer(QStringLiteral("carol")), 20s).value, std::optional(moved));
         QVERIFY(!f->state().isTransferring);
         if (moved) {
             QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(carol->lastIs(CallStatus::Active) && alice.talksTo(QStringLiteral("carol")), 8000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                carol->lastIs(CallStatus::Active) && alice.talksTo(QStringLiteral("carol")), 8000);
             // The transferred parties talk to each other.
-            QTRY_VERIFY_WITH_TIMEOUT(carol->heard(aliceTone) > 0.1 && alice.hearsOn(QStringLiteral("carol"), carolTone), 8000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                carol->heard(aliceTone) > 0.1 && alice.hearsOn(QStringLiteral("carol"), carolTone), 8000);
         } else {
             QCOMPARE(f->state().transferStatus, std::optional(QStringLiteral("Failed: ") + told));
             QCOMPARE(f->controller->transferRefusal(), std::optional(told));
@@ -405,11 +434,13 @@ private slots:
     {
         auto f = fixture();
         ConferenceRoom conference(m_peers.kamailio, m_ice);
-        Transferee alice(m_peers.kamailio, m_ice), carol(m_peers.kamailio, m_ice, QStringLiteral("carol"), carolTone);
+        Transferee alice(m_peers.kamailio, m_ice),
+            carol(m_peers.kamailio, m_ice, QStringLiteral("carol"), carolTone);
         for (Transferee *t : { &alice, &carol })
             t->recorder.onRefer = [](sipua::IncomingRefer &refer) { refer.accept(); };
         QVERIFY(registeredWith(*f, {}));
-        QTRY_VERIFY_WITH_TIMEOUT(conference.service.status() == SipConnectionStatus::Registered && alice.agent.isRegistered() && carol.agent.isRegistered(),
+        QTRY_VERIFY_WITH_TIMEOUT(conference.service.status() == SipConnectionStatus::Registered
+                && alice.agent.isRegistered() && carol.agent.isRegistered(),
             10000);
 
         alice.agent.call({ QStringLiteral("bob"), KamailioServer::domain });
@@ -417,10 +448,11 @@ private slots:
         f->controller->answer();
         QTRY_VERIFY_WITH_TIMEOUT(f->shownStatus() == CallStatus::Active, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(f->confirmed(), 5000);
-        QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value, std::optional(true));
+        QCOMPARE(settle(f->controller->initiateAttendedTransfer(QStringLiteral("carol"))).value,
+            std::optional(true));
         QVERIFY(carol.answerRinging());
-        QTRY_VERIFY_WITH_TIMEOUT(f->state().consultSession && f->state().consultSession->status == CallStatus::Active,
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f->state().consultSession && f->state().consultSession->status == CallStatus::Active, 10000);
         const QString consultation = f->state().consultSession->id;
 
         // No room stored yet: nothing is sent anywhere.
@@ -443,10 +475,17 @@ private slots:
             return pc ? webrtc::playoutReport(*pc, hz).toneLevel : -1.0;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(userHears(*f, aliceTone) && userHears(*f, carolTone),
-            qPrintable(QStringLiteral("%1 %2 %3 %4").arg(level(aliceTone)).arg(level(carolTone)).arg(level(userTone))
-                    .arg(f->state().currentSession ? f->state().currentSession->remoteNumber : "none")), 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(alice.hearsOn(room.name, carolTone) && alice.hearsOn(room.name, userTone), 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(carol.hearsOn(room.name, aliceTone) && carol.hearsOn(room.name, userTone), 8000);
+            qPrintable(
+                QStringLiteral("%1 %2 %3 %4")
+                    .arg(level(aliceTone))
+                    .arg(level(carolTone))
+                    .arg(level(userTone))
+                    .arg(f->state().currentSession ? f->state().currentSession->remoteNumber : "none")),
+            8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            alice.hearsOn(room.name, carolTone) && alice.hearsOn(room.name, userTone), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            carol.hearsOn(room.name, aliceTone) && carol.hearsOn(room.name, userTone), 8000);
         f->controller->hangup(QStringLiteral("active_call_button"));
         QTRY_VERIFY_WITH_TIMEOUT(!f->state().currentSession, 8000);
     }

@@ -92,10 +92,12 @@ struct AnsweringRegistrar : QObject {
                     return;
                 ++registers;
                 const QString challenge = m_status.startsWith(QLatin1String("401"))
-                    ? QStringLiteral("WWW-Authenticate: Digest realm=\"olvex.test\", nonce=\"n%1\"\n").arg(registers)
+                    ? QStringLiteral("WWW-Authenticate: Digest realm=\"olvex.test\", nonce=\"n%1\"\n")
+                          .arg(registers)
                     : QString();
-                client->sendTextMessage(ScriptedServer::responseTo(request, m_status, QStringLiteral("r"), challenge)
-                                            .replace(QLatin1String("\n"), QLatin1String("\r\n")));
+                client->sendTextMessage(
+                    ScriptedServer::responseTo(request, m_status, QStringLiteral("r"), challenge)
+                        .replace(QLatin1String("\n"), QLatin1String("\r\n")));
             });
         });
     }
@@ -152,7 +154,8 @@ private slots:
         auto stop = service.disconnect();
         QCOMPARE(service.status(), SipConnectionStatus::Disconnected);
         const int afterStop = int(log.statuses.size());
-        // Late reports of the stopped agent (closed transport, withdrawn binding) never arrive, and no retry runs.
+        // Late reports of the stopped agent (closed transport, withdrawn binding) never arrive, and no retry
+        // runs.
         QTest::qWait(600);
         QCOMPARE(int(log.statuses.size()), afterStop);
     }
@@ -169,7 +172,7 @@ private slots:
         auto start = service.initialize({}, account("alice"), offMachine.toString());
         QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Error, 5000);
         QVERIFY2(service.statusMessage().value_or(QString()).contains(QLatin1String("wss://")),
-                 qPrintable(service.statusMessage().value_or(QString())));
+            qPrintable(service.statusMessage().value_or(QString())));
         const int reported = int(log.statuses.size());
         // Not tried again on the retry schedule (50..250 ms here), which would only replace the reason.
         QTest::qWait(1000);
@@ -208,7 +211,8 @@ private slots:
             clock.runOut();
         }
         QTRY_VERIFY_WITH_TIMEOUT(clock.pending, 5000);
-        QCOMPARE(clock.delays, (QList<std::chrono::milliseconds> { 2s, 4s, 8s, 16s, 32s, 32s, 32s, 32s, 32s }));
+        QCOMPARE(
+            clock.delays, (QList<std::chrono::milliseconds> { 2s, 4s, 8s, 16s, 32s, 32s, 32s, 32s, 32s }));
         QCOMPARE(service.retryCount(), 9);
         auto stop = service.disconnect();
         QVERIFY(!clock.pending);
@@ -304,7 +308,8 @@ private slots:
         // Longer than the first retry waits (50, 100, 150 ms).
         QTest::qWait(1000);
         if (retried)
-            QVERIFY2(registrar.registers >= firstAttempt + 3, qPrintable(QString::number(registrar.registers)));
+            QVERIFY2(
+                registrar.registers >= firstAttempt + 3, qPrintable(QString::number(registrar.registers)));
         else
             QCOMPARE(registrar.registers, firstAttempt);
         QCOMPARE(service.status(), SipConnectionStatus::Error);
@@ -312,14 +317,17 @@ private slots:
         auto stop = service.disconnect();
     }
 
-    // Kamailio behind a TLS terminator whose certificate is good, from an unknown issuer, or for another host.
+    // Kamailio behind a TLS terminator whose certificate is good, from an unknown issuer, or for another
+    // host.
     void refusedCertificateIsNamedWhileRetried_data()
     {
         QTest::addColumn<bool>("fromTrustedCa");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown"); // empty: registers
-        QTest::newRow("trusted") << true << "IP:127.0.0.1" << "";
-        QTest::newRow("issuer not trusted") << false << "IP:127.0.0.1" << "The server's certificate is not trusted";
+        QTest::newRow("trusted") << true << "IP:127.0.0.1"
+                                 << "";
+        QTest::newRow("issuer not trusted") << false << "IP:127.0.0.1"
+                                            << "The server's certificate is not trusted";
         QTest::newRow("for another name") << true << "DNS:sip.elsewhere.test"
                                           << "The server's certificate is for another name";
     }
@@ -336,7 +344,8 @@ private slots:
         SipService service(nullptr, fastOptions());
         StatusLog log;
         log.attach(service);
-        auto start = service.initialize({}, account("alice"), QStringLiteral("wss://127.0.0.1:%1").arg(terminator.port()));
+        auto start = service.initialize(
+            {}, account("alice"), QStringLiteral("wss://127.0.0.1:%1").arg(terminator.port()));
         if (shown.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Registered, 10000);
             QCOMPARE(log.count(SipConnectionStatus::Error), 0);

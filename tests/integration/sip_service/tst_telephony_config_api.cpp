@@ -38,7 +38,8 @@ private slots:
         SipServiceOptions options;
         options.defaultStunHost = QStringLiteral("127.0.0.1");
         SipService service(nullptr, options);
-        auto start = service.initialize(config.sipConfig.ice.servers, config.sipConfig.sip, config.sipConfig.websocket.url);
+        auto start = service.initialize(
+            config.sipConfig.ice.servers, config.sipConfig.sip, config.sipConfig.websocket.url);
         QTRY_COMPARE_WITH_TIMEOUT(service.status(), SipConnectionStatus::Registered, 5000);
         auto stop = service.disconnect();
     }
@@ -56,7 +57,8 @@ private slots:
                                       { "websocket", QJsonObject { { "url", "ws://127.0.0.1:9" } } },
                                       { "ice", QJsonObject { { "servers", QJsonArray() } } } } } })
                 .toJson());
-        const auto outcome = olvex::testing::settle(f.container.read(webrtcRepositoryProvider).fetchTelephonyConfig());
+        const auto outcome
+            = olvex::testing::settle(f.container.read(webrtcRepositoryProvider).fetchTelephonyConfig());
         QVERIFY(outcome.failure);
         try {
             std::rethrow_exception(outcome.failure);

@@ -7,11 +7,15 @@
 
 #include <stdexcept>
 
-// A stand-in for the media engine: fixed, valid audio SDP with the asked direction, remote media "arriving" once
-// a remote description is applied. The call tests check signalling, not audio.
+// A stand-in for the media engine: fixed, valid audio SDP with the asked direction, remote media "arriving"
+// once a remote description is applied. The call tests check signalling, not audio.
 class FixedSdpSession : public olvex::sipua::MediaSession {
 public:
-    FixedSdpSession(bool video, int *closedCount) : offersVideo(video), m_closedCount(closedCount) { }
+    FixedSdpSession(bool video, int *closedCount)
+        : offersVideo(video)
+        , m_closedCount(closedCount)
+    {
+    }
 
     QCoro::Task<QString> createOffer(olvex::sipua::MediaDirection direction) override
     {
@@ -71,12 +75,13 @@ private:
     static QString sdp(olvex::sipua::MediaDirection direction, bool video)
     {
         static int version = 0;
-        static const char *attributes[] = {"a=sendrecv", "a=sendonly", "a=recvonly", "a=inactive"};
-        QString text = QStringLiteral("v=0\r\no=- 20518 %1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                                      "m=audio 40000 RTP/AVP 0 101\r\na=rtpmap:0 PCMU/8000\r\n"
-                                      "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-16\r\n%2\r\n")
-                           .arg(++version)
-                           .arg(QLatin1String(attributes[int(direction)]));
+        static const char *attributes[] = { "a=sendrecv", "a=sendonly", "a=recvonly", "a=inactive" };
+        QString text
+            = QStringLiteral("v=0\r\no=- 20518 %1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                             "m=audio 40000 RTP/AVP 0 101\r\na=rtpmap:0 PCMU/8000\r\n"
+                             "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-16\r\n%2\r\n")
+                  .arg(++version)
+                  .arg(QLatin1String(attributes[int(direction)]));
         if (video)
             text += QStringLiteral("m=video 40002 RTP/AVP 96\r\na=rtpmap:96 VP8/90000\r\na=sendrecv\r\n");
         return text;
@@ -88,7 +93,8 @@ private:
 
 class FixedSdpMedia : public olvex::sipua::MediaSessionFactory {
 public:
-    std::unique_ptr<olvex::sipua::MediaSession> createSession(const olvex::sipua::MediaSessionConfig &) override
+    std::unique_ptr<olvex::sipua::MediaSession> createSession(
+        const olvex::sipua::MediaSessionConfig &) override
     {
         auto session = std::make_unique<FixedSdpSession>(offersVideo, &closedSessions);
         sessions.append(session.get());

@@ -12,9 +12,10 @@ class RawSipPeer : public QObject {
 public:
     explicit RawSipPeer(const QUrl &url)
     {
-        connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { received.append(text); });
+        connect(&m_socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString &text) { received.append(text); });
         QWebSocketHandshakeOptions options;
-        options.setSubprotocols({QStringLiteral("sip")});
+        options.setSubprotocols({ QStringLiteral("sip") });
         QNetworkRequest request(url);
         request.setRawHeader("Origin", "https://tests.invalid");
         m_socket.open(request, options);
@@ -42,7 +43,8 @@ public:
     int statusFor(const QString &callId) const
     {
         for (const QString &message : received) {
-            if (message.startsWith(QLatin1String("SIP/2.0 ")) && message.contains(QStringLiteral("Call-ID: ") + callId))
+            if (message.startsWith(QLatin1String("SIP/2.0 "))
+                && message.contains(QStringLiteral("Call-ID: ") + callId))
                 return message.mid(8, 3).toInt();
         }
         return 0;

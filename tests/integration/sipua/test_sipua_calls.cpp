@@ -18,7 +18,10 @@ Q_DECLARE_METATYPE(QList<olvex::sipua::ReferProgress>)
 namespace {
 
 struct Party {
-    explicit Party(const QString &user) : name(user), media(std::make_shared<FixedSdpMedia>()), agent(media)
+    explicit Party(const QString &user)
+        : name(user)
+        , media(std::make_shared<FixedSdpMedia>())
+        , agent(media)
     {
         agent.addListener(&recorder);
     }
@@ -36,7 +39,10 @@ struct Party {
         }
         return nullptr;
     }
-    FixedSdpSession *session(Call *call) const { return static_cast<FixedSdpSession *>(call->mediaSession()); }
+    FixedSdpSession *session(Call *call) const
+    {
+        return static_cast<FixedSdpSession *>(call->mediaSession());
+    }
 };
 
 struct ReferLog {
@@ -45,10 +51,10 @@ struct ReferLog {
     void watch(ReferSubscription *subscription)
     {
         QObject::connect(subscription, &ReferSubscription::notified, subscription,
-                         [this](ReferProgress kind, int, const QString &line) {
-                             progress.append(kind);
-                             lines.append(line);
-                         });
+            [this](ReferProgress kind, int, const QString &line) {
+                progress.append(kind);
+                lines.append(line);
+            });
     }
 };
 
@@ -67,7 +73,7 @@ private:
     {
         UaSettings settings;
         settings.webSocketUrl = m_server.webSocketUrl();
-        settings.address = SipAddress{user, KamailioServer::domain};
+        settings.address = SipAddress { user, KamailioServer::domain };
         settings.authorizationUser = user;
         settings.password = KamailioServer::user(user).password;
         settings.displayName = user.at(0).toUpper() + user.mid(1);
@@ -81,21 +87,26 @@ private:
         return party;
     }
 
-    static bool isRegistered(const Party &party) { return party.recorder.count(RegistrationState::Registered) == 1; }
+    static bool isRegistered(const Party &party)
+    {
+        return party.recorder.count(RegistrationState::Registered) == 1;
+    }
 
     // A calls B and B answers; both ends confirmed.
     std::pair<Call *, Call *> establish(Party &caller, Party &callee, const CallOptions &options = {})
     {
-        Call *outgoing = caller.agent.call(SipAddress{callee.name, KamailioServer::domain}, options);
+        Call *outgoing = caller.agent.call(SipAddress { callee.name, KamailioServer::domain }, options);
         if (!QTest::qWaitFor([&] { return callee.incoming() != nullptr; }, 5000))
-            return {outgoing, nullptr};
+            return { outgoing, nullptr };
         Call *incoming = callee.incoming();
         incoming->answer();
-        const bool confirmed = QTest::qWaitFor([&] {
-            return outgoing->sessionState() == SessionState::Confirmed
-                && incoming->sessionState() == SessionState::Confirmed;
-        }, 5000);
-        return {outgoing, confirmed ? incoming : nullptr};
+        const bool confirmed = QTest::qWaitFor(
+            [&] {
+                return outgoing->sessionState() == SessionState::Confirmed
+                    && incoming->sessionState() == SessionState::Confirmed;
+            },
+            5000);
+        return { outgoing, confirmed ? incoming : nullptr };
     }
 
 private Q_SLOTS:
@@ -106,12 +117,13 @@ private Q_SLOTS:
         m_alice = registered(QStringLiteral("alice"));
         m_bob = registered(QStringLiteral("bob"));
         m_carol = registered(QStringLiteral("carol"));
-        QTRY_VERIFY_WITH_TIMEOUT(isRegistered(*m_alice) && isRegistered(*m_bob) && isRegistered(*m_carol), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            isRegistered(*m_alice) && isRegistered(*m_bob) && isRegistered(*m_carol), 5000);
     }
 
     void cleanup()
     {
-        for (Party *party : {m_alice.get(), m_bob.get(), m_carol.get()}) {
+        for (Party *party : { m_alice.get(), m_bob.get(), m_carol.get() }) {
             party->agent.stop();
             QTRY_VERIFY_WITH_TIMEOUT(party->recorder.lastTransportIs(TransportState::Disconnected), 5000);
         }
@@ -133,8 +145,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, callerHangsUp);
         olvex::testing::SipWireCapture log;
-        Call *outgoing = m_alice->agent.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain},
-                                             CallOptions{{QStringLiteral("X-Outbound-CallerID: +15550107788")}});
+        Call *outgoing = m_alice->agent.call(SipAddress { QStringLiteral("bob"), KamailioServer::domain },
+            CallOptions { { QStringLiteral("X-Outbound-CallerID: +15550107788") } });
         QVERIFY(outgoing && !outgoing->isIncoming());
         const QString outId = outgoing->id();
         QTRY_VERIFY_WITH_TIMEOUT(m_bob->incoming(), 5000);
@@ -143,7 +155,8 @@ private Q_SLOTS:
         QVERIFY(incoming->isIncoming());
         QCOMPARE(incoming->remoteUser(), QStringLiteral("alice"));
         QCOMPARE(incoming->remoteDisplayName(), QStringLiteral("Alice"));
-        QCOMPARE(incoming->inviteHeader(QStringLiteral("X-Outbound-CallerID")), QStringLiteral("+15550107788"));
+        QCOMPARE(
+            incoming->inviteHeader(QStringLiteral("X-Outbound-CallerID")), QStringLiteral("+15550107788"));
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.has(outId, CallStateKind::Progress), 5000);
         QCOMPARE(outgoing->sessionState(), SessionState::ProvisionalResponseReceived);
         QCOMPARE(outgoing->inviteTransactionState(), InviteTransactionState::Proceeding);
@@ -155,12 +168,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(outgoing->sessionState(), SessionState::Confirmed, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.has(outId, CallStateKind::Stream), 5000);
         QCOMPARE(m_alice->recorder.kinds(outId),
-                 (QList<CallStateKind>{CallStateKind::CallInitiation, CallStateKind::Connecting, CallStateKind::Progress,
-                                       CallStateKind::Accepted, CallStateKind::Confirmed, CallStateKind::Stream}));
+            (QList<CallStateKind> { CallStateKind::CallInitiation, CallStateKind::Connecting,
+                CallStateKind::Progress, CallStateKind::Accepted, CallStateKind::Confirmed,
+                CallStateKind::Stream }));
         QTRY_VERIFY_WITH_TIMEOUT(m_bob->recorder.has(inId, CallStateKind::Stream), 5000);
         const QList<CallStateKind> calleeKinds = m_bob->recorder.kinds(inId);
-        QCOMPARE(calleeKinds.mid(0, 4), (QList<CallStateKind>{CallStateKind::CallInitiation, CallStateKind::Progress,
-                                                              CallStateKind::Connecting, CallStateKind::Accepted}));
+        QCOMPARE(calleeKinds.mid(0, 4),
+            (QList<CallStateKind> { CallStateKind::CallInitiation, CallStateKind::Progress,
+                CallStateKind::Connecting, CallStateKind::Accepted }));
         QVERIFY(calleeKinds.contains(CallStateKind::Confirmed));
         QCOMPARE(m_bob->recorder.last(inId, CallStateKind::Confirmed)->event.originator, Originator::Remote);
         // Kamailio challenged the INVITE; the agent answered with its proxy credentials.
@@ -186,7 +201,7 @@ private Q_SLOTS:
 
     void callerCancelsWhileRinging()
     {
-        Call *outgoing = m_alice->agent.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain});
+        Call *outgoing = m_alice->agent.call(SipAddress { QStringLiteral("bob"), KamailioServer::domain });
         const QString outId = outgoing->id();
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.has(outId, CallStateKind::Progress), 5000);
         const QString inId = m_bob->incoming()->id();
@@ -204,10 +219,11 @@ private Q_SLOTS:
 
     void hangingUpBeforeTheInviteLeavesSendsNothing()
     {
-        Call *outgoing = m_alice->agent.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain});
+        Call *outgoing = m_alice->agent.call(SipAddress { QStringLiteral("bob"), KamailioServer::domain });
         const QString outId = outgoing->id();
         outgoing->terminate();
-        QCOMPARE(m_alice->recorder.kinds(outId), (QList<CallStateKind>{CallStateKind::CallInitiation, CallStateKind::Failed}));
+        QCOMPARE(m_alice->recorder.kinds(outId),
+            (QList<CallStateKind> { CallStateKind::CallInitiation, CallStateKind::Failed }));
         QTest::qWait(200);
         QCOMPARE(m_alice->recorder.kinds(outId).size(), 2);
         QVERIFY(m_bob->recorder.calls.isEmpty());
@@ -218,20 +234,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("phrase");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("603") << 603 << "Decline" << "Rejected";
-        QTest::newRow("486") << 486 << "Busy Here" << "Busy";
+        QTest::newRow("603") << 603 << "Decline"
+                             << "Rejected";
+        QTest::newRow("486") << 486 << "Busy Here"
+                             << "Busy";
     }
 
     void calleeRejectsWithTheGivenStatus()
     {
         QFETCH(int, code);
         QFETCH(QString, phrase);
-        Call *outgoing = m_alice->agent.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain});
+        Call *outgoing = m_alice->agent.call(SipAddress { QStringLiteral("bob"), KamailioServer::domain });
         const QString outId = outgoing->id();
         QTRY_VERIFY_WITH_TIMEOUT(m_bob->incoming(), 5000);
         Call *incoming = m_bob->incoming();
         const QString inId = incoming->id();
-        incoming->terminate(TerminateOptions{code, {}, {}});
+        incoming->terminate(TerminateOptions { code, {}, {} });
         QCOMPARE(m_bob->recorder.last(inId, CallStateKind::Failed)->event.statusCode, code);
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.has(outId, CallStateKind::Failed), 5000);
         const CallStateEvent failed = m_alice->recorder.last(outId, CallStateKind::Failed)->event;
@@ -295,7 +313,8 @@ private Q_SLOTS:
         QVERIFY(outgoing->unhold()); // while the hold's re-INVITE is still out
         QTRY_COMPARE_WITH_TIMEOUT(m_alice->session(outgoing)->offeredDirections.size(), 3, 5000);
         QCOMPARE(m_alice->session(outgoing)->offeredDirections.last(), MediaDirection::SendRecv);
-        QTRY_VERIFY_WITH_TIMEOUT(!incoming->isRemoteHold() && m_bob->recorder.has(incoming->id(), CallStateKind::Unhold), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !incoming->isRemoteHold() && m_bob->recorder.has(incoming->id(), CallStateKind::Unhold), 5000);
     }
 
     void refusedReinviteKeepsTheCall()
@@ -338,7 +357,7 @@ private Q_SLOTS:
 
     void infoAndDtmfWithinTheDialog()
     {
-        Call *early = m_alice->agent.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain});
+        Call *early = m_alice->agent.call(SipAddress { QStringLiteral("bob"), KamailioServer::domain });
         QVERIFY_THROWS_EXCEPTION(SipError, early->sendRequest(QStringLiteral("INFO")));
         early->terminate();
 
@@ -347,22 +366,23 @@ private Q_SLOTS:
         QSignalSpy infos(incoming, &Call::infoReceived);
         int answered = 0;
         outgoing->sendRequest(QStringLiteral("INFO"),
-                              RequestOptions{{QStringLiteral("Content-Type: application/dtmf-relay")},
-                                             QByteArray("Signal=5\r\nDuration=100"),
-                                             [&answered](int code, const QString &) { answered = code; }});
+            RequestOptions { { QStringLiteral("Content-Type: application/dtmf-relay") },
+                QByteArray("Signal=5\r\nDuration=100"),
+                [&answered](int code, const QString &) { answered = code; } });
         QVERIFY(infos.wait(5000));
         QCOMPARE(infos.first().at(0).toString(), QStringLiteral("application/dtmf-relay"));
         QCOMPARE(infos.first().at(1).toByteArray(), QByteArray("Signal=5\r\nDuration=100"));
         QTRY_COMPARE_WITH_TIMEOUT(answered, 200, 5000);
 
-        QVERIFY_THROWS_EXCEPTION(SipError, outgoing->sendRequest(QStringLiteral("INFO"),
-                                                                  RequestOptions{{QStringLiteral("X-Bad: a\r\nb")}, {}, {}}));
+        QVERIFY_THROWS_EXCEPTION(SipError,
+            outgoing->sendRequest(
+                QStringLiteral("INFO"), RequestOptions { { QStringLiteral("X-Bad: a\r\nb") }, {}, {} }));
         QVERIFY_THROWS_EXCEPTION(SipError, outgoing->sendRequest(QStringLiteral("INVITE")));
     }
 
     void dtmfGoesToTheMediaOnlyWhenEstablished()
     {
-        Call *ringing = m_alice->agent.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain});
+        Call *ringing = m_alice->agent.call(SipAddress { QStringLiteral("bob"), KamailioServer::domain });
         QTRY_VERIFY_WITH_TIMEOUT(m_bob->incoming(), 5000);
         const QString ringingId = m_bob->incoming()->id();
         QString error;
@@ -394,11 +414,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<ReferProgress>>("progress");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("target answers")
-            << true << QList<ReferProgress>{ReferProgress::Trying, ReferProgress::Progress, ReferProgress::Accepted}
-            << QStringList{"SIP/2.0 100 Trying", "SIP/2.0 180 Ringing", "SIP/2.0 200 OK"};
-        QTest::newRow("target busy")
-            << false << QList<ReferProgress>{ReferProgress::Trying, ReferProgress::Progress, ReferProgress::Failed}
-            << QStringList{"SIP/2.0 100 Trying", "SIP/2.0 180 Ringing", "SIP/2.0 486 Busy Here"};
+            << true
+            << QList<ReferProgress> { ReferProgress::Trying, ReferProgress::Progress,
+                   ReferProgress::Accepted }
+            << QStringList { "SIP/2.0 100 Trying", "SIP/2.0 180 Ringing", "SIP/2.0 200 OK" };
+        QTest::newRow("target busy") << false
+                                     << QList<ReferProgress> { ReferProgress::Trying, ReferProgress::Progress,
+                                            ReferProgress::Failed }
+                                     << QStringList { "SIP/2.0 100 Trying", "SIP/2.0 180 Ringing",
+                                            "SIP/2.0 486 Busy Here" };
     }
 
     void blindTransferReportsTheTargetsProgress()
@@ -406,7 +430,8 @@ private Q_SLOTS:
         QFETCH(bool, targetAnswers);
         auto [outgoing, incoming] = establish(*m_alice, *m_bob);
         QVERIFY(incoming);
-        const QString transferredId = outgoing->id(), transfereeId = incoming->id(); // the calls go once ended
+        const QString transferredId = outgoing->id(),
+                      transfereeId = incoming->id(); // the calls go once ended
         QString referredTo;
         QPointer<Call> transfer;
         m_bob->recorder.onRefer = [&](IncomingRefer &refer) {
@@ -414,7 +439,8 @@ private Q_SLOTS:
             transfer = refer.accept();
         };
         ReferLog log;
-        ReferSubscription *subscription = outgoing->refer(SipAddress{QStringLiteral("carol"), KamailioServer::domain});
+        ReferSubscription *subscription
+            = outgoing->refer(SipAddress { QStringLiteral("carol"), KamailioServer::domain });
         QVERIFY(subscription);
         log.watch(subscription);
         QTRY_VERIFY_WITH_TIMEOUT(m_carol->incoming(), 5000);
@@ -425,7 +451,7 @@ private Q_SLOTS:
         if (targetAnswers)
             m_carol->incoming()->answer();
         else
-            m_carol->incoming()->terminate(TerminateOptions{486, {}, {}});
+            m_carol->incoming()->terminate(TerminateOptions { 486, {}, {} });
         QTRY_COMPARE_WITH_TIMEOUT(log.progress.size(), 3, 5000);
         QTEST(log.progress, "progress");
         QTEST(log.lines, "lines");
@@ -436,8 +462,8 @@ private Q_SLOTS:
             QCOMPARE(outgoing->sessionState(), SessionState::Confirmed);
             return;
         }
-        // Once the target took over, the transferor hangs up its part: both ends of it report the end, and the
-        // transferee stays with the target.
+        // Once the target took over, the transferor hangs up its part: both ends of it report the end, and
+        // the transferee stays with the target.
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.has(transferredId, CallStateKind::Ended), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(m_bob->recorder.has(transfereeId, CallStateKind::Ended), 5000);
         QVERIFY(transfer);
@@ -450,7 +476,8 @@ private Q_SLOTS:
         auto [outgoing, incoming] = establish(*m_alice, *m_bob);
         QVERIFY(incoming);
         ReferLog log;
-        ReferSubscription *subscription = outgoing->refer(SipAddress{QStringLiteral("carol"), KamailioServer::domain});
+        ReferSubscription *subscription
+            = outgoing->refer(SipAddress { QStringLiteral("carol"), KamailioServer::domain });
         QVERIFY(subscription);
         log.watch(subscription);
         QTRY_COMPARE_WITH_TIMEOUT(log.progress.size(), 1, 5000);
@@ -463,27 +490,30 @@ private Q_SLOTS:
 
     void referNeedsAnEstablishedCallAndAValidTarget()
     {
-        Call *ringing = m_alice->agent.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain});
-        QVERIFY(!ringing->refer(SipAddress{QStringLiteral("carol"), KamailioServer::domain}));
+        Call *ringing = m_alice->agent.call(SipAddress { QStringLiteral("bob"), KamailioServer::domain });
+        QVERIFY(!ringing->refer(SipAddress { QStringLiteral("carol"), KamailioServer::domain }));
         QTRY_VERIFY_WITH_TIMEOUT(m_bob->incoming(), 5000);
         m_bob->incoming()->answer();
         QTRY_COMPARE_WITH_TIMEOUT(ringing->sessionState(), SessionState::Confirmed, 5000);
-        QVERIFY_THROWS_EXCEPTION(SipError, ringing->refer(SipAddress{QStringLiteral("carol"), QStringLiteral("x;y=z")}));
-        QVERIFY_THROWS_EXCEPTION(SipError, m_alice->agent.call(SipAddress{QStringLiteral("carol"), QStringLiteral("a@b")}));
-        QVERIFY_THROWS_EXCEPTION(SipError, m_alice->agent.call(SipAddress{QStringLiteral("carol"), KamailioServer::domain},
-                                                               CallOptions{{QStringLiteral("Via: forged")}}));
+        QVERIFY_THROWS_EXCEPTION(
+            SipError, ringing->refer(SipAddress { QStringLiteral("carol"), QStringLiteral("x;y=z") }));
+        QVERIFY_THROWS_EXCEPTION(
+            SipError, m_alice->agent.call(SipAddress { QStringLiteral("carol"), QStringLiteral("a@b") }));
+        QVERIFY_THROWS_EXCEPTION(SipError,
+            m_alice->agent.call(SipAddress { QStringLiteral("carol"), KamailioServer::domain },
+                CallOptions { { QStringLiteral("Via: forged") } }));
     }
 
     void aSecondCallLeavesTheFirstAlone()
     {
         auto [outgoing, incoming] = establish(*m_alice, *m_bob);
         QVERIFY(incoming);
-        Call *second = m_carol->agent.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain});
+        Call *second = m_carol->agent.call(SipAddress { QStringLiteral("bob"), KamailioServer::domain });
         const QString secondId = second->id();
         QTRY_VERIFY_WITH_TIMEOUT(m_bob->incoming() && m_bob->incoming() != incoming, 5000);
         Call *waiting = m_bob->incoming();
         QCOMPARE(waiting->remoteUser(), QStringLiteral("carol"));
-        waiting->terminate(TerminateOptions{486, {}, {}});
+        waiting->terminate(TerminateOptions { 486, {}, {} });
         QTRY_VERIFY_WITH_TIMEOUT(m_carol->recorder.has(secondId, CallStateKind::Failed), 5000);
         QCOMPARE(incoming->sessionState(), SessionState::Confirmed);
         QCOMPARE(outgoing->sessionState(), SessionState::Confirmed);
@@ -495,7 +525,7 @@ private Q_SLOTS:
         auto [outgoing, incoming] = establish(*m_alice, *m_bob);
         QVERIFY(incoming);
         outgoing->sendRequest(QStringLiteral("MESSAGE"),
-                              RequestOptions{{QStringLiteral("Content-Type: text/plain")}, QByteArray("hi bob"), {}});
+            RequestOptions { { QStringLiteral("Content-Type: text/plain") }, QByteArray("hi bob"), {} });
         QTRY_COMPARE_WITH_TIMEOUT(m_bob->recorder.messages.size(), 1, 5000);
         QCOMPARE(m_bob->recorder.messages.first().body, QByteArray("hi bob"));
         QCOMPARE(m_bob->recorder.messages.first().call, incoming);
@@ -509,25 +539,28 @@ private Q_SLOTS:
         QVERIFY(incoming);
         int infoAnswer = 0;
         outgoing->sendRequest(QStringLiteral("INFO"),
-                              RequestOptions{{QStringLiteral("Content-Type: application/dtmf-relay")},
-                                             QByteArray("Signal=1\r\nDuration=100"),
-                                             [&infoAnswer](int code, const QString &) { infoAnswer = code; }});
+            RequestOptions { { QStringLiteral("Content-Type: application/dtmf-relay") },
+                QByteArray("Signal=1\r\nDuration=100"),
+                [&infoAnswer](int code, const QString &) { infoAnswer = code; } });
         QTRY_COMPARE_WITH_TIMEOUT(infoAnswer, 200, 5000);
         ReferLog refer;
-        refer.watch(outgoing->refer(SipAddress{QStringLiteral("carol"), KamailioServer::domain}));
-        QTRY_COMPARE_WITH_TIMEOUT(refer.lines, QStringList{QStringLiteral("SIP/2.0 603 Decline")}, 5000);
+        refer.watch(outgoing->refer(SipAddress { QStringLiteral("carol"), KamailioServer::domain }));
+        QTRY_COMPARE_WITH_TIMEOUT(refer.lines, QStringList { QStringLiteral("SIP/2.0 603 Decline") }, 5000);
         QVERIFY(outgoing->hold());
         QTRY_VERIFY_WITH_TIMEOUT(incoming->isRemoteHold(), 5000);
         const QString inId = incoming->id();
         outgoing->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(m_bob->recorder.has(inId, CallStateKind::Ended), 5000);
-        // Kamailio challenged each of them once (it challenges every request from its users but ACK and CANCEL).
+        // Kamailio challenged each of them once (it challenges every request from its users but ACK and
+        // CANCEL).
         QStringList challenged;
         for (const QString &entry : log.lines()) {
             if (entry.startsWith(QLatin1String("Received:")) && entry.contains(QLatin1String("SIP/2.0 407 ")))
-                challenged.append(entry.section(QStringLiteral("CSeq: "), 1).section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), 1));
+                challenged.append(entry.section(QStringLiteral("CSeq: "), 1)
+                                      .section(QLatin1Char('\n'), 0, 0)
+                                      .section(QLatin1Char(' '), 1));
         }
-        QCOMPARE(challenged, (QStringList{"INVITE", "INFO", "REFER", "INVITE", "BYE"}));
+        QCOMPARE(challenged, (QStringList { "INVITE", "INFO", "REFER", "INVITE", "BYE" }));
     }
 
     void stoppingEndsTheCallsAtOnce()
@@ -546,7 +579,7 @@ private Q_SLOTS:
 
     void aRemovedListenerHearsNothingMore()
     {
-        Call *outgoing = m_alice->agent.call(SipAddress{QStringLiteral("bob"), KamailioServer::domain});
+        Call *outgoing = m_alice->agent.call(SipAddress { QStringLiteral("bob"), KamailioServer::domain });
         m_alice->agent.removeListener(&m_alice->recorder); // its initiation report is still queued
         QTRY_VERIFY_WITH_TIMEOUT(m_bob->incoming(), 5000);
         m_bob->incoming()->answer();
@@ -557,22 +590,22 @@ private Q_SLOTS:
     }
 
     // Last: it restarts the server under the calls.
-    // The loss of the SIP server ends only the calls it was still setting up: an established call goes on (its
-    // media does not pass the server), and once its agent is registered again a re-INVITE gives the far end our
-    // new contact, so that the dialog carries a hang-up again.
+    // The loss of the SIP server ends only the calls it was still setting up: an established call goes on
+    // (its media does not pass the server), and once its agent is registered again a re-INVITE gives the far
+    // end our new contact, so that the dialog carries a hang-up again.
     void serverLossKeepsEstablishedCalls()
     {
         auto [outgoing, incoming] = establish(*m_alice, *m_bob);
         QVERIFY(incoming);
         const QString outId = outgoing->id();
-        m_carol->agent.call(SipAddress{QStringLiteral("alice"), KamailioServer::domain});
+        m_carol->agent.call(SipAddress { QStringLiteral("alice"), KamailioServer::domain });
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->incoming() && m_alice->incoming() != outgoing, 5000);
         const QString ringingId = m_alice->incoming()->id();
 
         m_server.stop();
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.lastTransportIs(TransportState::Disconnected)
-                                     && m_bob->recorder.lastTransportIs(TransportState::Disconnected),
-                                 5000);
+                && m_bob->recorder.lastTransportIs(TransportState::Disconnected),
+            5000);
         const auto *ringingEnd = m_alice->recorder.last(ringingId, CallStateKind::Failed);
         QVERIFY(ringingEnd);
         QCOMPARE(ringingEnd->event.originator, Originator::System);
@@ -586,11 +619,11 @@ private Q_SLOTS:
         m_bob->agent.start(settingsOf(QStringLiteral("bob")));
         m_carol->agent.start(settingsOf(QStringLiteral("carol")));
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.count(RegistrationState::Registered) == 2
-                                     && m_bob->recorder.count(RegistrationState::Registered) == 2,
-                                 5000);
+                && m_bob->recorder.count(RegistrationState::Registered) == 2,
+            5000);
         // Each end refreshes; the one that goes first may meet the other's refresh or a far end not yet back.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_alice->recorder.reinviteOffers.isEmpty() || !m_bob->recorder.reinviteOffers.isEmpty(),
-                                 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_alice->recorder.reinviteOffers.isEmpty() || !m_bob->recorder.reinviteOffers.isEmpty(), 8000);
         QTest::qWait(500);
         incoming->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->recorder.last(outId, CallStateKind::Ended), 5000);

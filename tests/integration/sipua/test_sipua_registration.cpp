@@ -1,8 +1,8 @@
 // Registration against a real Kamailio on loopback.
 #include "olvex/sipua/user_agent.h"
 #include "olvex/test/kamailio_server.h"
-#include "raw_sip_peer.h"
 #include "olvex/test/log_capture.h"
+#include "raw_sip_peer.h"
 #include "ua_recorder.h"
 
 #include <QTcpSocket>
@@ -20,7 +20,7 @@ private:
     {
         UaSettings settings;
         settings.webSocketUrl = m_server.webSocketUrl();
-        settings.address = SipAddress{user, KamailioServer::domain};
+        settings.address = SipAddress { user, KamailioServer::domain };
         settings.authorizationUser = user;
         settings.password = password.isEmpty() ? KamailioServer::user(user).password : password;
         settings.displayName = user;
@@ -41,11 +41,13 @@ private Q_SLOTS:
         agent.start(settingsFor(QStringLiteral("alice")));
         QTRY_COMPARE_WITH_TIMEOUT(recorder.count(RegistrationState::Registered), 1, 5000);
         QVERIFY(agent.isRegistered());
-        QCOMPARE(recorder.transports, (QList<TransportState>{TransportState::Connecting, TransportState::Connected}));
+        QCOMPARE(recorder.transports,
+            (QList<TransportState> { TransportState::Connecting, TransportState::Connected }));
         QCOMPARE(recorder.count(RegistrationState::RegistrationFailed), 0);
         QVERIFY(log.text().contains(QStringLiteral("SIP/2.0 401 Unauthorized")));
         QVERIFY(log.text().contains(QStringLiteral("Authorization: <redacted>")));
-        QVERIFY2(!log.text().contains(KamailioServer::user(QStringLiteral("alice")).password), "password logged");
+        QVERIFY2(
+            !log.text().contains(KamailioServer::user(QStringLiteral("alice")).password), "password logged");
 
         // The binding works: a request to the address of record reaches us.
         RawSipPeer peer(m_server.webSocketUrl());
@@ -104,7 +106,8 @@ private Q_SLOTS:
         const auto registerAnswers = [&log] {
             int answers = 0;
             for (const QString &entry : log.lines()) {
-                answers += entry.startsWith(QLatin1String("Received:")) && entry.contains(QLatin1String("SIP/2.0 200 OK"))
+                answers += entry.startsWith(QLatin1String("Received:"))
+                        && entry.contains(QLatin1String("SIP/2.0 200 OK"))
                         && entry.contains(QRegularExpression(QStringLiteral("CSeq: \\d+ REGISTER")))
                     ? 1
                     : 0;

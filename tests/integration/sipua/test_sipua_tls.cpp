@@ -20,7 +20,7 @@ private:
     {
         UaSettings settings;
         settings.webSocketUrl = QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(terminator.port()));
-        settings.address = SipAddress{QStringLiteral("alice"), KamailioServer::domain};
+        settings.address = SipAddress { QStringLiteral("alice"), KamailioServer::domain };
         settings.authorizationUser = QStringLiteral("alice");
         settings.password = KamailioServer::user(QStringLiteral("alice")).password;
         settings.displayName = QStringLiteral("alice");
@@ -43,7 +43,7 @@ private Q_SLOTS:
 
     void registersThroughATrustedTerminator()
     {
-        TlsTerminator terminator(m_trusted.issue({QStringLiteral("IP:127.0.0.1")}), m_server.port());
+        TlsTerminator terminator(m_trusted.issue({ QStringLiteral("IP:127.0.0.1") }), m_server.port());
         QVERIFY2(terminator.listen(), qPrintable(terminator.errorString()));
         UserAgent agent;
         UaRecorder recorder;
@@ -59,10 +59,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fromTrustedCa");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QList<int>>("expected"); // QSslError::SslError
-        QTest::newRow("issuer not trusted") << false << QStringList{QStringLiteral("IP:127.0.0.1")}
-                                            << QList<int>{QSslError::UnableToGetLocalIssuerCertificate, QSslError::UnableToVerifyFirstCertificate};
-        QTest::newRow("for another name") << true << QStringList{QStringLiteral("DNS:sip.elsewhere.test")}
-                                          << QList<int>{QSslError::HostNameMismatch};
+        QTest::newRow("issuer not trusted") << false << QStringList { QStringLiteral("IP:127.0.0.1") }
+                                            << QList<int> { QSslError::UnableToGetLocalIssuerCertificate,
+                                                   QSslError::UnableToVerifyFirstCertificate };
+        QTest::newRow("for another name") << true << QStringList { QStringLiteral("DNS:sip.elsewhere.test") }
+                                          << QList<int> { QSslError::HostNameMismatch };
     }
 
     void refusesACertificate()
@@ -86,12 +87,13 @@ private Q_SLOTS:
         bool named = false;
         for (const QSslError &error : agent.certificateErrors())
             named = named || expected.contains(int(error.error()));
-        QVERIFY2(named, qPrintable(QStringLiteral("%1 errors, none expected").arg(agent.certificateErrors().size())));
+        QVERIFY2(named,
+            qPrintable(QStringLiteral("%1 errors, none expected").arg(agent.certificateErrors().size())));
     }
 
     void tlsCloseIsALostConnectionAtOnce()
     {
-        TlsTerminator terminator(m_trusted.issue({QStringLiteral("IP:127.0.0.1")}), m_server.port());
+        TlsTerminator terminator(m_trusted.issue({ QStringLiteral("IP:127.0.0.1") }), m_server.port());
         QVERIFY2(terminator.listen(), qPrintable(terminator.errorString()));
         UserAgent agent;
         UaRecorder recorder;
@@ -102,7 +104,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         terminator.closeTlsKeepTcp();
-        QVERIFY(QTest::qWaitFor([&] { return recorder.lastTransportIs(TransportState::Disconnected); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return recorder.lastTransportIs(TransportState::Disconnected); }, 5000));
         const qint64 noticed = clock.elapsed();
         qInfo("TLS close_notify with TCP left open noticed in %lld ms", noticed);
         QVERIFY2(noticed < 300, qPrintable(QStringLiteral("%1 ms").arg(noticed)));

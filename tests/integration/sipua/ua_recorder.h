@@ -19,16 +19,16 @@ struct UaRecorder : olvex::sipua::UaListener {
     QList<QString> reinviteOffers;
     QList<olvex::sipua::IncomingMessage> messages;
     std::function<void(olvex::sipua::ReinviteOffer &)> onReinvite; // none: accepted
-    std::function<void(olvex::sipua::IncomingRefer &)> onRefer;     // none: refused
+    std::function<void(olvex::sipua::IncomingRefer &)> onRefer; // none: refused
 
     void registrationStateChanged(olvex::sipua::RegistrationState state, const QString &cause) override
     {
-        registrations.append({state, cause});
+        registrations.append({ state, cause });
     }
     void transportStateChanged(olvex::sipua::TransportState state) override { transports.append(state); }
     void callStateChanged(olvex::sipua::Call *call, const olvex::sipua::CallStateEvent &event) override
     {
-        calls.append({call, call->id(), event});
+        calls.append({ call, call->id(), event });
         if (event.kind == olvex::sipua::CallStateKind::Refer && event.refer && onRefer)
             onRefer(*event.refer);
     }
@@ -60,7 +60,10 @@ struct UaRecorder : olvex::sipua::UaListener {
         }
         return result;
     }
-    bool has(const QString &callId, olvex::sipua::CallStateKind kind) const { return kinds(callId).contains(kind); }
+    bool has(const QString &callId, olvex::sipua::CallStateKind kind) const
+    {
+        return kinds(callId).contains(kind);
+    }
     const CallReport *last(const QString &callId, olvex::sipua::CallStateKind kind) const
     {
         for (auto it = calls.crbegin(); it != calls.crend(); ++it) {

@@ -20,8 +20,8 @@ struct Answer {
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
 };
 
-Answer send(QNetworkAccessManager &manager, const QByteArray &method, const QString &url, const QByteArray &body = {},
-    const QByteArray &authorization = {})
+Answer send(QNetworkAccessManager &manager, const QByteArray &method, const QString &url,
+    const QByteArray &body = {}, const QByteArray &authorization = {})
 {
     QNetworkRequest request { QUrl(url) };
     request.setRawHeader("Content-Type", "application/json");
@@ -63,13 +63,19 @@ private slots:
         const Answer renewed = send(manager, "POST", base + "/api/v1/mobile/auth/refresh", {}, refresh);
         QCOMPARE(renewed.status, 200);
         QVERIFY(renewed.json().value("token").isString());
-        QCOMPARE(send(manager, "POST", base + "/api/v1/mobile/auth/refresh", {}, refresh).status, 401); // rotated
+        QCOMPARE(
+            send(manager, "POST", base + "/api/v1/mobile/auth/refresh", {}, refresh).status, 401); // rotated
 
-        QCOMPARE(send(manager, "POST", base + "/__standin/faults", R"({"path": "/api/v1/mobile/auth/refresh", "status": 503})").status, 204);
+        QCOMPARE(send(manager, "POST", base + "/__standin/faults",
+                     R"({"path": "/api/v1/mobile/auth/refresh", "status": 503})")
+                     .status,
+            204);
         QCOMPARE(send(manager, "POST", base + "/api/v1/mobile/auth/refresh").status, 503);
-        const QJsonArray log = QJsonDocument::fromJson(send(manager, "GET", base + "/__standin/requests").body).array();
+        const QJsonArray log
+            = QJsonDocument::fromJson(send(manager, "GET", base + "/__standin/requests").body).array();
         QCOMPARE(log.size(), 3);
-        QCOMPARE(log.last().toObject().value("path").toString(), QStringLiteral("/api/v1/mobile/auth/refresh"));
+        QCOMPARE(
+            log.last().toObject().value("path").toString(), QStringLiteral("/api/v1/mobile/auth/refresh"));
 
         program.terminate();
         QVERIFY(program.waitForFinished(5000));

@@ -22,7 +22,10 @@ namespace {
 
 const QString listPath = ApiEndpoints::voicemails;
 
-QDateTime at(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+QDateTime at(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
 
 QSet<qint64> idsOf(const QList<Voicemail> &list)
 {
@@ -46,19 +49,26 @@ private slots:
         QTest::addColumn<bool>("hasMore");
         const QByteArray entry = R"({"id": 7.9, "duration": 65, "caller_number": "+15550100"})";
         QTest::newRow("empty meta: one page, unread without is_read")
-            << QByteArray("{\"data\": [" + entry + "], \"meta\": {}}") << true << "+15550100" << false << false;
-        QTest::newRow("more pages")
-            << QByteArray(R"({"data": [{"id": 1, "duration": 0, "is_read": true, "caller_name": "Ann"}], "meta": {"current_page": 1, "last_page": 3}})")
-            << true << "Ann" << true << true;
-        QTest::newRow("no caller at all: Unknown")
-            << QByteArray(R"({"data": [{"id": 1, "duration": 0, "caller_name": null}], "meta": {"current_page": 1}})")
-            << true << "Unknown" << false << false;
-        QTest::newRow("empty name and number stay empty")
-            << QByteArray(R"({"data": [{"id": 1, "duration": 0, "caller_name": "", "caller_number": ""}], "meta": {}})")
-            << true << "" << false << false;
-        QTest::newRow("duration as text") << QByteArray(R"({"data": [{"id": 1, "duration": "5"}], "meta": {}})") << false << "" << false << false;
-        QTest::newRow("is_read as number") << QByteArray(R"({"data": [{"id": 1, "duration": 5, "is_read": 1}], "meta": {}})") << false << "" << false << false;
-        QTest::newRow("bad date") << QByteArray(R"({"data": [{"id": 1, "duration": 5, "created_at": "yesterday"}], "meta": {}})") << false << "" << false << false;
+            << QByteArray("{\"data\": [" + entry + "], \"meta\": {}}") << true << "+15550100" << false
+            << false;
+        QTest::newRow("more pages") << QByteArray(
+            R"({"data": [{"id": 1, "duration": 0, "is_read": true, "caller_name": "Ann"}], "meta": {"current_page": 1, "last_page": 3}})")
+                                    << true << "Ann" << true << true;
+        QTest::newRow("no caller at all: Unknown") << QByteArray(
+            R"({"data": [{"id": 1, "duration": 0, "caller_name": null}], "meta": {"current_page": 1}})")
+                                                   << true << "Unknown" << false << false;
+        QTest::newRow("empty name and number stay empty") << QByteArray(
+            R"({"data": [{"id": 1, "duration": 0, "caller_name": "", "caller_number": ""}], "meta": {}})")
+                                                          << true << "" << false << false;
+        QTest::newRow("duration as text")
+            << QByteArray(R"({"data": [{"id": 1, "duration": "5"}], "meta": {}})") << false << "" << false
+            << false;
+        QTest::newRow("is_read as number")
+            << QByteArray(R"({"data": [{"id": 1, "duration": 5, "is_read": 1}], "meta": {}})") << false << ""
+            << false << false;
+        QTest::newRow("bad date") << QByteArray(
+            R"({"data": [{"id": 1, "duration": 5, "created_at": "yesterday"}], "meta": {}})")
+                                  << false << "" << false << false;
         QTest::newRow("no meta") << QByteArray(R"({"data": []})") << false << "" << false << false;
         QTest::newRow("no data") << QByteArray(R"({"meta": {}})") << false << "" << false << false;
     }
@@ -157,7 +167,8 @@ private slots:
         QCOMPARE(f.server.requests("GET", listPath).at(1).rawQuery, QString("page=2&per_page=20&status=all"));
 
         // A slow first page of "all" is overtaken by the "unread" filter: its answer is dropped.
-        f.server.injectFault({ .method = "GET", .path = listPath, .status = {}, .delay = std::chrono::milliseconds(300) });
+        f.server.injectFault(
+            { .method = "GET", .path = listPath, .status = {}, .delay = std::chrono::milliseconds(300) });
         auto slow = notifier.refresh();
         QCoro::waitFor(notifier.setFilter(VoicemailFilter::Unread));
         QCoro::waitFor(std::move(slow));
@@ -165,7 +176,8 @@ private slots:
         QCOMPARE(notifier.state().voicemails.size(), int(unread));
         for (const Voicemail &v : notifier.state().voicemails)
             QVERIFY(!v.isRead);
-        QCOMPARE(f.server.requests("GET", listPath).last().rawQuery, QString("page=1&per_page=20&status=unread"));
+        QCOMPARE(
+            f.server.requests("GET", listPath).last().rawQuery, QString("page=1&per_page=20&status=unread"));
 
         // The selected filter again asks nothing.
         const auto before = f.count("GET", listPath);
@@ -189,7 +201,8 @@ private slots:
         QCOMPARE(f.count("GET", listPath), before);
         QCoro::waitFor(notifier.loadMore(true));
         QCOMPARE(f.count("GET", listPath), before + 1);
-        QCOMPARE(f.server.requests("GET", listPath).last().rawQuery, QString("page=2&per_page=20&status=all"));
+        QCOMPARE(
+            f.server.requests("GET", listPath).last().rawQuery, QString("page=2&per_page=20&status=all"));
         QCOMPARE(notifier.state().voicemails.size(), 26);
     }
 
@@ -238,8 +251,9 @@ private slots:
 
         // An id no longer listed: the server confirmed, so the list and count stay and it is no failure.
         const auto shown = notifier.state().voicemails;
-        f.server.route("DELETE", "/api/v1/mobile/voicemails/{id}",
-            [](Standin &, const Request &) { return Reply::json(QJsonObject { { "message", "Voicemail deleted" } }); });
+        f.server.route("DELETE", "/api/v1/mobile/voicemails/{id}", [](Standin &, const Request &) {
+            return Reply::json(QJsonObject { { "message", "Voicemail deleted" } });
+        });
         QVERIFY2(testing::failureOf(notifier.remove(424242)).isEmpty(), "the delete failed");
         QCOMPARE(f.count("DELETE", ApiEndpoints::voicemailDetail(424242)), 1);
         QCOMPARE(notifier.state().voicemails, shown);
@@ -267,8 +281,10 @@ private slots:
         QFETCH(qint64, maxGrowth);
         DataFixture f;
         f.signIn();
-        f.server.route("GET", "/api/v1/mobile/voicemails/{id}/audio",
-            [size, declared](Standin &, const Request &) { return Reply::stream(size, "audio/mpeg", declared); });
+        f.server.route(
+            "GET", "/api/v1/mobile/voicemails/{id}/audio", [size, declared](Standin &, const Request &) {
+                return Reply::stream(size, "audio/mpeg", declared);
+            });
         QObject owner;
         testing::PeakMemory memory;
         auto outcome = testing::settle(f.container.read(voicemailApiProvider).fetchAudio(725, &owner));
@@ -280,7 +296,8 @@ private slots:
         try {
             std::rethrow_exception(outcome.failure);
         } catch (const HttpFailure &e) {
-            QCOMPARE(e.message(), QString("The server sent more than 50 MB in one answer, so it was not loaded."));
+            QCOMPARE(
+                e.message(), QString("The server sent more than 50 MB in one answer, so it was not loaded."));
         } catch (...) {
             QFAIL("not a failure of the REST client");
         }

@@ -44,7 +44,10 @@ struct PlayerFixture : DataFixture {
         registry.registerPlugin<platform::AudioPlayer>(audio);
         signIn();
     }
-    bool settled(VoicemailPlayer &p) { return QTest::qWaitFor([&] { return !p.isPreparing(); }, 5000); }
+    bool settled(VoicemailPlayer &p)
+    {
+        return QTest::qWaitFor([&] { return !p.isPreparing(); }, 5000);
+    }
 };
 
 } // namespace
@@ -72,7 +75,8 @@ private slots:
         QFETCH(qint64, ms);
         QFETCH(QString, clock);
         QCOMPARE(VoicemailPlayer::clockText(ms), clock);
-        QCOMPARE(VoicemailPlayer::speedLabels(), QStringList({ "0.5x", "0.75x", "1x", "1.25x", "1.5x", "2x" }));
+        QCOMPARE(
+            VoicemailPlayer::speedLabels(), QStringList({ "0.5x", "0.75x", "1x", "1.25x", "1.5x", "2x" }));
         QCOMPARE(VoicemailPlayer::speedButtonText(1.0), QString("1.0x"));
         QCOMPARE(VoicemailPlayer::speedButtonText(1.5), QString("1.5x"));
         QCOMPARE(VoicemailPlayer::speedButtonText(2.0), QString("2.0x"));
@@ -187,16 +191,22 @@ private slots:
             }
         }
         const std::optional<qint64> heard = sink.firstToneAt({ hz }, asked);
-        QVERIFY2(heard, qPrintable(QStringLiteral("nothing heard; loudest level %1").arg(sink.loudest(asked))));
+        QVERIFY2(
+            heard, qPrintable(QStringLiteral("nothing heard; loudest level %1").arg(sink.loudest(asked))));
         QVERIFY2(*heard - asked < 300, qPrintable(QStringLiteral("heard after %1 ms").arg(*heard - asked)));
         // The end of the message is heard too, not a fragment of it.
         QVERIFY2(sink.firstToneAt({ hz }, *heard + lengthMs - 400),
-            qPrintable(QStringLiteral("cut short; loudest level after %1 ms: %2").arg(lengthMs - 400).arg(sink.loudest(*heard + lengthMs - 400))));
+            qPrintable(QStringLiteral("cut short; loudest level after %1 ms: %2")
+                           .arg(lengthMs - 400)
+                           .arg(sink.loudest(*heard + lengthMs - 400))));
 
         QCOMPARE(player.durationText(), VoicemailPlayer::clockText(lengthMs));
         QVERIFY2(positions.contains("00:01"), qPrintable(positions.join(' ')));
-        const bool midway = std::any_of(slider.begin(), slider.end(), [](double v) { return v > 0.2 && v < 0.8; });
-        QVERIFY2(midway, qPrintable(QString::number(slider.size()) + " samples, last " + QString::number(slider.value(slider.size() - 1))));
+        const bool midway
+            = std::any_of(slider.begin(), slider.end(), [](double v) { return v > 0.2 && v < 0.8; });
+        QVERIFY2(midway,
+            qPrintable(QString::number(slider.size()) + " samples, last "
+                + QString::number(slider.value(slider.size() - 1))));
         QVERIFY(!player.playing());
     }
 
@@ -245,7 +255,8 @@ private slots:
         PlayerFixture f;
         const QString path = "/api/v1/mobile/voicemails/{id}/audio";
         f.server.route("GET", path, [status, body](Standin &, const Request &) {
-            return status == 200 ? Reply::bytes(body, "audio/mpeg") : Reply::text(body, status, "application/json");
+            return status == 200 ? Reply::bytes(body, "audio/mpeg")
+                                 : Reply::text(body, status, "application/json");
         });
         VoicemailPlayer player;
         player.setVoicemailId(opusId);
@@ -285,7 +296,9 @@ private slots:
     void closingWhilePreparingPlaysNothing()
     {
         PlayerFixture f;
-        f.server.injectFault({ .method = "GET", .path = "/api/v1/mobile/voicemails/{id}/audio", .status = {},
+        f.server.injectFault({ .method = "GET",
+            .path = "/api/v1/mobile/voicemails/{id}/audio",
+            .status = {},
             .delay = std::chrono::milliseconds(400) });
         auto player = std::make_unique<VoicemailPlayer>();
         player->setVoicemailId(opusId);

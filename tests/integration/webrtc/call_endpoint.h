@@ -14,23 +14,27 @@ struct CallEndpoint {
     // Not `loopbackOnly`: candidates on the machine's interfaces, as the application gathers them.
     // `playoutToDevice`: the sound server's default output plays what is heard, as in the application.
     CallEndpoint(double toneHz, olvex::platform::PeerConnectionConfig config, const QString &inputDevice = {},
-                 bool loopbackOnly = true, bool playoutToDevice = false)
+        bool loopbackOnly = true, bool playoutToDevice = false)
         : toneHz(toneHz)
         , media(olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = loopbackOnly,
-              .testToneHz = inputDevice.isEmpty() ? toneHz : 0, .playoutToDevice = playoutToDevice }))
+              .testToneHz = inputDevice.isEmpty() ? toneHz : 0,
+              .playoutToDevice = playoutToDevice }))
     {
         media->setInputDevice(inputDevice);
         pc = media->createPeerConnection(config);
         pc->setEvents({ .connectionStateChanged = [this](auto state) { states.append(state); },
-                        .localStreamAdded = [this](const QString &id) { localStreams.append(id); },
-                        .remoteStreamAdded = [this](const QString &id) { remoteStreams.append(id); },
-                        .dtmfReceived = [this](const QString &tone) { tones += tone; },
-                        .mediaError = [this](const QString &message) { errors.append(message); },
-                        .failed = [this](const QString &message) { failures.append(message); } });
+            .localStreamAdded = [this](const QString &id) { localStreams.append(id); },
+            .remoteStreamAdded = [this](const QString &id) { remoteStreams.append(id); },
+            .dtmfReceived = [this](const QString &tone) { tones += tone; },
+            .mediaError = [this](const QString &message) { errors.append(message); },
+            .failed = [this](const QString &message) { failures.append(message); } });
     }
 
     olvex::webrtc::PlayoutReport heard(double hz) const { return olvex::webrtc::playoutReport(*pc, hz); }
-    bool isConnected() const { return pc->connectionState() == olvex::platform::PeerConnectionState::Connected; }
+    bool isConnected() const
+    {
+        return pc->connectionState() == olvex::platform::PeerConnectionState::Connected;
+    }
 
     double toneHz;
     std::shared_ptr<olvex::platform::WebRtcMedia> media;

@@ -1,6 +1,6 @@
+#include "call_endpoint.h"
 #include <olvex/test/pactl.h>
 #include <olvex/test/settle.h>
-#include "call_endpoint.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,7 +62,8 @@ const QRegularExpression fingerprintLine(QStringLiteral("a=fingerprint:(\\S+) [0
 // The description with its certificate fingerprint replaced by one of no certificate.
 QString forgedFingerprint(QString sdp)
 {
-    const QString forged = QStringLiteral("a=fingerprint:sha-256 ") + QStringList(32, QStringLiteral("AB")).join(QLatin1Char(':'));
+    const QString forged = QStringLiteral("a=fingerprint:sha-256 ")
+        + QStringList(32, QStringLiteral("AB")).join(QLatin1Char(':'));
     const QString result = sdp.replace(fingerprintLine, forged);
     Q_ASSERT(result.contains(forged));
     return result;
@@ -85,11 +86,13 @@ bool receivesAudio(const CallEndpoint &listener, double hz, int packets)
 {
     const qint64 before = listener.heard(0).rtpPackets;
     bool heard = false;
-    return QTest::qWaitFor([&] {
-        const PlayoutReport now = listener.heard(hz);
-        heard = heard || (now.rtpPackets > before && now.toneLevel > 0.1);
-        return heard && now.rtpPackets >= before + packets;
-    }, 20000);
+    return QTest::qWaitFor(
+        [&] {
+            const PlayoutReport now = listener.heard(hz);
+            heard = heard || (now.rtpPackets > before && now.toneLevel > 0.1);
+            return heard && now.rtpPackets >= before + packets;
+        },
+        20000);
 }
 
 // The sound server's default source, or empty when there is no sound server.
@@ -134,7 +137,7 @@ private:
 
     // A re-offer from `a` with its wanted direction, answered by `b`.
     void renegotiate(CallEndpoint &a, CallEndpoint &b, MediaDirection direction, QString *offerOut = nullptr,
-                     QString *answerOut = nullptr)
+        QString *answerOut = nullptr)
     {
         const QString offer = await(a.pc->createOffer(direction));
         const QString answer = await(b.pc->createAnswer(offer));
@@ -218,7 +221,8 @@ private Q_SLOTS:
         CallEndpoint &refusing = inOffer ? callee : caller;
         CallEndpoint &deceived = inOffer ? caller : callee;
         QTRY_COMPARE_WITH_TIMEOUT(refusing.failures.size(), 1, 5000);
-        QVERIFY2(refusing.failures.first().contains(QLatin1String("SecurityError")), qPrintable(refusing.failures.first()));
+        QVERIFY2(refusing.failures.first().contains(QLatin1String("SecurityError")),
+            qPrintable(refusing.failures.first()));
         QVERIFY(deceived.failures.isEmpty());
         QTest::qWait(1000);
         QCOMPARE(refusing.heard(0).rtpPackets, 0);
@@ -268,7 +272,7 @@ private Q_SLOTS:
         QFETCH(bool, loopbackOnly);
         QFETCH(bool, relay);
         PeerConnectionConfig config { .iceServers = { { { m_turn.stunUrl() }, {}, {} } },
-                                      .iceGatheringTimeout = std::chrono::milliseconds(3000) };
+            .iceGatheringTimeout = std::chrono::milliseconds(3000) };
         if (relay)
             config.iceServers.append({ { m_turn.turnUrl() }, m_turn.username(), m_turn.password() });
         {
@@ -284,14 +288,16 @@ private Q_SLOTS:
         const qint64 offered = clock.elapsed();
         const QString answer = await(callee.pc->createAnswer(offer));
         const qint64 answered = clock.elapsed() - offered;
-        static const QRegularExpression linkLocal(QStringLiteral("a=candidate:\\S+ \\d+ \\S+ \\d+ (fe80:|169\\.254\\.)"),
-                                                  QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression linkLocal(
+            QStringLiteral("a=candidate:\\S+ \\d+ \\S+ \\d+ (fe80:|169\\.254\\.)"),
+            QRegularExpression::CaseInsensitiveOption);
         for (const QString &description : { offer, answer }) {
             QVERIFY2(description.contains(QLatin1String("typ host")), qPrintable(description));
             QVERIFY2(!relay || description.contains(QLatin1String("typ relay")), qPrintable(description));
             QVERIFY2(!description.contains(linkLocal), qPrintable(description));
         }
-        QVERIFY2(offered < 1500 && answered < 1500, qPrintable(QStringLiteral("offer %1 ms, answer %2 ms").arg(offered).arg(answered)));
+        QVERIFY2(offered < 1500 && answered < 1500,
+            qPrintable(QStringLiteral("offer %1 ms, answer %2 ms").arg(offered).arg(answered)));
         await(caller.pc->setRemoteDescription(answer));
         QTRY_VERIFY_WITH_TIMEOUT(caller.isConnected() && callee.isConnected(), 5000);
         qInfo("offer %lld ms, answer %lld ms", offered, answered);
@@ -373,14 +379,17 @@ private Q_SLOTS:
         // A sound-server source of a fixed two-second latency: it delivers two seconds at a time,
         // ahead of the pipeline clock.
         QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), { "load-module", "module-sine-source", "source_name=olvex_sine",
-                                                  "frequency=440" });
+        pactl.start(QStringLiteral("pactl"),
+            { "load-module", "module-sine-source", "source_name=olvex_sine", "frequency=440" });
         if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
             QSKIP("No sound server: run under scripts/test (a private PulseAudio)");
         const QString module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
-        const auto unload = qScopeGuard([&] { QProcess::execute(QStringLiteral("pactl"), { "unload-module", module }); });
+        const auto unload = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("pactl"), { "unload-module", module });
+        });
 
-        CallEndpoint caller(callerHz, stunConfig(), QStringLiteral("olvex_sine")), callee(calleeHz, stunConfig());
+        CallEndpoint caller(callerHz, stunConfig(), QStringLiteral("olvex_sine")),
+            callee(calleeHz, stunConfig());
         connectCall(caller, callee);
         QVERIFY(receivesAudio(callee, callerHz, 1));
         caller.pc->insertDtmf(QStringLiteral("15"), 100, 70);
@@ -420,9 +429,10 @@ private Q_SLOTS:
                 olvex::testing::pactl({ QStringLiteral("unload-module"), module });
         });
         if (source == QLatin1String("sine")) {
-            QVERIFY(olvex::testing::pactl({ QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
-                                            QStringLiteral("source_name=olvex_blocks"), QStringLiteral("frequency=440") },
-                                          &module));
+            QVERIFY(olvex::testing::pactl(
+                { QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+                    QStringLiteral("source_name=olvex_blocks"), QStringLiteral("frequency=440") },
+                &module));
             microphone = QStringLiteral("olvex_blocks");
         } else if (source == QLatin1String("monitor")) {
             QVERIFY(olvex::testing::pactl({ QStringLiteral("get-default-sink") }, &microphone));
@@ -436,17 +446,19 @@ private Q_SLOTS:
         constexpr int opusPt = 111;
         // Long enough that one late packet at either end does not move the rate by much.
         constexpr qint64 spanUs = 5000000;
-        QVERIFY(QTest::qWaitFor([&] {
-            const QList<RtpArrival> opus = opusPackets(olvex::webrtc::wireReport(*receiver.pc), opusPt);
-            return !opus.isEmpty() && opus.last().atUs - opus.first().atUs >= spanUs;
-        }, 10000 + firstWithinMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<RtpArrival> opus = opusPackets(olvex::webrtc::wireReport(*receiver.pc), opusPt);
+                return !opus.isEmpty() && opus.last().atUs - opus.first().atUs >= spanUs;
+            },
+            10000 + firstWithinMs));
         const QList<RtpArrival> opus = opusPackets(olvex::webrtc::wireReport(*receiver.pc), opusPt);
         const qint64 upAtUs = olvex::webrtc::wireReport(*sender.pc).connectedAtUs;
         QVERIFY(upAtUs > 0);
 
         const qint64 firstAfterUpMs = (opus.first().atUs - upAtUs) / 1000;
         QVERIFY2(firstAfterUpMs <= firstWithinMs,
-                 qPrintable(QStringLiteral("first packet %1 ms after DTLS").arg(firstAfterUpMs)));
+            qPrintable(QStringLiteral("first packet %1 ms after DTLS").arg(firstAfterUpMs)));
         QStringList irregular;
         // How far each packet came behind the media time its timestamp says, against the first.
         qint64 earliestUs = 0, latestUs = 0;
@@ -455,35 +467,46 @@ private Q_SLOTS:
             const quint16 sequenceStep = opus[i].sequence - opus[i - 1].sequence;
             if (step != 960 || sequenceStep != 1)
                 irregular.append(QStringLiteral("#%1: +%2 (seq +%3)").arg(i).arg(step).arg(sequenceStep));
-            const qint64 behindUs = (opus[i].atUs - opus.first().atUs) - qint64(opus[i].timestamp - opus.first().timestamp) * 1000 / 48;
+            const qint64 behindUs = (opus[i].atUs - opus.first().atUs)
+                - qint64(opus[i].timestamp - opus.first().timestamp) * 1000 / 48;
             earliestUs = std::min(earliestUs, behindUs);
             latestUs = std::max(latestUs, behindUs);
         }
         QVERIFY2(irregular.isEmpty(), qPrintable(irregular.mid(0, 10).join(QLatin1String(", "))));
         const double perSecond = (opus.size() - 1) * 1e6 / double(opus.last().atUs - opus.first().atUs);
-        QVERIFY2(perSecond >= 49 && perSecond <= 51, qPrintable(QStringLiteral("%1 packets/s").arg(perSecond)));
+        QVERIFY2(
+            perSecond >= 49 && perSecond <= 51, qPrintable(QStringLiteral("%1 packets/s").arg(perSecond)));
         // No burst and no growing delay: every packet within a few frames of its time (a block
         // sent at once would be seconds early, a delay that grows would show at the end). A
         // loaded machine delays a packet now and then, never the whole stream.
         QVERIFY2(latestUs - earliestUs <= 150000,
-                 qPrintable(QStringLiteral("packets %1..%2 ms off their time").arg(earliestUs / 1000).arg(latestUs / 1000)));
-        qInfo("%lld packets, %.1f/s, first %lld ms after DTLS, %lld..%lld ms off their time", qint64(opus.size()),
-              perSecond, firstAfterUpMs, earliestUs / 1000, latestUs / 1000);
+            qPrintable(QStringLiteral("packets %1..%2 ms off their time")
+                           .arg(earliestUs / 1000)
+                           .arg(latestUs / 1000)));
+        qInfo("%lld packets, %.1f/s, first %lld ms after DTLS, %lld..%lld ms off their time",
+            qint64(opus.size()), perSecond, firstAfterUpMs, earliestUs / 1000, latestUs / 1000);
     }
 
     void dtmfRefusedWhereTonesCannotGo()
     {
         CallEndpoint caller(callerHz, stunConfig());
         CallEndpoint callee(calleeHz, stunConfig());
-        QVERIFY(errorOf([&] { caller.pc->insertDtmf(QStringLiteral("1")); }).contains(QLatin1String("InvalidStateError")));
+        QVERIFY(errorOf([&] {
+            caller.pc->insertDtmf(QStringLiteral("1"));
+        }).contains(QLatin1String("InvalidStateError")));
         connectCall(caller, callee);
-        QVERIFY(errorOf([&] { caller.pc->insertDtmf(QStringLiteral("12x")); })
-                    .contains(QLatin1String("InvalidCharacterError")));
+        QVERIFY(errorOf([&] {
+            caller.pc->insertDtmf(QStringLiteral("12x"));
+        }).contains(QLatin1String("InvalidCharacterError")));
         renegotiate(caller, callee, MediaDirection::SendOnly);
-        QVERIFY(errorOf([&] { callee.pc->insertDtmf(QStringLiteral("1")); }).contains(QLatin1String("InvalidStateError")));
+        QVERIFY(errorOf([&] {
+            callee.pc->insertDtmf(QStringLiteral("1"));
+        }).contains(QLatin1String("InvalidStateError")));
         QVERIFY(errorOf([&] { caller.pc->insertDtmf(QStringLiteral("1")); }).isEmpty());
         caller.pc->close();
-        QVERIFY(errorOf([&] { caller.pc->insertDtmf(QStringLiteral("1")); }).contains(QLatin1String("InvalidStateError")));
+        QVERIFY(errorOf([&] {
+            caller.pc->insertDtmf(QStringLiteral("1"));
+        }).contains(QLatin1String("InvalidStateError")));
     }
 
     void dtmfRefusedWhenTheFarEndHasNoTelephoneEvent()
@@ -498,7 +521,9 @@ private Q_SLOTS:
         await(caller.pc->setRemoteDescription(answer));
         QTRY_VERIFY_WITH_TIMEOUT(caller.isConnected() && callee.isConnected(), 5000);
         for (CallEndpoint *e : { &caller, &callee })
-            QVERIFY(errorOf([&] { e->pc->insertDtmf(QStringLiteral("5")); }).contains(QLatin1String("InvalidStateError")));
+            QVERIFY(errorOf([&] {
+                e->pc->insertDtmf(QStringLiteral("5"));
+            }).contains(QLatin1String("InvalidStateError")));
     }
 
     void statsUseW3cNames()
@@ -521,7 +546,10 @@ private Q_SLOTS:
             stats = await(caller.pc->getStats());
             return find(stats, QStringLiteral("remote-inbound-rtp")).contains(QStringLiteral("roundTripTime"))
                 && find(stats, QStringLiteral("inbound-rtp")).contains(QStringLiteral("packetsLost"))
-                && find(stats, QStringLiteral("outbound-rtp")).value(QStringLiteral("packetsSent")).toLongLong() > 0;
+                && find(stats, QStringLiteral("outbound-rtp"))
+                       .value(QStringLiteral("packetsSent"))
+                       .toLongLong()
+                > 0;
         };
         const auto shown = [&] {
             QStringList lines;
@@ -546,11 +574,11 @@ private Q_SLOTS:
         QCOMPARE(remoteInbound.value(QStringLiteral("kind")).toString(), QStringLiteral("audio"));
         QVERIFY(remoteInbound.value(QStringLiteral("roundTripTime")).toDouble() >= 0);
         QCOMPARE(find(stats, QStringLiteral("codec")).value(QStringLiteral("mimeType")).toString(),
-                 QStringLiteral("audio/opus"));
+            QStringLiteral("audio/opus"));
         // webrtcbin 1.22 names its own candidate "remote": the report must say local.
         const QVariantMap local = find(stats, QStringLiteral("local-candidate"));
         QVERIFY2(local.value(QStringLiteral("id")).toString().contains(QLatin1String("local")),
-                 qPrintable(local.value(QStringLiteral("id")).toString()));
+            qPrintable(local.value(QStringLiteral("id")).toString()));
         for (const QVariantMap &r : stats) {
             for (auto it = r.cbegin(); it != r.cend(); ++it)
                 QVERIFY2(!it.key().contains(QLatin1Char('-')), qPrintable(it.key()));
@@ -575,9 +603,9 @@ private Q_SLOTS:
     void relayOnlyCallGoesThroughTurn()
     {
         // The TURN server after the STUN one in one entry, as services list them.
-        const PeerConnectionConfig relay { .iceServers = { { { m_turn.stunUrl(), m_turn.turnUrl() }, m_turn.username(),
-                                                             m_turn.password() } },
-                                           .iceTransportPolicy = IceTransportPolicy::Relay };
+        const PeerConnectionConfig relay { .iceServers
+            = { { { m_turn.stunUrl(), m_turn.turnUrl() }, m_turn.username(), m_turn.password() } },
+            .iceTransportPolicy = IceTransportPolicy::Relay };
         CallEndpoint caller(callerHz, relay);
         CallEndpoint callee(calleeHz, relay);
         const QString offer = await(caller.pc->createOffer());
@@ -592,9 +620,10 @@ private Q_SLOTS:
 
     void wrongTurnPasswordEndsGatheringAtTheTimeOut()
     {
-        const PeerConnectionConfig relay { .iceServers = { { { m_turn.turnUrl() }, m_turn.username(), QStringLiteral("wrong") } },
-                                           .iceTransportPolicy = IceTransportPolicy::Relay,
-                                           .iceGatheringTimeout = std::chrono::milliseconds(500) };
+        const PeerConnectionConfig relay { .iceServers
+            = { { { m_turn.turnUrl() }, m_turn.username(), QStringLiteral("wrong") } },
+            .iceTransportPolicy = IceTransportPolicy::Relay,
+            .iceGatheringTimeout = std::chrono::milliseconds(500) };
         CallEndpoint caller(callerHz, relay);
         QElapsedTimer clock;
         clock.start();
@@ -610,7 +639,8 @@ private Q_SLOTS:
         const QString offer = QString::fromUtf8(fixture.readAll());
         CallEndpoint callee(calleeHz, stunConfig());
         const QString answer = await(callee.pc->createAnswer(offer));
-        QVERIFY2(answer.contains(QLatin1String("a=rtpmap:111 OPUS/48000/2"), Qt::CaseInsensitive), qPrintable(answer));
+        QVERIFY2(answer.contains(QLatin1String("a=rtpmap:111 OPUS/48000/2"), Qt::CaseInsensitive),
+            qPrintable(answer));
         QVERIFY(answer.contains(QLatin1String("a=rtpmap:110 telephone-event/48000")));
         QVERIFY(!answer.contains(QLatin1String("telephone-event/8000")));
         QVERIFY(answer.contains(QLatin1String("a=mid:0")));
@@ -645,7 +675,11 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(olvex::webrtc::livePipelineCount(), 0, 5000);
 
-        const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        const auto threads = [] {
+            return QDir(QStringLiteral("/proc/self/task"))
+                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                .size();
+        };
         const auto oneCall = [this] {
             CallEndpoint caller(callerHz, stunConfig());
             CallEndpoint callee(calleeHz, stunConfig());

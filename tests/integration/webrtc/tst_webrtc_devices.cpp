@@ -93,7 +93,8 @@ private Q_SLOTS:
 
     void unknownInputIsNotReadable()
     {
-        const QString error = errorOf([&] { await(m_media->getUserMedia(QStringLiteral("no-such-source"))); });
+        const QString error
+            = errorOf([&] { await(m_media->getUserMedia(QStringLiteral("no-such-source"))); });
         QVERIFY2(error.contains(QLatin1String("NotReadableError")), qPrintable(error));
         QCOMPARE(olvex::webrtc::livePipelineCount(), 0);
     }
@@ -105,8 +106,9 @@ private Q_SLOTS:
         m_media->setInputDevice(inputs.first().deviceId);
         m_media->setOutputDevice(outputs.first().deviceId);
         QCOMPARE(m_media->inputDevice(), inputs.first().deviceId);
-        auto pc = m_media->createPeerConnection({ .iceServers = { { { QStringLiteral("stun:127.0.0.1:9") }, {}, {} } },
-                                                  .iceGatheringTimeout = std::chrono::milliseconds(100) });
+        auto pc = m_media->createPeerConnection(
+            { .iceServers = { { { QStringLiteral("stun:127.0.0.1:9") }, {}, {} } },
+                .iceGatheringTimeout = std::chrono::milliseconds(100) });
         QStringList errors;
         pc->setEvents({ .mediaError = [&](const QString &m) { errors.append(m); } });
         const QString offer = await(pc->createOffer());

@@ -1,16 +1,16 @@
 // The media plug-in on a GStreamer without the inter elements (a plug-in of the "bad" set that
 // many systems leave out) and with a registry of its own, new: calls work; only the echo option
 // needs them.
-#include <olvex/test/settle.h>
 #include "call_endpoint.h"
+#include <olvex/test/settle.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 using olvex::testing::await;
 
@@ -29,7 +29,8 @@ private Q_SLOTS:
         QDir(m_plugins.path()).mkdir(QStringLiteral("plugins"));
         for (const QString &name : system.entryList({ QStringLiteral("*.so") }, QDir::Files)) {
             if (name != QLatin1String("libgstinter.so"))
-                QVERIFY(QFile::link(system.filePath(name), m_plugins.filePath(QStringLiteral("plugins/") + name)));
+                QVERIFY(QFile::link(
+                    system.filePath(name), m_plugins.filePath(QStringLiteral("plugins/") + name)));
         }
         qputenv("GST_PLUGIN_SYSTEM_PATH_1_0", m_plugins.filePath(QStringLiteral("plugins")).toUtf8());
         qputenv("GST_PLUGIN_PATH_1_0", "");
@@ -45,16 +46,18 @@ private Q_SLOTS:
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setInterval(10);
-        connect(&ticker, &QTimer::timeout, this, [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+        connect(&ticker, &QTimer::timeout, this,
+            [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
         sinceTick.start();
         ticker.start();
         QElapsedTimer offer;
         offer.start();
         await(caller.pc->createOffer());
         ticker.stop();
-        QVERIFY2(longestGapMs < 300, qPrintable(QStringLiteral("the event loop stood still for %1 ms of a %2 ms offer")
-                                                    .arg(longestGapMs)
-                                                    .arg(offer.elapsed())));
+        QVERIFY2(longestGapMs < 300,
+            qPrintable(QStringLiteral("the event loop stood still for %1 ms of a %2 ms offer")
+                           .arg(longestGapMs)
+                           .arg(offer.elapsed())));
     }
 
     void callsConnect()
@@ -67,7 +70,8 @@ private Q_SLOTS:
 
     void echoNamesTheMissingElement()
     {
-        auto media = olvex::webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .playoutToDevice = false, .echo = true });
+        auto media = olvex::webrtc::createGstWebRtcMedia(
+            { .loopbackOnly = true, .playoutToDevice = false, .echo = true });
         auto pc = media->createPeerConnection({});
         QString error;
         try {

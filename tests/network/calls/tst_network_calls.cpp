@@ -7,8 +7,8 @@
 #include <olvex/test/kamailio_server.h>
 #include <olvex/test/netns_phone.h>
 #include <olvex/test/scenario_report.h>
-#include <olvex/test/throw_away_ca.h>
 #include <olvex/test/test_network.h>
+#include <olvex/test/throw_away_ca.h>
 
 #include <coturn_server.h>
 
@@ -39,7 +39,7 @@ struct CallNetwork {
 
     explicit CallNetwork(std::chrono::milliseconds turnDelay = 0ms)
         : network({ { QStringLiteral("app") }, { QStringLiteral("far") }, { QStringLiteral("sip") },
-              { QStringLiteral("turn"), turnDelay, turnDelay > 0ms ? 10ms : 0ms } })
+            { QStringLiteral("turn"), turnDelay, turnDelay > 0ms ? 10ms : 0ms } })
     {
     }
 
@@ -50,7 +50,8 @@ struct CallNetwork {
     {
         if (!network.isUp())
             return QStringLiteral("test network: ") + network.errorString();
-        const ServerCertificate certificate = ca.issue({ QStringLiteral("IP:") + host("sip").address().toString() });
+        const ServerCertificate certificate
+            = ca.issue({ QStringLiteral("IP:") + host("sip").address().toString() });
         if (certificate.certificateFile.isEmpty())
             return QStringLiteral("test CA: ") + ca.errorString();
         kamailio = std::make_unique<KamailioServer>(host("sip").place());
@@ -65,7 +66,8 @@ struct CallNetwork {
         far = std::make_unique<NetnsPhone>(host("far"), options(2, farTone));
         if (!app->start() || !far->start())
             return QStringLiteral("the phone program did not start");
-        const bool registered = QTest::qWaitFor([&] { return app->status() == u"registered" && far->status() == u"registered"; }, 20000);
+        const bool registered = QTest::qWaitFor(
+            [&] { return app->status() == u"registered" && far->status() == u"registered"; }, 20000);
         return registered ? QString() : QStringLiteral("not registered within 20 s\n") + transcript();
     }
 
@@ -88,7 +90,8 @@ struct CallNetwork {
             if (phone)
                 text += phone->transcript();
         }
-        return text + (kamailio ? QStringLiteral("--- Kamailio:\n") + kamailio->output().right(4000) : QString());
+        return text
+            + (kamailio ? QStringLiteral("--- Kamailio:\n") + kamailio->output().right(4000) : QString());
     }
 
     // The app calls the far end, which answers; true once both show the call active.
@@ -98,7 +101,8 @@ struct CallNetwork {
         if (!QTest::qWaitFor([&] { return far->callStatus() == u"ringing"; }, 10000))
             return false;
         far->send(QStringLiteral("answer"));
-        return QTest::qWaitFor([&] { return app->callStatus() == u"active" && far->callStatus() == u"active"; }, 10000);
+        return QTest::qWaitFor(
+            [&] { return app->callStatus() == u"active" && far->callStatus() == u"active"; }, 10000);
     }
 
     // From the far end's answer to the first decoded audio at `phone`, ms; -1 without audio.
@@ -108,13 +112,15 @@ struct CallNetwork {
         return audio < 0 ? -1 : (audio - far->reportedUs(QStringLiteral("active-at"))) / 1000;
     }
 
-    void printRates(const QString &scenario, qint64 sinceMs, qint64 untilMs = std::numeric_limits<qint64>::max()) const
+    void printRates(
+        const QString &scenario, qint64 sinceMs, qint64 untilMs = std::numeric_limits<qint64>::max()) const
     {
         const Rates a = medianRates(app->media(sinceMs, untilMs));
         const Rates f = medianRates(far->media(sinceMs, untilMs));
-        std::printf("scenario %s: packets/s app received %d sent %d, far received %d sent %d; answer to audio at the app %lld ms, at the far end %lld ms\n",
-            qPrintable(scenario), a.received, a.sent, f.received, f.sent, static_cast<long long>(answerToAudioMs(*app)),
-            static_cast<long long>(answerToAudioMs(*far)));
+        std::printf("scenario %s: packets/s app received %d sent %d, far received %d sent %d; answer to "
+                    "audio at the app %lld ms, at the far end %lld ms\n",
+            qPrintable(scenario), a.received, a.sent, f.received, f.sent,
+            static_cast<long long>(answerToAudioMs(*app)), static_cast<long long>(answerToAudioMs(*far)));
         std::fflush(stdout);
     }
 };
@@ -131,19 +137,22 @@ int badSteps(const QList<MediaSecond> &seconds)
 int thinSeconds(const NetnsPhone &phone, qint64 sinceMs, qint64 untilMs, int atLeast)
 {
     const QList<MediaSecond> seconds = phone.media(sinceMs, untilMs);
-    const int full = int(std::count_if(seconds.cbegin(), seconds.cend(), [&](const MediaSecond &s) { return s.received >= atLeast; }));
+    const int full = int(std::count_if(
+        seconds.cbegin(), seconds.cend(), [&](const MediaSecond &s) { return s.received >= atLeast; }));
     return std::max(int((untilMs - sinceMs) / 1000) - full, 0);
 }
 
 } // namespace
 
-#define START_CALL_NETWORK(net)                                                                                          \
-    do {                                                                                                                 \
-        const QString why = (net).start();                                                                               \
-        QVERIFY2(why.isEmpty(), qPrintable(why));                                                                        \
+#define START_CALL_NETWORK(net)                                                                              \
+    do {                                                                                                     \
+        const QString why = (net).start();                                                                   \
+        QVERIFY2(why.isEmpty(), qPrintable(why));                                                            \
     } while (false)
 
-#define CONNECT_CALL(net) QVERIFY2((net).connectCall(), qPrintable(QStringLiteral("the call did not connect\n") + (net).transcript()))
+#define CONNECT_CALL(net)                                                                                    \
+    QVERIFY2(                                                                                                \
+        (net).connectCall(), qPrintable(QStringLiteral("the call did not connect\n") + (net).transcript()))
 
 class TestNetworkCalls : public QObject {
     Q_OBJECT
@@ -192,13 +201,17 @@ private slots:
         QVERIFY2(net.host("app").dropUdpWith(net.host("far")), qPrintable(net.host("app").errorString()));
         CONNECT_CALL(net);
         const qint64 answered = NetnsPhone::now();
-        QVERIFY2(QTest::qWaitFor([&] { return net.app->reportedUs("audio-at") > 0 && net.far->reportedUs("audio-at") > 0; }, 25000),
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return net.app->reportedUs("audio-at") > 0 && net.far->reportedUs("audio-at") > 0; },
+                25000),
             qPrintable(net.transcript()));
         QTest::qWait(5000);
         const qint64 from = std::max(answered, NetnsPhone::now() - 4000);
         net.printRates(report.name, from);
         report.recoveryMs = std::max(net.answerToAudioMs(*net.app), net.answerToAudioMs(*net.far));
-        QVERIFY2(medianRates(net.app->media(from)).received >= 40 && medianRates(net.far->media(from)).received >= 40,
+        QVERIFY2(medianRates(net.app->media(from)).received >= 40
+                && medianRates(net.far->media(from)).received >= 40,
             qPrintable(net.transcript()));
         net.app->send(QStringLiteral("hangup"));
         QTRY_COMPARE_WITH_TIMEOUT(net.far->callStatus(), QStringLiteral("ended"), 5000);
@@ -216,7 +229,8 @@ private slots:
         CONNECT_CALL(net);
         const qint64 answered = NetnsPhone::now();
         // The engine gives an answered call 20 s for its audio path to come up.
-        const bool ended = QTest::qWaitFor([&] { return net.app->callStatus() == u"ended" && net.far->callStatus() == u"ended"; }, 30000);
+        const bool ended = QTest::qWaitFor(
+            [&] { return net.app->callStatus() == u"ended" && net.far->callStatus() == u"ended"; }, 30000);
         report.recoveryMs = NetnsPhone::now() - answered;
         net.printRates(report.name, answered);
         QVERIFY2(ended, qPrintable(QStringLiteral("still up 30 s after the answer\n") + net.transcript()));
@@ -224,17 +238,21 @@ private slots:
         QCOMPARE(net.far->endReason(), noAudio);
         // Each end hung up with a BYE or got the other's; both give up at the same bound, so their BYEs
         // may cross.
-        for (const auto &[one, other] : { std::pair { net.app.get(), net.far.get() }, std::pair { net.far.get(), net.app.get() } }) {
+        for (const auto &[one, other] :
+            { std::pair { net.app.get(), net.far.get() }, std::pair { net.far.get(), net.app.get() } }) {
             const bool sent = one->count(QStringLiteral("sent BYE"), answered) > 0;
             const bool got = one->count(QStringLiteral("received BYE"), answered) > 0;
-            QVERIFY2(sent || (got && other->count(QStringLiteral("sent BYE"), answered) > 0), qPrintable(net.transcript()));
+            QVERIFY2(sent || (got && other->count(QStringLiteral("sent BYE"), answered) > 0),
+                qPrintable(net.transcript()));
         }
         QTest::qWait(1000); // the last reports of the call
         for (const NetnsPhone *phone : { net.app.get(), net.far.get() }) {
             for (const QJsonObject &quality : phone->qualityReports()) {
                 const bool nothingReceived = quality.value("packets_received").toInteger() == 0;
                 QVERIFY2(!nothingReceived || quality.value("mos_score").toDouble() <= 1.0,
-                    qPrintable(QStringLiteral("a window without a packet reported as %1").arg(QString::fromUtf8(QJsonDocument(quality).toJson(QJsonDocument::Compact)))));
+                    qPrintable(
+                        QStringLiteral("a window without a packet reported as %1")
+                            .arg(QString::fromUtf8(QJsonDocument(quality).toJson(QJsonDocument::Compact)))));
             }
         }
         report.survived = true;
@@ -249,7 +267,10 @@ private slots:
         CallNetwork net;
         START_CALL_NETWORK(net);
         CONNECT_CALL(net);
-        QVERIFY2(QTest::qWaitFor([&] { return net.app->reportedUs("audio-at") > 0 && net.far->reportedUs("audio-at") > 0; }, 10000),
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return net.app->reportedUs("audio-at") > 0 && net.far->reportedUs("audio-at") > 0; },
+                10000),
             qPrintable(net.transcript()));
         QVERIFY2(net.host("app").loseUdp(20), qPrintable(net.host("app").errorString()));
         const qint64 lossy = NetnsPhone::now();
@@ -272,8 +293,9 @@ private slots:
             lost = std::max(lost, quality.value("packets_lost").toInteger());
             worstMos = std::min(worstMos, quality.value("mos_score").toDouble());
         }
-        std::printf("scenario %s: the app reported %lld packets lost, lowest MOS %.2f, in %lld reports\n", qPrintable(report.name),
-            static_cast<long long>(lost), worstMos, static_cast<long long>(reports.size()));
+        std::printf("scenario %s: the app reported %lld packets lost, lowest MOS %.2f, in %lld reports\n",
+            qPrintable(report.name), static_cast<long long>(lost), worstMos,
+            static_cast<long long>(reports.size()));
         report.lost = int(lost);
         QVERIFY2(lost > 0, qPrintable(net.transcript()));
         QVERIFY2(worstMos < 4.3, qPrintable(QString::number(worstMos)));
@@ -291,34 +313,45 @@ private slots:
     void audioPathLostMidCall()
     {
         QFETCH(int, lostMs);
-        ScenarioReport report(QStringLiteral("audio path lost mid-call, %1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        ScenarioReport report(
+            QStringLiteral("audio path lost mid-call, %1").arg(QString::fromLatin1(QTest::currentDataTag())));
         CallNetwork net;
         START_CALL_NETWORK(net);
         CONNECT_CALL(net);
         QTest::qWait(3000);
         QVERIFY2(net.host("app").dropAllUdp(), qPrintable(net.host("app").errorString()));
         const qint64 cut = NetnsPhone::now();
-        const auto reconnectingShown = [&](const NetnsPhone &phone) { return phone.call().section(QLatin1Char(' '), 1, 1); };
+        const auto reconnectingShown
+            = [&](const NetnsPhone &phone) { return phone.call().section(QLatin1Char(' '), 1, 1); };
         if (lostMs > 0) {
             QTest::qWait(lostMs);
             const QString shown = reconnectingShown(*net.app);
             QVERIFY2(net.host("app").clearRules(), qPrintable(net.host("app").errorString()));
             report.faultEnded();
             const qint64 restored = NetnsPhone::now();
-            QVERIFY2(QTest::qWaitFor([&] { return !net.app->media(restored).isEmpty() && net.app->media(restored).last().received >= 40; }, 10000),
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return !net.app->media(restored).isEmpty()
+                                 && net.app->media(restored).last().received >= 40;
+                         },
+                         10000),
                 qPrintable(QStringLiteral("the audio did not come back\n") + net.transcript()));
             report.recovered();
             report.lost = thinSeconds(*net.app, cut, NetnsPhone::now(), 40);
             net.printRates(report.name + QStringLiteral(" (after)"), NetnsPhone::now() - 1500);
             QCOMPARE(net.app->callStatus(), QStringLiteral("active"));
             QCOMPARE(net.far->callStatus(), QStringLiteral("active"));
-            QVERIFY2(shown != u"?", "this build's CallSession does not tell that the audio is reconnecting (audioReconnecting)");
+            QVERIFY2(shown != u"?",
+                "this build's CallSession does not tell that the audio is reconnecting (audioReconnecting)");
             QCOMPARE(shown, QStringLiteral("1"));
             QTRY_COMPARE_WITH_TIMEOUT(reconnectingShown(*net.app), QStringLiteral("0"), 5000);
         } else {
-            const bool ended = QTest::qWaitFor([&] { return net.app->callStatus() == u"ended" && net.far->callStatus() == u"ended"; }, 40000);
+            const bool ended = QTest::qWaitFor(
+                [&] { return net.app->callStatus() == u"ended" && net.far->callStatus() == u"ended"; },
+                40000);
             report.recoveryMs = NetnsPhone::now() - cut;
-            QVERIFY2(ended, qPrintable(QStringLiteral("still up 40 s after the audio path died\n") + net.transcript()));
+            QVERIFY2(ended,
+                qPrintable(QStringLiteral("still up 40 s after the audio path died\n") + net.transcript()));
             QCOMPARE(net.app->endReason(), noAudio);
         }
         report.survived = true;
@@ -336,39 +369,56 @@ private slots:
     void sipServerCrashKeepsTheCall()
     {
         QFETCH(int, outageMs);
-        ScenarioReport report(QStringLiteral("SIP server killed mid-call, %1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        ScenarioReport report(QStringLiteral("SIP server killed mid-call, %1")
+                                  .arg(QString::fromLatin1(QTest::currentDataTag())));
         CallNetwork net;
         START_CALL_NETWORK(net);
         CONNECT_CALL(net);
         QTest::qWait(3000);
         QVERIFY(net.kamailio->kill());
         const qint64 killed = NetnsPhone::now();
-        QVERIFY2(QTest::qWaitFor([&] { return net.app->status() != u"registered" && net.far->status() != u"registered"; }, 5000),
-            qPrintable(QStringLiteral("the phones do not show that they lost the server\n") + net.transcript()));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return net.app->status() != u"registered" && net.far->status() != u"registered"; },
+                     5000),
+            qPrintable(
+                QStringLiteral("the phones do not show that they lost the server\n") + net.transcript()));
         // Both calls are still up: without that there is nothing to wait the outage out for.
         QTest::qWait(2000);
         const auto stillUp = [&] {
-            report.lost = thinSeconds(*net.app, killed, NetnsPhone::now(), 40) + thinSeconds(*net.far, killed, NetnsPhone::now(), 40);
-            net.printRates(report.name + QStringLiteral(" (during the outage)"), killed + 1000, NetnsPhone::now());
+            report.lost = thinSeconds(*net.app, killed, NetnsPhone::now(), 40)
+                + thinSeconds(*net.far, killed, NetnsPhone::now(), 40);
+            net.printRates(
+                report.name + QStringLiteral(" (during the outage)"), killed + 1000, NetnsPhone::now());
             return net.app->callStatus() == u"active" && net.far->callStatus() == u"active";
         };
-        QVERIFY2(stillUp(), qPrintable(QStringLiteral("the call ended with the SIP connection\n") + net.transcript()));
+        QVERIFY2(stillUp(),
+            qPrintable(QStringLiteral("the call ended with the SIP connection\n") + net.transcript()));
         QTest::qWait(outageMs - int(NetnsPhone::now() - killed));
-        QVERIFY2(stillUp(), qPrintable(QStringLiteral("the call ended during the outage\n") + net.transcript()));
-        QVERIFY2(medianRates(net.app->media(killed + 1000)).received >= 45 && medianRates(net.far->media(killed + 1000)).received >= 45,
+        QVERIFY2(
+            stillUp(), qPrintable(QStringLiteral("the call ended during the outage\n") + net.transcript()));
+        QVERIFY2(medianRates(net.app->media(killed + 1000)).received >= 45
+                && medianRates(net.far->media(killed + 1000)).received >= 45,
             qPrintable(net.transcript()));
 
         QVERIFY2(net.kamailio->start(), qPrintable(net.kamailio->errorString()));
         report.faultEnded();
         const qint64 restarted = NetnsPhone::now();
         const bool registered = QTest::qWaitFor(
-            [&] { return net.app->firstAt(QStringLiteral("status registered"), restarted) > 0 && net.far->firstAt(QStringLiteral("status registered"), restarted) > 0; },
+            [&] {
+                return net.app->firstAt(QStringLiteral("status registered"), restarted) > 0
+                    && net.far->firstAt(QStringLiteral("status registered"), restarted) > 0;
+            },
             45000);
-        QVERIFY2(registered, qPrintable(QStringLiteral("not registered again within 45 s of the restart\n") + net.transcript()));
+        QVERIFY2(registered,
+            qPrintable(
+                QStringLiteral("not registered again within 45 s of the restart\n") + net.transcript()));
         report.recovered();
-        std::printf("scenario %s: registered again %lld ms (app) and %lld ms (far end) after the restart\n", qPrintable(report.name),
-            static_cast<long long>(net.app->firstAt(QStringLiteral("status registered"), restarted) - restarted),
-            static_cast<long long>(net.far->firstAt(QStringLiteral("status registered"), restarted) - restarted));
+        std::printf("scenario %s: registered again %lld ms (app) and %lld ms (far end) after the restart\n",
+            qPrintable(report.name),
+            static_cast<long long>(
+                net.app->firstAt(QStringLiteral("status registered"), restarted) - restarted),
+            static_cast<long long>(
+                net.far->firstAt(QStringLiteral("status registered"), restarted) - restarted));
         QCOMPARE(net.app->callStatus(), QStringLiteral("active"));
 
         // The dialog was refreshed: the far end's hang-up reaches the app.

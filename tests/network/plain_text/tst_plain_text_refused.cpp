@@ -34,7 +34,8 @@ private slots:
     void plainTextToARemoteHostIsRefusedBeforeAnythingIsSent()
     {
         QFETCH(QString, scheme);
-        ScenarioReport report(QStringLiteral("plain text to a remote host, %1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        ScenarioReport report(QStringLiteral("plain text to a remote host, %1")
+                                  .arg(QString::fromLatin1(QTest::currentDataTag())));
         TestNetwork network({ { QStringLiteral("app") }, { QStringLiteral("sip") } });
         QVERIFY2(network.isUp(), qPrintable(network.errorString()));
         const TestHost &remote = network.host(QStringLiteral("sip"));
@@ -48,9 +49,12 @@ private slots:
                 socket->abort();
             }
         });
-        const QString url = QStringLiteral("%1://%2:%3").arg(scheme, remote.address().toString()).arg(listener->serverPort());
+        const QString url = QStringLiteral("%1://%2:%3")
+                                .arg(scheme, remote.address().toString())
+                                .arg(listener->serverPort());
         // The SIP server's address leads nowhere: only the plain-text URL could be reached.
-        NetnsPhone::Options options { .demoUser = 1, .sipUrl = QStringLiteral("wss://%1:9").arg(remote.address().toString()) };
+        NetnsPhone::Options options { .demoUser = 1,
+            .sipUrl = QStringLiteral("wss://%1:9").arg(remote.address().toString()) };
         (scheme == u"http" ? options.apiUrl : options.realtimeUrl) = url;
         NetnsPhone phone(network.host(QStringLiteral("app")), options);
         QVERIFY(phone.start());
@@ -59,7 +63,8 @@ private slots:
         const bool tried = QTest::qWaitFor([&] { return !seen.isEmpty(); }, 6000);
         report.lost = int(seen.size());
         QVERIFY2(!tried,
-            qPrintable(QStringLiteral("%1 reached %2: %3\n").arg(scheme, url, seen.join(QLatin1String(" | "))) + phone.transcript()));
+            qPrintable(QStringLiteral("%1 reached %2: %3\n").arg(scheme, url, seen.join(QLatin1String(" | ")))
+                + phone.transcript()));
         report.survived = true;
     }
 };

@@ -61,7 +61,8 @@ struct CoturnServer::Private {
     quint16 port = 0;
     QString username = QStringLiteral("olvex");
     // ":" and "@" in the password check that clients escape TURN credentials.
-    QString password = QStringLiteral("p@ss:%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    QString password
+        = QStringLiteral("p@ss:%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 };
 
 CoturnServer::CoturnServer(ServerPlace place)
@@ -104,8 +105,9 @@ bool CoturnServer::launch(QString *error)
         QStringLiteral("--lt-cred-mech"), QStringLiteral("--realm=olvex.test"),
         QStringLiteral("--user=") + d->username + QLatin1Char(':') + d->password, QStringLiteral("--no-tls"),
         QStringLiteral("--no-dtls"), QStringLiteral("--no-cli"), QStringLiteral("--no-rfc5780"),
-        QStringLiteral("--no-software-attribute"), QStringLiteral("--fingerprint"), QStringLiteral("--log-file=stdout"),
-        QStringLiteral("--simple-log"), QStringLiteral("--pidfile=") + d->dir.filePath(QStringLiteral("turnserver.pid")),
+        QStringLiteral("--no-software-attribute"), QStringLiteral("--fingerprint"),
+        QStringLiteral("--log-file=stdout"), QStringLiteral("--simple-log"),
+        QStringLiteral("--pidfile=") + d->dir.filePath(QStringLiteral("turnserver.pid")),
         QStringLiteral("--userdb=") + d->dir.filePath(QStringLiteral("turndb")) };
     if (d->place.isLoopback())
         arguments.append(QStringLiteral("--allow-loopback-peers"));

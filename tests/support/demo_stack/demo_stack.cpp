@@ -75,46 +75,55 @@ bool DemoStack::start(const Report &report)
     report(QStringLiteral("SIP server (Kamailio)  %1").arg(m_kamailio.webSocketUrl().toString()));
 
     for (const Extension &e : extensions) {
-        m_farEnds.push_back(std::make_unique<FarEnd>(QString::fromLatin1(e.number), e.role, e.toneHz, iceServers()));
+        m_farEnds.push_back(
+            std::make_unique<FarEnd>(QString::fromLatin1(e.number), e.role, e.toneHz, iceServers()));
         m_farEnds.back()->onCallEnded = [this, &e](const CallSession &call) { record(e, call); };
         m_farEnds.back()->onDigit = [report, &e](const QString &tone) {
             report(QStringLiteral("demo far end %1 heard %2").arg(QLatin1String(e.number), tone));
         };
         m_farEnds.back()->onTransferred = [report, &e](const QString &target, const QString &outcome) {
-            report(QStringLiteral("demo far end %1 transferred a call to %2: %3").arg(QLatin1String(e.number), target, outcome));
+            report(QStringLiteral("demo far end %1 transferred a call to %2: %3")
+                       .arg(QLatin1String(e.number), target, outcome));
         };
         m_farEnds.back()->onWireTimes = [report, &e](const QString &times) {
             report(QStringLiteral("demo far end %1 wire: %2").arg(QLatin1String(e.number), times));
         };
-        m_farEnds.back()->registerWith(m_kamailio.webSocketUrl(), QString::fromLatin1(farEndPassword),
-            test::KamailioServer::domain);
+        m_farEnds.back()->registerWith(
+            m_kamailio.webSocketUrl(), QString::fromLatin1(farEndPassword), test::KamailioServer::domain);
     }
     QElapsedTimer waited;
     waited.start();
     const auto allRegistered = [this] {
-        return std::all_of(m_farEnds.begin(), m_farEnds.end(), [](const auto &f) { return f->isRegistered(); });
+        return std::all_of(
+            m_farEnds.begin(), m_farEnds.end(), [](const auto &f) { return f->isRegistered(); });
     };
     while (!allRegistered() && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (!allRegistered())
-        return fail(QStringLiteral("demo far end"), QStringLiteral("its extensions did not register in 10 s"));
+        return fail(
+            QStringLiteral("demo far end"), QStringLiteral("its extensions did not register in 10 s"));
     for (const Extension &e : extensions)
-        report(QStringLiteral("demo far end %1       %2").arg(QLatin1String(e.number), QLatin1String(e.what)));
+        report(
+            QStringLiteral("demo far end %1       %2").arg(QLatin1String(e.number), QLatin1String(e.what)));
     return true;
 }
 
 void DemoStack::routeDemoUsers(const Report &report)
 {
     for (const standin::DemoUser &user : m_standin.demo().users) {
-        const QString extension = user.profile.value("extension").toObject().value("extension_number").toString();
+        const QString extension
+            = user.profile.value("extension").toObject().value("extension_number").toString();
         if (!extension.isEmpty())
             m_kamailio.addAlias(extension, sipUserOf(int(user.id)));
     }
     m_standin.data<standin::Presence>().changed = [this, report](qint64 userId, bool on) {
         if (!m_kamailio.setDoNotDisturb(sipUserOf(int(userId)), on))
-            report(QStringLiteral("demo user %1's Do Not Disturb did not reach the SIP server: %2").arg(userId).arg(m_kamailio.errorString()));
+            report(QStringLiteral("demo user %1's Do Not Disturb did not reach the SIP server: %2")
+                       .arg(userId)
+                       .arg(m_kamailio.errorString()));
         else if (on)
-            report(QStringLiteral("demo user %1 turned Do Not Disturb on: their calls are answered busy").arg(userId));
+            report(QStringLiteral("demo user %1 turned Do Not Disturb on: their calls are answered busy")
+                       .arg(userId));
         else
             report(QStringLiteral("demo user %1 turned Do Not Disturb off").arg(userId));
     };
@@ -141,13 +150,15 @@ void DemoStack::record(const Extension &extension, const CallSession &call)
 
 QList<IceServerEntry> DemoStack::iceServers() const
 {
-    return { { .urls = { m_coturn.stunUrl(), m_coturn.turnUrl() }, .username = m_coturn.username(),
+    return { { .urls = { m_coturn.stunUrl(), m_coturn.turnUrl() },
+        .username = m_coturn.username(),
         .credential = m_coturn.password() } };
 }
 
 QString DemoStack::callUser(int userId, const QString &fromExtension)
 {
-    const auto caller = std::find_if(m_farEnds.begin(), m_farEnds.end(), [&](const auto &f) { return f->extension() == fromExtension; });
+    const auto caller = std::find_if(
+        m_farEnds.begin(), m_farEnds.end(), [&](const auto &f) { return f->extension() == fromExtension; });
     if (caller == m_farEnds.end())
         return QStringLiteral("no demo extension %1").arg(fromExtension);
     if (!(*caller)->call(sipUserOf(userId)))
@@ -168,7 +179,8 @@ QString DemoStack::hangUp(const QString &extension)
     if (!known)
         return QStringLiteral("no demo extension %1").arg(extension);
     return QStringLiteral("%1 hung up %2 %3")
-        .arg(extension.isEmpty() ? QStringLiteral("the demo far end") : QStringLiteral("extension ") + extension)
+        .arg(extension.isEmpty() ? QStringLiteral("the demo far end")
+                                 : QStringLiteral("extension ") + extension)
         .arg(ended)
         .arg(ended == 1 ? QStringLiteral("call") : QStringLiteral("calls"));
 }
@@ -178,7 +190,8 @@ QString DemoStack::sendMessage(int userId)
     if (userId < 1 || userId >= int(std::size(conversationOf)) || conversationOf[userId] == 0)
         return QStringLiteral("demo user %1 has no conversation to write into").arg(userId);
     standin::receiveMessage(m_standin, conversationOf[userId],
-        QStringLiteral("Hello from the demo far end, %1").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+        QStringLiteral("Hello from the demo far end, %1")
+            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
     return QStringLiteral("sent an SMS to demo user %1").arg(userId);
 }
 

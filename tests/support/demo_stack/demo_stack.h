@@ -24,11 +24,15 @@ struct Extension {
     double toneHz = 0; // of a tone extension
 };
 inline constexpr Extension extensions[] = {
-    { "600", FarEnd::Role::Echo, "Echo test", "echo test: answers and plays your voice back half a second later" },
-    { "601", FarEnd::Role::Tone, "Tone test", "answers with a steady tone and plays back each digit you press", 440 },
+    { "600", FarEnd::Role::Echo, "Echo test",
+        "echo test: answers and plays your voice back half a second later" },
+    { "601", FarEnd::Role::Tone, "Tone test",
+        "answers with a steady tone and plays back each digit you press", 440 },
     { "602", FarEnd::Role::Busy, "Busy test", "always busy" },
-    { "603", FarEnd::Role::Tone, "Third caller", "as 601 with a higher tone; rings you as a third call", 660 },
-    { "700", FarEnd::Role::Room, "Conference room", "conference room: each of up to 4 callers hears all the others" },
+    { "603", FarEnd::Role::Tone, "Third caller", "as 601 with a higher tone; rings you as a third call",
+        660 },
+    { "700", FarEnd::Role::Room, "Conference room",
+        "conference room: each of up to 4 callers hears all the others" },
 };
 
 // Every service of the local stack on 127.0.0.1 and free ports. Stopped by the destructor.

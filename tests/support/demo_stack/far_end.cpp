@@ -24,15 +24,20 @@ SipServiceOptions options(FarEnd::Role role)
 // never pairs with an application whose candidates are on the machine's own addresses.
 webrtc::GstWebRtcMediaOptions mediaOptions(FarEnd::Role role, double toneHz, const QString &extension)
 {
-    return { .loopbackOnly = false, .testToneHz = role == FarEnd::Role::Tone ? toneHz : 0, .playoutToDevice = false,
-        .echo = role == FarEnd::Role::Echo, .readBackDtmf = role == FarEnd::Role::Tone,
+    return { .loopbackOnly = false,
+        .testToneHz = role == FarEnd::Role::Tone ? toneHz : 0,
+        .playoutToDevice = false,
+        .echo = role == FarEnd::Role::Echo,
+        .readBackDtmf = role == FarEnd::Role::Tone,
         .conferenceRoom = role == FarEnd::Role::Room ? extension : QString() };
 }
 
 // The monotonic clock that the media plug-in stamps its times with.
 qint64 nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -69,8 +74,9 @@ FarEnd::~FarEnd()
 void FarEnd::registerWith(const QUrl &server, const QString &password, const QString &domain)
 {
     m_media->prepare();
-    auto start = m_service->initialize(
-        m_ice, { .username = m_extension, .password = password, .domain = domain, .server = std::nullopt }, server.toString());
+    auto start = m_service->initialize(m_ice,
+        { .username = m_extension, .password = password, .domain = domain, .server = std::nullopt },
+        server.toString());
 }
 
 bool FarEnd::isRegistered() const

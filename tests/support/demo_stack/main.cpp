@@ -34,7 +34,9 @@ bool writeEnv(const QString &path, const QString &apiBaseUrl)
 {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly)
-        && file.write("# Written by olvex-demo-stack: the local stand-in of this run.\nAPI_BASE_URL=" + apiBaseUrl.toUtf8() + '\n') > 0
+        && file.write("# Written by olvex-demo-stack: the local stand-in of this run.\nAPI_BASE_URL="
+               + apiBaseUrl.toUtf8() + '\n')
+        > 0
         && file.commit();
 }
 
@@ -50,7 +52,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local service stack and demo far end for Olvex"));
     parser.addHelpOption();
-    const QCommandLineOption envOption(QStringLiteral("env"), QStringLiteral("Where to write the .env."), QStringLiteral("FILE"));
+    const QCommandLineOption envOption(
+        QStringLiteral("env"), QStringLiteral("Where to write the .env."), QStringLiteral("FILE"));
     parser.addOption(envOption);
     parser.process(app);
     // The engine's SIP and media traces would drown the service lines; OLVEX_DEMO_VERBOSE=1 keeps them.
@@ -73,7 +76,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "olvex-demo-stack: cannot write %s\n", qPrintable(parser.value(envOption)));
         return 1;
     }
-    say(QStringLiteral("sign in as alex.morgan@olvex.test / harbor-demo-1 (or sam.lee@olvex.test / harbor-demo-2)"));
+    say(QStringLiteral(
+        "sign in as alex.morgan@olvex.test / harbor-demo-1 (or sam.lee@olvex.test / harbor-demo-2)"));
     say(QString::fromLatin1(help));
     say(QStringLiteral("olvex-demo-stack ready"));
 
@@ -90,8 +94,10 @@ int main(int argc, char **argv)
         if (line == "q")
             app.quit();
         else if (line == "c" || line == "c2" || line == "t" || line == "t2")
-            say(stack.callUser(line.endsWith('2') ? 2 : 1, QString::fromLatin1(line.startsWith('c') ? "601" : "603")));
-        else if (const QRegularExpressionMatch hangUp = hangUpKey.match(QString::fromLatin1(line)); hangUp.hasMatch())
+            say(stack.callUser(
+                line.endsWith('2') ? 2 : 1, QString::fromLatin1(line.startsWith('c') ? "601" : "603")));
+        else if (const QRegularExpressionMatch hangUp = hangUpKey.match(QString::fromLatin1(line));
+                 hangUp.hasMatch())
             say(stack.hangUp(hangUp.captured(1)));
         else if (line == "m")
             say(stack.sendMessage(1));

@@ -48,7 +48,8 @@ void ReferFollower::callStateChanged(sipua::Call *call, const sipua::CallStateEv
             m_transfers.append({ call, transfer, event.refer->target() });
         return;
     }
-    const auto it = std::find_if(m_transfers.begin(), m_transfers.end(), [call](const Transfer &t) { return t.call == call; });
+    const auto it = std::find_if(
+        m_transfers.begin(), m_transfers.end(), [call](const Transfer &t) { return t.call == call; });
     if (it == m_transfers.end())
         return;
     QString outcome;
@@ -57,7 +58,8 @@ void ReferFollower::callStateChanged(sipua::Call *call, const sipua::CallStateEv
         endLater(m_timing.longestTransferredCall, this, it->call);
         outcome = QStringLiteral("200 OK");
     } else if (event.kind == sipua::CallStateKind::Failed) {
-        outcome = event.statusCode > 0 ? QStringLiteral("%1 %2").arg(event.statusCode).arg(event.reasonPhrase) : event.cause;
+        outcome = event.statusCode > 0 ? QStringLiteral("%1 %2").arg(event.statusCode).arg(event.reasonPhrase)
+                                       : event.cause;
     } else {
         return;
     }

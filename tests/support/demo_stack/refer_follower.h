@@ -23,7 +23,10 @@ public:
     };
 
     explicit ReferFollower(Timing timing);
-    ReferFollower() : ReferFollower(Timing {}) {}
+    ReferFollower()
+        : ReferFollower(Timing {})
+    {
+    }
     ~ReferFollower() override;
 
     // Follows the REFERs that reach this agent, and no more those of the one before.
@@ -40,10 +43,10 @@ private:
     };
 
     void callStateChanged(sipua::Call *call, const sipua::CallStateEvent &event) override;
-    void registrationStateChanged(sipua::RegistrationState, const QString &) override {}
-    void transportStateChanged(sipua::TransportState) override {}
-    void onNewReinvite(sipua::Call *, sipua::ReinviteOffer &) override {}
-    void onNewMessage(const sipua::IncomingMessage &) override {}
+    void registrationStateChanged(sipua::RegistrationState, const QString &) override { }
+    void transportStateChanged(sipua::TransportState) override { }
+    void onNewReinvite(sipua::Call *, sipua::ReinviteOffer &) override { }
+    void onNewMessage(const sipua::IncomingMessage &) override { }
 
     Timing m_timing;
     QPointer<sipua::UserAgent> m_agent;

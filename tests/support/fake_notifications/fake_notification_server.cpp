@@ -30,7 +30,8 @@ void FakeNotificationServer::CloseNotification(uint id)
     emit NotificationClosed(id, 3);
 }
 
-QString FakeNotificationServer::GetServerInformation(QString &vendor, QString &version, QString &specVersion) const
+QString FakeNotificationServer::GetServerInformation(
+    QString &vendor, QString &version, QString &specVersion) const
 {
     vendor = QStringLiteral("Olvex tests");
     version = QStringLiteral("1");

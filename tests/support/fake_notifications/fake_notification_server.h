@@ -27,7 +27,8 @@ class FakeNotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    explicit FakeNotificationServer(QStringList capabilities = { QStringLiteral("actions"), QStringLiteral("body") });
+    explicit FakeNotificationServer(
+        QStringList capabilities = { QStringLiteral("actions"), QStringLiteral("body") });
 
     // Takes the well-known name on `bus` (a connection of the server's own).
     bool registerOn(QDBusConnection bus);
@@ -39,8 +40,9 @@ public:
     void closeByUser(uint id) { emit NotificationClosed(id, 2); }
 
 public slots:
-    Q_SCRIPTABLE uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
-        const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout);
+    Q_SCRIPTABLE uint Notify(const QString &appName, uint replacesId, const QString &appIcon,
+        const QString &summary, const QString &body, const QStringList &actions, const QVariantMap &hints,
+        int expireTimeout);
     Q_SCRIPTABLE void CloseNotification(uint id);
     Q_SCRIPTABLE QStringList GetCapabilities() const { return m_capabilities; }
     Q_SCRIPTABLE QString GetServerInformation(QString &vendor, QString &version, QString &specVersion) const;

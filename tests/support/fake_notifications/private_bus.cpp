@@ -77,7 +77,8 @@ QDBusConnection PrivateBus::connect(const QString &connectionName) const
 bool PrivateBus::startUnlockedKeyring()
 {
     QDir home(m_dir.path());
-    if (!isRunning() || !home.mkpath(QStringLiteral("keyring/data")) || !home.mkpath(QStringLiteral("keyring/runtime"))
+    if (!isRunning() || !home.mkpath(QStringLiteral("keyring/data"))
+        || !home.mkpath(QStringLiteral("keyring/runtime"))
         || !QFile::setPermissions(home.filePath(QStringLiteral("keyring/runtime")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return false;
@@ -89,7 +90,8 @@ bool PrivateBus::startUnlockedKeyring()
     m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_keyring.setStandardOutputFile(QProcess::nullDevice());
     m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
-        { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+        { QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+            QStringLiteral("--components=secrets") });
     if (!m_keyring.waitForStarted(5000))
         return false;
     // The empty password that unlocks its login keyring.

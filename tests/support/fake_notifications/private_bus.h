@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QProcess>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 

@@ -11,7 +11,10 @@ const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings");
 
-QDBusVariant wrapped(uint value) { return QDBusVariant(QVariant::fromValue(QDBusVariant(value))); }
+QDBusVariant wrapped(uint value)
+{
+    return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
+}
 
 } // namespace
 
@@ -24,7 +27,10 @@ FakeSettingsPortal::FakeSettingsPortal()
         && m_connection.registerService(portalService);
 }
 
-FakeSettingsPortal::~FakeSettingsPortal() { m_connection.unregisterObject(portalPath); }
+FakeSettingsPortal::~FakeSettingsPortal()
+{
+    m_connection.unregisterObject(portalPath);
+}
 
 QDBusConnection FakeSettingsPortal::clientConnection() const
 {
@@ -46,7 +52,8 @@ QDBusVariant FakeSettingsPortal::Read(const QString &group, const QString &key)
 
 bool FakeSettingsPortal::announce(const QString &group, const QString &key, uint value)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(portalPath, portalSettings, QStringLiteral("SettingChanged"));
+    QDBusMessage signal
+        = QDBusMessage::createSignal(portalPath, portalSettings, QStringLiteral("SettingChanged"));
     signal << group << key << QVariant::fromValue(QDBusVariant(value));
     return m_connection.send(signal);
 }

@@ -43,11 +43,10 @@ quint16 freeLoopbackPort()
 QString moduleDirectory()
 {
     const QString configured = qEnvironmentVariable("OLVEX_KAMAILIO_MODULES");
-    const QStringList candidates{configured, QStringLiteral("/usr/lib/x86_64-linux-gnu/kamailio/modules"),
-                                 QStringLiteral("/usr/lib/aarch64-linux-gnu/kamailio/modules"),
-                                 QStringLiteral("/usr/lib/kamailio/modules"),
-                                 QStringLiteral("/usr/local/lib64/kamailio/modules"),
-                                 QStringLiteral("/usr/local/lib/kamailio/modules")};
+    const QStringList candidates { configured, QStringLiteral("/usr/lib/x86_64-linux-gnu/kamailio/modules"),
+        QStringLiteral("/usr/lib/aarch64-linux-gnu/kamailio/modules"),
+        QStringLiteral("/usr/lib/kamailio/modules"), QStringLiteral("/usr/local/lib64/kamailio/modules"),
+        QStringLiteral("/usr/local/lib/kamailio/modules") };
     for (const QString &candidate : candidates) {
         if (!candidate.isEmpty() && QFile::exists(candidate + QStringLiteral("/websocket.so")))
             return candidate;
@@ -60,22 +59,25 @@ QString kamailioExecutable()
     const QString found = QStandardPaths::findExecutable(QStringLiteral("kamailio"));
     if (!found.isEmpty())
         return found;
-    return QStandardPaths::findExecutable(QStringLiteral("kamailio"),
-                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+    return QStandardPaths::findExecutable(
+        QStringLiteral("kamailio"), { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin") });
 }
 
 } // namespace
 
 const QList<KamailioUser> &KamailioServer::users()
 {
-    static const QList<KamailioUser> all{{QStringLiteral("alice"), QStringLiteral("alice-test-pw")},
-                                         {QStringLiteral("bob"), QStringLiteral("bob-test-pw")},
-                                         {QStringLiteral("carol"), QStringLiteral("carol-test-pw")},
-                                         {QStringLiteral("2125550147"), QStringLiteral("desk-test-pw")}};
+    static const QList<KamailioUser> all { { QStringLiteral("alice"), QStringLiteral("alice-test-pw") },
+        { QStringLiteral("bob"), QStringLiteral("bob-test-pw") },
+        { QStringLiteral("carol"), QStringLiteral("carol-test-pw") },
+        { QStringLiteral("2125550147"), QStringLiteral("desk-test-pw") } };
     return all;
 }
 
-const KamailioUser &KamailioServer::dialableUser() { return users().last(); }
+const KamailioUser &KamailioServer::dialableUser()
+{
+    return users().last();
+}
 
 KamailioUser KamailioServer::user(const QString &name)
 {
@@ -91,7 +93,8 @@ KamailioServer::KamailioServer(ServerPlace place)
     , m_port(freeLoopbackPort())
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    // A process group of its own, so that stop() reaches the workers Kamailio forks, not only the main process.
+    // A process group of its own, so that stop() reaches the workers Kamailio forks, not only the main
+    // process.
     m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
     // Drain the log as it comes, or a full pipe would block Kamailio.
     QObject::connect(&m_process, &QProcess::readyRead, [this] { keepOutput(m_process.readAll()); });
@@ -149,10 +152,12 @@ bool KamailioServer::writeConfig()
         tls = QStringLiteral("loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%1\")")
                   .arg(m_dir.filePath(QStringLiteral("tls.cfg")));
         QFile tlsConfig(m_dir.filePath(QStringLiteral("tls.cfg")));
-        const QString profile = QStringLiteral("[server:default]\nmethod = TLSv1.2+\nverify_certificate = no\n"
-                                               "require_certificate = no\ncertificate = %1\nprivate_key = %2\n")
-                                    .arg(m_certificateFile, m_keyFile);
-        if (!tlsConfig.open(QIODevice::WriteOnly | QIODevice::Truncate) || tlsConfig.write(profile.toUtf8()) < 0) {
+        const QString profile
+            = QStringLiteral("[server:default]\nmethod = TLSv1.2+\nverify_certificate = no\n"
+                             "require_certificate = no\ncertificate = %1\nprivate_key = %2\n")
+                  .arg(m_certificateFile, m_keyFile);
+        if (!tlsConfig.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || tlsConfig.write(profile.toUtf8()) < 0) {
             m_error = QStringLiteral("cannot write ") + tlsConfig.fileName();
             return false;
         }
@@ -195,8 +200,8 @@ bool KamailioServer::launch(std::chrono::milliseconds timeout)
         return false;
     // Foreground (-DD), log to stderr (-E), small memory pools; the config path must be absolute.
     const QStringList command = m_place.launcher
-        + QStringList { executable, QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-m"), QStringLiteral("64"),
-              QStringLiteral("-M"), QStringLiteral("8"), QStringLiteral("-f"),
+        + QStringList { executable, QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-m"),
+              QStringLiteral("64"), QStringLiteral("-M"), QStringLiteral("8"), QStringLiteral("-f"),
               QDir(m_dir.path()).absoluteFilePath(QStringLiteral("kamailio.cfg")) };
     m_process.start(command.first(), command.mid(1));
     if (!m_process.waitForStarted(int(timeout.count()))) {
@@ -278,13 +283,17 @@ bool KamailioServer::setDoNotDisturb(const QString &user, bool on)
     if (!isRunning())
         return false;
     const QString socket = QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("ctl.sock"));
-    const QStringList command = on ? QStringList { QStringLiteral("htable.seti"), QStringLiteral("dnd"), user, QStringLiteral("1") }
-                                   : QStringList { QStringLiteral("htable.delete"), QStringLiteral("dnd"), user };
+    const QStringList command = on
+        ? QStringList { QStringLiteral("htable.seti"), QStringLiteral("dnd"), user, QStringLiteral("1") }
+        : QStringList { QStringLiteral("htable.delete"), QStringLiteral("dnd"), user };
     QProcess control;
-    control.start(QStandardPaths::findExecutable(QStringLiteral("kamcmd"), { QFileInfo(kamailioExecutable()).path() }),
+    control.start(
+        QStandardPaths::findExecutable(QStringLiteral("kamcmd"), { QFileInfo(kamailioExecutable()).path() }),
         QStringList { QStringLiteral("-s"), socket } + command);
-    if (!control.waitForFinished(2000) || control.exitStatus() != QProcess::NormalExit || control.exitCode() != 0) {
-        m_error = QStringLiteral("kamcmd failed: ") + QString::fromUtf8(control.readAllStandardError()) + control.errorString();
+    if (!control.waitForFinished(2000) || control.exitStatus() != QProcess::NormalExit
+        || control.exitCode() != 0) {
+        m_error = QStringLiteral("kamcmd failed: ") + QString::fromUtf8(control.readAllStandardError())
+            + control.errorString();
         control.kill();
         control.waitForFinished(1000);
         return false;

@@ -25,7 +25,8 @@ bool runCommand(const QStringList &command, QString *error, const QByteArray &in
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         if (error)
-            *error = command.join(QLatin1Char(' ')) + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+            *error = command.join(QLatin1Char(' ')) + QStringLiteral(": ")
+                + QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
         return false;
     }
     return true;

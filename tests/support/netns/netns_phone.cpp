@@ -40,13 +40,14 @@ NetnsPhone::~NetnsPhone()
 
 bool NetnsPhone::start()
 {
-    QStringList arguments { QStringLiteral(OLVEX_NETNS_PHONE_PATH), QStringLiteral("--user"), QString::number(m_options.demoUser),
-        QStringLiteral("--sip"), m_options.sipUrl, QStringLiteral("--tone"), QString::number(m_options.toneHz) };
+    QStringList arguments { QStringLiteral(OLVEX_NETNS_PHONE_PATH), QStringLiteral("--user"),
+        QString::number(m_options.demoUser), QStringLiteral("--sip"), m_options.sipUrl,
+        QStringLiteral("--tone"), QString::number(m_options.toneHz) };
     for (const QString &url : m_options.iceUrls)
         arguments << QStringLiteral("--ice") << url;
     const std::pair<const char *, QString> optional[] { { "--ice-username", m_options.iceUsername },
-        { "--ice-credential", m_options.iceCredential }, { "--ca", m_options.caFile }, { "--api", m_options.apiUrl },
-        { "--realtime", m_options.realtimeUrl } };
+        { "--ice-credential", m_options.iceCredential }, { "--ca", m_options.caFile },
+        { "--api", m_options.apiUrl }, { "--realtime", m_options.realtimeUrl } };
     for (const auto &[option, value] : optional) {
         if (!value.isEmpty())
             arguments << QString::fromLatin1(option) << value;
@@ -58,7 +59,9 @@ bool NetnsPhone::start()
 
 qint64 NetnsPhone::now()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void NetnsPhone::send(const QString &command)
@@ -87,7 +90,8 @@ qint64 NetnsPhone::firstAt(const QString &prefix, qint64 sinceMs) const
 
 int NetnsPhone::count(const QString &line, qint64 sinceMs) const
 {
-    return int(std::count_if(m_lines.cbegin(), m_lines.cend(), [&](const Line &l) { return l.atMs >= sinceMs && l.text == line; }));
+    return int(std::count_if(m_lines.cbegin(), m_lines.cend(),
+        [&](const Line &l) { return l.atMs >= sinceMs && l.text == line; }));
 }
 
 qint64 NetnsPhone::reportedUs(const QString &what) const
@@ -103,7 +107,8 @@ QList<MediaSecond> NetnsPhone::media(qint64 sinceMs, qint64 untilMs) const
             continue;
         const QStringList f = line.text.split(QLatin1Char(' '));
         if (f.size() == 6)
-            seconds.append({ line.atMs, f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt() });
+            seconds.append(
+                { line.atMs, f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt() });
     }
     return seconds;
 }
@@ -123,7 +128,8 @@ QString NetnsPhone::transcript() const
     QString text = QStringLiteral("--- %1 (%2) reported:\n").arg(m_host.name(), m_host.address().toString());
     for (const Line &line : m_lines)
         text += QStringLiteral("%1 %2\n").arg(line.atMs).arg(line.text);
-    return text + QStringLiteral("--- its error output (last part):\n") + QString::fromUtf8(m_errors.right(6000));
+    return text + QStringLiteral("--- its error output (last part):\n")
+        + QString::fromUtf8(m_errors.right(6000));
 }
 
 Rates medianRates(const QList<MediaSecond> &seconds)

@@ -30,7 +30,8 @@ constexpr int firstHostOctet = 11; // app .11, far .12, ... in the order given
 
 QStringList ip(const QString &netns, const QString &arguments)
 {
-    return QStringList { QStringLiteral("ip"), QStringLiteral("-n"), netns } + arguments.split(QLatin1Char(' '));
+    return QStringList { QStringLiteral("ip"), QStringLiteral("-n"), netns }
+    + arguments.split(QLatin1Char(' '));
 }
 
 // Kills what still runs in a namespace, then removes it.
@@ -55,7 +56,8 @@ void removeLeftovers()
     if (!list.waitForFinished(5000))
         return;
     static const QRegularExpression ours(QStringLiteral("^olvex-net-(\\d+)-\\S+"));
-    for (const QString &line : QString::fromLocal8Bit(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    for (const QString &line :
+        QString::fromLocal8Bit(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = ours.match(line.trimmed());
         if (!match.hasMatch())
             continue;
@@ -107,7 +109,8 @@ std::unique_ptr<QTcpServer> TestHost::listenTcp(quint16 port) const
     address.sin_addr.s_addr = htonl(m_address.toIPv4Address());
     const int reuse = 1;
     if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0
-        || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+        || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::listen(fd, 16) != 0) {
         if (fd >= 0)
             ::close(fd);
         return nullptr;
@@ -124,14 +127,16 @@ bool TestHost::applyRules(const QString &inbound, const QString &outbound)
 {
     QString rules = QStringLiteral("flush ruleset\n");
     if (!inbound.isEmpty()) {
-        rules += QStringLiteral("table inet olvex_path {\n"
-                                "  chain in { type filter hook input priority 0; policy accept; iifname \"eth0\" %1 drop; }\n"
-                                "  chain out { type filter hook output priority 0; policy accept; oifname \"eth0\" %2 drop; }\n"
-                                "}\n")
+        rules += QStringLiteral(
+            "table inet olvex_path {\n"
+            "  chain in { type filter hook input priority 0; policy accept; iifname \"eth0\" %1 drop; }\n"
+            "  chain out { type filter hook output priority 0; policy accept; oifname \"eth0\" %2 drop; }\n"
+            "}\n")
                      .arg(inbound, outbound);
     }
-    return runCommand(launcher() + QStringList { QStringLiteral("nft"), QStringLiteral("-f"), QStringLiteral("-") }, &m_error,
-        rules.toUtf8());
+    return runCommand(
+        launcher() + QStringList { QStringLiteral("nft"), QStringLiteral("-f"), QStringLiteral("-") },
+        &m_error, rules.toUtf8());
 }
 
 bool TestHost::dropUdpWith(const TestHost &peer)
@@ -161,13 +166,16 @@ QString TestNetwork::unavailableReason()
 {
     for (const char *tool : { "ip", "nft", "vde_switch", "wirefilter" }) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()
-            && QStandardPaths::findExecutable(QString::fromLatin1(tool), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") }).isEmpty())
+            && QStandardPaths::findExecutable(
+                QString::fromLatin1(tool), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") })
+                   .isEmpty())
             return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
     }
     const QString probe = namespacePrefix + QString::number(::getpid()) + QStringLiteral("-probe");
     QString error;
     if (!runCommand({ QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("add"), probe }, &error))
-        return QStringLiteral("network namespaces cannot be made here (root or CAP_NET_ADMIN needed): ") + error;
+        return QStringLiteral("network namespaces cannot be made here (root or CAP_NET_ADMIN needed): ")
+            + error;
     removeNamespace(probe);
     return {};
 }
@@ -200,9 +208,11 @@ TestHost &TestNetwork::host(const QString &name)
 bool TestNetwork::build(const QList<Link> &links)
 {
     const QString bridge = m_bridgeNetns;
-    for (const QStringList &command : { QStringList { QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("add"), bridge },
-             ip(bridge, QStringLiteral("link set lo up")), ip(bridge, QStringLiteral("link add br0 type bridge")),
-             ip(bridge, QStringLiteral("link set br0 up")) }) {
+    for (const QStringList &command :
+        { QStringList { QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("add"), bridge },
+            ip(bridge, QStringLiteral("link set lo up")),
+            ip(bridge, QStringLiteral("link add br0 type bridge")),
+            ip(bridge, QStringLiteral("link set br0 up")) }) {
         if (!runCommand(command, &m_error))
             return false;
     }
@@ -229,11 +239,16 @@ bool TestNetwork::addLink(TestHost &host, const Link &link)
     if (link.delay.count() > 0 || link.jitter.count() > 0) {
         if (!startSwitchedLink(host, link))
             return false;
-    } else if (!runCommand(ip(m_bridgeNetns, QStringLiteral("link add %1 type veth peer name eth0 netns %2").arg(host.m_name, netns)), &m_error)) {
+    } else if (!runCommand(ip(m_bridgeNetns,
+                               QStringLiteral("link add %1 type veth peer name eth0 netns %2")
+                                   .arg(host.m_name, netns)),
+                   &m_error)) {
         return false;
     }
-    return runCommand(ip(m_bridgeNetns, QStringLiteral("link set %1 master br0 up").arg(host.m_name)), &m_error)
-        && runCommand(ip(netns, QStringLiteral("addr add %1/24 dev eth0").arg(host.m_address.toString())), &m_error)
+    return runCommand(
+               ip(m_bridgeNetns, QStringLiteral("link set %1 master br0 up").arg(host.m_name)), &m_error)
+        && runCommand(
+            ip(netns, QStringLiteral("addr add %1/24 dev eth0").arg(host.m_address.toString())), &m_error)
         && runCommand(ip(netns, QStringLiteral("link set eth0 up")), &m_error);
 }
 
@@ -244,15 +259,18 @@ bool TestNetwork::startSwitchedLink(TestHost &host, const Link &link)
     const QString bridgeSide = m_dir->filePath(host.m_name + QStringLiteral("-bridge"));
     const QString hostSide = m_dir->filePath(host.m_name + QStringLiteral("-host"));
     const QStringList hub { QStringLiteral("vde_switch"), QStringLiteral("--hub"), QStringLiteral("--sock") };
-    startProcess(QStringList { QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), m_bridgeNetns } + hub
-        + QStringList { bridgeSide, QStringLiteral("--tap"), host.m_name });
-    startProcess(host.launcher() + hub + QStringList { hostSide, QStringLiteral("--tap"), QStringLiteral("eth0") });
+    startProcess(
+        QStringList { QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), m_bridgeNetns }
+        + hub + QStringList { bridgeSide, QStringLiteral("--tap"), host.m_name });
+    startProcess(
+        host.launcher() + hub + QStringList { hostSide, QStringLiteral("--tap"), QStringLiteral("eth0") });
     QElapsedTimer waited;
     waited.start();
     while (!(runCommand(ip(m_bridgeNetns, QStringLiteral("link show ") + host.m_name), nullptr)
         && runCommand(ip(host.m_netns, QStringLiteral("link show eth0")), nullptr))) {
         if (waited.elapsed() > 5000) {
-            m_error = QStringLiteral("the hubs of %1's link brought up no tap device within 5 s").arg(host.m_name);
+            m_error = QStringLiteral("the hubs of %1's link brought up no tap device within 5 s")
+                          .arg(host.m_name);
             return false;
         }
         QThread::msleep(20);
@@ -260,8 +278,8 @@ bool TestNetwork::startSwitchedLink(TestHost &host, const Link &link)
     QString delay = QString::number(link.delay.count());
     if (link.jitter.count() > 0)
         delay += QLatin1Char('+') + QString::number(link.jitter.count());
-    QProcess *filter = startProcess({ QStringLiteral("wirefilter"), QStringLiteral("-v"), bridgeSide + QLatin1Char(':') + hostSide,
-        QStringLiteral("-d"), delay });
+    QProcess *filter = startProcess({ QStringLiteral("wirefilter"), QStringLiteral("-v"),
+        bridgeSide + QLatin1Char(':') + hostSide, QStringLiteral("-d"), delay });
     if (filter->waitForFinished(300)) {
         m_error = QStringLiteral("wirefilter ended: ") + QString::fromLocal8Bit(filter->readAll());
         return false;

@@ -15,7 +15,10 @@ namespace olvex::testing {
 
 namespace {
 
-QString compact(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+QString compact(const QJsonObject &o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
 
 QJsonValue asJsonText(const QJsonValue &data)
 {
@@ -54,9 +57,13 @@ PusherTestServer::PusherTestServer(QString key, QString secret, QObject *parent)
     m_clock.start();
 }
 
-PusherTestServer::~PusherTestServer() { stop(); }
+PusherTestServer::~PusherTestServer()
+{
+    stop();
+}
 
-QString PusherTestServer::sign(const QString &key, const QString &secret, const QString &socketId, const QString &channel)
+QString PusherTestServer::sign(
+    const QString &key, const QString &secret, const QString &socketId, const QString &channel)
 {
     const QByteArray mac = QMessageAuthenticationCode::hash(
         (socketId + ':' + channel).toUtf8(), secret.toUtf8(), QCryptographicHash::Sha256);
@@ -65,23 +72,27 @@ QString PusherTestServer::sign(const QString &key, const QString &secret, const 
 
 bool PusherTestServer::start(quint16 port)
 {
-    m_server = std::make_unique<QWebSocketServer>(QStringLiteral("pusher-test"), QWebSocketServer::NonSecureMode);
+    m_server
+        = std::make_unique<QWebSocketServer>(QStringLiteral("pusher-test"), QWebSocketServer::NonSecureMode);
     if (!m_server->listen(QHostAddress::LocalHost, port))
         return false;
     connect(m_server.get(), &QWebSocketServer::newConnection, this, &PusherTestServer::onNewConnection);
 
     m_http = std::make_unique<QHttpServer>();
-    m_http->route(QStringLiteral("/auth"), QHttpServerRequest::Method::Post, [this](const QHttpServerRequest &request) {
-        const QJsonObject body = authFields(request);
-        const QString socketId = body.value(QLatin1String("socket_id")).toString();
-        const QString channel = body.value(QLatin1String("channel_name")).toString();
-        if (socketId.isEmpty() || channel.isEmpty())
-            return QHttpServerResponse(QJsonObject { { "message", "socket_id and channel_name are required" } },
-                QHttpServerResponder::StatusCode::UnprocessableEntity);
-        if (m_refused.contains(channel))
-            return QHttpServerResponse(QJsonObject { { "message", "Forbidden" } }, QHttpServerResponder::StatusCode::Forbidden);
-        return QHttpServerResponse(QJsonObject { { "auth", sign(m_key, m_secret, socketId, channel) } });
-    });
+    m_http->route(
+        QStringLiteral("/auth"), QHttpServerRequest::Method::Post, [this](const QHttpServerRequest &request) {
+            const QJsonObject body = authFields(request);
+            const QString socketId = body.value(QLatin1String("socket_id")).toString();
+            const QString channel = body.value(QLatin1String("channel_name")).toString();
+            if (socketId.isEmpty() || channel.isEmpty())
+                return QHttpServerResponse(
+                    QJsonObject { { "message", "socket_id and channel_name are required" } },
+                    QHttpServerResponder::StatusCode::UnprocessableEntity);
+            if (m_refused.contains(channel))
+                return QHttpServerResponse(
+                    QJsonObject { { "message", "Forbidden" } }, QHttpServerResponder::StatusCode::Forbidden);
+            return QHttpServerResponse(QJsonObject { { "auth", sign(m_key, m_secret, socketId, channel) } });
+        });
     m_authPort = m_http->listen(QHostAddress::LocalHost, 0);
     return m_authPort != 0;
 }
@@ -95,9 +106,18 @@ void PusherTestServer::stop()
     m_server.reset();
 }
 
-quint16 PusherTestServer::port() const { return m_server ? m_server->serverPort() : 0; }
-quint16 PusherTestServer::authPort() const { return m_authPort; }
-QString PusherTestServer::authUrl() const { return QStringLiteral("http://127.0.0.1:%1/auth").arg(m_authPort); }
+quint16 PusherTestServer::port() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+quint16 PusherTestServer::authPort() const
+{
+    return m_authPort;
+}
+QString PusherTestServer::authUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/auth").arg(m_authPort);
+}
 
 void PusherTestServer::onNewConnection()
 {
@@ -106,12 +126,14 @@ void PusherTestServer::onNewConnection()
         const int n = m_nextSocket++;
         auto *client = new Client { socket, QStringLiteral("%1.%2").arg(n).arg(4000 + 7 * n), {} };
         m_clients.append(client);
-        connect(socket, &QWebSocket::textMessageReceived, this, [this, client](const QString &text) { onText(client, text); });
+        connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, client](const QString &text) { onText(client, text); });
         // Either side's close frame; a connection that ends without one never says this.
         connect(socket, &QWebSocket::aboutToClose, this, [client] { client->closeFrameSeen = true; });
         connect(socket, &QWebSocket::disconnected, this, [this, client] {
-            m_closeCodes.append(client->closeFrameSeen ? int(client->socket->closeCode())
-                                                       : int(QWebSocketProtocol::CloseCodeAbnormalDisconnection));
+            m_closeCodes.append(client->closeFrameSeen
+                    ? int(client->socket->closeCode())
+                    : int(QWebSocketProtocol::CloseCodeAbnormalDisconnection));
             m_clients.removeOne(client);
             emit clientDisconnected(client->socketId);
             client->socket->deleteLater();
@@ -125,12 +147,14 @@ void PusherTestServer::onNewConnection()
             continue;
         }
         if (query.queryItemValue(QStringLiteral("protocol")) != QLatin1String("7")) {
-            socket->close(QWebSocketProtocol::CloseCode(4007), QStringLiteral("Unsupported protocol version"));
+            socket->close(
+                QWebSocketProtocol::CloseCode(4007), QStringLiteral("Unsupported protocol version"));
             continue;
         }
         if (m_closeOnOpen != 0) {
             sendEvent(client, QStringLiteral("pusher:error"),
-                QJsonObject { { "code", m_closeOnOpen }, { "message", "Server is closing. Please reconnect shortly." } });
+                QJsonObject { { "code", m_closeOnOpen },
+                    { "message", "Server is closing. Please reconnect shortly." } });
             socket->close(QWebSocketProtocol::CloseCode(m_closeOnOpen), QStringLiteral("Server is closing"));
             continue;
         }
@@ -160,8 +184,9 @@ void PusherTestServer::onText(Client *client, const QString &text)
     } else if (event == QLatin1String("pusher:subscribe")) {
         const QString channel = data.value(QLatin1String("channel")).toString();
         const bool needsAuth = isAuthorised(channel);
-        const bool signatureOk
-            = !needsAuth || data.value(QLatin1String("auth")).toString() == sign(m_key, m_secret, client->socketId, channel);
+        const bool signatureOk = !needsAuth
+            || data.value(QLatin1String("auth")).toString()
+                == sign(m_key, m_secret, client->socketId, channel);
         if (!signatureOk || m_refused.contains(channel)) {
             const QJsonObject error { { "type", "AuthError" },
                 { "error", signatureOk ? "Subscription refused" : "Invalid signature" }, { "status", 401 } };
@@ -169,7 +194,8 @@ void PusherTestServer::onText(Client *client, const QString &text)
             return;
         }
         client->channels.insert(channel);
-        sendEvent(client, QStringLiteral("pusher_internal:subscription_succeeded"), QStringLiteral("{}"), channel);
+        sendEvent(
+            client, QStringLiteral("pusher_internal:subscription_succeeded"), QStringLiteral("{}"), channel);
         emit subscribed(client->socketId, channel);
     } else if (event == QLatin1String("pusher:unsubscribe")) {
         client->channels.remove(data.value(QLatin1String("channel")).toString());
@@ -180,11 +206,14 @@ void PusherTestServer::onText(Client *client, const QString &text)
 
 // As the protocol has it: only on an authorised channel the sender is subscribed to, and to
 // every other subscriber, the frame as it came.
-void PusherTestServer::relayClientEvent(Client *from, const QString &text, const QString &event, const QString &channel)
+void PusherTestServer::relayClientEvent(
+    Client *from, const QString &text, const QString &event, const QString &channel)
 {
     if (!isAuthorised(channel) || !from->channels.contains(channel)) {
         const QJsonObject error { { "message",
-            QStringLiteral("Client event %1 rejected: only on a private or presence channel the client is subscribed to").arg(event) },
+                                      QStringLiteral("Client event %1 rejected: only on a private or "
+                                                     "presence channel the client is subscribed to")
+                                          .arg(event) },
             { "code", QJsonValue() } };
         sendEvent(from, QStringLiteral("pusher:error"), error);
         return;
@@ -202,7 +231,8 @@ void PusherTestServer::sendTo(Client *client, const QString &text)
     client->socket->sendTextMessage(text);
 }
 
-void PusherTestServer::sendEvent(Client *client, const QString &event, const QJsonValue &data, const QString &channel)
+void PusherTestServer::sendEvent(
+    Client *client, const QString &event, const QJsonValue &data, const QString &channel)
 {
     QJsonObject frame { { "event", event }, { "data", data } };
     if (!channel.isEmpty())
@@ -212,7 +242,8 @@ void PusherTestServer::sendEvent(Client *client, const QString &event, const QJs
 
 void PusherTestServer::publish(const QString &channel, const QString &event, const QJsonValue &data)
 {
-    const QString text = compact({ { "event", event }, { "channel", channel }, { "data", asJsonText(data) } });
+    const QString text
+        = compact({ { "event", event }, { "channel", channel }, { "data", asJsonText(data) } });
     for (Client *client : std::as_const(m_clients)) {
         if (client->channels.contains(channel))
             sendTo(client, text);

@@ -17,8 +17,9 @@ constexpr qint64 secondFactorUserId = 3;
 
 QJsonObject loginUser(const QJsonObject &p)
 {
-    return { { "id", p.value("id") }, { "first_name", p.value("first_name") }, { "last_name", p.value("last_name") },
-        { "email", p.value("email") }, { "role", p.value("role") }, { "presence_status", "available" } };
+    return { { "id", p.value("id") }, { "first_name", p.value("first_name") },
+        { "last_name", p.value("last_name") }, { "email", p.value("email") }, { "role", p.value("role") },
+        { "presence_status", "available" } };
 }
 
 QJsonValue loginTenant(const QJsonObject &p)
@@ -26,7 +27,8 @@ QJsonValue loginTenant(const QJsonObject &p)
     if (!p.value("tenant").isObject())
         return QJsonValue();
     const QJsonObject t = p.value("tenant").toObject();
-    return QJsonObject { { "id", t.value("id") }, { "name", t.value("name") }, { "domain", t.value("domain") } };
+    return QJsonObject { { "id", t.value("id") }, { "name", t.value("name") },
+        { "domain", t.value("domain") } };
 }
 
 QJsonValue loginExtension(const QJsonObject &p)
@@ -52,10 +54,11 @@ std::optional<Reply> requireFields(const QJsonObject &body, const QStringList &f
 
 static StandinRoutes authRoutes([](Standin &standin) {
     // A user whose sign-in asks for a second factor.
-    QJsonObject jordan { { "id", secondFactorUserId }, { "email", "jordan.kim@olvex.test" }, { "first_name", "Jordan" },
-        { "last_name", "Kim" }, { "phone", QJsonValue() }, { "avatar_url", QJsonValue() }, { "role", "agent" },
-        { "tenant_id", 10 }, { "tenant", QJsonValue() }, { "extension", QJsonValue() },
-        { "created_at", "2024-03-02T10:00:00.000000Z" }, { "updated_at", "2024-03-02T10:00:00.000000Z" } };
+    QJsonObject jordan { { "id", secondFactorUserId }, { "email", "jordan.kim@olvex.test" },
+        { "first_name", "Jordan" }, { "last_name", "Kim" }, { "phone", QJsonValue() },
+        { "avatar_url", QJsonValue() }, { "role", "agent" }, { "tenant_id", 10 }, { "tenant", QJsonValue() },
+        { "extension", QJsonValue() }, { "created_at", "2024-03-02T10:00:00.000000Z" },
+        { "updated_at", "2024-03-02T10:00:00.000000Z" } };
     standin.demo().users.append({ secondFactorUserId, "jordan.kim@olvex.test", "harbor-demo-3", jordan });
     standin.data<AuthData>().resetTokens.insert("harbor-reset-1", "alex.morgan@olvex.test");
 
@@ -98,13 +101,15 @@ static StandinRoutes authRoutes([](Standin &standin) {
             AuthData &data = s.data<AuthData>();
             data.resetTokens.insert(QStringLiteral("reset-%1").arg(++data.issued), user->email);
         }
-        return Reply::json(QJsonObject { { "message", "If the address is registered, a reset link has been sent." } });
+        return Reply::json(
+            QJsonObject { { "message", "If the address is registered, a reset link has been sent." } });
     });
 
     standin.route("POST", "/api/v1/mobile/auth/validate-reset-token", [](Standin &s, const Request &r) {
         const QJsonObject body = r.json();
         const QString email = s.data<AuthData>().resetTokens.value(body.value("token").toString());
-        const bool valid = !email.isEmpty() && email.compare(body.value("email").toString(), Qt::CaseInsensitive) == 0;
+        const bool valid
+            = !email.isEmpty() && email.compare(body.value("email").toString(), Qt::CaseInsensitive) == 0;
         return Reply::json(QJsonObject { { "valid", valid } });
     });
 
@@ -120,9 +125,11 @@ static StandinRoutes authRoutes([](Standin &standin) {
             return Reply::error(422, QStringLiteral("This password reset token is invalid."));
         const QString password = body.value("password").toString();
         if (password.size() < 8)
-            return Reply::validation("password", QStringLiteral("The password field must be at least 8 characters."));
+            return Reply::validation(
+                "password", QStringLiteral("The password field must be at least 8 characters."));
         if (password != body.value("password_confirmation").toString())
-            return Reply::validation("password", QStringLiteral("The password field confirmation does not match."));
+            return Reply::validation(
+                "password", QStringLiteral("The password field confirmation does not match."));
         user->password = password;
         data.resetTokens.remove(token);
         return Reply::json(QJsonObject { { "message", "Your password has been reset." } });

@@ -6,7 +6,10 @@
 
 namespace olvex::standin {
 
-Broadcasting &broadcasting(Standin &standin) { return standin.data<Broadcasting>(); }
+Broadcasting &broadcasting(Standin &standin)
+{
+    return standin.data<Broadcasting>();
+}
 
 void broadcast(Standin &standin, const QString &channel, const QString &event, const QJsonObject &data)
 {
@@ -29,29 +32,33 @@ bool mayListen(Standin &s, const DemoUser &user, const QString &channel)
 } // namespace
 
 static StandinRoutes broadcastingRoutes([](Standin &standin) {
-    standin.userRoute("GET", "/api/v1/mobile/broadcasting/config", [](Standin &s, const Request &, DemoUser &) {
-        const Broadcasting &b = broadcasting(s);
-        return Reply::json(QJsonObject { { "data",
-            QJsonObject { { "key", b.key }, { "host", b.host }, { "port", b.port }, { "scheme", b.scheme },
-                { "encrypted", b.scheme == QLatin1String("wss") },
-                { "auth_endpoint", b.authEndpoint.isEmpty() ? s.baseUrl() + "/api/v1/mobile/broadcasting/auth" : b.authEndpoint } } } });
-    });
+    standin.userRoute(
+        "GET", "/api/v1/mobile/broadcasting/config", [](Standin &s, const Request &, DemoUser &) {
+            const Broadcasting &b = broadcasting(s);
+            return Reply::json(QJsonObject { { "data",
+                QJsonObject { { "key", b.key }, { "host", b.host }, { "port", b.port },
+                    { "scheme", b.scheme }, { "encrypted", b.scheme == QLatin1String("wss") },
+                    { "auth_endpoint",
+                        b.authEndpoint.isEmpty() ? s.baseUrl() + "/api/v1/mobile/broadcasting/auth"
+                                                 : b.authEndpoint } } } });
+        });
 
-    standin.userRoute("POST", "/api/v1/mobile/broadcasting/auth", [](Standin &s, const Request &r, DemoUser &user) {
-        const QJsonObject body = r.json();
-        const QString socketId = body.value("socket_id").toString();
-        const QString channel = body.value("channel_name").toString();
-        if (socketId.isEmpty())
-            return Reply::validation("socket_id", "The socket id field is required.");
-        if (channel.isEmpty())
-            return Reply::validation("channel_name", "The channel name field is required.");
-        if (!mayListen(s, user, channel))
-            return Reply::error(403, "This action is unauthorized.");
-        const Broadcasting &b = broadcasting(s);
-        const QByteArray mac = QMessageAuthenticationCode::hash((socketId + ':' + channel).toUtf8(), b.secret.toUtf8(),
-            QCryptographicHash::Sha256);
-        return Reply::json(QJsonObject { { "auth", b.key + ':' + QString::fromLatin1(mac.toHex()) } });
-    });
+    standin.userRoute(
+        "POST", "/api/v1/mobile/broadcasting/auth", [](Standin &s, const Request &r, DemoUser &user) {
+            const QJsonObject body = r.json();
+            const QString socketId = body.value("socket_id").toString();
+            const QString channel = body.value("channel_name").toString();
+            if (socketId.isEmpty())
+                return Reply::validation("socket_id", "The socket id field is required.");
+            if (channel.isEmpty())
+                return Reply::validation("channel_name", "The channel name field is required.");
+            if (!mayListen(s, user, channel))
+                return Reply::error(403, "This action is unauthorized.");
+            const Broadcasting &b = broadcasting(s);
+            const QByteArray mac = QMessageAuthenticationCode::hash(
+                (socketId + ':' + channel).toUtf8(), b.secret.toUtf8(), QCryptographicHash::Sha256);
+            return Reply::json(QJsonObject { { "auth", b.key + ':' + QString::fromLatin1(mac.toHex()) } });
+        });
 });
 
 } // namespace olvex::standin

@@ -14,7 +14,10 @@ QString activeCallUuid(qint64 userId)
     return QStringLiteral("5d0c7a4e-2f1b-4c8e-9a37-%1").arg(userId, 12, 10, QLatin1Char('0'));
 }
 
-bool isNumber(const QJsonObject &body, const char *key) { return body.value(QLatin1String(key)).isDouble(); }
+bool isNumber(const QJsonObject &body, const char *key)
+{
+    return body.value(QLatin1String(key)).isDouble();
+}
 
 } // namespace
 
@@ -29,10 +32,11 @@ static StandinRoutes callControlRoutes([](Standin &s) {
     });
     s.userRoute("POST", "/api/v1/mobile/calls/{uuid}/quality", [](Standin &, const Request &r, DemoUser &) {
         const QJsonObject body = r.json();
-        for (const char *key : { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms", "packets_sent",
-                 "packets_received", "packets_lost", "bytes_received" }) {
+        for (const char *key : { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms",
+                 "packets_sent", "packets_received", "packets_lost", "bytes_received" }) {
             if (!isNumber(body, key))
-                return Reply::validation(QString::fromLatin1(key), QStringLiteral("The %1 field must be a number.").arg(key));
+                return Reply::validation(
+                    QString::fromLatin1(key), QStringLiteral("The %1 field must be a number.").arg(key));
         }
         if (body.contains("codec") && !body.value("codec").isString())
             return Reply::validation("codec", "The codec field must be a string.");

@@ -40,9 +40,15 @@ const Party s_parties[] = {
     { "+15550142208", "Luis Ortega", 508 },
 };
 
-QString isoUtc(const QDateTime &t) { return t.toUTC().toString("yyyy-MM-ddTHH:mm:ss.000000Z"); }
+QString isoUtc(const QDateTime &t)
+{
+    return t.toUTC().toString("yyyy-MM-ddTHH:mm:ss.000000Z");
+}
 
-QString clock(qint64 seconds) { return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')); }
+QString clock(qint64 seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
 
 // What a record says, apart from its owner.
 struct CallFacts {
@@ -71,7 +77,8 @@ QJsonObject callRecord(qint64 id, const CallFacts &f, const QString &extension)
     const QString &lineNumber = f.lineNumber;
     const QDateTime &start = f.start;
 
-    QString disposition = answered ? "answered" : (f.busyOrCancelled ? (inbound ? "cancelled" : "busy") : "no_answer");
+    QString disposition
+        = answered ? "answered" : (f.busyOrCancelled ? (inbound ? "cancelled" : "busy") : "no_answer");
     QString status = answered ? "completed" : (inbound ? "missed" : "failed");
     const QJsonValue contact = f.contactId
         ? QJsonValue(QJsonObject { { "id", f.contactId }, { "full_name", name }, { "name", name } })
@@ -80,9 +87,16 @@ QJsonObject callRecord(qint64 id, const CallFacts &f, const QString &extension)
 
     QJsonObject r {
         { "id", id },
-        { "fusionpbx_uuid", QStringLiteral("8f1c%1-0d4e-4b7a-9c2e-%2").arg(id, 4, 16, QLatin1Char('0')).arg(id * 7919, 12, 16, QLatin1Char('0')) },
-        { "call_uuid", QStringLiteral("c0a8%1-6f3b-4e21-8d55-%2").arg(id, 4, 16, QLatin1Char('0')).arg(id * 104729, 12, 16, QLatin1Char('0')) },
-        { "bridge_uuid", answered ? QJsonValue(QStringLiteral("b7%1").arg(id, 6, 16, QLatin1Char('0'))) : QJsonValue() },
+        { "fusionpbx_uuid",
+            QStringLiteral("8f1c%1-0d4e-4b7a-9c2e-%2")
+                .arg(id, 4, 16, QLatin1Char('0'))
+                .arg(id * 7919, 12, 16, QLatin1Char('0')) },
+        { "call_uuid",
+            QStringLiteral("c0a8%1-6f3b-4e21-8d55-%2")
+                .arg(id, 4, 16, QLatin1Char('0'))
+                .arg(id * 104729, 12, 16, QLatin1Char('0')) },
+        { "bridge_uuid",
+            answered ? QJsonValue(QStringLiteral("b7%1").arg(id, 6, 16, QLatin1Char('0'))) : QJsonValue() },
         { "caller_id", inbound ? number : lineNumber },
         { "caller_name", inbound ? name : QJsonValue("Harbor Dental") },
         { "destination", inbound ? lineNumber : number },
@@ -91,12 +105,16 @@ QJsonObject callRecord(qint64 id, const CallFacts &f, const QString &extension)
         { "destination_number", inbound ? lineNumber : number },
         { "remote_number", number },
         { "remote_name", name },
-        { "formatted_number", number.startsWith("+1") ? QJsonValue(QStringLiteral("(%1) %2-%3").arg(number.mid(2, 3), number.mid(5, 3), number.mid(8))) : QJsonValue(number) },
+        { "formatted_number",
+            number.startsWith("+1") ? QJsonValue(
+                QStringLiteral("(%1) %2-%3").arg(number.mid(2, 3), number.mid(5, 3), number.mid(8)))
+                                    : QJsonValue(number) },
         { "contact_name", name },
         { "direction", inbound ? "inbound" : "outbound" },
         { "status", status },
         { "disposition", disposition },
-        { "hangup_cause", answered ? "NORMAL_CLEARING" : (f.busyOrCancelled ? "ORIGINATOR_CANCEL" : "NO_ANSWER") },
+        { "hangup_cause",
+            answered ? "NORMAL_CLEARING" : (f.busyOrCancelled ? "ORIGINATOR_CANCEL" : "NO_ANSWER") },
         { "start_time", isoUtc(start) },
         { "answer_time", answered ? QJsonValue(isoUtc(start.addSecs(6))) : QJsonValue() },
         { "end_time", isoUtc(start.addSecs(6 + duration)) },
@@ -106,7 +124,9 @@ QJsonObject callRecord(qint64 id, const CallFacts &f, const QString &extension)
         { "duration_formatted", answered ? clock(duration) : "0:00" },
         { "has_recording", recorded },
         { "recording_id", recorded ? QJsonValue(9000 + id) : QJsonValue() },
-        { "recording_url", recorded ? QJsonValue(QStringLiteral("/api/v1/mobile/recordings/%1").arg(9000 + id)) : QJsonValue() },
+        { "recording_url",
+            recorded ? QJsonValue(QStringLiteral("/api/v1/mobile/recordings/%1").arg(9000 + id))
+                     : QJsonValue() },
         { "notes", f.notes },
         { "metadata", QJsonObject { { "codec", "opus" }, { "mos", f.mos } } },
         { "extension", QJsonObject { { "extension_number", extension } } },
@@ -140,7 +160,8 @@ QJsonArray history(qint64 firstId, int count, const Owner &owner)
     QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-600);
     start.setTime(QTime(start.time().hour(), start.time().minute()));
     for (int i = 0; i < count; ++i) {
-        calls.append(callRecord(firstId + count - 1 - i, generatedCall(i, start, owner.lineNumbers), owner.extension));
+        calls.append(
+            callRecord(firstId + count - 1 - i, generatedCall(i, start, owner.lineNumbers), owner.extension));
         start = start.addSecs(-(1800 + (i * 2741) % 20000)); // a few calls a day, going back months
     }
     return calls;
@@ -179,20 +200,22 @@ static StandinRoutes callsRoutes([](Standin &standin) {
     data.calls.insert(2, history(5000, 12, data.owners.value(2)));
     data.nextId = 6000; // past every generated record
 
-    standin.userRoute("GET", "/api/v1/calls-management/recent", [](Standin &s, const Request &r, DemoUser &user) {
-        const QJsonArray all = s.data<CallsData>().calls.value(user.id);
-        const qint64 page = std::max<qint64>(1, r.queryValue("page").value_or("1").toLongLong());
-        const qint64 perPage = std::clamp<qint64>(r.queryValue("per_page").value_or("15").toLongLong(), 1, 100);
-        const qint64 total = all.size();
-        const qint64 lastPage = std::max<qint64>(1, (total + perPage - 1) / perPage);
-        QJsonArray rows;
-        for (qint64 i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
-            rows.append(all.at(i));
-        return Reply::json(QJsonObject { { "data", rows },
-            { "meta",
-                QJsonObject { { "current_page", page }, { "last_page", lastPage }, { "per_page", perPage },
-                    { "total", total }, { "has_more", page < lastPage } } } });
-    });
+    standin.userRoute(
+        "GET", "/api/v1/calls-management/recent", [](Standin &s, const Request &r, DemoUser &user) {
+            const QJsonArray all = s.data<CallsData>().calls.value(user.id);
+            const qint64 page = std::max<qint64>(1, r.queryValue("page").value_or("1").toLongLong());
+            const qint64 perPage
+                = std::clamp<qint64>(r.queryValue("per_page").value_or("15").toLongLong(), 1, 100);
+            const qint64 total = all.size();
+            const qint64 lastPage = std::max<qint64>(1, (total + perPage - 1) / perPage);
+            QJsonArray rows;
+            for (qint64 i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
+                rows.append(all.at(i));
+            return Reply::json(QJsonObject { { "data", rows },
+                { "meta",
+                    QJsonObject { { "current_page", page }, { "last_page", lastPage },
+                        { "per_page", perPage }, { "total", total }, { "has_more", page < lastPage } } } });
+        });
 });
 
 } // namespace olvex::standin

@@ -22,16 +22,22 @@ struct ContactsData {
 
 constexpr int contactsPerUser = 320;
 
-const char *const firstNames[] = { "Ann", "Ben", "Carla", "Dev", "Elena", "Farid", "Grace", "Hugo", "Ines", "Jon",
-    "Kira", "Luis", "Mei", "Noah", "Olga", "Priya", "Quinn", "Rosa", "Sven", "Tara" };
-const char *const lastNames[] = { "Abbott", "Baker", "Chen", "Diaz", "Evans", "Fischer", "Garcia", "Hughes", "Ito",
-    "Jensen", "Khan", "Lopez", "Moreau", "Novak", "Okafor", "Patel" };
+const char *const firstNames[] = { "Ann", "Ben", "Carla", "Dev", "Elena", "Farid", "Grace", "Hugo", "Ines",
+    "Jon", "Kira", "Luis", "Mei", "Noah", "Olga", "Priya", "Quinn", "Rosa", "Sven", "Tara" };
+const char *const lastNames[] = { "Abbott", "Baker", "Chen", "Diaz", "Evans", "Fischer", "Garcia", "Hughes",
+    "Ito", "Jensen", "Khan", "Lopez", "Moreau", "Novak", "Okafor", "Patel" };
 const char *const companies[] = { "Bayview Labs", "Cedar Supply", "North Pier Law", "Summit Imaging" };
 const char *const titles[] = { "Office Manager", "Dentist", "Buyer", "Paralegal" };
 
-QString isoUtc(const QDateTime &t) { return t.toUTC().toString("yyyy-MM-ddTHH:mm:ss.000000Z"); }
+QString isoUtc(const QDateTime &t)
+{
+    return t.toUTC().toString("yyyy-MM-ddTHH:mm:ss.000000Z");
+}
 
-QJsonValue textOrNull(const QString &text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); }
+QJsonValue textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+}
 
 // Fills the server-made names from the editable fields.
 void deriveNames(QJsonObject &c)
@@ -48,28 +54,39 @@ QJsonObject demoContact(qint64 id, qint64 userId, int n)
 {
     const bool shared = n % 3 == 0;
     const QString first = QString::fromLatin1(firstNames[n % std::size(firstNames)]);
-    const QString last = n % 11 == 5 ? QString() : QString::fromLatin1(lastNames[(n / 2) % std::size(lastNames)]);
+    const QString last
+        = n % 11 == 5 ? QString() : QString::fromLatin1(lastNames[(n / 2) % std::size(lastNames)]);
     const QString phone = QStringLiteral("+1555%1").arg(2000000 + n * 37, 7, 10, QLatin1Char('0'));
     const QDateTime created = QDateTime(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC).addSecs(3600LL * n);
     QJsonObject c { { "id", id }, { "type", shared ? "shared" : "personal" }, { "first_name", first },
-        { "last_name", textOrNull(last) }, { "company", n % 4 == 1 ? QJsonValue(companies[n % 4]) : QJsonValue() },
+        { "last_name", textOrNull(last) },
+        { "company", n % 4 == 1 ? QJsonValue(companies[n % 4]) : QJsonValue() },
         { "title", n % 8 == 1 ? QJsonValue(titles[n % 4]) : QJsonValue() }, { "phone_number", phone },
-        { "mobile_number", n % 5 == 0 ? QJsonValue(QStringLiteral("+1555%1").arg(7000000 + n, 7, 10, QLatin1Char('0'))) : QJsonValue() },
-        { "email", n % 2 == 0 ? QJsonValue(QStringLiteral("%1.%2@example.test").arg(first.toLower()).arg(n)) : QJsonValue() },
-        { "address", n % 6 == 0 ? QJsonValue(QStringLiteral("%1 Harbor Street, Portland, OR").arg(100 + n)) : QJsonValue() },
+        { "mobile_number",
+            n % 5 == 0 ? QJsonValue(QStringLiteral("+1555%1").arg(7000000 + n, 7, 10, QLatin1Char('0')))
+                       : QJsonValue() },
+        { "email",
+            n % 2 == 0 ? QJsonValue(QStringLiteral("%1.%2@example.test").arg(first.toLower()).arg(n))
+                       : QJsonValue() },
+        { "address",
+            n % 6 == 0 ? QJsonValue(QStringLiteral("%1 Harbor Street, Portland, OR").arg(100 + n))
+                       : QJsonValue() },
         { "notes", n % 9 == 0 ? QJsonValue(QStringLiteral("Prefers calls after 2 pm.")) : QJsonValue() },
         { "photo_url", QJsonValue() }, { "is_favorite", n % 17 == 0 }, { "custom_fields", QJsonValue() },
-        { "user_id", shared ? QJsonValue() : QJsonValue(userId) }, { "created_by", userId }, { "tenant_id", 10 },
-        { "created_at", isoUtc(created) }, { "updated_at", isoUtc(created) } };
+        { "user_id", shared ? QJsonValue() : QJsonValue(userId) }, { "created_by", userId },
+        { "tenant_id", 10 }, { "created_at", isoUtc(created) }, { "updated_at", isoUtc(created) } };
     deriveNames(c);
     return c;
 }
 
-QJsonObject member(qint64 id, const QJsonValue &name, const char *email, const char *extension, const char *status)
+QJsonObject member(
+    qint64 id, const QJsonValue &name, const char *email, const char *extension, const char *status)
 {
     return { { "id", id }, { "name", name }, { "email", email ? QJsonValue(email) : QJsonValue() },
         { "extension", extension ? QJsonValue(extension) : QJsonValue() },
-        { "presence", status ? QJsonValue(QJsonObject { { "status", status }, { "message", QJsonValue() } }) : QJsonValue() } };
+        { "presence",
+            status ? QJsonValue(QJsonObject { { "status", status }, { "message", QJsonValue() } })
+                   : QJsonValue() } };
 }
 
 QJsonArray demoTeam()
@@ -121,7 +138,8 @@ std::optional<Reply> refuse(const QJsonObject &body)
 {
     for (const char *key : { "first_name", "phone_number" })
         if (body.value(key).toString().trimmed().isEmpty())
-            return Reply::validation(key, QStringLiteral("The %1 field is required.").arg(QString(key).replace('_', ' ')));
+            return Reply::validation(
+                key, QStringLiteral("The %1 field is required.").arg(QString(key).replace('_', ' ')));
     const QJsonValue type = body.value("type");
     if (!type.isNull() && type.toString() != u"personal" && type.toString() != u"shared")
         return Reply::validation("type", QStringLiteral("The selected type is invalid."));
@@ -130,8 +148,8 @@ std::optional<Reply> refuse(const QJsonObject &body)
 
 void applyFields(QJsonObject &c, const QJsonObject &body)
 {
-    for (const char *key : { "first_name", "last_name", "company", "title", "phone_number", "mobile_number", "email",
-             "address", "notes", "is_favorite" })
+    for (const char *key : { "first_name", "last_name", "company", "title", "phone_number", "mobile_number",
+             "email", "address", "notes", "is_favorite" })
         c[key] = body.value(key).isUndefined() ? QJsonValue() : body.value(key);
     if (body.value("type").isString())
         c["type"] = body.value("type");
@@ -175,27 +193,30 @@ static StandinRoutes contactsRoutes([](Standin &s) {
         for (qsizetype i = 0; i < std::min<qsizetype>(perPage, found.size()); ++i)
             page.append(found[i]);
         return Reply::json(QJsonObject { { "data", page }, { "current_page", 1 },
-            { "last_page", std::max<qsizetype>(1, (found.size() + perPage - 1) / perPage) }, { "per_page", perPage },
-            { "total", found.size() } });
+            { "last_page", std::max<qsizetype>(1, (found.size() + perPage - 1) / perPage) },
+            { "per_page", perPage }, { "total", found.size() } });
     });
 
     // Later routes match first: the fixed path goes after the one with an id.
     s.userRoute("GET", "/api/v1/mobile/contacts/{id}", [](Standin &s, const Request &r, DemoUser &user) {
         const QJsonArray &book = bookOf(s, user.id);
         const qsizetype i = indexOf(book, r.args.value("id"));
-        return i < 0 ? Reply::error(404, "Contact not found.") : Reply::json(QJsonObject { { "data", book[i] } });
+        return i < 0 ? Reply::error(404, "Contact not found.")
+                     : Reply::json(QJsonObject { { "data", book[i] } });
     });
 
-    s.userRoute("GET", "/api/v1/mobile/contacts/quick-access", [](Standin &s, const Request &, DemoUser &user) {
-        const QJsonArray &book = bookOf(s, user.id);
-        QJsonArray favorites;
-        for (const QJsonValue &c : book)
-            if (c.toObject().value("is_favorite").toBool())
-                favorites.append(c);
-        const QList<qint64> &recent = s.data<ContactsData>().recent[user.id];
-        return Reply::json(QJsonObject { { "favorites", favorites }, { "recent", contactsWith(book, recent) },
-            { "frequent", contactsWith(book, recent.mid(0, 2)) } });
-    });
+    s.userRoute(
+        "GET", "/api/v1/mobile/contacts/quick-access", [](Standin &s, const Request &, DemoUser &user) {
+            const QJsonArray &book = bookOf(s, user.id);
+            QJsonArray favorites;
+            for (const QJsonValue &c : book)
+                if (c.toObject().value("is_favorite").toBool())
+                    favorites.append(c);
+            const QList<qint64> &recent = s.data<ContactsData>().recent[user.id];
+            return Reply::json(
+                QJsonObject { { "favorites", favorites }, { "recent", contactsWith(book, recent) },
+                    { "frequent", contactsWith(book, recent.mid(0, 2)) } });
+        });
 
     s.userRoute("POST", "/api/v1/mobile/contacts", [](Standin &s, const Request &r, DemoUser &user) {
         const QJsonObject body = r.json();
@@ -204,9 +225,9 @@ static StandinRoutes contactsRoutes([](Standin &s) {
         ContactsData &d = s.data<ContactsData>();
         QJsonArray &book = bookOf(s, user.id);
         const QString now = isoUtc(QDateTime::currentDateTimeUtc());
-        QJsonObject c { { "id", d.nextId++ }, { "type", body.value("type").toString("personal") }, { "photo_url", QJsonValue() },
-            { "custom_fields", QJsonValue() }, { "user_id", user.id }, { "created_by", user.id }, { "tenant_id", 10 },
-            { "created_at", now } };
+        QJsonObject c { { "id", d.nextId++ }, { "type", body.value("type").toString("personal") },
+            { "photo_url", QJsonValue() }, { "custom_fields", QJsonValue() }, { "user_id", user.id },
+            { "created_by", user.id }, { "tenant_id", 10 }, { "created_at", now } };
         applyFields(c, body);
         book.prepend(c);
         d.recent[user.id].prepend(c.value("id").toInteger());
@@ -236,17 +257,19 @@ static StandinRoutes contactsRoutes([](Standin &s) {
         return Reply::json(QJsonObject { { "message", "Contact deleted." } });
     });
 
-    s.userRoute("POST", "/api/v1/mobile/contacts/{id}/favorite", [](Standin &s, const Request &r, DemoUser &user) {
-        QJsonArray &book = bookOf(s, user.id);
-        const qsizetype i = indexOf(book, r.args.value("id"));
-        if (i < 0)
-            return Reply::error(404, "Contact not found.");
-        QJsonObject c = book[i].toObject();
-        c["is_favorite"] = !c.value("is_favorite").toBool();
-        book[i] = c;
-        return Reply::json(QJsonObject { { "message", "Favorite updated." },
-            { "data", QJsonObject { { "id", c.value("id") }, { "is_favorite", c.value("is_favorite") } } } });
-    });
+    s.userRoute(
+        "POST", "/api/v1/mobile/contacts/{id}/favorite", [](Standin &s, const Request &r, DemoUser &user) {
+            QJsonArray &book = bookOf(s, user.id);
+            const qsizetype i = indexOf(book, r.args.value("id"));
+            if (i < 0)
+                return Reply::error(404, "Contact not found.");
+            QJsonObject c = book[i].toObject();
+            c["is_favorite"] = !c.value("is_favorite").toBool();
+            book[i] = c;
+            return Reply::json(QJsonObject { { "message", "Favorite updated." },
+                { "data",
+                    QJsonObject { { "id", c.value("id") }, { "is_favorite", c.value("is_favorite") } } } });
+        });
 
     s.userRoute("GET", "/api/v1/mobile/presence/team", [](Standin &s, const Request &, DemoUser &) {
         const QJsonArray &team = s.data<ContactsData>().team;
@@ -254,7 +277,8 @@ static StandinRoutes contactsRoutes([](Standin &s) {
             const QString status = m.toObject().value("presence").toObject().value("status").toString();
             return !status.isEmpty() && status != u"offline";
         });
-        return Reply::json(QJsonObject { { "users", team }, { "total_users", team.size() }, { "online_count", qint64(online) } });
+        return Reply::json(QJsonObject {
+            { "users", team }, { "total_users", team.size() }, { "online_count", qint64(online) } });
     });
 });
 

@@ -40,16 +40,25 @@ MessagingData &messaging(Standin &s)
     return d;
 }
 
-QString isoUtc(const QDateTime &t) { return t.toUTC().toString("yyyy-MM-ddTHH:mm:ss.000000Z"); }
-
-QDateTime minutesAgo(qint64 minutes) { return QDateTime::currentDateTimeUtc().addSecs(-60 * minutes); }
-
-QJsonObject line(qint64 id, const QString &number, int unread, int missed, std::optional<qint64> activeMinutesAgo)
+QString isoUtc(const QDateTime &t)
 {
-    const QString formatted = QStringLiteral("(%1) %2-%3").arg(number.mid(2, 3), number.mid(5, 3), number.mid(8));
-    return { { "id", id }, { "number", number }, { "formatted_number", formatted }, { "unread_messages_count", unread },
-        { "missed_calls_count", missed },
-        { "last_activity_at", activeMinutesAgo ? QJsonValue(isoUtc(minutesAgo(*activeMinutesAgo))) : QJsonValue() },
+    return t.toUTC().toString("yyyy-MM-ddTHH:mm:ss.000000Z");
+}
+
+QDateTime minutesAgo(qint64 minutes)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-60 * minutes);
+}
+
+QJsonObject line(
+    qint64 id, const QString &number, int unread, int missed, std::optional<qint64> activeMinutesAgo)
+{
+    const QString formatted
+        = QStringLiteral("(%1) %2-%3").arg(number.mid(2, 3), number.mid(5, 3), number.mid(8));
+    return { { "id", id }, { "number", number }, { "formatted_number", formatted },
+        { "unread_messages_count", unread }, { "missed_calls_count", missed },
+        { "last_activity_at",
+            activeMinutesAgo ? QJsonValue(isoUtc(minutesAgo(*activeMinutesAgo))) : QJsonValue() },
         { "has_activity", activeMinutesAgo.has_value() } };
 }
 
@@ -65,8 +74,8 @@ QJsonValue contactOf(const QJsonObject &row)
         { "is_favorite", row.value("is_favorite") }, { "type", row.value("type") }, { "is_complete", true } };
 }
 
-QJsonObject contactRow(qint64 id, const char *first, const char *last, const char *number, const char *company,
-    bool favorite)
+QJsonObject contactRow(
+    qint64 id, const char *first, const char *last, const char *number, const char *company, bool favorite)
 {
     const QString firstName = QString::fromUtf8(first);
     const QJsonValue lastName = last ? QJsonValue(QString::fromUtf8(last)) : QJsonValue();
@@ -74,20 +83,25 @@ QJsonObject contactRow(qint64 id, const char *first, const char *last, const cha
     const QString initials = last ? QString(firstName[0]) + lastName.toString()[0] : QString(firstName[0]);
     return { { "id", id }, { "full_name", full }, { "first_name", firstName }, { "last_name", lastName },
         { "phone_number", QString::fromLatin1(number) }, { "mobile_number", QJsonValue() },
-        { "formatted_phone", QStringLiteral("(%1) %2-%3").arg(QString(number).mid(2, 3), QString(number).mid(5, 3), QString(number).mid(8)) },
+        { "formatted_phone",
+            QStringLiteral("(%1) %2-%3")
+                .arg(QString(number).mid(2, 3), QString(number).mid(5, 3), QString(number).mid(8)) },
         { "email", QStringLiteral("%1@example.test").arg(firstName.toLower()) },
-        { "company", company ? QJsonValue(QString::fromUtf8(company)) : QJsonValue() }, { "is_favorite", favorite },
-        { "avatar_url", QJsonValue() }, { "avatar", QJsonValue() }, { "type", "shared" }, { "initials", initials.toUpper() } };
+        { "company", company ? QJsonValue(QString::fromUtf8(company)) : QJsonValue() },
+        { "is_favorite", favorite }, { "avatar_url", QJsonValue() }, { "avatar", QJsonValue() },
+        { "type", "shared" }, { "initials", initials.toUpper() } };
 }
 
-QJsonObject message(MessagingData &d, qint64 conversationId, qint64 minutes, bool inbound, const QString &content,
-    const QJsonArray &attachments, const QJsonObject &sender, const char *status)
+QJsonObject message(MessagingData &d, qint64 conversationId, qint64 minutes, bool inbound,
+    const QString &content, const QJsonArray &attachments, const QJsonObject &sender, const char *status)
 {
     const QString at = isoUtc(minutesAgo(minutes));
     return { { "id", d.nextMessageId++ }, { "conversation_id", conversationId }, { "type", "message" },
-        { "message_type", attachments.isEmpty() ? "sms" : "mms" }, { "content", content.isEmpty() ? QJsonValue() : QJsonValue(content) },
-        { "sender", sender.isEmpty() ? QJsonValue() : QJsonValue(sender) }, { "direction", inbound ? "inbound" : "outbound" },
-        { "status", status }, { "attachments", attachments }, { "timestamp", at }, { "created_at", at } };
+        { "message_type", attachments.isEmpty() ? "sms" : "mms" },
+        { "content", content.isEmpty() ? QJsonValue() : QJsonValue(content) },
+        { "sender", sender.isEmpty() ? QJsonValue() : QJsonValue(sender) },
+        { "direction", inbound ? "inbound" : "outbound" }, { "status", status },
+        { "attachments", attachments }, { "timestamp", at }, { "created_at", at } };
 }
 
 QJsonObject previewOf(const QJsonObject &m)
@@ -103,8 +117,9 @@ void addConversation(MessagingData &d, qint64 lineId, const QString &externalNum
 {
     const qint64 id = d.nextConversationId++;
     const QJsonObject them { { "id", 3000 + id }, { "name", name }, { "avatar", QJsonValue() } };
-    const QJsonObject us = lineId == 11 ? QJsonObject { { "id", 2 }, { "name", "Sam" }, { "avatar", QJsonValue() } }
-                                        : QJsonObject { { "id", 1 }, { "name", "Alex Morgan" }, { "avatar", QJsonValue() } };
+    const QJsonObject us = lineId == 11
+        ? QJsonObject { { "id", 2 }, { "name", "Sam" }, { "avatar", QJsonValue() } }
+        : QJsonObject { { "id", 1 }, { "name", "Alex Morgan" }, { "avatar", QJsonValue() } };
     QJsonArray thread;
     for (qsizetype i = 0; i < script.size(); ++i) {
         const bool inbound = i % 2 == 0;
@@ -117,8 +132,8 @@ void addConversation(MessagingData &d, qint64 lineId, const QString &externalNum
     const QJsonObject newest = thread.isEmpty() ? QJsonObject() : thread.last().toObject();
     d.conversations[lineId].append(QJsonObject { { "id", id }, { "type", "sms" }, { "name", name },
         { "external_number", externalNumber }, { "avatar", QJsonValue() },
-        { "last_message", newest.isEmpty() ? QJsonValue() : QJsonValue(previewOf(newest)) }, { "unread_count", unread },
-        { "is_pinned", false }, { "is_muted", false },
+        { "last_message", newest.isEmpty() ? QJsonValue() : QJsonValue(previewOf(newest)) },
+        { "unread_count", unread }, { "is_pinned", false }, { "is_muted", false },
         { "last_message_at", newest.isEmpty() ? QJsonValue() : newest.value("created_at") },
         { "contact", contactOf(contactRowValue) } });
 }
@@ -133,25 +148,30 @@ void seed(MessagingData &d, const QString &origin)
         contactRow(509, "Noor", nullptr, "+15550142209", nullptr, false) };
     const auto row = [&](int i) { return d.contacts.at(i).toObject(); };
 
-    d.lines.insert(1, { line(7, "+15550107000", 3, 2, 12), line(8, "+15550108000", 0, 0, std::nullopt),
-                          line(9, "+15550109000", 1, 0, 2880) });
+    d.lines.insert(1,
+        { line(7, "+15550107000", 3, 2, 12), line(8, "+15550108000", 0, 0, std::nullopt),
+            line(9, "+15550109000", 1, 0, 2880) });
     d.lines.insert(2, { line(11, "+15550111000", 0, 1, 400) });
     d.activeLine.insert(1, 8);
     d.activeLine.insert(2, QJsonValue());
 
-    // Pictures the stand-in serves itself (demo_pictures/, all PNG), so that nothing is fetched off the machine.
-    const auto media = [&](const char *file) { return origin + QStringLiteral("/media/mms/") + QLatin1String(file); };
-    const QJsonArray photo { QJsonObject { { "url", media("insurance-card.png") }, { "type", "image/png" } } };
+    // Pictures the stand-in serves itself (demo_pictures/, all PNG), so that nothing is fetched off the
+    // machine.
+    const auto media
+        = [&](const char *file) { return origin + QStringLiteral("/media/mms/") + QLatin1String(file); };
+    const QJsonArray photo { QJsonObject {
+        { "url", media("insurance-card.png") }, { "type", "image/png" } } };
     addConversation(d, 7, "+15550142201", "Jordan Blake", row(0), 12,
-        { "Hi, is Dr. Park in on Thursday?", "She is, from 9 to 4.", "Great, can I book 10:30?", "Booked. See you then!",
-            "Thanks! Here is my insurance card." },
+        { "Hi, is Dr. Park in on Thursday?", "She is, from 9 to 4.", "Great, can I book 10:30?",
+            "Booked. See you then!", "Thanks! Here is my insurance card." },
         2, photo);
-    addConversation(d, 7, "+15550142205", "+15550142205", {}, 95, { "Wrong number, sorry", "No problem." }, 0);
+    addConversation(
+        d, 7, "+15550142205", "+15550142205", {}, 95, { "Wrong number, sorry", "No problem." }, 0);
     addConversation(d, 7, "+15550142202", "Priya Raman", row(1), 1440 * 3,
         { "Running 10 minutes late", "Thanks for letting us know" }, 0);
     addConversation(d, 7, "+15550142206", "Wen Zhao", row(3), 300,
-        { "Lab results are ready", "Please send them over", "Attached.",
-            "Got them, thank you", "Two more pages" },
+        { "Lab results are ready", "Please send them over", "Attached.", "Got them, thank you",
+            "Two more pages" },
         1, { media("lab-results.png"), QJsonObject { { "url", media("lab-results-2.png") } } });
     addConversation(d, 7, "+15550142209", "Noor", row(5), 0, {}, 0); // opened, nothing sent yet
     QStringList longThread;
@@ -172,7 +192,10 @@ void announce(Standin &s, qint64 lineId, qint64 conversationId, const QString &e
     broadcast(s, QStringLiteral("private-conversation.%1").arg(conversationId), event, data);
 }
 
-QJsonArray *linesOf(Standin &s, const DemoUser &user) { return &messaging(s).lines[user.id]; }
+QJsonArray *linesOf(Standin &s, const DemoUser &user)
+{
+    return &messaging(s).lines[user.id];
+}
 
 bool ownsLine(Standin &s, const DemoUser &user, qint64 lineId)
 {
@@ -205,7 +228,8 @@ std::optional<qint64> conversationArg(Standin &s, const Request &r, const DemoUs
     return id;
 }
 
-void updateConversation(Standin &s, qint64 lineId, qint64 conversationId, const std::function<void(QJsonObject &)> &change)
+void updateConversation(
+    Standin &s, qint64 lineId, qint64 conversationId, const std::function<void(QJsonObject &)> &change)
 {
     QJsonArray &list = messaging(s).conversations[lineId];
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -239,7 +263,8 @@ QJsonObject linesPayload(Standin &s, const DemoUser &user)
         brief.append(QJsonObject { { "id", o.value("id") }, { "number", o.value("number") },
             { "formatted_number", o.value("formatted_number") } });
     }
-    return { { "active_phone_number_id", messaging(s).activeLine.value(user.id) }, { "phone_numbers", brief } };
+    return { { "active_phone_number_id", messaging(s).activeLine.value(user.id) },
+        { "phone_numbers", brief } };
 }
 
 Reply sendMessage(Standin &s, const Request &r, DemoUser &user)
@@ -256,7 +281,8 @@ Reply sendMessage(Standin &s, const Request &r, DemoUser &user)
                 content = QString::fromUtf8(part.data);
             else if (part.name.startsWith("attachments[") && !part.fileName.isEmpty()) {
                 // Named by message and place, never by the sender's file name.
-                const QString path = QStringLiteral("/media/mms/%1-%2").arg(d.nextMessageId).arg(attachments.size());
+                const QString path
+                    = QStringLiteral("/media/mms/%1-%2").arg(d.nextMessageId).arg(attachments.size());
                 d.sentMedia.insert(path, { part.contentType, part.data });
                 attachments.append(s.baseUrl() + path);
             }
@@ -270,13 +296,15 @@ Reply sendMessage(Standin &s, const Request &r, DemoUser &user)
     if (content.isEmpty() && attachments.isEmpty())
         return Reply::validation("content", "The content field is required when no attachment is sent.");
     QJsonObject sent = message(d, *conversationId, 0, false, content, attachments,
-        QJsonObject { { "id", user.id }, { "name", user.profile.value("first_name").toString() }, { "avatar", QJsonValue() } },
+        QJsonObject { { "id", user.id }, { "name", user.profile.value("first_name").toString() },
+            { "avatar", QJsonValue() } },
         "sent");
     d.messages[*conversationId].append(sent);
-    updateConversation(s, *lineOfConversation(s, user, *conversationId), *conversationId, [&](QJsonObject &c) {
-        c.insert("last_message", previewOf(sent));
-        c.insert("last_message_at", sent.value("created_at"));
-    });
+    updateConversation(
+        s, *lineOfConversation(s, user, *conversationId), *conversationId, [&](QJsonObject &c) {
+            c.insert("last_message", previewOf(sent));
+            c.insert("last_message_at", sent.value("created_at"));
+        });
     announce(s, *lineOfConversation(s, user, *conversationId), *conversationId, "message.sent", sent);
     return Reply::json(QJsonObject { { "data", sent } }, 201);
 }
@@ -304,7 +332,8 @@ QJsonObject receiveMessage(Standin &s, qint64 conversationId, const QString &con
             const QJsonObject conversation = c.toObject();
             if (conversation.value("id").toInteger() != conversationId)
                 continue;
-            const QJsonObject them { { "id", 3000 + conversationId }, { "name", conversation.value("name") }, { "avatar", QJsonValue() } };
+            const QJsonObject them { { "id", 3000 + conversationId }, { "name", conversation.value("name") },
+                { "avatar", QJsonValue() } };
             const QJsonObject received = message(d, conversationId, 0, true, content, {}, them, "delivered");
             d.messages[conversationId].append(received);
             const qint64 lineId = it.key();
@@ -351,7 +380,10 @@ void fillConversation(Standin &s, qint64 conversationId, int count)
     d.messages.insert(conversationId, thread);
 }
 
-void setMessagesPageSize(Standin &s, int size) { messaging(s).pageSize = size; }
+void setMessagesPageSize(Standin &s, int size)
+{
+    messaging(s).pageSize = size;
+}
 
 void growConversations(Standin &standin, qint64 userId, int count)
 {
@@ -362,7 +394,8 @@ void growConversations(Standin &standin, qint64 userId, int count)
     d.activeLine.insert(userId, lineId);
     for (int i = 0; i < count; ++i) {
         const QString number = QStringLiteral("+1555%1").arg(2000000 + i, 7, 10, QLatin1Char('0'));
-        addConversation(d, lineId, number, number, {}, 5 + i * 7, { QStringLiteral("Order %1 is ready").arg(i + 1) }, i % 9 == 0 ? 1 : 0);
+        addConversation(d, lineId, number, number, {}, 5 + i * 7,
+            { QStringLiteral("Order %1 is ready").arg(i + 1) }, i % 9 == 0 ? 1 : 0);
     }
 }
 
@@ -378,22 +411,26 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
         return Reply::bytes(demo.readAll(), "image/png");
     });
 
-    standin.userRoute("GET", "/api/v1/mobile/sms/phone-numbers", [](Standin &s, const Request &, DemoUser &user) {
-        return Reply::json(QJsonObject { { "data", *linesOf(s, user) } });
-    });
+    standin.userRoute(
+        "GET", "/api/v1/mobile/sms/phone-numbers", [](Standin &s, const Request &, DemoUser &user) {
+            return Reply::json(QJsonObject { { "data", *linesOf(s, user) } });
+        });
 
-    standin.userRoute("GET", "/api/v1/mobile/me/active-number", [](Standin &s, const Request &, DemoUser &user) {
-        return Reply::json(QJsonObject { { "data", linesPayload(s, user) } });
-    });
-    standin.userRoute("POST", "/api/v1/mobile/me/active-number", [](Standin &s, const Request &r, DemoUser &user) {
-        const QJsonValue id = r.json().value("phone_number_id");
-        if (!id.isDouble() || id.toDouble() != double(id.toInteger()))
-            return Reply::validation("phone_number_id", "The phone number id field must be an integer.");
-        if (!ownsLine(s, user, id.toInteger()))
-            return Reply::validation("phone_number_id", "The selected phone number id is invalid.");
-        messaging(s).activeLine.insert(user.id, id.toInteger());
-        return Reply::json(QJsonObject { { "message", "Active number updated" }, { "data", linesPayload(s, user) } });
-    });
+    standin.userRoute(
+        "GET", "/api/v1/mobile/me/active-number", [](Standin &s, const Request &, DemoUser &user) {
+            return Reply::json(QJsonObject { { "data", linesPayload(s, user) } });
+        });
+    standin.userRoute(
+        "POST", "/api/v1/mobile/me/active-number", [](Standin &s, const Request &r, DemoUser &user) {
+            const QJsonValue id = r.json().value("phone_number_id");
+            if (!id.isDouble() || id.toDouble() != double(id.toInteger()))
+                return Reply::validation("phone_number_id", "The phone number id field must be an integer.");
+            if (!ownsLine(s, user, id.toInteger()))
+                return Reply::validation("phone_number_id", "The selected phone number id is invalid.");
+            messaging(s).activeLine.insert(user.id, id.toInteger());
+            return Reply::json(
+                QJsonObject { { "message", "Active number updated" }, { "data", linesPayload(s, user) } });
+        });
 
     standin.userRoute("GET", "/api/v1/mobile/sms/phone-numbers/{id}/conversations",
         [](Standin &s, const Request &r, DemoUser &user) {
@@ -404,74 +441,79 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
             return Reply::json(QJsonObject { { "data", messaging(s).conversations.value(lineId) } });
         });
 
-    standin.userRoute("POST", "/api/v1/mobile/sms/conversations", [](Standin &s, const Request &r, DemoUser &user) {
-        const QJsonObject body = r.json();
-        const QString external = body.value("external_number").toString();
-        const QJsonValue lineId = body.value("phone_number_id");
-        if (external.isEmpty())
-            return Reply::validation("external_number", "The external number field is required.");
-        if (!lineId.isDouble() || !ownsLine(s, user, lineId.toInteger()))
-            return Reply::validation("phone_number_id", "The selected phone number id is invalid.");
-        auto &d = messaging(s);
-        for (const QJsonValue &c : d.conversations.value(lineId.toInteger())) {
-            if (c.toObject().value("external_number").toString() == external)
-                return Reply::json(QJsonObject { { "data", c } });
-        }
-        QJsonObject created { { "id", d.nextConversationId++ }, { "type", "sms" }, { "name", external },
-            { "external_number", external }, { "avatar", QJsonValue() }, { "last_message", QJsonValue() },
-            { "unread_count", 0 }, { "is_pinned", false }, { "is_muted", false }, { "last_message_at", QJsonValue() },
-            { "contact", QJsonValue() } };
-        d.conversations[lineId.toInteger()].prepend(created);
-        d.messages.insert(created.value("id").toInteger(), QJsonArray());
-        return Reply::json(QJsonObject { { "data", created } }, 201);
-    });
+    standin.userRoute(
+        "POST", "/api/v1/mobile/sms/conversations", [](Standin &s, const Request &r, DemoUser &user) {
+            const QJsonObject body = r.json();
+            const QString external = body.value("external_number").toString();
+            const QJsonValue lineId = body.value("phone_number_id");
+            if (external.isEmpty())
+                return Reply::validation("external_number", "The external number field is required.");
+            if (!lineId.isDouble() || !ownsLine(s, user, lineId.toInteger()))
+                return Reply::validation("phone_number_id", "The selected phone number id is invalid.");
+            auto &d = messaging(s);
+            for (const QJsonValue &c : d.conversations.value(lineId.toInteger())) {
+                if (c.toObject().value("external_number").toString() == external)
+                    return Reply::json(QJsonObject { { "data", c } });
+            }
+            QJsonObject created { { "id", d.nextConversationId++ }, { "type", "sms" }, { "name", external },
+                { "external_number", external }, { "avatar", QJsonValue() }, { "last_message", QJsonValue() },
+                { "unread_count", 0 }, { "is_pinned", false }, { "is_muted", false },
+                { "last_message_at", QJsonValue() }, { "contact", QJsonValue() } };
+            d.conversations[lineId.toInteger()].prepend(created);
+            d.messages.insert(created.value("id").toInteger(), QJsonArray());
+            return Reply::json(QJsonObject { { "data", created } }, 201);
+        });
 
-    standin.userRoute("GET", "/api/v1/mobile/sms/conversations/{id}/messages", [](Standin &s, const Request &r, DemoUser &user) {
-        const auto conversationId = conversationArg(s, r, user);
-        if (!conversationId)
-            return Reply::notFound();
-        const QJsonArray all = messaging(s).messages.value(*conversationId);
-        const auto before = r.queryValue("before_id");
-        qsizetype end = all.size();
-        if (before) {
-            end = 0;
-            while (end < all.size() && all.at(end).toObject().value("id").toInteger() < before->toLongLong())
-                ++end;
-        }
-        const qsizetype begin = std::max<qsizetype>(0, end - messaging(s).pageSize);
-        QJsonArray page;
-        for (qsizetype i = begin; i < end; ++i)
-            page.append(all.at(i));
-        const bool more = begin > 0;
-        return Reply::json(QJsonObject { { "data", page },
-            { "pagination",
-                QJsonObject { { "has_more", more },
-                    { "next_cursor", more ? page.first().toObject().value("id") : QJsonValue() } } } });
-    });
+    standin.userRoute("GET", "/api/v1/mobile/sms/conversations/{id}/messages",
+        [](Standin &s, const Request &r, DemoUser &user) {
+            const auto conversationId = conversationArg(s, r, user);
+            if (!conversationId)
+                return Reply::notFound();
+            const QJsonArray all = messaging(s).messages.value(*conversationId);
+            const auto before = r.queryValue("before_id");
+            qsizetype end = all.size();
+            if (before) {
+                end = 0;
+                while (
+                    end < all.size() && all.at(end).toObject().value("id").toInteger() < before->toLongLong())
+                    ++end;
+            }
+            const qsizetype begin = std::max<qsizetype>(0, end - messaging(s).pageSize);
+            QJsonArray page;
+            for (qsizetype i = begin; i < end; ++i)
+                page.append(all.at(i));
+            const bool more = begin > 0;
+            return Reply::json(QJsonObject { { "data", page },
+                { "pagination",
+                    QJsonObject { { "has_more", more },
+                        { "next_cursor", more ? page.first().toObject().value("id") : QJsonValue() } } } });
+        });
 
     standin.userRoute("POST", "/api/v1/mobile/sms/conversations/{id}/messages", sendMessage);
 
-    standin.userRoute("POST", "/api/v1/mobile/sms/conversations/{id}/read", [](Standin &s, const Request &r, DemoUser &user) {
-        const auto conversationId = conversationArg(s, r, user);
-        if (!conversationId)
-            return Reply::notFound();
-        // The line's count goes down by what the conversation had unread.
-        const qint64 lineId = *lineOfConversation(s, user, *conversationId);
-        qint64 wasUnread = 0;
-        updateConversation(s, lineId, *conversationId, [&](QJsonObject &c) {
-            wasUnread = c.value("unread_count").toInteger();
-            c.insert("unread_count", 0);
-        });
-        QJsonArray &lines = *linesOf(s, user);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            QJsonObject l = lines.at(i).toObject();
-            if (l.value("id").toInteger() == lineId) {
-                l.insert("unread_messages_count", std::max<qint64>(0, l.value("unread_messages_count").toInteger() - wasUnread));
-                lines.replace(i, l);
+    standin.userRoute("POST", "/api/v1/mobile/sms/conversations/{id}/read",
+        [](Standin &s, const Request &r, DemoUser &user) {
+            const auto conversationId = conversationArg(s, r, user);
+            if (!conversationId)
+                return Reply::notFound();
+            // The line's count goes down by what the conversation had unread.
+            const qint64 lineId = *lineOfConversation(s, user, *conversationId);
+            qint64 wasUnread = 0;
+            updateConversation(s, lineId, *conversationId, [&](QJsonObject &c) {
+                wasUnread = c.value("unread_count").toInteger();
+                c.insert("unread_count", 0);
+            });
+            QJsonArray &lines = *linesOf(s, user);
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                QJsonObject l = lines.at(i).toObject();
+                if (l.value("id").toInteger() == lineId) {
+                    l.insert("unread_messages_count",
+                        std::max<qint64>(0, l.value("unread_messages_count").toInteger() - wasUnread));
+                    lines.replace(i, l);
+                }
             }
-        }
-        return Reply::json(QJsonObject { { "message", "Conversation marked as read" } });
-    });
+            return Reply::json(QJsonObject { { "message", "Conversation marked as read" } });
+        });
 
     standin.userRoute("GET", "/api/v1/mobile/sms/contacts", [](Standin &s, const Request &r, DemoUser &) {
         const QString search = r.queryValue("search").value_or(QString()).trimmed();
@@ -487,7 +529,9 @@ static StandinRoutes messagingRoutes([](Standin &standin) {
             rows.append(o);
         }
         return Reply::json(QJsonObject { { "data", rows },
-            { "meta", QJsonObject { { "current_page", 1 }, { "last_page", 1 }, { "per_page", 50 }, { "total", rows.size() } } } });
+            { "meta",
+                QJsonObject { { "current_page", 1 }, { "last_page", 1 }, { "per_page", 50 },
+                    { "total", rows.size() } } } });
     });
 });
 

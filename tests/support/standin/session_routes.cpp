@@ -11,7 +11,8 @@ static StandinRoutes sessionRoutes([](Standin &standin) {
         const std::optional<Session> session = refreshToken ? s.renewSession(*refreshToken) : std::nullopt;
         if (!session)
             return Reply::unauthenticated();
-        return Reply::json(QJsonObject { { "token", session->token }, { "refresh_token", session->refreshToken } });
+        return Reply::json(
+            QJsonObject { { "token", session->token }, { "refresh_token", session->refreshToken } });
     });
 });
 

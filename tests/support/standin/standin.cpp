@@ -20,36 +20,60 @@ namespace {
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "UNKNOWN";
     }
 }
 
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 422: return "Unprocessable Content";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 422:
+        return "Unprocessable Content";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -59,10 +83,16 @@ QString formDecode(QByteArray text)
     return QUrl::fromPercentEncoding(text);
 }
 
-QStringList segmentsOf(const QString &path) { return path.split('/', Qt::SkipEmptyParts); }
+QStringList segmentsOf(const QString &path)
+{
+    return path.split('/', Qt::SkipEmptyParts);
+}
 
 // Routes match the path as sent, so that an escaped "/" stays inside its segment.
-QString encodedPath(const Request &request) { return request.url.path(QUrl::FullyEncoded); }
+QString encodedPath(const Request &request)
+{
+    return request.url.path(QUrl::FullyEncoded);
+}
 
 QJsonObject requestSummary(const Request &r)
 {
@@ -117,12 +147,14 @@ protected:
         m_standin.dispatch(std::move(r), [target](const Reply &reply) {
             if (!target)
                 return;
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+            QByteArray out
+                = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
             for (const auto &[name, value] : reply.headers)
                 out += name + ": " + value + "\r\n";
             if (reply.streamed) {
-                out += reply.declaresLength ? "Content-Length: " + QByteArray::number(*reply.streamed) + "\r\n\r\n"
-                                            : QByteArray("Connection: close\r\n\r\n");
+                out += reply.declaresLength
+                    ? "Content-Length: " + QByteArray::number(*reply.streamed) + "\r\n\r\n"
+                    : QByteArray("Connection: close\r\n\r\n");
                 target->write(out);
                 stream(target, *reply.streamed, !reply.declaresLength);
                 return;
@@ -186,9 +218,15 @@ void Standin::stop()
     m_port = 0;
 }
 
-bool Standin::isRunning() const { return m_server != nullptr; }
+bool Standin::isRunning() const
+{
+    return m_server != nullptr;
+}
 
-QString Standin::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+QString Standin::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
 
 void Standin::route(const QByteArray &method, const QString &pattern, Handler handler)
 {
@@ -211,7 +249,10 @@ void Standin::injectFault(Fault fault)
     m_faults.append({ std::move(fault), segments });
 }
 
-void Standin::clearFaults() { m_faults.clear(); }
+void Standin::clearFaults()
+{
+    m_faults.clear();
+}
 
 QList<Request> Standin::requests(const QByteArray &method, const QString &path) const
 {
@@ -223,7 +264,10 @@ QList<Request> Standin::requests(const QByteArray &method, const QString &path) 
     return out;
 }
 
-void Standin::clearLog() { m_log.clear(); }
+void Standin::clearLog()
+{
+    m_log.clear();
+}
 
 Session Standin::openSession(qint64 userId)
 {
@@ -235,7 +279,10 @@ Session Standin::openSession(qint64 userId)
 
 QString Standin::newToken(const char *kind)
 {
-    return QStringLiteral("%1-%2-%3").arg(QLatin1String(kind)).arg(++m_issued).arg(QUuid::createUuid().toString(QUuid::Id128));
+    return QStringLiteral("%1-%2-%3")
+        .arg(QLatin1String(kind))
+        .arg(++m_issued)
+        .arg(QUuid::createUuid().toString(QUuid::Id128));
 }
 
 std::optional<Session> Standin::renewSession(const QString &refreshToken, bool rotateRefreshToken)
@@ -255,11 +302,20 @@ std::optional<Session> Standin::renewSession(const QString &refreshToken, bool r
 }
 
 // The access token stops working; its refresh token stays valid for a renewal.
-void Standin::expireToken(const QString &token) { m_refreshByToken.remove(token); }
+void Standin::expireToken(const QString &token)
+{
+    m_refreshByToken.remove(token);
+}
 
-void Standin::expireAllTokens() { m_refreshByToken.clear(); }
+void Standin::expireAllTokens()
+{
+    m_refreshByToken.clear();
+}
 
-void Standin::endSession(const QString &token) { m_sessions.remove(m_refreshByToken.take(token)); }
+void Standin::endSession(const QString &token)
+{
+    m_sessions.remove(m_refreshByToken.take(token));
+}
 
 DemoUser *Standin::authenticate(const Request &request)
 {
@@ -381,7 +437,8 @@ Reply Standin::admin(const Request &request)
         if (!m_demo.user(userId))
             return Reply::notFound();
         const Session session = openSession(userId);
-        return Reply::json(QJsonObject { { "token", session.token }, { "refresh_token", session.refreshToken } });
+        return Reply::json(
+            QJsonObject { { "token", session.token }, { "refresh_token", session.refreshToken } });
     }
     if (what == QLatin1String("ping"))
         return Reply::json(QJsonObject { { "ok", true } });
@@ -406,8 +463,14 @@ QList<StandinRoutes::Install> &installs()
 }
 }
 
-StandinRoutes::StandinRoutes(Install install) { installs().append(std::move(install)); }
+StandinRoutes::StandinRoutes(Install install)
+{
+    installs().append(std::move(install));
+}
 
-const QList<StandinRoutes::Install> &StandinRoutes::all() { return installs(); }
+const QList<StandinRoutes::Install> &StandinRoutes::all()
+{
+    return installs();
+}
 
 } // namespace olvex::standin

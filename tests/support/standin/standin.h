@@ -83,8 +83,7 @@ public:
     DemoData &demo() { return m_demo; }
 
     // Per-instance data of one feature's routes, made on first use.
-    template <class T>
-    T &data()
+    template <class T> T &data()
     {
         auto &slot = m_data[std::type_index(typeid(T))];
         if (!slot.has_value())
@@ -130,7 +129,8 @@ private:
 
 // Registers one feature's routes with every Standin that is created. Put one at namespace
 // scope in the feature's own file:
-//   static StandinRoutes contactsRoutes([](Standin &s) { s.userRoute("GET", "/api/v1/mobile/contacts", ...); });
+//   static StandinRoutes contactsRoutes([](Standin &s) { s.userRoute("GET", "/api/v1/mobile/contacts", ...);
+//   });
 class StandinRoutes {
 public:
     using Install = std::function<void(Standin &)>;

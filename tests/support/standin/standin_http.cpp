@@ -32,7 +32,10 @@ QByteArray parameter(const QByteArray &header, const QByteArray &name)
 
 } // namespace
 
-QByteArray Request::header(QByteArrayView name) const { return headerOf(headers, name); }
+QByteArray Request::header(QByteArrayView name) const
+{
+    return headerOf(headers, name);
+}
 
 std::optional<QString> Request::queryValue(const QString &key) const
 {
@@ -51,9 +54,15 @@ std::optional<QString> Request::bearerToken() const
     return QString::fromUtf8(value.mid(7));
 }
 
-QJsonObject Request::json() const { return QJsonDocument::fromJson(body).object(); }
+QJsonObject Request::json() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
 
-bool Request::isMultipart() const { return header("Content-Type").toLower().startsWith("multipart/form-data"); }
+bool Request::isMultipart() const
+{
+    return header("Content-Type").toLower().startsWith("multipart/form-data");
+}
 
 QList<FormPart> Request::formParts() const
 {
@@ -107,7 +116,10 @@ Reply Reply::json(const QJsonValue &value, int status)
     return Reply { status, { { "Content-Type", "application/json" } }, body };
 }
 
-Reply Reply::noContent() { return Reply { 204, {}, {} }; }
+Reply Reply::noContent()
+{
+    return Reply { 204, {}, {} };
+}
 
 Reply Reply::text(const QByteArray &text, int status, const QByteArray &contentType)
 {
@@ -127,11 +139,16 @@ Reply Reply::stream(qint64 size, const QByteArray &contentType, bool declareLeng
     return reply;
 }
 
-Reply Reply::error(int status, const QString &message) { return json(QJsonObject { { "message", message } }, status); }
+Reply Reply::error(int status, const QString &message)
+{
+    return json(QJsonObject { { "message", message } }, status);
+}
 
 Reply Reply::validation(const QString &field, const QString &message)
 {
-    return json(QJsonObject { { "message", message }, { "errors", QJsonObject { { field, QJsonArray { message } } } } }, 422);
+    return json(QJsonObject { { "message", message },
+                    { "errors", QJsonObject { { field, QJsonArray { message } } } } },
+        422);
 }
 
 Reply &Reply::withHeader(const QByteArray &name, const QByteArray &value)
@@ -140,6 +157,9 @@ Reply &Reply::withHeader(const QByteArray &name, const QByteArray &value)
     return *this;
 }
 
-QByteArray Reply::header(QByteArrayView name) const { return headerOf(headers, name); }
+QByteArray Reply::header(QByteArrayView name) const
+{
+    return headerOf(headers, name);
+}
 
 } // namespace olvex::standin

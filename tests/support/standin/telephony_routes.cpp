@@ -16,29 +16,30 @@ TelephonyData::TelephonyData()
 }
 
 static StandinRoutes telephonyRoutes([](Standin &s) {
-    s.userRoute("GET", "/api/v1/mobile/telephony/config", [](Standin &standin, const Request &, DemoUser &user) {
-        const auto &accounts = test::KamailioServer::users();
-        const test::KamailioUser &account = accounts[int((user.id - 1) % accounts.size())];
-        const TelephonyData &t = standin.data<TelephonyData>();
-        QJsonObject ice { { "urls", QJsonArray::fromStringList(t.iceUrls) } };
-        if (!t.iceUsername.isEmpty())
-            ice.insert("username", t.iceUsername);
-        if (!t.iceCredential.isEmpty())
-            ice.insert("credential", t.iceCredential);
-        return Reply::json(QJsonObject {
-            { "message", "Telephony configuration retrieved." },
-            { "sip_config",
-                QJsonObject {
-                    { "sip",
-                        QJsonObject { { "username", account.name }, { "password", account.password },
-                            { "domain", test::KamailioServer::domain }, { "server", "127.0.0.1" },
-                            { "port", 5060 }, { "transport", "ws" } } },
-                    { "websocket", QJsonObject { { "url", t.webSocketUrl } } },
-                    { "ice", QJsonObject { { "servers", QJsonArray { ice } } } },
-                    { "media", QJsonObject { { "codecs", QJsonArray { "opus" } } } },
-                } },
+    s.userRoute(
+        "GET", "/api/v1/mobile/telephony/config", [](Standin &standin, const Request &, DemoUser &user) {
+            const auto &accounts = test::KamailioServer::users();
+            const test::KamailioUser &account = accounts[int((user.id - 1) % accounts.size())];
+            const TelephonyData &t = standin.data<TelephonyData>();
+            QJsonObject ice { { "urls", QJsonArray::fromStringList(t.iceUrls) } };
+            if (!t.iceUsername.isEmpty())
+                ice.insert("username", t.iceUsername);
+            if (!t.iceCredential.isEmpty())
+                ice.insert("credential", t.iceCredential);
+            return Reply::json(QJsonObject {
+                { "message", "Telephony configuration retrieved." },
+                { "sip_config",
+                    QJsonObject {
+                        { "sip",
+                            QJsonObject { { "username", account.name }, { "password", account.password },
+                                { "domain", test::KamailioServer::domain }, { "server", "127.0.0.1" },
+                                { "port", 5060 }, { "transport", "ws" } } },
+                        { "websocket", QJsonObject { { "url", t.webSocketUrl } } },
+                        { "ice", QJsonObject { { "servers", QJsonArray { ice } } } },
+                        { "media", QJsonObject { { "codecs", QJsonArray { "opus" } } } },
+                    } },
+            });
         });
-    });
 });
 
 } // namespace olvex::standin

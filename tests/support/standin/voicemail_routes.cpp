@@ -30,17 +30,25 @@ struct Caller {
 };
 
 const Caller s_callers[] = {
-    { "+15550142201", "Jordan Blake", "Hi, it's Jordan. Can you call me back about the Thursday appointment? Thanks." },
+    { "+15550142201", "Jordan Blake",
+        "Hi, it's Jordan. Can you call me back about the Thursday appointment? Thanks." },
     { "+15550142203", nullptr, "This is a message for the front desk, please return my call when you can." },
     { "+15550142202", "Priya Raman", "" },
     { nullptr, nullptr, nullptr },
-    { "+15550142204", "Harbor Labs", "Your lab results are ready. <b>Please</b> call us at your convenience." },
+    { "+15550142204", "Harbor Labs",
+        "Your lab results are ready. <b>Please</b> call us at your convenience." },
     { "+15550142206", "Dr. Wen Zhao", nullptr },
 };
 
-QString isoUtc(const QDateTime &t) { return t.toUTC().toString("yyyy-MM-ddTHH:mm:ss.000000Z"); }
+QString isoUtc(const QDateTime &t)
+{
+    return t.toUTC().toString("yyyy-MM-ddTHH:mm:ss.000000Z");
+}
 
-QJsonValue orNull(const char *text) { return text ? QJsonValue(QString::fromUtf8(text)) : QJsonValue(); }
+QJsonValue orNull(const char *text)
+{
+    return text ? QJsonValue(QString::fromUtf8(text)) : QJsonValue();
+}
 
 } // namespace
 
@@ -91,7 +99,8 @@ Reply setRead(Standin &s, const Request &r, DemoUser &user, bool read)
     QJsonObject v = box.at(i).toObject();
     v.insert("is_read", read);
     box.replace(i, v);
-    return Reply::json(QJsonObject { { "message", read ? "Voicemail marked as read" : "Voicemail marked as unread" } });
+    return Reply::json(
+        QJsonObject { { "message", read ? "Voicemail marked as read" : "Voicemail marked as unread" } });
 }
 
 } // namespace
@@ -119,7 +128,8 @@ static StandinRoutes voicemailRoutes([](Standin &standin) {
                 matching.append(v);
         }
         const qint64 page = std::max<qint64>(1, r.queryValue("page").value_or("1").toLongLong());
-        const qint64 perPage = std::clamp<qint64>(r.queryValue("per_page").value_or("20").toLongLong(), 1, 100);
+        const qint64 perPage
+            = std::clamp<qint64>(r.queryValue("per_page").value_or("20").toLongLong(), 1, 100);
         const qint64 total = matching.size();
         const qint64 lastPage = std::max<qint64>(1, (total + perPage - 1) / perPage);
         QJsonArray rows;
@@ -131,31 +141,33 @@ static StandinRoutes voicemailRoutes([](Standin &standin) {
                     { "total", total }, { "unread_count", unread } } } });
     });
 
-    standin.userRoute("DELETE", "/api/v1/mobile/voicemails/{id}", [](Standin &s, const Request &r, DemoUser &user) {
-        QJsonArray &box = s.data<VoicemailData>().boxes[user.id];
-        const qsizetype i = indexOf(box, r.args.value("id").toLongLong());
-        if (i < 0)
-            return Reply::error(404, QStringLiteral("Voicemail not found"));
-        box.removeAt(i);
-        return Reply::json(QJsonObject { { "message", "Voicemail deleted" } });
-    });
+    standin.userRoute(
+        "DELETE", "/api/v1/mobile/voicemails/{id}", [](Standin &s, const Request &r, DemoUser &user) {
+            QJsonArray &box = s.data<VoicemailData>().boxes[user.id];
+            const qsizetype i = indexOf(box, r.args.value("id").toLongLong());
+            if (i < 0)
+                return Reply::error(404, QStringLiteral("Voicemail not found"));
+            box.removeAt(i);
+            return Reply::json(QJsonObject { { "message", "Voicemail deleted" } });
+        });
 
     standin.userRoute("PUT", "/api/v1/mobile/voicemails/{id}/read",
         [](Standin &s, const Request &r, DemoUser &user) { return setRead(s, r, user, true); });
     standin.userRoute("PUT", "/api/v1/mobile/voicemails/{id}/unread",
         [](Standin &s, const Request &r, DemoUser &user) { return setRead(s, r, user, false); });
 
-    standin.userRoute("GET", "/api/v1/mobile/voicemails/{id}/audio", [](Standin &s, const Request &r, DemoUser &user) {
-        const VoicemailData &d = s.data<VoicemailData>();
-        const qint64 id = r.args.value("id").toLongLong();
-        if (indexOf(d.boxes.value(user.id), id) < 0)
-            return Reply::error(404, QStringLiteral("Voicemail not found"));
-        const AudioFile &audio = s_audio[d.audioOf.value(id)];
-        QFile file(QString::fromLatin1(audio.resource));
-        if (!file.open(QIODevice::ReadOnly))
-            return Reply::error(500, QStringLiteral("Audio unavailable"));
-        return Reply::bytes(file.readAll(), audio.contentType);
-    });
+    standin.userRoute(
+        "GET", "/api/v1/mobile/voicemails/{id}/audio", [](Standin &s, const Request &r, DemoUser &user) {
+            const VoicemailData &d = s.data<VoicemailData>();
+            const qint64 id = r.args.value("id").toLongLong();
+            if (indexOf(d.boxes.value(user.id), id) < 0)
+                return Reply::error(404, QStringLiteral("Voicemail not found"));
+            const AudioFile &audio = s_audio[d.audioOf.value(id)];
+            QFile file(QString::fromLatin1(audio.resource));
+            if (!file.open(QIODevice::ReadOnly))
+                return Reply::error(500, QStringLiteral("Audio unavailable"));
+            return Reply::bytes(file.readAll(), audio.contentType);
+        });
 });
 
 } // namespace olvex::standin

@@ -32,11 +32,13 @@ QString openSslError()
 
 } // namespace
 
-// One client connection: TLS through memory BIOs on the client's TCP socket, plain bytes to and from the backend.
+// One client connection: TLS through memory BIOs on the client's TCP socket, plain bytes to and from the
+// backend.
 class TlsLeg : public QObject {
 public:
     TlsLeg(SSL_CTX *ctx, QTcpSocket *client, quint16 backendPort, int &handshakes)
-        : m_client(client), m_handshakes(handshakes)
+        : m_client(client)
+        , m_handshakes(handshakes)
     {
         m_client->setParent(this);
         m_ssl = SSL_new(ctx);
@@ -126,7 +128,10 @@ private:
 };
 
 TlsTerminator::TlsTerminator(ServerCertificate certificate, quint16 backendPort, QObject *parent)
-    : QObject(parent), m_certificate(std::move(certificate)), m_backendPort(backendPort), m_context(std::make_unique<Context>())
+    : QObject(parent)
+    , m_certificate(std::move(certificate))
+    , m_backendPort(backendPort)
+    , m_context(std::make_unique<Context>())
 {
     connect(&m_server, &QTcpServer::newConnection, this, &TlsTerminator::accept);
 }
@@ -139,12 +144,13 @@ TlsTerminator::~TlsTerminator()
 bool TlsTerminator::listen()
 {
     m_context->ctx = SSL_CTX_new(TLS_server_method());
-    BIO *cert = BIO_new_mem_buf(m_certificate.certificatePem.constData(), int(m_certificate.certificatePem.size()));
+    BIO *cert
+        = BIO_new_mem_buf(m_certificate.certificatePem.constData(), int(m_certificate.certificatePem.size()));
     BIO *key = BIO_new_mem_buf(m_certificate.keyPem.constData(), int(m_certificate.keyPem.size()));
     X509 *x509 = PEM_read_bio_X509(cert, nullptr, nullptr, nullptr);
     EVP_PKEY *pkey = PEM_read_bio_PrivateKey(key, nullptr, nullptr, nullptr);
     const bool loaded = x509 && pkey && SSL_CTX_use_certificate(m_context->ctx, x509) == 1
-                        && SSL_CTX_use_PrivateKey(m_context->ctx, pkey) == 1;
+        && SSL_CTX_use_PrivateKey(m_context->ctx, pkey) == 1;
     X509_free(x509);
     EVP_PKEY_free(pkey);
     BIO_free(cert);
@@ -170,7 +176,8 @@ void TlsTerminator::accept()
 
 int TlsTerminator::openConnections() const
 {
-    return int(std::count_if(m_legs.begin(), m_legs.end(), [](const auto &leg) { return leg->isForwarding(); }));
+    return int(
+        std::count_if(m_legs.begin(), m_legs.end(), [](const auto &leg) { return leg->isForwarding(); }));
 }
 
 void TlsTerminator::closeTlsKeepTcp()

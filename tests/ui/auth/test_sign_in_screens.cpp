@@ -15,7 +15,6 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
-
 using namespace olvex;
 using namespace olvex::standin;
 using namespace olvex::testing;
@@ -64,7 +63,9 @@ private slots:
     {
         AuthFixture f;
         f.storeSession();
-        f.server.injectFault({ .method = "GET", .path = "/api/v1/mobile/auth/me", .status = {},
+        f.server.injectFault({ .method = "GET",
+            .path = "/api/v1/mobile/auth/me",
+            .status = {},
             .delay = std::chrono::milliseconds(400) });
         Screens s(f);
         QVERIFY(s.isThemedSpinner("splashSpinner"));
@@ -79,7 +80,8 @@ private slots:
     void signInThroughTheFormLandsOnThePhonePage()
     {
         AuthFixture f;
-        f.server.injectFault({ .method = "POST", .path = loginPath, .status = {}, .delay = std::chrono::milliseconds(400) });
+        f.server.injectFault(
+            { .method = "POST", .path = loginPath, .status = {}, .delay = std::chrono::milliseconds(400) });
         QVERIFY(!rootNavigatorKey().currentRouter());
         Screens s(f);
         QCOMPARE(rootNavigatorKey().currentRouter(), &s.router());
@@ -179,7 +181,8 @@ private slots:
             terminator = std::make_unique<olvex::test::TlsTerminator>(
                 (fromTrustedCa ? trusted : stranger).issue({ certificateFor }), f.server.port());
             QVERIFY2(terminator->listen(), qPrintable(terminator->errorString()));
-            EnvConfig::setValues({ { "API_BASE_URL", QStringLiteral("https://127.0.0.1:%1").arg(terminator->port()) } });
+            EnvConfig::setValues(
+                { { "API_BASE_URL", QStringLiteral("https://127.0.0.1:%1").arg(terminator->port()) } });
         }
         CatchAllProxy proxy;
         Screens s(f);
@@ -219,10 +222,19 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("emailError");
         QTest::addColumn<QString>("passwordError");
-        QTest::newRow("empty") << "" << "" << "Email is required" << "Password is required";
-        QTest::newRow("blanks around the address") << " " + alexEmail << "123456" << "Please enter a valid email" << "";
-        QTest::newRow("short password") << alexEmail << "12345" << "" << "Password must be at least 6 characters";
-        QTest::newRow("sent, password with blanks") << alexEmail << " 1234 " << "" << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "Email is required"
+                               << "Password is required";
+        QTest::newRow("blanks around the address") << " " + alexEmail << "123456"
+                                                   << "Please enter a valid email"
+                                                   << "";
+        QTest::newRow("short password") << alexEmail << "12345"
+                                        << ""
+                                        << "Password must be at least 6 characters";
+        QTest::newRow("sent, password with blanks") << alexEmail << " 1234 "
+                                                    << ""
+                                                    << "";
     }
 
     void formChecksOnSubmit()
@@ -245,7 +257,8 @@ private slots:
         const bool sent = emailError.isEmpty() && passwordError.isEmpty();
         QTRY_COMPARE(f.server.requests("POST", loginPath).size(), sent ? 1 : 0);
         if (sent)
-            QCOMPARE(f.server.requests("POST", loginPath).constFirst().json().value("password").toString(), password);
+            QCOMPARE(f.server.requests("POST", loginPath).constFirst().json().value("password").toString(),
+                password);
     }
 
     void forgottenPasswordAndBack()
@@ -292,9 +305,12 @@ private slots:
         QTest::addColumn<int>("checks");
         QTest::newRow("valid link") << "/reset-password?token=harbor-reset-1&email=alex.morgan%40olvex.test"
                                     << "Set New Password" << 1;
-        QTest::newRow("refused link") << "/reset-password?token=old&email=alex.morgan%40olvex.test" << "Invalid Link" << 1;
-        QTest::newRow("without token") << "/reset-password?email=alex.morgan%40olvex.test" << "Invalid Link" << 0;
-        QTest::newRow("without query") << "/reset-password" << "Invalid Link" << 0;
+        QTest::newRow("refused link") << "/reset-password?token=old&email=alex.morgan%40olvex.test"
+                                      << "Invalid Link" << 1;
+        QTest::newRow("without token") << "/reset-password?email=alex.morgan%40olvex.test"
+                                       << "Invalid Link" << 0;
+        QTest::newRow("without query") << "/reset-password"
+                                       << "Invalid Link" << 0;
     }
 
     void resetLink()
@@ -304,7 +320,9 @@ private slots:
         QFETCH(int, checks);
         AuthFixture f;
         if (checks)
-            f.server.injectFault({ .method = "POST", .path = "/api/v1/mobile/auth/validate-reset-token", .status = {},
+            f.server.injectFault({ .method = "POST",
+                .path = "/api/v1/mobile/auth/validate-reset-token",
+                .status = {},
                 .delay = std::chrono::milliseconds(300) });
         Screens s(f);
         QVERIFY(s.waitFor("emailField"));
@@ -340,7 +358,10 @@ private slots:
         QVERIFY(s.type("confirmPasswordField", " "));
         QTest::keyClick(s.window, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(s.text("heading"), QString("Success!"), 5000);
-        QCOMPARE(f.server.requests("POST", "/api/v1/mobile/auth/reset-password").constFirst().json().value("password"),
+        QCOMPARE(f.server.requests("POST", "/api/v1/mobile/auth/reset-password")
+                     .constFirst()
+                     .json()
+                     .value("password"),
             QJsonValue("12345678 "));
         QVERIFY(s.click("returnToLoginButton"));
         QTRY_COMPARE(s.router().location(), QString("/login"));
@@ -349,7 +370,8 @@ private slots:
     void failedResetKeepsTheFilledForm()
     {
         AuthFixture f;
-        f.server.injectFault({ .method = "POST", .path = "/api/v1/mobile/auth/reset-password", .status = 500 });
+        f.server.injectFault(
+            { .method = "POST", .path = "/api/v1/mobile/auth/reset-password", .status = 500 });
         Screens s(f);
         QVERIFY(s.waitFor("emailField"));
         s.router().go("/reset-password?token=harbor-reset-1&email=alex.morgan%40olvex.test");

@@ -16,12 +16,11 @@
 
 #include "shared/widgets/lasting_message.h"
 
-#include <QElapsedTimer>
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
-
 
 using namespace olvex;
 using namespace olvex::testing;
@@ -44,7 +43,7 @@ struct CallScreens : QuickWindow {
                 width: 480; height: 800; visible: true
                 RoutedContent { anchors.fill: parent }
             })",
-              QSize(480, 800))
+            QSize(480, 800))
         , f(fixture)
     {
     }
@@ -59,10 +58,20 @@ struct CallScreens : QuickWindow {
     }
     Router &router() { return *f.container.read(routerProvider).router(); }
     SipController &controller() { return f.container.read(sipControllerProvider); }
-    bool at(const QString &location) { return QTest::qWaitFor([&] { return router().location() == location; }, 10000); }
-    std::optional<CallStatus> shown() { return controller().state().currentSession
-            ? std::optional(controller().state().currentSession->status) : std::nullopt; }
-    bool shows(CallStatus status) { return QTest::qWaitFor([&] { return shown() == status; }, 10000); }
+    bool at(const QString &location)
+    {
+        return QTest::qWaitFor([&] { return router().location() == location; }, 10000);
+    }
+    std::optional<CallStatus> shown()
+    {
+        return controller().state().currentSession
+            ? std::optional(controller().state().currentSession->status)
+            : std::nullopt;
+    }
+    bool shows(CallStatus status)
+    {
+        return QTest::qWaitFor([&] { return shown() == status; }, 10000);
+    }
 
     // Each of these controls is shown whole inside the window, and no message lies over it.
     QString unreachable(const QStringList &controls) const
@@ -79,7 +88,8 @@ struct CallScreens : QuickWindow {
                 faults << name + " is not shown";
             else if (!inside(item))
                 faults << name + " lies outside the window";
-            else if (std::any_of(messages.begin(), messages.end(), [&](const QRectF &m) { return m.intersects(sceneRect(item)); }))
+            else if (std::any_of(messages.begin(), messages.end(),
+                         [&](const QRectF &m) { return m.intersects(sceneRect(item)); }))
                 faults << name + " is covered by a message";
         }
         return faults.join(QStringLiteral("; "));
@@ -113,16 +123,19 @@ struct Transferee {
             return false;
         settle(s.controller().makeCall(QStringLiteral("alice"), std::nullopt));
         s.router().go(QStringLiteral("/call"));
-        if (!QTest::qWaitFor([&] { return recorder.newestCall() && recorder.newestCall()->isIncoming(); }, 10000))
+        if (!QTest::qWaitFor(
+                [&] { return recorder.newestCall() && recorder.newestCall()->isIncoming(); }, 10000))
             return false;
         recorder.newestCall()->answer();
         return s.shows(CallStatus::Active);
     }
 };
 
-const QStringList incomingControls { "answerButtonDisc", "answerButtonLabel", "declineButtonDisc", "declineButtonLabel" };
-const QStringList callControls { "muteControlDisc", "keypadControlDisc", "speakerControlDisc", "holdControlDisc",
-    "transferControlDisc", "conferenceControlDisc", "muteControlLabel", "conferenceControlLabel", "hangupButtonDisc" };
+const QStringList incomingControls { "answerButtonDisc", "answerButtonLabel", "declineButtonDisc",
+    "declineButtonLabel" };
+const QStringList callControls { "muteControlDisc", "keypadControlDisc", "speakerControlDisc",
+    "holdControlDisc", "transferControlDisc", "conferenceControlDisc", "muteControlLabel",
+    "conferenceControlLabel", "hangupButtonDisc" };
 
 } // namespace
 
@@ -134,7 +147,8 @@ class TestCallScreens : public QObject {
 
     std::unique_ptr<ControllerFixture> fixture()
     {
-        return std::make_unique<ControllerFixture>(m_peers.kamailio, m_ice, SipControllerTimings(), QualityMonitorIntervals());
+        return std::make_unique<ControllerFixture>(
+            m_peers.kamailio, m_ice, SipControllerTimings(), QualityMonitorIntervals());
     }
     // Signed in on "/phone" with both ends registered.
     bool ready(CallScreens &s, FarEnd &alice)
@@ -142,10 +156,12 @@ class TestCallScreens : public QObject {
         if (!s.at(QStringLiteral("/phone")))
             return false;
         settle(s.controller().initialize());
-        return QTest::qWaitFor([&] {
-            return s.controller().state().status == SipConnectionStatus::Registered
-                && alice.service->status() == SipConnectionStatus::Registered;
-        }, 10000);
+        return QTest::qWaitFor(
+            [&] {
+                return s.controller().state().status == SipConnectionStatus::Registered
+                    && alice.service->status() == SipConnectionStatus::Registered;
+            },
+            10000);
     }
 
     // Bob calls `user` and shows the call page; true once the far end answered.
@@ -204,7 +220,8 @@ private slots:
         QVERIFY2(s.unreachable(callControls).isEmpty(), qPrintable(s.unreachable(callControls)));
         QVERIFY(s.find("callStatus") && s.inside(s.find("callStatus")));
 
-        f->container.read(lastingMessageProvider).show(QStringLiteral("Calling 600 for consultation..."), LastingMessage::Tone::Info);
+        f->container.read(lastingMessageProvider)
+            .show(QStringLiteral("Calling 600 for consultation..."), LastingMessage::Tone::Info);
         QTRY_VERIFY(s.find("lastingMessageText"));
         QCOMPARE(s.text("lastingMessageText"), QString("Calling 600 for consultation..."));
         QTRY_VERIFY2(s.unreachable(callControls).isEmpty(), qPrintable(s.unreachable(callControls)));
@@ -237,9 +254,13 @@ private slots:
             const qint64 rang = sink.now();
             QTest::qWait(1500);
             const std::optional<qint64> heard = sink.firstToneAt(ringTone, rang);
-            QVERIFY2(heard, qPrintable(QStringLiteral("call %1 rang silent; loudest level %2").arg(call).arg(sink.loudest(rang))));
+            QVERIFY2(heard,
+                qPrintable(QStringLiteral("call %1 rang silent; loudest level %2")
+                               .arg(call)
+                               .arg(sink.loudest(rang))));
             // The first tone of a run also makes the player (measured 460 ms).
-            QVERIFY2(*heard - rang < 600, qPrintable(QStringLiteral("call %1 heard after %2 ms").arg(call).arg(*heard - rang)));
+            QVERIFY2(*heard - rang < 600,
+                qPrintable(QStringLiteral("call %1 heard after %2 ms").arg(call).arg(*heard - rang)));
 
             s.router().go(QStringLiteral("/incoming-call"));
             QVERIFY(s.waitFor("answerButtonDisc") && s.click("answerButtonDisc"));
@@ -284,9 +305,11 @@ private slots:
 
         QString received;
         QTRY_VERIFY_WITH_TIMEOUT(alice.service->currentPeerConnection()
-                && alice.service->currentPeerConnection()->connectionState() == platform::PeerConnectionState::Connected,
+                && alice.service->currentPeerConnection()->connectionState()
+                    == platform::PeerConnectionState::Connected,
             8000);
-        alice.service->currentPeerConnection()->setEvents({ .dtmfReceived = [&](const QString &t) { received += t; } });
+        alice.service->currentPeerConnection()->setEvents(
+            { .dtmfReceived = [&](const QString &t) { received += t; } });
         QVERIFY(s.click("keypadControlDisc"));
         QVERIFY(s.waitFor("dtmfKey_1"));
         QVERIFY(!s.find("holdControlDisc"));
@@ -386,15 +409,17 @@ private slots:
         told.start();
         QCOMPARE(s.text("callEndReason"), reason);
         QVERIFY(!s.find("hangupButton"));
-        s.saveShot(QStringLiteral("call-ended-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        s.saveShot(
+            QStringLiteral("call-ended-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
         QTest::qWait(1000);
         QCOMPARE(s.router().location(), QString("/call"));
         QVERIFY(s.at(QStringLiteral("/phone")));
-        QVERIFY2(told.elapsed() >= 1500 && told.elapsed() < 4000, qPrintable(QString::number(told.elapsed())));
+        QVERIFY2(
+            told.elapsed() >= 1500 && told.elapsed() < 4000, qPrintable(QString::number(told.elapsed())));
     }
 
-    // A call goes on through a lost SIP connection (its audio does not pass the server): the page stays and says
-    // that the phone line reconnects, in the smallest window too, until it is back.
+    // A call goes on through a lost SIP connection (its audio does not pass the server): the page stays and
+    // says that the phone line reconnects, in the smallest window too, until it is back.
     void aCallKeptThroughALostConnectionSaysSo()
     {
         auto f = fixture();
@@ -414,7 +439,8 @@ private slots:
                 QVERIFY(m_peers.kamailio.start());
         });
         QVERIFY(m_peers.kamailio.stop());
-        QTRY_VERIFY_WITH_TIMEOUT(s.text("callStatus").endsWith(QStringLiteral(" · Reconnecting phone line...")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.text("callStatus").endsWith(QStringLiteral(" · Reconnecting phone line...")), 5000);
         QVERIFY(s.inside(s.find("callStatus")));
         s.saveShot(QStringLiteral("call-reconnecting-line"));
         QTest::qWait(1000);
@@ -484,7 +510,8 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(s.text("callTitle"), QString("alice"));
         QVERIFY(s.text("callStatus").contains(u':'));
-        QCOMPARE(s.unreachable(callControls + QStringList { "secondCallAnswer", "secondCallHangupDisc" }), QString());
+        QCOMPARE(s.unreachable(callControls + QStringList { "secondCallAnswer", "secondCallHangupDisc" }),
+            QString());
         s.saveShot(QStringLiteral("call-waiting"));
 
         // An update of the first call (here its mute) leaves the waiting call ringing, and heard.
@@ -500,7 +527,8 @@ private slots:
             // The ring tone has pauses between its rings: one ring within a whole round of it.
             const QList<double> ringTone { 523.25, 659.25, 783.99, 1046.5 };
             QTRY_VERIFY2_WITH_TIMEOUT(sink.firstToneAt(ringTone, muted + 300),
-                qPrintable(QStringLiteral("the waiting call rang silent; loudest level %1").arg(sink.loudest(muted))),
+                qPrintable(QStringLiteral("the waiting call rang silent; loudest level %1")
+                               .arg(sink.loudest(muted))),
                 6000);
         }
         QVERIFY(s.click("muteControlDisc"));
@@ -633,12 +661,14 @@ private slots:
         s.saveShot(QStringLiteral("transfer-sheet"));
         QVERIFY(s.type("transferDestination", "   "));
         QVERIFY(s.click("blindTransferButton"));
-        QCOMPARE(s.property("transferDestination", "errorText").toString(), QString("Please enter a destination"));
+        QCOMPARE(
+            s.property("transferDestination", "errorText").toString(), QString("Please enter a destination"));
         // The × empties a field that holds text, and keeps the error; an empty field has none.
         QVERIFY(s.find("fieldClear"));
         QVERIFY(s.click("fieldClear"));
         QCOMPARE(s.text("transferDestination"), QString());
-        QCOMPARE(s.property("transferDestination", "errorText").toString(), QString("Please enter a destination"));
+        QCOMPARE(
+            s.property("transferDestination", "errorText").toString(), QString("Please enter a destination"));
         QVERIFY(!s.find("fieldClear"));
         QVERIFY(s.type("transferDestination", "carol "));
         s.doubleClick("blindTransferButton");
@@ -667,7 +697,8 @@ private slots:
         auto f = fixture();
         f->signIn();
         FarEnd carol(m_peers.kamailio, QStringLiteral("carol"), m_ice);
-        carol.service->onIncomingCall = [&](const CallSession &c) { carol.service->hangupCurrentCall(486, c.id); };
+        carol.service->onIncomingCall
+            = [&](const CallSession &c) { carol.service->hangupCurrentCall(486, c.id); };
         Transferee alice(m_peers);
         CallScreens s(*f);
         QVERIFY(ready(s, carol));
@@ -703,13 +734,15 @@ private slots:
         // sheet says so, with the call still up.
         QVERIFY(s.type("conferenceExtension", "800"));
         QVERIFY(s.click("joinConferenceButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.text("conferenceError"), QString("Failed to join conference. Please try again."), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            s.text("conferenceError"), QString("Failed to join conference. Please try again."), 5000);
         QVERIFY(s.find("joinConferenceButton")); // the sheet is still open
         QVERIFY(!s.find("fieldClear"));
         // While joining, the sheet held only its spinner; it grows back on the next layout pass,
         // and the user reaches the field once it stands in the window again.
-        QTRY_VERIFY(QRectF(QPointF(0, 0), QSizeF(s.window->size())).contains(
-            s.find("participantNumber")->mapRectToScene(s.find("participantNumber")->boundingRect())));
+        QTRY_VERIFY(QRectF(QPointF(0, 0), QSizeF(s.window->size()))
+                        .contains(s.find("participantNumber")
+                                      ->mapRectToScene(s.find("participantNumber")->boundingRect())));
         QVERIFY(s.type("participantNumber", "601"));
         QVERIFY(s.find("fieldClear"));
         QVERIFY(s.click("fieldClear"));

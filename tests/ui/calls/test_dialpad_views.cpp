@@ -35,7 +35,8 @@ struct Pads : QuickWindow {
                     DialpadWidget {
                         id: pad
                         width: parent.width
-                        )" + padProperties + R"(
+                        )"
+            + padProperties + R"(
                         onDigitPressed: (key) => typed += key
                     }
                     DtmfDialpad {
@@ -88,13 +89,17 @@ private slots:
     void shots()
     {
         for (const bool dark : { false, true }) {
-            for (const QByteArray &size : { QByteArray(""), QByteArray("compact: true"), QByteArray("ultraCompact: true") }) {
+            for (const QByteArray &size :
+                { QByteArray(""), QByteArray("compact: true"), QByteArray("ultraCompact: true") }) {
                 Pads pads(size);
                 QQmlExpression(qmlContext(pads.window), pads.window,
-                    dark ? QStringLiteral("ThemeMode.mode = ThemeMode.Dark") : QStringLiteral("ThemeMode.mode = ThemeMode.Light"))
+                    dark ? QStringLiteral("ThemeMode.mode = ThemeMode.Dark")
+                         : QStringLiteral("ThemeMode.mode = ThemeMode.Light"))
                     .evaluate();
                 QTest::qWait(300);
-                pads.saveShot(QStringLiteral("dialpad-%1-%2").arg(dark ? "dark" : "light", size.isEmpty() ? "full" : QString(size).section(':', 0, 0)));
+                pads.saveShot(QStringLiteral("dialpad-%1-%2")
+                                  .arg(dark ? "dark" : "light",
+                                      size.isEmpty() ? "full" : QString(size).section(':', 0, 0)));
             }
         }
     }

@@ -1,10 +1,10 @@
 #include <olvex/test/signed_in_engine.h>
 
-#include "features/app_shell/router/app_router.h"
-#include "features/contacts/presentation/providers/contact_form_notifier.h"
 #include "core/network/api_endpoints.h"
 #include "core/routing/router.h"
+#include "features/app_shell/router/app_router.h"
 #include "features/contacts/presentation/contact_action_sheet.h"
+#include "features/contacts/presentation/providers/contact_form_notifier.h"
 #include "features/contacts/presentation/providers/contacts_providers.h"
 #include "shared/theme/theme_mode_controller.h"
 
@@ -16,13 +16,13 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
-
 using namespace olvex;
 using namespace olvex::testing;
 
 namespace {
 
-// The signed-in application with the contacts screen on "/contacts", with the real engine registered on Kamailio.
+// The signed-in application with the contacts screen on "/contacts", with the real engine registered on
+// Kamailio.
 struct ContactsWindow : QuickWindow {
     AuthFixture &fixture;
 
@@ -42,7 +42,8 @@ struct ContactsWindow : QuickWindow {
                     active: AppRouter.router !== null && AppRouter.router.location.startsWith("/contacts")
                     sourceComponent: ContactsScreen {}
                 }
-            })", size)
+            })",
+            size)
         , fixture(f)
     {
         // OLVEX_DARK=1 shows every screen in the dark theme (for looking at it).
@@ -65,7 +66,10 @@ struct ContactsWindow : QuickWindow {
             names.append(item->property("text").toString());
         return names;
     }
-    void shot(const QString &name) { saveShot(name + (qEnvironmentVariableIsSet("OLVEX_DARK") ? "-dark" : "-light")); }
+    void shot(const QString &name)
+    {
+        saveShot(name + (qEnvironmentVariableIsSet("OLVEX_DARK") ? "-dark" : "-light"));
+    }
 };
 
 } // namespace
@@ -97,7 +101,8 @@ private slots:
         QVERIFY(w.waitFor("contactRowName"));
         // The workspace's own contacts pane lies beneath and asks for its page too.
         const auto lists = f.server.requests("GET", ApiEndpoints::contacts);
-        QVERIFY(std::any_of(lists.begin(), lists.end(), [](const auto &r) { return r.rawQuery == QLatin1String("per_page=50"); }));
+        QVERIFY(std::any_of(lists.begin(), lists.end(),
+            [](const auto &r) { return r.rawQuery == QLatin1String("per_page=50"); }));
         QCOMPARE(w.rowNames().first(), QString("Ann Abbott"));
         w.shot("contacts-all");
 
@@ -108,7 +113,8 @@ private slots:
         QVERIFY(w.click("searchGo"));
         QVERIFY(w.waitUntilGone("searchField"));
         QTRY_VERIFY(w.rowNames().size() > 0 && w.rowNames().first().startsWith("Rosa"));
-        QCOMPARE(f.server.requests("GET", ApiEndpoints::contacts).last().rawQuery, QString("search=Rosa&per_page=50"));
+        QCOMPARE(f.server.requests("GET", ApiEndpoints::contacts).last().rawQuery,
+            QString("search=Rosa&per_page=50"));
 
         // Open the first row; call it from the sheet: the engine places the call.
         QVERIFY(w.clickItem(w.findAll("contactRowName").first()));
@@ -131,7 +137,8 @@ private slots:
         // The screen starts afresh after the call page: no search, and a list that does not filter.
         w.router().go("/contacts");
         QVERIFY(w.waitFor("contactsAddButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.rowNames().isEmpty() && w.rowNames().first() == QString("Ann Abbott"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !w.rowNames().isEmpty() && w.rowNames().first() == QString("Ann Abbott"), 5000);
         QTest::qWait(500); // the shell starts again after the call page
         QVERIFY(w.click("contactsAddButton"));
         QVERIFY(w.waitFor("formSubmit"));
@@ -178,8 +185,9 @@ private slots:
         QStringList names;
         for (QQuickItem *item : w.findAll("teamRowName"))
             names.append(item->property("text").toString());
-        QCOMPARE(names, QStringList({ "Front Desk", "Jordan Kim", "Morgan Blake", "Riley Fox", "Sam Lee", "dana whitfield",
-                            "Casey Ortiz", "Unknown" }));
+        QCOMPARE(names,
+            QStringList({ "Front Desk", "Jordan Kim", "Morgan Blake", "Riley Fox", "Sam Lee",
+                "dana whitfield", "Casey Ortiz", "Unknown" }));
         QTest::qWait(300);
         w.shot("contacts-extensions");
         QVERIFY(w.clickItem(w.findAll("teamRowName").at(2)));
@@ -198,7 +206,8 @@ private slots:
         w.shot("contacts-recent");
 
         // A failed load shows the error and "Retry" loads again.
-        f.server.injectFault({ .method = "GET", .path = ApiEndpoints::presenceTeam, .status = 500, .times = -1 });
+        f.server.injectFault(
+            { .method = "GET", .path = ApiEndpoints::presenceTeam, .status = 500, .times = -1 });
         f.container->read(teamPresenceProvider).invalidateAll();
         QVERIFY(w.click("tabExtensions"));
         QVERIFY(w.waitFor("errorStateText"));
@@ -289,7 +298,8 @@ private slots:
         if (sheet == "contact by id")
             ContactActionSheet::contactDetail(w.find("contactsTabs"), 1001);
         else if (sheet == "short form")
-            ContactActionSheet::createForm(w.find("contactsTabs"), QString("Mary Ann Smith"), {}, QString("+15550100"));
+            ContactActionSheet::createForm(
+                w.find("contactsTabs"), QString("Mary Ann Smith"), {}, QString("+15550100"));
         else
             QVERIFY(w.click("contactsAddButton"));
         QVERIFY(w.waitFor("sheetHandle"));
@@ -301,7 +311,8 @@ private slots:
 
         const auto drag = [&](double from, double to) {
             QQuickItem *handle = w.find("sheetHandle");
-            const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+            const QPoint start
+                = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
             const int dy = qRound((from - to) * window);
             QTest::mousePress(w.window, Qt::LeftButton, {}, start);
             for (int step = 1; step <= 10; ++step)

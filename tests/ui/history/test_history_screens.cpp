@@ -14,7 +14,6 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
-
 using namespace olvex;
 using namespace olvex::testing;
 
@@ -43,7 +42,8 @@ private slots:
         const auto missed = f.container.read(recentCallsProvider).state().calls;
         QVERIFY(w.clickItem(w.findAll("callName").first()));
         QVERIFY(w.waitFor("detailDirection"));
-        QTRY_COMPARE_WITH_TIMEOUT(w.find("detailDirection")->property("text").toString(), QString("Missed Call"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.find("detailDirection")->property("text").toString(), QString("Missed Call"), 2000);
         w.saveShot("history-detail");
         QVERIFY(w.click("detailCall")); // SIP is not registered here: the bar says so
         QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("SIP not connected"), 3000);
@@ -187,8 +187,10 @@ private slots:
         DataFixture f;
         f.registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
         f.signIn();
-        f.container.read(themeModeProvider).setMode(dark ? ThemeModeController::Mode::Dark : ThemeModeController::Mode::Light);
-        const QString tag = QStringLiteral("%1-%2x%3-").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height());
+        f.container.read(themeModeProvider)
+            .setMode(dark ? ThemeModeController::Mode::Dark : ThemeModeController::Mode::Light);
+        const QString tag
+            = QStringLiteral("%1-%2x%3-").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height());
         QuickWindow w(R"(
             import QtQuick
             import QtQuick.Controls.Material

@@ -2,8 +2,8 @@
 
 #include "realtime_fixture.h"
 
-#include "features/app_shell/router/app_router.h"
 #include "core/routing/router.h"
+#include "features/app_shell/router/app_router.h"
 #include "shared/theme/theme_mode_controller.h"
 
 #include <local_file_drop.h>
@@ -35,7 +35,8 @@ struct MessagingWindow : QuickWindow {
                     ConversationsScreen { Layout.preferredWidth: 400; Layout.fillHeight: true }
                     RoutedContent { Layout.fillWidth: true; Layout.fillHeight: true }
                 }
-            })", size)
+            })",
+            size)
         , fixture(f)
     {
         // OLVEX_DARK=1 shows every screen in the dark theme (for looking at it).
@@ -51,7 +52,10 @@ struct MessagingWindow : QuickWindow {
         router().go(location);
         return waitFor(shown);
     }
-    void shot(const QString &name) { saveShot(name + (qEnvironmentVariableIsSet("OLVEX_DARK") ? "-dark" : "-light")); }
+    void shot(const QString &name)
+    {
+        saveShot(name + (qEnvironmentVariableIsSet("OLVEX_DARK") ? "-dark" : "-light"));
+    }
     QStringList texts(const QString &name) const
     {
         QStringList out;

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
-
 using namespace olvex;
 using namespace olvex::testing;
 
@@ -66,10 +65,14 @@ void drag(QuickWindow &w, QPoint from, QPoint by)
 // Drags the row towards the start edge until its actions show.
 void swipeToStart(QuickWindow &w, QQuickItem *row)
 {
-    drag(w, row->mapToScene(QPointF(row->width() * 0.9, row->height() / 2)).toPoint(), QPoint(-int(row->width() * 0.6), 0));
+    drag(w, row->mapToScene(QPointF(row->width() * 0.9, row->height() / 2)).toPoint(),
+        QPoint(-int(row->width() * 0.6), 0));
 }
 
-qreal swipePosition(QQuickItem *row) { return row->property("swipePosition").toReal(); }
+qreal swipePosition(QQuickItem *row)
+{
+    return row->property("swipePosition").toReal();
+}
 
 platform::PickedFile picked(const QString &name, const QByteArray &bytes, qint64 size = -1)
 {
@@ -87,7 +90,10 @@ QQuickItem *messageItem(QuickWindow &w, const QString &text)
 }
 
 // Where the item stands in the list's viewport (0 = its top edge).
-qreal viewportY(QQuickItem *list, QQuickItem *item) { return item->mapToItem(list, QPointF(0, 0)).y(); }
+qreal viewportY(QQuickItem *list, QQuickItem *item)
+{
+    return item->mapToItem(list, QPointF(0, 0)).y();
+}
 
 } // namespace
 
@@ -120,7 +126,8 @@ private slots:
         QTRY_VERIFY(w.find("startConversationButton")->isEnabled());
 
         // A failed creation says why and stays.
-        f.standin.injectFault({ .method = "POST", .path = "/api/v1/mobile/sms/conversations", .status = 500 });
+        f.standin.injectFault(
+            { .method = "POST", .path = "/api/v1/mobile/sms/conversations", .status = 500 });
         QVERIFY(w.click("startConversationButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!w.messageBarText().isEmpty(), 5000);
         QCOMPARE(w.router().location(), QString("/messages/new"));
@@ -130,7 +137,11 @@ private slots:
         QVERIFY(w.waitFor("timelineTitle"));
         QCOMPARE(w.text("timelineNumber"), QString("+15550177777"));
         QVERIFY(w.waitFor("timelineEmpty"));
-        QCOMPARE(f.standin.requests("POST", "/api/v1/mobile/sms/conversations").last().json().value("external_number").toString(),
+        QCOMPARE(f.standin.requests("POST", "/api/v1/mobile/sms/conversations")
+                     .last()
+                     .json()
+                     .value("external_number")
+                     .toString(),
             QString("+15550177777"));
         // Going back does not land on the new-conversation page again.
         QVERIFY(!w.router().location().startsWith("/messages/new"));
@@ -207,7 +218,8 @@ private slots:
 
         w.router().go(QStringLiteral("/messages/timeline/900"));
         QVERIFY(w.waitFor("messageText"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.standin.requests("POST", "/api/v1/mobile/sms/conversations/900/read").size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f.standin.requests("POST", "/api/v1/mobile/sms/conversations/900/read").size(), 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(w.texts("conversationBadge").size(), badges - 1, 5000);
         QVERIFY(w.texts("conversationName").contains("Jordan Blake"));
         QTRY_COMPARE_WITH_TIMEOUT(lineUnread(), qint64(1), 5000);
@@ -242,8 +254,9 @@ private slots:
 
         // The stand-in keeps its threads for the whole run: one the other tests do not read.
         const auto &listed = f.container.read(conversationsProvider).state().conversations;
-        const auto other = std::find_if(listed.begin() + 1, listed.end(),
-            [&](const Conversation &c) { return c.id != jordan && c.id != ::harbor && tileNamed(c.displayName()); });
+        const auto other = std::find_if(listed.begin() + 1, listed.end(), [&](const Conversation &c) {
+            return c.id != jordan && c.id != ::harbor && tileNamed(c.displayName());
+        });
         QVERIFY(other != listed.end());
         const qint64 movedId = other->id;
         const QString movedName = other->displayName();
@@ -251,7 +264,8 @@ private slots:
         QPointer<QQuickItem> first = tileAt(0);
         QVERIFY(moved && first && moved != first);
         standin::receiveMessage(f.standin, movedId, "Moved up");
-        QTRY_COMPARE_WITH_TIMEOUT(tileAt(0) ? tileAt(0)->property("displayName").toString() : QString(), movedName, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            tileAt(0) ? tileAt(0)->property("displayName").toString() : QString(), movedName, 5000);
         QTest::qWait(200);
         QVERIFY2(moved && first, "the rows were built anew");
         QCOMPARE(moved->property("index").toInt(), 0);
@@ -276,7 +290,8 @@ private slots:
         QTRY_COMPARE(int(w.findAll("smsContactName").size()), all);
 
         const qsizetype asked = f.standin.requests("GET", contacts).size();
-        f.standin.injectFault({ .method = "GET", .path = contacts, .delay = std::chrono::milliseconds(1500) });
+        f.standin.injectFault(
+            { .method = "GET", .path = contacts, .delay = std::chrono::milliseconds(1500) });
         QVERIFY(w.click("favoritesChip")); // favourites only: answered late
         QVERIFY(w.click("favoritesChip")); // everyone again: answered at once
         QTRY_COMPARE(f.standin.requests("GET", contacts).size(), asked + 2);
@@ -304,9 +319,11 @@ private slots:
         const QUrl big = writeFile(dir, "big.pdf", QByteArray(11 * 1024 * 1024, 'x'));
         const QUrl bigger = writeFile(dir, "bigger.pdf", QByteArray(12 * 1024 * 1024, 'x'));
         w.dropFiles(w.find("messageList"), { big, bigger });
-        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("File too large (11.0 MB). Maximum is 10 MB."), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.messageBarText(), QString("File too large (11.0 MB). Maximum is 10 MB."), 5000);
         QCOMPARE(w.property("messageBarBackground", "color").value<QColor>(), QColor("#EF4444"));
-        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("File too large (12.0 MB). Maximum is 10 MB."), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.messageBarText(), QString("File too large (12.0 MB). Maximum is 10 MB."), 8000);
         QCOMPARE(w.property("messageBarBackground", "color").value<QColor>(), QColor("#EF4444"));
         QVERIFY(w.waitUntilGone("messageBarText", 8000));
         QVERIFY(w.findAll("attachmentThumbnail").isEmpty());
@@ -369,7 +386,8 @@ private slots:
         QVERIFY(w.click("sendButton"));
         QTRY_COMPARE(w.text("composerField"), QString());
         QTRY_COMPARE_WITH_TIMEOUT(w.texts("messageText").count("See you at ten"), 1, 5000);
-        QCOMPARE(f.standin.requests("POST", jordanMessages).last().json().value("content").toString(), QString("See you at ten"));
+        QCOMPARE(f.standin.requests("POST", jordanMessages).last().json().value("content").toString(),
+            QString("See you at ten"));
         QTest::qWait(300);
         QCOMPARE(w.texts("messageText").count("See you at ten"), 1);
 
@@ -391,7 +409,8 @@ private slots:
         QVERIFY(w.waitFor("dropOverlay"));
         w.shot("timeline-drop-overlay");
         w.dropFiles(w.find("messageList"), { photo, huge });
-        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("File too large (11.0 MB). Maximum is 10 MB."), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.messageBarText(), QString("File too large (11.0 MB). Maximum is 10 MB."), 5000);
         QVERIFY(w.waitUntilGone("dropOverlay"));
         QTRY_COMPARE(w.findAll("attachmentThumbnail").size(), 1);
         QCOMPARE(w.text("attachmentSize"), QString("%1 B").arg(pngBytes().size()));
@@ -414,8 +433,10 @@ private slots:
         QVERIFY(sent.isMultipart());
         QStringList names;
         for (const standin::FormPart &part : sent.formParts())
-            names.append(part.name + "=" + (part.fileName.isEmpty() ? QString::fromUtf8(part.data) : part.fileName));
-        QVERIFY2(names.contains("content=Card") && names.contains("attachments[0]=card.png"), qPrintable(names.join(", ")));
+            names.append(
+                part.name + "=" + (part.fileName.isEmpty() ? QString::fromUtf8(part.data) : part.fileName));
+        QVERIFY2(names.contains("content=Card") && names.contains("attachments[0]=card.png"),
+            qPrintable(names.join(", ")));
         QTRY_COMPARE_WITH_TIMEOUT(w.texts("messageText").count("Card"), 1, 5000);
     }
 
@@ -427,7 +448,8 @@ private slots:
         QVERIFY(startSignedIn(f));
         MessagingWindow w(f);
         QVERIFY(w.openAt("/messages/timeline/904", "timelineEmpty"));
-        f.standin.injectFault({ .method = "POST", .path = "/api/v1/mobile/sms/conversations/{id}/messages", .status = 500 });
+        f.standin.injectFault(
+            { .method = "POST", .path = "/api/v1/mobile/sms/conversations/{id}/messages", .status = 500 });
         QVERIFY(w.type("composerField", "Hello?"));
         QVERIFY(w.click("sendButton"));
         QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("Message not sent: Injected failure"), 5000);
@@ -447,7 +469,8 @@ private slots:
         MessagingWindow w(f);
         QVERIFY(w.openAt("/messages/timeline/900", "messageText"));
         QVERIFY(f.subscribed("private-conversation.900"));
-        f.standin.injectFault({ .method = "POST", .path = "/api/v1/mobile/sms/conversations/{id}/messages",
+        f.standin.injectFault({ .method = "POST",
+            .path = "/api/v1/mobile/sms/conversations/{id}/messages",
             .delay = std::chrono::seconds(31) });
         QVERIFY(w.type("composerField", "Still on for ten?"));
         w.key(Qt::Key_Return);
@@ -472,7 +495,9 @@ private slots:
         MessagingWindow w(f);
         QVERIFY(w.openAt("/messages", "conversationName"));
         QTRY_VERIFY(w.texts("conversationName").contains("Jordan Blake"));
-        f.standin.injectFault({ .method = "GET", .path = "/api/v1/mobile/sms/phone-numbers/{id}/conversations", .status = 500 });
+        f.standin.injectFault({ .method = "GET",
+            .path = "/api/v1/mobile/sms/phone-numbers/{id}/conversations",
+            .status = 500 });
         f.container.read(conversationsProvider).startSelectPhoneNumber(9);
         QVERIFY(w.waitFor("conversationsError"));
         QCOMPARE(w.texts("conversationName"), QStringList());
@@ -574,20 +599,23 @@ private slots:
         w.shot("conversations-swiped");
         QVERIFY(w.waitFor("swipeDelete"));
         QVERIFY(w.click("swipeArchive"));
-        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("Archive is not available for conversations"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.messageBarText(), QString("Archive is not available for conversations"), 2000);
         QTRY_COMPARE(swipePosition(row), 0.0);
 
         swipeToStart(w, row);
         QTRY_VERIFY(swipePosition(row) < -0.4);
         QVERIFY(w.click("swipeDelete"));
         QVERIFY(w.waitFor("deletePrompt"));
-        QCOMPARE(w.text("deletePrompt"), QString("Are you sure you want to delete the conversation with \"Jordan Blake\"?"));
+        QCOMPARE(w.text("deletePrompt"),
+            QString("Are you sure you want to delete the conversation with \"Jordan Blake\"?"));
         QVERIFY(w.click("deleteConfirm"));
         QTRY_COMPARE(w.messageBarText(), QString("Delete is not available for conversations"));
         QVERIFY(w.waitUntilGone("deletePrompt"));
         QCOMPARE(w.texts("conversationName"), listed);
         for (const standin::Request &r : f.standin.requests())
-            QVERIFY2(r.method == "GET" || !r.path.contains("/conversations/900"), qPrintable(QString::fromLatin1(r.method) + u' ' + r.path));
+            QVERIFY2(r.method == "GET" || !r.path.contains("/conversations/900"),
+                qPrintable(QString::fromLatin1(r.method) + u' ' + r.path));
 
         // Closed again, a tap on the row opens the conversation.
         QTRY_COMPARE(swipePosition(row), 0.0);
@@ -622,8 +650,9 @@ private slots:
             browsed << picked(QStringLiteral("photo-%1.png").arg(i), pngBytes());
         // The picker leaves a file over the cap unread, with its real size.
         browsed << picked("notes.exe", "MZ") << picked("visit.mp4", {}, 30 * 1000 * 1000);
-        picker->answers = { browsed, { picked("photo-9.png", pngBytes()), picked("photo-10.png", pngBytes()),
-                                         picked("photo-11.png", pngBytes()) } };
+        picker->answers = { browsed,
+            { picked("photo-9.png", pngBytes()), picked("photo-10.png", pngBytes()),
+                picked("photo-11.png", pngBytes()) } };
 
         QVERIFY(w.click("attachButton"));
         QVERIFY(w.waitFor("attachFiles"));
@@ -634,9 +663,11 @@ private slots:
         QCOMPARE(picker->asked.last().extensions, MediaPickerService::allowedExtensions());
         QVERIFY(picker->asked.last().multiple);
         QCOMPARE(picker->asked.last().maxBytes, MediaPickerService::maxFileSize);
-        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("File type .exe is not supported for MMS."), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.messageBarText(), QString("File type .exe is not supported for MMS."), 5000);
         QCOMPARE(w.property("messageBarBackground", "color").value<QColor>(), QColor("#EF4444"));
-        QTRY_COMPARE_WITH_TIMEOUT(w.messageBarText(), QString("File too large (28.6 MB). Maximum is 10 MB."), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.messageBarText(), QString("File too large (28.6 MB). Maximum is 10 MB."), 8000);
         QCOMPARE(w.property("messageBarBackground", "color").value<QColor>(), QColor("#EF4444"));
         QVERIFY(w.waitUntilGone("messageBarText", 8000));
         QCOMPARE(w.property("composerField", "placeholderText").toString(), QString("Add a caption..."));
@@ -693,7 +724,8 @@ private slots:
         };
         for (int round = 1; round <= 2; ++round) {
             QVERIFY(w.click("attachButton"));
-            QTRY_VERIFY2_WITH_TIMEOUT(sheetInWindow("attachPhotos"), qPrintable(QString("round %1: no sheet").arg(round)), 3000);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                sheetInWindow("attachPhotos"), qPrintable(QString("round %1: no sheet").arg(round)), 3000);
             QVERIFY(w.click("attachPhotos"));
             QObject *dialog = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((dialog = fileDialog()), 5000);
@@ -720,11 +752,13 @@ private slots:
         QVERIFY(w.waitFor("messageText"));
         QQuickItem *list = w.find("messageList");
         const TimelineNotifier &timeline = f.container.read(timelineProvider, harbor);
-        QTRY_VERIFY_WITH_TIMEOUT(timeline.state().messages.size() == 20 && list->property("atYEnd").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            timeline.state().messages.size() == 20 && list->property("atYEnd").toBool(), 5000);
         QVERIFY(f.subscribed("private-conversation.905"));
 
         // Read back to the oldest message shown: the page before it loads.
-        const QStringList oldestShown { "Message 26 about the supply order", "Message 6 about the supply order" };
+        const QStringList oldestShown { "Message 26 about the supply order",
+            "Message 6 about the supply order" };
         for (int page = 0; page < 2; ++page) {
             list->setProperty("contentY", list->property("originY"));
             QTRY_COMPARE_WITH_TIMEOUT(int(timeline.state().messages.size()), page == 0 ? 40 : 45, 5000);

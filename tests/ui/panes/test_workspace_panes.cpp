@@ -21,7 +21,6 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
-
 using namespace olvex;
 using namespace olvex::testing;
 
@@ -74,7 +73,8 @@ struct Desktop : QuickWindow {
             ApplicationWindow {
                 visible: true
                 RoutedContent { anchors.fill: parent }
-            })", size)
+            })",
+            size)
         , fixture(f)
     {
     }
@@ -88,7 +88,8 @@ struct Desktop : QuickWindow {
             return false;
         QQuickItem *row = nullptr;
         for (const CallRecord &c : fixture.container->read(recentCallsProvider).state().calls) {
-            QQuickItem *item = knownContactId(c) ? nullptr : find(QStringLiteral("call_") + QString::number(c.id));
+            QQuickItem *item
+                = knownContactId(c) ? nullptr : find(QStringLiteral("call_") + QString::number(c.id));
             if (!row && item && item->mapToScene(QPointF(0, item->height())).y() < window->height())
                 row = item;
         }
@@ -166,13 +167,20 @@ private slots:
         const qint64 conversationId = conversations.state().conversations.last().id;
         const QString rowName = QStringLiteral("conversationRow_") + QString::number(conversationId);
         QVERIFY(d.waitFor(rowName));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.pusher.subscribers(QStringLiteral("private-conversation.") + QString::number(conversationId)).isEmpty()
-                || !f.pusher.subscribers(QStringLiteral("private-phone-number.")
-                    + QString::number(*conversations.state().selectedPhoneNumberId)).isEmpty(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !f.pusher.subscribers(QStringLiteral("private-conversation.") + QString::number(conversationId))
+                    .isEmpty()
+                || !f.pusher
+                        .subscribers(QStringLiteral("private-phone-number.")
+                            + QString::number(*conversations.state().selectedPhoneNumberId))
+                        .isEmpty(),
+            8000);
         standin::receiveMessage(f.server, conversationId, QStringLiteral("Running ten minutes late"));
-        QTRY_COMPARE_WITH_TIMEOUT(d.property(rowName, "subtitle").toString(), QString("Running ten minutes late"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            d.property(rowName, "subtitle").toString(), QString("Running ten minutes late"), 5000);
         QVERIFY(d.clickItem(d.find(rowName)));
-        QTRY_COMPARE(d.router().location(), QStringLiteral("/messages/timeline/") + QString::number(conversationId));
+        QTRY_COMPARE(
+            d.router().location(), QStringLiteral("/messages/timeline/") + QString::number(conversationId));
         QVERIFY(d.find(rowName)->property("selected").toBool());
         QVERIFY(d.find("newMessageButton")->isEnabled());
         d.shoot("messages");
@@ -195,7 +203,8 @@ private slots:
         auto messaging = callerId.select(otherLine);
         QTRY_COMPARE(conversations.state().selectedPhoneNumberId, std::optional<qint64>(otherLine));
         QTRY_COMPARE(d.property("inboxLineSelector", "displayText").toString(), lineLabel(otherLine));
-        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 5000);
 
         QVERIFY(d.click("newMessageButton"));
         QTRY_COMPARE(d.router().location(), QString("/messages/new"));
@@ -206,7 +215,8 @@ private slots:
         auto clear = f.container->read(selectedCallerIdProvider).select(std::nullopt);
         d.go("/recents");
         QVERIFY(d.waitFor("paneList"));
-        QTRY_VERIFY_WITH_TIMEOUT(d.text("paneSubtitle").endsWith(" calls") && d.text("paneSubtitle") != "0 calls", 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            d.text("paneSubtitle").endsWith(" calls") && d.text("paneSubtitle") != "0 calls", 8000);
 
         d.go("/recents/call/913000");
         QTRY_COMPARE(d.text("emptyStateTitle"), QString("Call not found"));
@@ -218,7 +228,8 @@ private slots:
         QTRY_VERIFY(d.find("paneList")->property("count").toInt() > 0);
         const int calls = d.find("paneList")->property("count").toInt();
         // The subtitle counts the server's calls, not the rows the search leaves.
-        const QString total = QString::number(f.container->read(recentCallsProvider).state().total) + " calls";
+        const QString total
+            = QString::number(f.container->read(recentCallsProvider).state().total) + " calls";
         QCOMPARE(d.text("paneSubtitle"), total);
         QVERIFY(d.type(QStringLiteral("paneSearchField"), QStringLiteral("zzqx")));
         QTRY_COMPARE(d.find("paneList")->property("count").toInt(), 0);
@@ -243,7 +254,8 @@ private slots:
         const QString vmRow = QStringLiteral("voicemailRow_") + QString::number(*unread);
         QTRY_VERIFY(d.find("paneList") && d.find("paneList")->property("count").toInt() > unreadRow);
         d.find("paneList")->setProperty("contentY", std::max(0, unreadRow * 64 - 128));
-        QTRY_VERIFY(d.find(vmRow) && d.find(vmRow)->mapToScene(QPointF(0, d.find(vmRow)->height())).y() < 800);
+        QTRY_VERIFY(
+            d.find(vmRow) && d.find(vmRow)->mapToScene(QPointF(0, d.find(vmRow)->height())).y() < 800);
         QVERIFY(d.clickItem(d.find(vmRow)));
         QTRY_COMPARE(d.router().location(), QStringLiteral("/voicemail/") + QString::number(*unread));
         QVERIFY(d.waitFor("playButton", 8000));
@@ -267,13 +279,15 @@ private slots:
 
         // Contacts: a search, then a contact's card and a real call to its number.
         d.go("/contacts");
-        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 15, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            d.find("paneList") && d.find("paneList")->property("count").toInt() > 15, 5000);
         QVERIFY(d.find("paneList")->property("count").toInt() <= 200);
         QVERIFY(d.type(QStringLiteral("paneSearchField"), QStringLiteral("zzqx")));
         QTRY_COMPARE_WITH_TIMEOUT(d.text("listEmptyTitle"), QString("No results"), 5000);
         for (int i = 0; i < 4; ++i)
             d.key(Qt::Key_Backspace);
-        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 15, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            d.find("paneList") && d.find("paneList")->property("count").toInt() > 15, 5000);
         const QList<QQuickItem *> rows = d.findAll(QStringLiteral("contactRow_1001"));
         QVERIFY(!rows.isEmpty());
         QVERIFY(d.clickItem(rows.first()));
@@ -292,8 +306,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.sip().state().status == SipConnectionStatus::Registered, 15000);
         QVERIFY(d.click("contactCallButton"));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/call"), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.sip().state().currentSession
-                || f.sip().state().currentSession->status == CallStatus::Ended, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !f.sip().state().currentSession || f.sip().state().currentSession->status == CallStatus::Ended,
+            10000);
     }
 
     // The detail pane's own "Transcription" card: there whenever the server sent a
@@ -307,7 +322,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
         QVERIFY(d.openAddContactSheet());
         const auto kinds = [&] {
-            return std::pair(d.property("addContactPersonal", "checked").toBool(), d.property("addContactShared", "checked").toBool());
+            return std::pair(d.property("addContactPersonal", "checked").toBool(),
+                d.property("addContactShared", "checked").toBool());
         };
         QVERIFY(d.click("addContactPersonal"));
         QCOMPARE(kinds(), std::pair(true, false));
@@ -316,7 +332,9 @@ private slots:
         QCOMPARE(kinds(), std::pair(false, true));
 
         QVERIFY(d.type("addContactFirstName", "Pat"));
-        f.server.injectFault({ .method = "POST", .path = ApiEndpoints::contacts, .status = std::nullopt,
+        f.server.injectFault({ .method = "POST",
+            .path = ApiEndpoints::contacts,
+            .status = std::nullopt,
             .delay = std::chrono::milliseconds(800) });
         QVERIFY(d.click("addContactSave"));
         QVERIFY(d.click("addContactSave"));
@@ -324,13 +342,16 @@ private slots:
         QVERIFY(d.waitUntilGone("addContactSave"));
         QTest::qWait(300);
         QCOMPARE(f.server.requests("POST", ApiEndpoints::contacts).size(), 1);
-        QCOMPARE(f.server.requests("POST", ApiEndpoints::contacts).first().json().value("type").toString(), QString("shared"));
+        QCOMPARE(f.server.requests("POST", ApiEndpoints::contacts).first().json().value("type").toString(),
+            QString("shared"));
 
         // Closed while saving, opened again and typed into: the late result changes nothing.
         QTRY_VERIFY_WITH_TIMEOUT(!d.find("messageBarText") || !d.find("messageBarText")->isVisible(), 6000);
         QVERIFY(d.openAddContactSheet());
         QVERIFY(d.type("addContactFirstName", "Sam"));
-        f.server.injectFault({ .method = "POST", .path = ApiEndpoints::contacts, .status = std::nullopt,
+        f.server.injectFault({ .method = "POST",
+            .path = ApiEndpoints::contacts,
+            .status = std::nullopt,
             .delay = std::chrono::milliseconds(800) });
         QVERIFY(d.click("addContactSave"));
         QVERIFY(d.click("addContactClose"));
@@ -350,7 +371,8 @@ private slots:
         QTest::addColumn<bool>("audioFails");
         QTest::addColumn<bool>("card");
         QTest::addColumn<QString>("text");
-        const QString jordan = "Hi, it's Jordan. Can you call me back about the Thursday appointment? Thanks.";
+        const QString jordan
+            = "Hi, it's Jordan. Can you call me back about the Thursday appointment? Thanks.";
         QTest::newRow("transcribed") << qint64(725) << false << true << jordan;
         QTest::newRow("transcribed, audio failing") << qint64(725) << true << true << jordan;
         QTest::newRow("empty transcription") << qint64(723) << false << true << QString();
@@ -364,7 +386,10 @@ private slots:
         QFETCH(QString, text);
         PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
         if (audioFails)
-            f.server.injectFault({ .method = "GET", .path = ApiEndpoints::voicemailAudio(voicemailId), .status = 500, .times = -1 });
+            f.server.injectFault({ .method = "GET",
+                .path = ApiEndpoints::voicemailAudio(voicemailId),
+                .status = 500,
+                .times = -1 });
         Desktop d(f);
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
         d.go("/voicemail");
@@ -381,10 +406,18 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("rowPrefix");
-        QTest::newRow("messages") << "/messages" << "/api/v1/mobile/sms/phone-numbers" << "conversationRow_";
-        QTest::newRow("contacts") << "/contacts" << "/api/v1/mobile/contacts" << "contactRow_";
-        QTest::newRow("recents") << "/recents" << "/api/v1/calls-management/recent" << "callRow_";
-        QTest::newRow("voicemail") << "/voicemail" << "/api/v1/mobile/voicemails" << "voicemailRow_";
+        QTest::newRow("messages") << "/messages"
+                                  << "/api/v1/mobile/sms/phone-numbers"
+                                  << "conversationRow_";
+        QTest::newRow("contacts") << "/contacts"
+                                  << "/api/v1/mobile/contacts"
+                                  << "contactRow_";
+        QTest::newRow("recents") << "/recents"
+                                 << "/api/v1/calls-management/recent"
+                                 << "callRow_";
+        QTest::newRow("voicemail") << "/voicemail"
+                                   << "/api/v1/mobile/voicemails"
+                                   << "voicemailRow_";
     }
     // The pane's load fails until the service recovers; Retry then shows the rows.
     void failedLoadRetries()
@@ -409,10 +442,12 @@ private slots:
 
         f.server.clearFaults();
         QVERIFY(d.click("paneRetry"));
-        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 8000);
         QVERIFY(!d.find("paneErrorText"));
         QQuickItem *first = nullptr;
-        QVERIFY(QMetaObject::invokeMethod(d.find("paneList"), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0)));
+        QVERIFY(QMetaObject::invokeMethod(
+            d.find("paneList"), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0)));
         QVERIFY(first && first->isVisible());
         QVERIFY2(first->objectName().startsWith(rowPrefix), qPrintable(first->objectName()));
     }
@@ -455,7 +490,8 @@ private slots:
         QVERIFY(d.click("paneRetry"));
         auto &conversations = f.container->read(conversationsProvider);
         QTRY_VERIFY_WITH_TIMEOUT(asked() > before && !conversations.state().isLoading
-                && !conversations.state().isLoadingConversations && !conversations.state().error && !d.find("paneErrorText"),
+                && !conversations.state().isLoadingConversations && !conversations.state().error
+                && !d.find("paneErrorText"),
             8000);
     }
 
@@ -476,7 +512,8 @@ private slots:
         QTest::qWait(300);
         f.server.clearLog();
         d.go("/contacts");
-        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 8000);
         QTest::qWait(500);
         QStringList pageSizes;
         for (const standin::Request &r : f.server.requests("GET", ApiEndpoints::contacts))
@@ -494,8 +531,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(callerId.state().has_value(), 5000);
         d.go("/messages");
         auto &conversations = f.container->read(conversationsProvider);
-        QTRY_VERIFY_WITH_TIMEOUT(!conversations.state().conversations.isEmpty()
-                && !conversations.state().isLoadingConversations, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !conversations.state().conversations.isEmpty() && !conversations.state().isLoadingConversations,
+            5000);
         const QList<PhoneNumber> lines = conversations.state().phoneNumbers;
         int pick = -1;
         for (int i = 0; i < lines.size(); ++i)
@@ -510,10 +548,12 @@ private slots:
         QVERIFY(d.click(QStringLiteral("lineOption_") + QString::number(pick)));
         QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("POST", ApiEndpoints::meActiveNumber).size(), 1, 5000);
         QTRY_COMPARE(conversations.state().selectedPhoneNumberId, std::optional<qint64>(line.id));
-        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            d.find("paneList") && d.find("paneList")->property("count").toInt() > 0, 5000);
         // A second load would follow the caller line's answer at once.
         QTest::qWait(300);
-        const QString inbox = ApiEndpoints::smsPhoneNumbers + "/" + QString::number(line.id) + "/conversations";
+        const QString inbox
+            = ApiEndpoints::smsPhoneNumbers + "/" + QString::number(line.id) + "/conversations";
         QCOMPARE(f.server.requests("GET", inbox).size(), 1);
         QCOMPARE(callerId.state(), std::optional<qint64>(line.id));
         QCOMPARE(d.property("inboxLineSelector", "displayText").toString(), line.formattedNumber);
@@ -535,8 +575,11 @@ private slots:
                 [](standin::Standin &, const standin::Request &, standin::DemoUser &) {
                     return standin::Reply::json(QJsonObject { { "data", QJsonArray() } });
                 });
-        f.server.injectFault({ .method = "GET", .path = ApiEndpoints::smsPhoneNumbers, .status = std::nullopt,
-            .delay = std::chrono::milliseconds(1500), .times = -1 });
+        f.server.injectFault({ .method = "GET",
+            .path = ApiEndpoints::smsPhoneNumbers,
+            .status = std::nullopt,
+            .delay = std::chrono::milliseconds(1500),
+            .times = -1 });
         Desktop d(f);
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
         d.go("/messages");
@@ -581,11 +624,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
         d.go("/messages");
         auto &conversations = f.container->read(conversationsProvider);
-        QTRY_VERIFY_WITH_TIMEOUT(d.find("paneList") && d.find("paneList")->property("count").toInt() > 300, 10000);
-        const QString lineChannel = "private-phone-number." + QString::number(*conversations.state().selectedPhoneNumberId);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            d.find("paneList") && d.find("paneList")->property("count").toInt() > 300, 10000);
+        const QString lineChannel
+            = "private-phone-number." + QString::number(*conversations.state().selectedPhoneNumberId);
         QTRY_VERIFY_WITH_TIMEOUT(!f.pusher.subscribers(lineChannel).isEmpty(), 10000);
         QQuickItem *list = d.find("paneList");
-        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 150), Q_ARG(int, 1 /* ListView.Beginning */));
+        QMetaObject::invokeMethod(
+            list, "positionViewAtIndex", Q_ARG(int, 150), Q_ARG(int, 1 /* ListView.Beginning */));
         QTest::qWait(100);
         const int top = topRow(list);
         QVERIFY2(top >= 145, qPrintable(QString::number(top)));
@@ -609,7 +655,8 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(unreadNow(), messageArrives ? unread + 1 : 0, 10000);
         QTest::qWait(300); // the lines' counts come again after a read mark
-        QVERIFY2(std::abs(topRow(list) - top) <= 1, qPrintable(QStringLiteral("from row %1 to %2").arg(top).arg(topRow(list))));
+        QVERIFY2(std::abs(topRow(list) - top) <= 1,
+            qPrintable(QStringLiteral("from row %1 to %2").arg(top).arg(topRow(list))));
     }
 
     void minimumWindowShowsEverySection()
@@ -619,7 +666,8 @@ private slots:
         PanesFixture f(m_peers.kamailio, m_peers.stunUrl());
         Desktop d(f, QSize(400, 300));
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/phone"), 5000);
-        for (const char *path : { "/messages", "/contacts/1001", "/recents", "/voicemail", "/voicemail/725", "/settings" }) {
+        for (const char *path :
+            { "/messages", "/contacts/1001", "/recents", "/voicemail", "/voicemail/725", "/settings" }) {
             d.go(path);
             QTest::qWait(1500);
             d.shoot(QStringLiteral("min") + QString::fromLatin1(path).replace('/', '-'));
@@ -629,7 +677,8 @@ private slots:
         d.window->resize(1200, 800);
         const auto hover = [&](const char *name) {
             QQuickItem *item = d.find(QString::fromLatin1(name));
-            QTest::mouseMove(d.window, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+            QTest::mouseMove(
+                d.window, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
             QTest::qWait(700);
         };
         QVERIFY(d.waitFor("quickDialButton"));

@@ -36,7 +36,8 @@ namespace {
 // One start of the application as the host does it: host placement, then the app's start-up.
 struct Start {
     Start(const QString &preferencesFile, bool withWindowManager,
-        std::shared_ptr<platform::SystemAppearance> appearance = nullptr, std::optional<QString> location = std::nullopt)
+        std::shared_ptr<platform::SystemAppearance> appearance = nullptr,
+        std::optional<QString> location = std::nullopt)
     {
         if (appearance)
             registry.registerPlugin<platform::SystemAppearance>(appearance);
@@ -47,18 +48,20 @@ struct Start {
             std::make_shared<plugins::KeychainSecureStorage>(QStringLiteral("OlvexRootViewTest")));
         if (withWindowManager)
             registry.registerPlugin<platform::WindowManager>(windowManager);
-        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [this](QObject *object, const QUrl &) {
-            if (auto *w = qobject_cast<QQuickWindow *>(object)) {
-                colorWhenCreated = w->color();
-                // Before each frame, on this thread: the first time tells what the first frame shows.
-                QObject::connect(w, &QQuickWindow::afterAnimating, w, [this] {
-                    if (locationAtFirstFrame.isEmpty())
-                        locationAtFirstFrame = ProviderContainer::current().read(routerProvider).router()->location();
-                });
-                runner::placeMainWindow(*w);
-                windowManager->setWindow(w);
-            }
-        });
+        QObject::connect(
+            &engine, &QQmlApplicationEngine::objectCreated, &engine, [this](QObject *object, const QUrl &) {
+                if (auto *w = qobject_cast<QQuickWindow *>(object)) {
+                    colorWhenCreated = w->color();
+                    // Before each frame, on this thread: the first time tells what the first frame shows.
+                    QObject::connect(w, &QQuickWindow::afterAnimating, w, [this] {
+                        if (locationAtFirstFrame.isEmpty())
+                            locationAtFirstFrame
+                                = ProviderContainer::current().read(routerProvider).router()->location();
+                    });
+                    runner::placeMainWindow(*w);
+                    windowManager->setWindow(w);
+                }
+            });
         auto run = [](QQmlApplicationEngine &e, platform::PluginRegistry &r,
                        std::optional<QString> l) -> QCoro::Task<QString> {
             try {
@@ -125,10 +128,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(start.window));
 
         // The icon font is loaded: a ligature draws as one glyph of the icon's size, not as a word.
-        const double iconWidth = start.evaluate("(function() { const icon = Qt.createQmlObject("
-                                                "'import Olvex.Shared; AppIcon { name: \"cloud_off\"; size: 20 }', window);"
-                                                " const width = icon.contentWidth; icon.destroy(); return width })()")
-                                     .toDouble();
+        const double iconWidth
+            = start
+                  .evaluate("(function() { const icon = Qt.createQmlObject("
+                            "'import Olvex.Shared; AppIcon { name: \"cloud_off\"; size: 20 }', window);"
+                            " const width = icon.contentWidth; icon.destroy(); return width })()")
+                  .toDouble();
         QVERIFY2(iconWidth > 10 && iconWidth < 24, qPrintable(QString::number(iconWidth)));
 
         // Nothing saved: follows the system, which is light here.
@@ -200,7 +205,8 @@ private slots:
     // start goes on.
     void aMissingPluginIsNamedOnTheConsole()
     {
-        for (const char *name : { "file_picker", "local_notifications", "app_directories", "sqlite", "url_launcher" })
+        for (const char *name :
+            { "file_picker", "local_notifications", "app_directories", "sqlite", "url_launcher" })
             QTest::ignoreMessage(QtWarningMsg,
                 qPrintable(QStringLiteral("Plugin %1 failed to register: not available. "
                                           "The application may not work as expected.")
@@ -221,7 +227,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(router.router()->location(),
             QStringLiteral("/reset-password?token=link-token&email=a%40b.io"), 5000);
         QTest::qWait(100);
-        QCOMPARE(router.router()->location(), QStringLiteral("/reset-password?token=link-token&email=a%40b.io"));
+        QCOMPARE(
+            router.router()->location(), QStringLiteral("/reset-password?token=link-token&email=a%40b.io"));
     }
 
     void withoutTheEnvironmentFileStartUpStopsWithOneLine()
@@ -229,7 +236,8 @@ private slots:
         qCleanupResources_olvex_env();
         std::ostringstream captured;
         std::streambuf *stderrBuffer = std::cerr.rdbuf(captured.rdbuf());
-        std::shared_ptr<plugins::QtWindowManager> windowManager = std::make_shared<plugins::QtWindowManager>();
+        std::shared_ptr<plugins::QtWindowManager> windowManager
+            = std::make_shared<plugins::QtWindowManager>();
         platform::PluginRegistry registry;
         QQmlApplicationEngine engine;
         // Started from the event loop, as the runner does: start-up ends it with exit code 1.

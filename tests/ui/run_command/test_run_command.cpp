@@ -31,9 +31,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 using namespace olvex;
@@ -59,7 +59,8 @@ qint64 pssKb()
     QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
     if (!rollup.open(QIODevice::ReadOnly))
         return -1;
-    static const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+    static const QRegularExpression pss(
+        QStringLiteral("^Pss:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
     return pss.match(QString::fromLatin1(rollup.readAll())).captured(1).toLongLong();
 }
 
@@ -80,7 +81,7 @@ public:
     {
         if (!pactl({ QStringLiteral("get-default-source") }, &m_previousSource)
             || !pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                            QStringLiteral("sink_name=olvex_e2e_voice") },
+                          QStringLiteral("sink_name=olvex_e2e_voice") },
                 &m_sink)
             || !pactl({ QStringLiteral("set-default-source"), QStringLiteral("olvex_e2e_voice.monitor") }))
             return false;
@@ -96,8 +97,10 @@ public:
         if (!m_tone.open() || m_tone.write(pcm) != pcm.size() || !m_tone.flush())
             return false;
         m_voice.setStandardInputFile(m_tone.fileName());
-        m_voice.start(QStringLiteral("pacat"), { QStringLiteral("--playback"), QStringLiteral("--device=olvex_e2e_voice"),
-            QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20") });
+        m_voice.start(QStringLiteral("pacat"),
+            { QStringLiteral("--playback"), QStringLiteral("--device=olvex_e2e_voice"),
+                QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
+                QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20") });
         return m_voice.waitForStarted(5000);
     }
     ~TonedMicrophone()
@@ -121,9 +124,8 @@ private:
 QString topText(const testing::QuickWindow &s, const char *name)
 {
     const QList<QQuickItem *> items = s.findAll(QString::fromLatin1(name));
-    const auto top = std::min_element(items.begin(), items.end(), [](QQuickItem *a, QQuickItem *b) {
-        return a->mapToScene({}).y() < b->mapToScene({}).y();
-    });
+    const auto top = std::min_element(items.begin(), items.end(),
+        [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
     return top == items.end() ? QString() : (*top)->property("text").toString();
 }
 
@@ -131,7 +133,8 @@ bool onScreen(const testing::QuickWindow &s, const char *name)
 {
     const QQuickItem *item = s.find(QString::fromLatin1(name));
     return item
-        && QRectF(QPointF(), s.window->size()).contains(item->mapToScene({ item->width() / 2, item->height() / 2 }));
+        && QRectF(QPointF(), s.window->size())
+               .contains(item->mapToScene({ item->width() / 2, item->height() / 2 }));
 }
 
 // What a user feels of one run, in the order the line of a run prints them; the indented ones are
@@ -142,8 +145,9 @@ constexpr const char *figureNames[] = { "process start -> sign-in page shown (ms
     "  click -> SIP connected (ms)", "  click -> SIP registered (ms)", "  click -> dial card shown (ms)",
     "call click -> first decoded audio (ms, target 250)", "  click -> INVITE at the far end (ms)",
     "    click -> the media asked for an offer (ms)", "    elements loaded, pipeline built (ms)",
-    "    capture playing (ms)", "    offer with its candidates ready (ms)", "    offer -> INVITE at the far end (ms)",
-    "  INVITE -> far end answers (ms)", "  answer -> ICE and DTLS up here (ms)", "  up -> first far-end RTP here (ms)",
+    "    capture playing (ms)", "    offer with its candidates ready (ms)",
+    "    offer -> INVITE at the far end (ms)", "  INVITE -> far end answers (ms)",
+    "  answer -> ICE and DTLS up here (ms)", "  up -> first far-end RTP here (ms)",
     "  first RTP -> first decoded audio (ms)", "  far end's DTLS up -> our first RTP there (ms)",
     "hang-up -> history updated (ms)", "PSS idle, registered", "PSS in a call" };
 // The last figures: the process's PSS in kB, printed in MB beside their targets.
@@ -235,11 +239,13 @@ class TestRunCommand : public QObject {
     // Waits until the stack has printed the line (or the time is up).
     bool stackPrinted(const QString &line, int timeout)
     {
-        return QTest::qWaitFor([&] {
-            m_stack.waitForReadyRead(50);
-            m_stackOutput += QString::fromUtf8(m_stack.readAll());
-            return m_stackOutput.contains(line);
-        }, timeout);
+        return QTest::qWaitFor(
+            [&] {
+                m_stack.waitForReadyRead(50);
+                m_stackOutput += QString::fromUtf8(m_stack.readAll());
+                return m_stackOutput.contains(line);
+            },
+            timeout);
     }
 
 private slots:
@@ -280,13 +286,14 @@ private slots:
         QQmlApplicationEngine engine;
         platform::PluginRegistry registry;
         const runner::HostPlugins plugins = runner::registerPlugins(registry);
-        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [&](QObject *object, const QUrl &) {
-            if (auto *w = qobject_cast<QQuickWindow *>(object)) {
-                runner::placeMainWindow(*w);
-                plugins.windowManager->setWindow(w);
-                runner::loadAfterFirstFrame(*w, plugins.media);
-            }
-        });
+        QObject::connect(
+            &engine, &QQmlApplicationEngine::objectCreated, &engine, [&](QObject *object, const QUrl &) {
+                if (auto *w = qobject_cast<QQuickWindow *>(object)) {
+                    runner::placeMainWindow(*w);
+                    plugins.windowManager->setWindow(w);
+                    runner::loadAfterFirstFrame(*w, plugins.media);
+                }
+            });
         QCoro::waitFor(runner::start(engine, registry, std::nullopt));
         QVERIFY(!engine.rootObjects().isEmpty());
         testing::QuickWindow s(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
@@ -313,10 +320,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.property(QStringLiteral("callButton"), "enabled").toBool(), 15000);
         const qint64 registered = clock.elapsed();
         QVERIFY(steps.loginAnsweredUs && steps.signedInUs && steps.connectingUs && steps.registeredUs);
-        const auto afterSignInClick = [&](qint64 atUs) { return atUs ? (atUs - signInClickedAtUs) / 1000 : -1; };
-        const QList<qint64> signInSteps { afterSignInClick(steps.loginAnsweredUs), afterSignInClick(steps.signedInUs),
-            afterSignInClick(steps.connectingUs), afterSignInClick(steps.connectedUs),
-            afterSignInClick(steps.registeredUs), afterSignInClick(dialCardShownAtUs) };
+        const auto afterSignInClick
+            = [&](qint64 atUs) { return atUs ? (atUs - signInClickedAtUs) / 1000 : -1; };
+        const QList<qint64> signInSteps { afterSignInClick(steps.loginAnsweredUs),
+            afterSignInClick(steps.signedInUs), afterSignInClick(steps.connectingUs),
+            afterSignInClick(steps.connectedUs), afterSignInClick(steps.registeredUs),
+            afterSignInClick(dialCardShownAtUs) };
         QTest::qWait(1000);
         const qint64 pssIdle = pssKb();
         s.saveShot(QStringLiteral("e2e-registered"));
@@ -327,7 +336,9 @@ private slots:
             for (const char *key = number; *key; ++key)
                 if (!s.click(QStringLiteral("dialpadKey_%1").arg(QLatin1Char(*key))))
                     return false;
-            if (!QTest::qWaitFor([&] { return digitsOf(s.text(QStringLiteral("dialerNumber"))) == QLatin1String(number); }, 2000))
+            if (!QTest::qWaitFor(
+                    [&] { return digitsOf(s.text(QStringLiteral("dialerNumber"))) == QLatin1String(number); },
+                    2000))
                 return false;
             clickedAtUs = mediaClockUs();
             return s.click(QStringLiteral("callButton"));
@@ -347,8 +358,8 @@ private slots:
         QVERIFY(wire.connectedAtUs > 0 && !wire.rtp.isEmpty());
         // The far end's own times of the same call.
         QVERIFY2(stackPrinted(QStringLiteral("demo far end 600 wire:"), 5000), qPrintable(m_stackOutput));
-        static const QRegularExpression farTimes(
-            QStringLiteral("demo far end 600 wire: invite (\\d+) answered (\\d+) connected (-?\\d+) first-rtp (-?\\d+)"));
+        static const QRegularExpression farTimes(QStringLiteral(
+            "demo far end 600 wire: invite (\\d+) answered (\\d+) connected (-?\\d+) first-rtp (-?\\d+)"));
         const auto far = farTimes.match(m_stackOutput);
         QVERIFY2(far.hasMatch(), qPrintable(m_stackOutput));
         const qint64 clickedAtMs = clickedAtUs / 1000, upAtMs = wire.connectedAtUs / 1000;
@@ -357,9 +368,9 @@ private slots:
         const qint64 farUp = far.captured(3).toLongLong(), farFirstRtp = far.captured(4).toLongLong();
         const qint64 startedAtMs = setUp.startedAtUs / 1000, builtAtMs = setUp.builtAtUs / 1000;
         const qint64 capturingAtMs = setUp.capturingAtUs / 1000, describedAtMs = setUp.describedAtUs / 1000;
-        const QList<qint64> callSetUp { firstAudioAtMs - clickedAtMs, farInvite - clickedAtMs, startedAtMs - clickedAtMs,
-            builtAtMs - startedAtMs, capturingAtMs - builtAtMs, describedAtMs - capturingAtMs, farInvite - describedAtMs,
-            farAnswered - farInvite,
+        const QList<qint64> callSetUp { firstAudioAtMs - clickedAtMs, farInvite - clickedAtMs,
+            startedAtMs - clickedAtMs, builtAtMs - startedAtMs, capturingAtMs - builtAtMs,
+            describedAtMs - capturingAtMs, farInvite - describedAtMs, farAnswered - farInvite,
             upAtMs - farAnswered, firstRtpAtMs - upAtMs, firstAudioAtMs - firstRtpAtMs,
             farUp < 0 || farFirstRtp < 0 ? -1 : farFirstRtp - farUp };
         // Both ways: the far end plays our own tone back, so it comes back loud at its frequency.
@@ -386,8 +397,10 @@ private slots:
         for (const char *key : { "1", "5", "9" })
             QVERIFY2(stackPrinted(QStringLiteral("demo far end 601 heard %1").arg(QLatin1String(key)), 5000),
                 qPrintable(m_stackOutput));
-        QVERIFY(m_stackOutput.indexOf(QLatin1String("heard 1")) < m_stackOutput.indexOf(QLatin1String("heard 5")));
-        QVERIFY(m_stackOutput.indexOf(QLatin1String("heard 5")) < m_stackOutput.indexOf(QLatin1String("heard 9")));
+        QVERIFY(m_stackOutput.indexOf(QLatin1String("heard 1"))
+            < m_stackOutput.indexOf(QLatin1String("heard 5")));
+        QVERIFY(m_stackOutput.indexOf(QLatin1String("heard 5"))
+            < m_stackOutput.indexOf(QLatin1String("heard 9")));
         s.saveShot(QStringLiteral("e2e-dtmf"));
 
         // Hang-up → the call at the top of the phone section's history, then of the recents.
@@ -450,14 +463,16 @@ private slots:
             env.remove(QStringLiteral("OLVEX_RUN_COMMAND_RUNS"));
             one.setProcessEnvironment(env);
             one.setProcessChannelMode(QProcess::MergedChannels);
-            one.start(QCoreApplication::applicationFilePath(), { QStringLiteral("aUserCallsTheFarEndAndGetsAMessage") });
+            one.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("aUserCallsTheFarEndAndGetsAMessage") });
             QVERIFY(one.waitForFinished(150000));
             const QString output = QString::fromUtf8(one.readAll());
             QVERIFY2(one.exitCode() == 0, qPrintable(output.right(4000)));
             const int at = output.indexOf(QLatin1String(figuresTag));
             QVERIFY(at >= 0);
-            const QStringList values
-                = output.mid(at + int(std::strlen(figuresTag))).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QStringList values = output.mid(at + int(std::strlen(figuresTag)))
+                                           .section(QLatin1Char('\n'), 0, 0)
+                                           .split(QLatin1Char(' '), Qt::SkipEmptyParts);
             QCOMPARE(values.size(), figures.size());
             for (qsizetype i = 0; i < values.size(); ++i)
                 figures[i].append(values[i].toLongLong());
@@ -466,8 +481,8 @@ private slots:
         for (qsizetype i = 0; i < firstPss; ++i)
             std::printf("  %-56s %lld\n", figureNames[i], median(figures[i]));
         for (qsizetype i = firstPss; i < figures.size(); ++i)
-            std::printf("  %-56s target %.0f MB, figure %.1f MB\n", figureNames[i], pssTargetsMb[i - firstPss],
-                double(median(figures[i])) / 1024.0);
+            std::printf("  %-56s target %.0f MB, figure %.1f MB\n", figureNames[i],
+                pssTargetsMb[i - firstPss], double(median(figures[i])) / 1024.0);
         std::fflush(stdout);
     }
 };

@@ -3,8 +3,8 @@
 // signal, a hang-up or the closed window leave no process and no folder of the run behind.
 #include "session_members.h"
 
-#include <private_bus.h>
 #include <olvex/test/x_display.h>
+#include <private_bus.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -130,7 +130,8 @@ public:
     // No live process in any of the run's sessions, and no run folder.
     bool leftNothing() const
     {
-        return std::all_of(m_sessions.begin(), m_sessions.end(), [](qint64 s) { return demo::sessionMembers(s).isEmpty(); })
+        return std::all_of(m_sessions.begin(), m_sessions.end(),
+                   [](qint64 s) { return demo::sessionMembers(s).isEmpty(); })
             && !m_folder.isEmpty() && !QFile::exists(m_folder);
     }
 
@@ -227,12 +228,14 @@ private slots:
         QTest::addColumn<QStringList>("expectedLines"); // on standard error
         QTest::newRow("the named .env is missing")
             << "missing.env" << QString() << true
-            << QStringList { "Olvex could not start: Environment file not found: ", "olvex: the application ended with status 1" };
-        QTest::newRow("no graphical session")
-            << "loopback.env" << QString() << false
-            << QStringList { "Olvex needs a graphical session", "olvex: the application ended with status 1" };
-        QTest::newRow("the build fails") << "loopback.env"
-                                         << "not-a-folder" << true << QStringList { "olvex: the build failed (status 1)" };
+            << QStringList { "Olvex could not start: Environment file not found: ",
+                   "olvex: the application ended with status 1" };
+        QTest::newRow("no graphical session") << "loopback.env" << QString() << false
+                                              << QStringList { "Olvex needs a graphical session",
+                                                     "olvex: the application ended with status 1" };
+        QTest::newRow("the build fails")
+            << "loopback.env"
+            << "not-a-folder" << true << QStringList { "olvex: the build failed (status 1)" };
     }
     void aRunThatCannotStartSaysWhy()
     {
@@ -274,9 +277,11 @@ private slots:
         QList<std::pair<QString, QByteArray>> services;
         if (bus == QLatin1String("activatable")) {
             QDir(keyringHome.path()).mkpath(QStringLiteral("runtime"));
-            QFile::setPermissions(keyringHome.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(keyringHome.filePath(QStringLiteral("runtime")),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             services.append({ QStringLiteral("org.freedesktop.secrets.service"),
-                "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/usr/bin/env XDG_DATA_HOME=" + keyringHome.path().toUtf8()
+                "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/usr/bin/env XDG_DATA_HOME="
+                    + keyringHome.path().toUtf8()
                     + " XDG_RUNTIME_DIR=" + keyringHome.filePath(QStringLiteral("runtime")).toUtf8()
                     + " /usr/bin/gnome-keyring-daemon --start --foreground --components=secrets\n" });
         }
@@ -358,15 +363,19 @@ private slots:
         QStringList repeated;
         for (const QString &line : run.err().split(u'\n')) {
             if (const auto m = logged.match(line); m.hasMatch()) {
-                QVERIFY2(QStringList({ "warning", "critical", "fatal" }).contains(m.captured(1)), qPrintable(line));
+                QVERIFY2(QStringList({ "warning", "critical", "fatal" }).contains(m.captured(1)),
+                    qPrintable(line));
                 QVERIFY2(logLines.contains(line), qPrintable(line));
                 repeated.append(line);
             }
         }
-        QVERIFY2(!repeated.isEmpty() && repeated.join(u'\n').contains(QLatin1String("Sideways")), qPrintable(run.err()));
+        QVERIFY2(!repeated.isEmpty() && repeated.join(u'\n').contains(QLatin1String("Sideways")),
+            qPrintable(run.err()));
         // Only the run's logs stay; the rest of its folder (a throw-away keyring among it) is gone.
-        const QStringList left = QDir(run.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        QVERIFY2(left.contains("olvex.log") && left.filter(QRegularExpression("\\.log$")) == left, qPrintable(left.join(", ")));
+        const QStringList left
+            = QDir(run.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(left.contains("olvex.log") && left.filter(QRegularExpression("\\.log$")) == left,
+            qPrintable(left.join(", ")));
         QDir(run.folder()).removeRecursively();
     }
 

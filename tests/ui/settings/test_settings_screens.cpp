@@ -14,7 +14,6 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
-
 using namespace olvex;
 using namespace olvex::testing;
 
@@ -34,7 +33,8 @@ struct SignedInScreens : QuickWindow {
             ApplicationWindow {
                 width: 1000; height: 1500; visible: true
                 RoutedContent { anchors.fill: parent }
-            })", size)
+            })",
+            size)
         , fixture(f)
     {
     }
@@ -109,10 +109,12 @@ private slots:
         QTest::addColumn<QString>("row");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QString>("firstContent");
-        QTest::newRow("terms") << "termsRow" << QStringList { "1. Scope", "2. Your account" }
-                               << "These terms apply to the Olvex desktop phone and the hosted service behind it.";
-        QTest::newRow("privacy") << "privacyRow" << QStringList { "1. What we keep", "2. Who sees it", "3. How long" }
-                                 << "Your profile, your company's contacts, call records, voicemail and messages of your lines.";
+        QTest::newRow("terms")
+            << "termsRow" << QStringList { "1. Scope", "2. Your account" }
+            << "These terms apply to the Olvex desktop phone and the hosted service behind it.";
+        QTest::newRow("privacy")
+            << "privacyRow" << QStringList { "1. What we keep", "2. Who sees it", "3. How long" }
+            << "Your profile, your company's contacts, call records, voicemail and messages of your lines.";
     }
     void eachLegalPageShowsItsOwnDocument()
     {
@@ -163,8 +165,10 @@ private slots:
         QByteArray png;
         QBuffer buffer(&png);
         QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
-        f.server.route("GET", "/storage/avatars/alex.png",
-            [png](standin::Standin &, const standin::Request &) { return standin::Reply::bytes(png, "image/png"); });
+        f.server.route(
+            "GET", "/storage/avatars/alex.png", [png](standin::Standin &, const standin::Request &) {
+                return standin::Reply::bytes(png, "image/png");
+            });
         f.server.demo().user(1)->profile.insert("avatar_url", avatarUrl);
         f.storeSession();
         SignedInScreens s(f);
@@ -198,7 +202,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.messageBarText(), QString("Profile updated successfully"), 5000);
         QCOMPARE(f.server.demo().user(1)->profile.value("first_name").toString(), typed);
         QCOMPARE(s.router().location(), QString("/settings/profile"));
-        QCOMPARE(f.container->read(authControllerProvider).state().user->firstName.value_or(QString()), QString("Alex"));
+        QCOMPARE(f.container->read(authControllerProvider).state().user->firstName.value_or(QString()),
+            QString("Alex"));
 
         QImage picture(16, 16, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
@@ -219,8 +224,10 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("told");
         QTest::newRow("no data") << QByteArray(R"({"message": "Avatar updated"})") << QString();
-        QTest::newRow("data is no object") << QByteArray(R"({"message": "Avatar updated", "data": true})") << QString();
-        QTest::newRow("data is no user") << QByteArray(R"({"message": "Avatar updated", "data": {"avatar_url": "/storage/avatars/1-1.img"}})")
+        QTest::newRow("data is no object")
+            << QByteArray(R"({"message": "Avatar updated", "data": true})") << QString();
+        QTest::newRow("data is no user") << QByteArray(
+            R"({"message": "Avatar updated", "data": {"avatar_url": "/storage/avatars/1-1.img"}})")
                                          << QString("Failed to upload photo: 'id' is required");
     }
     void aPhotoAnswerWithoutAReadableUserKeepsThePage()
@@ -245,7 +252,8 @@ private slots:
         QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
         picker->answers = { { platform::PickedFile { QStringLiteral("me.png"), png, png.size() } } };
         QVERIFY(s.click("avatarButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("POST", "/api/v1/mobile/me/profile/avatar").size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f.server.requests("POST", "/api/v1/mobile/me/profile/avatar").size(), 1, 5000);
         if (told.isEmpty()) {
             QTest::qWait(1000);
             QVERIFY(!s.messageBarText().contains("Profile photo updated"));
@@ -261,12 +269,14 @@ private slots:
     void deviceTestsKeepRunningWhileThePageIsLeft()
     {
         AuthFixture f;
-        f.registry.registerPlugin<platform::WebRtcMedia>(webrtc::createGstWebRtcMedia({ .loopbackOnly = true }));
+        f.registry.registerPlugin<platform::WebRtcMedia>(
+            webrtc::createGstWebRtcMedia({ .loopbackOnly = true }));
         f.registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
         f.storeSession();
         SignedInScreens s(f);
         QVERIFY(s.open("/settings/audio", "micTestButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(s.find("micTestButton")->isEnabled() && s.find("speakerTestButton")->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.find("micTestButton")->isEnabled() && s.find("speakerTestButton")->isEnabled(), 5000);
         QVERIFY(s.click("micTestButton"));
         QVERIFY(s.click("speakerTestButton"));
         QTRY_COMPARE_WITH_TIMEOUT(s.text("micTestButton"), QString("Stop"), 5000);
@@ -287,7 +297,8 @@ private slots:
     {
         AuthFixture f;
         f.storeSession();
-        f.server.injectFault({ .method = "PUT", .path = passwordPath, .status = {}, .delay = std::chrono::milliseconds(400) });
+        f.server.injectFault(
+            { .method = "PUT", .path = passwordPath, .status = {}, .delay = std::chrono::milliseconds(400) });
         SignedInScreens s(f);
         QVERIFY(s.open("/settings", "changePasswordRow"));
         QVERIFY(s.click("changePasswordRow"));

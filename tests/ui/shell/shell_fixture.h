@@ -20,7 +20,8 @@ inline QByteArray themedWindow(const QByteArray &import, const QByteArray &conte
         import QtQuick
         import QtQuick.Controls.Material
         import Olvex.Shared
-        )" + import + R"(
+        )"
+        + import + R"(
         ApplicationWindow {
             visible: true
             Material.theme: AppTheme.isDark ? Material.Dark : Material.Light
@@ -28,11 +29,15 @@ inline QByteArray themedWindow(const QByteArray &import, const QByteArray &conte
             Material.background: AppTheme.colors.pageBackground
             Material.foreground: AppTheme.colors.textOnSurface
             color: AppTheme.colors.pageBackground
-            )" + content + R"(
+            )"
+        + content + R"(
         })";
 }
 
-inline QByteArray phonePage() { return themedWindow("import Olvex.Phone", "PhoneScreen { anchors.fill: parent }"); }
+inline QByteArray phonePage()
+{
+    return themedWindow("import Olvex.Phone", "PhoneScreen { anchors.fill: parent }");
+}
 
 // The routed application in a window of its own.
 struct Desktop : QuickWindow {

@@ -1,8 +1,8 @@
 #include "shell_fixture.h"
 
+#include "core/utils/dialpad_utils.h"
 #include "features/app_shell/router/app_router.h"
 #include "features/calls/presentation/providers/recent_calls_notifier.h"
-#include "core/utils/dialpad_utils.h"
 #include "shared/layout/compact_view_notifier.h"
 #include "shared/theme/theme_mode_controller.h"
 
@@ -56,12 +56,16 @@ bool showsPhoto(QuickWindow &w, const QString &name)
 // Signs out from the user menu and in again as Sam (demo user 2), up to his dial card.
 bool signOutAndInAsSam(QuickWindow &d)
 {
-    return d.click("userMenuButton") && d.waitFor("userMenuSignOut") && d.click("userMenuSignOut") && d.waitFor("emailField")
-        && d.type("emailField", "sam.lee@olvex.test") && d.type("passwordField", "harbor-demo-2") && d.click("signInButton")
+    return d.click("userMenuButton") && d.waitFor("userMenuSignOut") && d.click("userMenuSignOut")
+        && d.waitFor("emailField") && d.type("emailField", "sam.lee@olvex.test")
+        && d.type("passwordField", "harbor-demo-2") && d.click("signInButton")
         && d.waitFor("dialerCard", 10000);
 }
 
-QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
 
 bool shown(const QQuickItem *item)
 {
@@ -77,7 +81,8 @@ bool interactive(const QQuickItem *item)
 {
     if (!item->isEnabled())
         return false;
-    for (const char *kind : { "QQuickAbstractButton", "QQuickComboBox", "QQuickTextInput", "QQuickTextEdit", "QQuickSlider" }) {
+    for (const char *kind :
+        { "QQuickAbstractButton", "QQuickComboBox", "QQuickTextInput", "QQuickTextEdit", "QQuickSlider" }) {
         if (item->inherits(kind))
             return true;
     }
@@ -119,7 +124,10 @@ void collectUnreachable(const QQuickItem *item, const QRectF &window, QStringLis
         }
         cut << QStringLiteral("%1 (%2) at %3,%4 %5x%6")
                    .arg(name, QString::fromLatin1(item->metaObject()->className()))
-                   .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+                   .arg(r.x())
+                   .arg(r.y())
+                   .arg(r.width())
+                   .arg(r.height());
     }
     for (const QQuickItem *child : item->childItems())
         collectUnreachable(child, window, cut);
@@ -187,8 +195,10 @@ private slots:
         d.dial("7");
 
         // The far end with that number answers; the user hangs up on the call page.
-        Phone far(test::KamailioServer::dialableUser().name, 440, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
-        far.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password, test::KamailioServer::domain);
+        Phone far(test::KamailioServer::dialableUser().name, 440,
+            { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        far.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password,
+            test::KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(far.service->status() == SipConnectionStatus::Registered, 10000);
         // Calling, talking and hanging up never freeze the window.
         StallWatchdog watchdog(hang);
@@ -197,8 +207,9 @@ private slots:
         QVERIFY(!d.find("dialerCard"));
         QTRY_VERIFY_WITH_TIMEOUT(!far.incoming.isEmpty(), 10000);
         far.service->answer(far.incoming.last().id);
-        QTRY_VERIFY_WITH_TIMEOUT(f.sip().state().currentSession
-                && f.sip().state().currentSession->status == CallStatus::Active, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.sip().state().currentSession && f.sip().state().currentSession->status == CallStatus::Active,
+            10000);
         QVERIFY(d.waitFor("hangupButton"));
         QVERIFY(d.click("hangupButton"));
         QTRY_VERIFY_WITH_TIMEOUT(far.lastIs(CallStatus::Ended), 10000);
@@ -282,14 +293,17 @@ private slots:
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
-        QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 010-8000"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            d.property("callerIdPicker", "displayText").toString(), QString("(555) 010-8000"), 5000);
         QVERIFY(signOutAndInAsSam(d));
-        QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 011-1000"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            d.property("callerIdPicker", "displayText").toString(), QString("(555) 011-1000"), 5000);
 
         // The call carries Sam's line as its caller ID.
         const QString desk = test::KamailioServer::dialableUser().name;
         Phone far(desk, 440, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
-        far.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password, test::KamailioServer::domain);
+        far.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password,
+            test::KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(far.service->status() == SipConnectionStatus::Registered, 10000);
         QVERIFY(d.registered());
         d.dial(desk);
@@ -297,7 +311,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!far.incoming.isEmpty(), 10000);
         QCOMPARE(far.incoming.last().remoteNumber, QString("bob"));
         QVERIFY(far.service->currentCall());
-        QCOMPARE(far.service->currentCall()->inviteHeader(QStringLiteral("X-Outbound-CallerID")), QString("+15550111000"));
+        QCOMPARE(far.service->currentCall()->inviteHeader(QStringLiteral("X-Outbound-CallerID")),
+            QString("+15550111000"));
         f.sip().hangup(QStringLiteral("test"));
         QTRY_VERIFY_WITH_TIMEOUT(far.lastIs(CallStatus::Ended), 10000);
 
@@ -307,9 +322,11 @@ private slots:
         QVERIFY(d.waitFor("composerField"));
         QVERIFY(d.type("composerField", "On my way"));
         QVERIFY(d.click("sendButton"));
-        const QString sent = QStringLiteral("/api/v1/mobile/sms/conversations/%1/messages").arg(samsConversation);
+        const QString sent
+            = QStringLiteral("/api/v1/mobile/sms/conversations/%1/messages").arg(samsConversation);
         QTRY_COMPARE_WITH_TIMEOUT(f.server.requests("POST", sent).size(), 1, 5000);
-        QCOMPARE(f.server.requests("POST", sent).first().json().value("phone_number_id").toInteger(), qint64(11));
+        QCOMPARE(
+            f.server.requests("POST", sent).first().json().value("phone_number_id").toInteger(), qint64(11));
     }
 
     // The open caller-ID list marks the line the bar shows, also while the pointer rests on
@@ -319,20 +336,25 @@ private slots:
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
-        QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 010-8000"), 5000);
-        const auto textOf = [](QQuickItem *row) { return row->findChild<QQuickItem *>("callerIdOption")->property("text").toString(); };
+        QTRY_COMPARE_WITH_TIMEOUT(
+            d.property("callerIdPicker", "displayText").toString(), QString("(555) 010-8000"), 5000);
+        const auto textOf = [](QQuickItem *row) {
+            return row->findChild<QQuickItem *>("callerIdOption")->property("text").toString();
+        };
         // The rows of the open list, with the pointer on the first row that is not marked.
         const auto openList = [&]() -> QList<QQuickItem *> {
             QQuickItem *picker = d.find("callerIdPicker");
             QObject *popup = picker->property("popup").value<QObject *>();
-            if (!d.clickItem(picker) || !QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 3000))
+            if (!d.clickItem(picker)
+                || !QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 3000))
                 return {};
             QList<QQuickItem *> rows;
             for (QQuickItem *option : d.findAll("callerIdOption"))
                 rows << option->parentItem()->parentItem();
             for (QQuickItem *row : rows) {
                 if (textOf(row) != d.property("callerIdPicker", "displayText").toString()) {
-                    QTest::mouseMove(d.window, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+                    QTest::mouseMove(
+                        d.window, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
                     break;
                 }
             }
@@ -364,7 +386,8 @@ private slots:
         QVERIFY(closeList());
 
         QVERIFY(signOutAndInAsSam(d));
-        QTRY_COMPARE_WITH_TIMEOUT(d.property("callerIdPicker", "displayText").toString(), QString("(555) 011-1000"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            d.property("callerIdPicker", "displayText").toString(), QString("(555) 011-1000"), 5000);
         QCOMPARE(marked(openList()), QStringList { "(555) 011-1000" });
         QVERIFY(closeList());
     }
@@ -388,7 +411,8 @@ private slots:
         QVERIFY(d.click("railItem_Messages"));
         QTest::qWait(500); // the Messages page's own loads are done
         if (countsLateMs > 0)
-            f.server.injectFault({ .method = "GET", .path = "/api/v1/mobile/sms/phone-numbers",
+            f.server.injectFault({ .method = "GET",
+                .path = "/api/v1/mobile/sms/phone-numbers",
                 .delay = std::chrono::milliseconds(countsLateMs) });
         for (const qint64 unread : { 900, 903, 906 }) {
             d.router().go(QStringLiteral("/messages/timeline/%1").arg(unread));
@@ -417,8 +441,10 @@ private slots:
         QTRY_COMPARE(d.router().location(), QString("/contacts"));
         QTRY_COMPARE(d.text("emptyStateTitle"), QString("Select a contact"));
 
-        Phone bob(QStringLiteral("bob"), 440, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
-        bob.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("bob").password, test::KamailioServer::domain);
+        Phone bob(QStringLiteral("bob"), 440,
+            { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        bob.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("bob").password,
+            test::KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(bob.service->status() == SipConnectionStatus::Registered, 10000);
         auto call = bob.service->makeCall(QStringLiteral("alice"), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(d.router().location(), QString("/incoming-call"), 10000);
@@ -439,8 +465,10 @@ private slots:
         QVERIFY(d.registered());
         d.window->showMinimized();
 
-        Phone bob(QStringLiteral("bob"), 440, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
-        bob.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("bob").password, test::KamailioServer::domain);
+        Phone bob(QStringLiteral("bob"), 440,
+            { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        bob.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::user("bob").password,
+            test::KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(bob.service->status() == SipConnectionStatus::Registered, 10000);
         for (int round = 1; round <= 2; ++round) {
             auto call = bob.service->makeCall(QStringLiteral("alice"), std::nullopt);
@@ -477,7 +505,9 @@ private slots:
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
         QVERIFY(d.find("userChipAvatar"));
-        QCOMPARE(d.find("userChipAvatar")->findChild<QQuickItem *>("avatarInitials")->property("text").toString(), QString("AM"));
+        QCOMPARE(
+            d.find("userChipAvatar")->findChild<QQuickItem *>("avatarInitials")->property("text").toString(),
+            QString("AM"));
         QVERIFY(!showsPhoto(d, "userChipAvatar"));
 
         d.router().go("/settings/profile");
@@ -487,7 +517,8 @@ private slots:
         // Looked up on each try: the top bar moves while the page settles.
         const auto centreColour = [&d] {
             const QQuickItem *chip = d.find("userChipAvatar");
-            return d.window->grabWindow().pixelColor(chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+            return d.window->grabWindow().pixelColor(
+                chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
         };
         // Scaled, the photo's colour may be a shade off.
         const auto isPhoto = [](QColor c) {
@@ -540,7 +571,8 @@ private slots:
         const QRectF window(QPointF(0, 0), QSizeF(size));
         const auto rect = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
         QList<QRectF> bar;
-        for (const char *name : { "topBarTitle", "desktopSearchField", "quickDialButton", "compactToggle", "userMenuButton" }) {
+        for (const char *name :
+            { "topBarTitle", "desktopSearchField", "quickDialButton", "compactToggle", "userMenuButton" }) {
             if (QQuickItem *item = d.find(QString::fromLatin1(name)))
                 bar << rect(item);
         }
@@ -559,13 +591,15 @@ private slots:
         // A section's list fills a narrow workspace; an item picked from it takes its place.
         d.router().go("/contacts");
         QVERIFY(d.waitFor("workspaceListPane"));
-        QCOMPARE(bool(d.find("workspaceDetail")), bool(QTest::currentDataTag() != QByteArray("minimum window")));
+        QCOMPARE(
+            bool(d.find("workspaceDetail")), bool(QTest::currentDataTag() != QByteArray("minimum window")));
 
         // The quick dial stays inside the window, scrolling when the window is too low for it.
         QVERIFY(d.click("quickDialButton"));
         QVERIFY(d.waitFor("quickDialContent"));
         QQuickItem *popup = d.find("quickDialContent");
-        while (popup->parentItem() && qstrcmp(popup->parentItem()->metaObject()->className(), "QQuickOverlay") != 0)
+        while (popup->parentItem()
+            && qstrcmp(popup->parentItem()->metaObject()->className(), "QQuickOverlay") != 0)
             popup = popup->parentItem();
         QVERIFY(window.contains(rect(popup)));
         QVERIFY(window.contains(rect(d.find("quickDialClose"))));
@@ -583,11 +617,14 @@ private slots:
         const int count = picker->property("count").toInt();
         QVERIFY(count >= 2);
         QVERIFY(picker->width() >= 56);
-        const auto whole = [](const QQuickItem *text) { return text->implicitWidth() <= text->width() + 0.5; };
+        const auto whole
+            = [](const QQuickItem *text) { return text->implicitWidth() <= text->width() + 0.5; };
         // The field itself shows the whole selected number.
         const auto *field = picker->property("contentItem").value<QQuickItem *>();
         QTRY_VERIFY(!field->property("text").toString().isEmpty());
-        QTRY_VERIFY2(whole(field), qPrintable(QStringLiteral("%1 in %2").arg(field->implicitWidth()).arg(field->width()))); // once laid out
+        QTRY_VERIFY2(whole(field),
+            qPrintable(
+                QStringLiteral("%1 in %2").arg(field->implicitWidth()).arg(field->width()))); // once laid out
 
         QVERIFY(d.clickItem(picker));
         QObject *popup = picker->property("popup").value<QObject *>();
@@ -609,7 +646,12 @@ private slots:
             surface = surface->parentItem();
         QVERIFY(surface);
         const QRectF list = sceneRect(surface);
-        QVERIFY2(window.contains(list), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(list.x()).arg(list.y()).arg(list.width()).arg(list.height())));
+        QVERIFY2(window.contains(list),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(list.x())
+                           .arg(list.y())
+                           .arg(list.width())
+                           .arg(list.height())));
     }
 
     // At the default and the minimum window every section keeps each control a user can press
@@ -619,8 +661,10 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("section");
         for (const QSize size : { QSize(950, 700), QSize(400, 300) }) {
-            for (const char *section : { "/phone", "/recents", "/messages", "/contacts", "/voicemail", "/settings" }) {
-                const QByteArray tag = QByteArray::number(size.width()) + "x" + QByteArray::number(size.height()) + " " + section;
+            for (const char *section :
+                { "/phone", "/recents", "/messages", "/contacts", "/voicemail", "/settings" }) {
+                const QByteArray tag = QByteArray::number(size.width()) + "x"
+                    + QByteArray::number(size.height()) + " " + section;
                 QTest::newRow(tag.constData()) << size << QString::fromLatin1(section);
             }
         }
@@ -639,7 +683,10 @@ private slots:
         QTest::qWait(1500); // the section's data and its layout
         QVERIFY(d.waitFor("rootRouterView"));
         const QStringList cut = unreachableControls(d.window);
-        d.saveShot(QStringLiteral("reachable-%1x%2%3").arg(size.width()).arg(size.height()).arg(QString(section).replace(u'/', u'-')));
+        d.saveShot(QStringLiteral("reachable-%1x%2%3")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(QString(section).replace(u'/', u'-')));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
         // At the default size the dial card shows whole, call button and status included.
         if (size == QSize(950, 700) && section == QLatin1String("/phone")) {
@@ -663,12 +710,14 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(QColor, surface);
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
-        f.container->read(themeModeProvider).setMode(dark ? ThemeModeController::Mode::Dark : ThemeModeController::Mode::Light);
+        f.container->read(themeModeProvider)
+            .setMode(dark ? ThemeModeController::Mode::Dark : ThemeModeController::Mode::Light);
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
         QTRY_VERIFY_WITH_TIMEOUT(d.find("callerIdPicker"), 5000);
         const auto near = [](QColor a, QColor b) {
-            return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 && std::abs(a.blue() - b.blue()) <= 4;
+            return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4
+                && std::abs(a.blue() - b.blue()) <= 4;
         };
         const auto pixel = [&](QPoint at) { return d.grab().pixelColor(at * d.window->devicePixelRatio()); };
         const auto settle = [&] {
@@ -685,7 +734,9 @@ private slots:
         QQuickItem *picker = d.find("callerIdPicker");
         QVERIFY(picker->property("count").toInt() >= 2);
         // The card may still be laid out when the picker appears: the point follows it until drawn.
-        const auto fieldPoint = [picker] { return picker->mapToScene(QPointF(picker->width() - 60, picker->height() / 2)).toPoint(); };
+        const auto fieldPoint = [picker] {
+            return picker->mapToScene(QPointF(picker->width() - 60, picker->height() / 2)).toPoint();
+        };
         QTRY_VERIFY(!near(pixel(fieldPoint()), surface)); // once the field is drawn
         const QPoint onField = fieldPoint();
         QVERIFY(d.clickItem(picker));
@@ -754,7 +805,8 @@ private slots:
         QFETCH(QSize, size);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
-        f.container->read(themeModeProvider).setMode(dark ? ThemeModeController::Mode::Dark : ThemeModeController::Mode::Light);
+        f.container->read(themeModeProvider)
+            .setMode(dark ? ThemeModeController::Mode::Dark : ThemeModeController::Mode::Light);
         Desktop d(f, size);
         QVERIFY(d.waitFor("dialerCard"));
         d.saveShot(tag + "-phone-not-registered");
@@ -818,8 +870,10 @@ private slots:
         go("/settings/audio", "rootRouterView");
 
         // A call to the far end with the dialable number, answered, on its call page.
-        Phone far(test::KamailioServer::dialableUser().name, 441, { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
-        far.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password, test::KamailioServer::domain);
+        Phone far(test::KamailioServer::dialableUser().name, 441,
+            { IceServerEntry { { m_peers.stunUrl() }, std::nullopt, std::nullopt } });
+        far.registerWith(m_peers.kamailio.webSocketUrl(), test::KamailioServer::dialableUser().password,
+            test::KamailioServer::domain);
         QTRY_VERIFY_WITH_TIMEOUT(far.service->status() == SipConnectionStatus::Registered, 10000);
         (void)settle(f.sip().makeCall(test::KamailioServer::dialableUser().name, std::nullopt));
         d.router().go("/call");
@@ -889,10 +943,12 @@ private slots:
         // The real preferences file, read again by a fresh store as after a restart.
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("prefs.ini"));
-        const auto stored = [&] { return plugins::SettingsPreferences(file).value(CompactViewNotifier::preferenceKey); };
+        const auto stored
+            = [&] { return plugins::SettingsPreferences(file).value(CompactViewNotifier::preferenceKey); };
         {
             SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
-            f.registry.registerPlugin<platform::Preferences>(std::make_shared<plugins::SettingsPreferences>(file));
+            f.registry.registerPlugin<platform::Preferences>(
+                std::make_shared<plugins::SettingsPreferences>(file));
             Desktop d(f);
             QVERIFY(d.waitFor("compactToggle"));
             QVERIFY(d.click("compactToggle"));
@@ -904,7 +960,8 @@ private slots:
             QCOMPARE(d.text("compactNumber"), QString("555*1"));
         }
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
-        f.registry.registerPlugin<platform::Preferences>(std::make_shared<plugins::SettingsPreferences>(file));
+        f.registry.registerPlugin<platform::Preferences>(
+            std::make_shared<plugins::SettingsPreferences>(file));
         Desktop d(f, QSize(400, 300));
         QVERIFY(d.waitFor("compactDialer"));
         QVERIFY(d.click("expandButton"));

@@ -102,7 +102,8 @@ private slots:
         Desktop d(f);
         QVERIFY(d.waitFor("dialerCard"));
         QVERIFY(d.registered());
-        for (const char *section : { "/phone", "/recents", "/contacts", "/voicemail", "/settings", "/messages" }) {
+        for (const char *section :
+            { "/phone", "/recents", "/contacts", "/voicemail", "/settings", "/messages" }) {
             const QString location = QString::fromLatin1(section);
             if (d.router().location() != location)
                 d.router().go(location);

@@ -75,11 +75,18 @@ class TestShellRules : public QObject {
         {
             return {
                 // As long as a notification server that D-Bus has to start first.
-                .initializeNotifications = [this, notificationsFail] { return slowStep(&log, "notifications", notificationsFail, 300ms); },
+                .initializeNotifications =
+                    [this, notificationsFail] {
+                        return slowStep(&log, "notifications", notificationsFail, 300ms);
+                    },
                 .initializeTelephony = [this] { return slowStep(&log, "telephony", false); },
                 .loadPhoneNumbers = [this] { log.append("lines"); },
                 .ensureConnected = [this] { log.append("ensureConnected"); },
-                .sipState = [this] { log.append("check"); return sip; },
+                .sipState =
+                    [this] {
+                        log.append("check");
+                        return sip;
+                    },
                 .go = [this](const QString &path) { went.append(path); },
             };
         }
@@ -96,75 +103,82 @@ private slots:
         const auto ringingIn = session("a", in, CallStatus::Ringing);
         const auto ringingOut = session("b", out, CallStatus::Ringing);
         const auto none = std::optional<SipState>();
-        QTest::newRow("inbound ringing after none") << std::optional(state({})) << state(ringingIn) << "/phone"
-                                                    << ShellTarget::IncomingCall << false;
-        QTest::newRow("inbound ringing as first value") << none << state(ringingIn) << "/contacts"
-                                                        << ShellTarget::IncomingCall << false;
-        QTest::newRow("same inbound ringing again") << std::optional(state(ringingIn)) << state(ringingIn) << "/phone"
-                                                    << ShellTarget::None << false;
-        QTest::newRow("another inbound ringing call") << std::optional(state(session("z", in, CallStatus::Ringing)))
-                                                      << state(ringingIn) << "/phone" << ShellTarget::IncomingCall << false;
-        QTest::newRow("inbound ringing while answering") << std::optional(state({}, true)) << state(ringingIn, true)
-                                                         << "/phone" << ShellTarget::None << false;
-        QTest::newRow("inbound ringing to active") << std::optional(state(ringingIn))
-                                                   << state(session("a", in, CallStatus::Active)) << "/phone"
-                                                   << ShellTarget::Call << true;
-        QTest::newRow("answer started wins over ringing") << std::optional(state({})) << state(ringingIn, true) << "/phone"
-                                                          << ShellTarget::Call << false;
-        QTest::newRow("answer still running") << std::optional(state(ringingIn, true)) << state(ringingIn, true)
-                                              << "/phone" << ShellTarget::None << false;
-        QTest::newRow("outbound ringing after none") << std::optional(state({})) << state(ringingOut) << "/phone"
-                                                     << ShellTarget::Call << true;
-        QTest::newRow("another outbound ringing call") << std::optional(state(session("c", out, CallStatus::Ringing)))
-                                                       << state(ringingOut) << "/phone" << ShellTarget::Call << true;
-        QTest::newRow("same outbound still ringing") << std::optional(state(ringingOut)) << state(ringingOut) << "/phone"
-                                                     << ShellTarget::None << false;
-        QTest::newRow("active stays active") << std::optional(state(session("b", out, CallStatus::Active)))
-                                             << state(session("b", out, CallStatus::Active)) << "/phone"
-                                             << ShellTarget::None << false;
+        QTest::newRow("inbound ringing after none")
+            << std::optional(state({})) << state(ringingIn) << "/phone" << ShellTarget::IncomingCall << false;
+        QTest::newRow("inbound ringing as first value")
+            << none << state(ringingIn) << "/contacts" << ShellTarget::IncomingCall << false;
+        QTest::newRow("same inbound ringing again")
+            << std::optional(state(ringingIn)) << state(ringingIn) << "/phone" << ShellTarget::None << false;
+        QTest::newRow("another inbound ringing call")
+            << std::optional(state(session("z", in, CallStatus::Ringing))) << state(ringingIn) << "/phone"
+            << ShellTarget::IncomingCall << false;
+        QTest::newRow("inbound ringing while answering")
+            << std::optional(state({}, true)) << state(ringingIn, true) << "/phone" << ShellTarget::None
+            << false;
+        QTest::newRow("inbound ringing to active")
+            << std::optional(state(ringingIn)) << state(session("a", in, CallStatus::Active)) << "/phone"
+            << ShellTarget::Call << true;
+        QTest::newRow("answer started wins over ringing")
+            << std::optional(state({})) << state(ringingIn, true) << "/phone" << ShellTarget::Call << false;
+        QTest::newRow("answer still running")
+            << std::optional(state(ringingIn, true)) << state(ringingIn, true) << "/phone"
+            << ShellTarget::None << false;
+        QTest::newRow("outbound ringing after none")
+            << std::optional(state({})) << state(ringingOut) << "/phone" << ShellTarget::Call << true;
+        QTest::newRow("another outbound ringing call")
+            << std::optional(state(session("c", out, CallStatus::Ringing))) << state(ringingOut) << "/phone"
+            << ShellTarget::Call << true;
+        QTest::newRow("same outbound still ringing") << std::optional(state(ringingOut)) << state(ringingOut)
+                                                     << "/phone" << ShellTarget::None << false;
+        QTest::newRow("active stays active")
+            << std::optional(state(session("b", out, CallStatus::Active)))
+            << state(session("b", out, CallStatus::Active)) << "/phone" << ShellTarget::None << false;
         QTest::newRow("held back to active, another id not compared")
-            << std::optional(state(session("x", out, CallStatus::Held))) << state(session("b", out, CallStatus::Active))
-            << "/phone" << ShellTarget::Call << true;
-        QTest::newRow("call ended, shell not on a call page") << std::optional(state(session("b", out, CallStatus::Active)))
-                                                              << state({}) << "/phone" << ShellTarget::None << false;
-        QTest::newRow("call ended on a call page") << std::optional(state(session("b", out, CallStatus::Active)))
-                                                   << state(session("b", out, CallStatus::Ended)) << "/call"
-                                                   << ShellTarget::Phone << false;
+            << std::optional(state(session("x", out, CallStatus::Held)))
+            << state(session("b", out, CallStatus::Active)) << "/phone" << ShellTarget::Call << true;
+        QTest::newRow("call ended, shell not on a call page")
+            << std::optional(state(session("b", out, CallStatus::Active))) << state({}) << "/phone"
+            << ShellTarget::None << false;
+        QTest::newRow("call ended on a call page")
+            << std::optional(state(session("b", out, CallStatus::Active)))
+            << state(session("b", out, CallStatus::Ended)) << "/call" << ShellTarget::Phone << false;
         const auto busy = session("b", out, CallStatus::Ended);
         QTest::newRow("call ended with a reason: the call page tells it")
-            << std::optional(state(ringingOut)) << telling(busy, busy) << "/call" << ShellTarget::None << false;
-        QTest::newRow("telling, session cleared") << std::optional(telling(busy, busy)) << telling({}, busy) << "/call"
-                                                  << ShellTarget::None << false;
-        QTest::newRow("told: leave the call page") << std::optional(telling({}, busy)) << state({}) << "/call"
-                                                   << ShellTarget::Phone << false;
-        QTest::newRow("told, elsewhere already") << std::optional(telling({}, busy)) << state({}) << "/contacts"
-                                                 << ShellTarget::None << false;
-        QTest::newRow("a new call while telling") << std::optional(telling({}, busy)) << state(ringingIn) << "/call"
-                                                  << ShellTarget::None << false;
-        QTest::newRow("a call ringing in ends the telling") << std::optional(telling({}, busy)) << state(ringingIn)
-                                                            << "/phone" << ShellTarget::IncomingCall << false;
-        QTest::newRow("already on the call page") << std::optional(state({})) << state(ringingOut) << "/call"
-                                                  << ShellTarget::None << false;
-        QTest::newRow("ringing while on the call page") << std::optional(state({})) << state(ringingIn) << "/call"
-                                                        << ShellTarget::None << false;
+            << std::optional(state(ringingOut)) << telling(busy, busy) << "/call" << ShellTarget::None
+            << false;
+        QTest::newRow("telling, session cleared") << std::optional(telling(busy, busy)) << telling({}, busy)
+                                                  << "/call" << ShellTarget::None << false;
+        QTest::newRow("told: leave the call page")
+            << std::optional(telling({}, busy)) << state({}) << "/call" << ShellTarget::Phone << false;
+        QTest::newRow("told, elsewhere already")
+            << std::optional(telling({}, busy)) << state({}) << "/contacts" << ShellTarget::None << false;
+        QTest::newRow("a new call while telling")
+            << std::optional(telling({}, busy)) << state(ringingIn) << "/call" << ShellTarget::None << false;
+        QTest::newRow("a call ringing in ends the telling")
+            << std::optional(telling({}, busy)) << state(ringingIn) << "/phone" << ShellTarget::IncomingCall
+            << false;
+        QTest::newRow("already on the call page")
+            << std::optional(state({})) << state(ringingOut) << "/call" << ShellTarget::None << false;
+        QTest::newRow("ringing while on the call page")
+            << std::optional(state({})) << state(ringingIn) << "/call" << ShellTarget::None << false;
         // The shown call ended and the second call took its place: the call page stays.
         QTest::newRow("held call shown in place of the ended one")
-            << std::optional(state(session("b", out, CallStatus::Active))) << state(session("c", in, CallStatus::Held))
-            << "/call" << ShellTarget::None << false;
+            << std::optional(state(session("b", out, CallStatus::Active)))
+            << state(session("c", in, CallStatus::Held)) << "/call" << ShellTarget::None << false;
         // A waiting call rings beside the call in progress: its bar is on the call page.
         SipState waiting = state(session("b", out, CallStatus::Active));
         waiting.consultSession = session("w", in, CallStatus::Ringing);
         QTest::newRow("a waiting call rings in, elsewhere")
-            << std::optional(state(session("b", out, CallStatus::Active))) << waiting << "/messages" << ShellTarget::Call
-            << false;
+            << std::optional(state(session("b", out, CallStatus::Active))) << waiting << "/messages"
+            << ShellTarget::Call << false;
         QTest::newRow("a waiting call rings in on the call page")
-            << std::optional(state(session("b", out, CallStatus::Active))) << waiting << "/call" << ShellTarget::None
-            << false;
+            << std::optional(state(session("b", out, CallStatus::Active))) << waiting << "/call"
+            << ShellTarget::None << false;
         QTest::newRow("the waiting call rings on, the user went elsewhere")
             << std::optional(waiting) << waiting << "/messages" << ShellTarget::None << false;
         QTest::newRow("consultation shown in place of the held call")
-            << std::optional(state(session("b", out, CallStatus::Held))) << state(session("c", out, CallStatus::Active))
-            << "/call" << ShellTarget::None << false;
+            << std::optional(state(session("b", out, CallStatus::Held)))
+            << state(session("c", out, CallStatus::Active)) << "/call" << ShellTarget::None << false;
     }
 
     void callStateNavigation()
@@ -174,7 +188,8 @@ private slots:
         QFETCH(QString, location);
         QFETCH(ShellTarget, target);
         QFETCH(bool, clearFocus);
-        QCOMPARE(olvex::callStateNavigation(previous, next, location), (ShellNavigation { target, clearFocus }));
+        QCOMPARE(
+            olvex::callStateNavigation(previous, next, location), (ShellNavigation { target, clearFocus }));
     }
 
     void existingCall_data()
@@ -183,12 +198,16 @@ private slots:
         QTest::addColumn<QString>("location");
         QTest::addColumn<ShellTarget>("target");
         QTest::newRow("idle") << state({}) << "/phone" << ShellTarget::None;
-        QTest::newRow("answering") << state(session("a", in, CallStatus::Ringing), true) << "/phone" << ShellTarget::Call;
-        QTest::newRow("held call") << state(session("a", out, CallStatus::Held)) << "/messages" << ShellTarget::Call;
-        QTest::newRow("inbound ringing") << state(session("a", in, CallStatus::Ringing)) << "/phone"
-                                         << ShellTarget::IncomingCall;
-        QTest::newRow("outbound ringing") << state(session("a", out, CallStatus::Ringing)) << "/phone" << ShellTarget::None;
-        QTest::newRow("already there") << state(session("a", out, CallStatus::Active)) << "/call" << ShellTarget::None;
+        QTest::newRow("answering") << state(session("a", in, CallStatus::Ringing), true) << "/phone"
+                                   << ShellTarget::Call;
+        QTest::newRow("held call") << state(session("a", out, CallStatus::Held)) << "/messages"
+                                   << ShellTarget::Call;
+        QTest::newRow("inbound ringing")
+            << state(session("a", in, CallStatus::Ringing)) << "/phone" << ShellTarget::IncomingCall;
+        QTest::newRow("outbound ringing")
+            << state(session("a", out, CallStatus::Ringing)) << "/phone" << ShellTarget::None;
+        QTest::newRow("already there")
+            << state(session("a", out, CallStatus::Active)) << "/call" << ShellTarget::None;
     }
 
     void existingCall()
@@ -246,10 +265,12 @@ private slots:
         QTest::addColumn<bool>("reconnects");
         QTest::addColumn<QStringList>("went");
         QTest::newRow("idle") << state({}) << true << QStringList();
-        QTest::newRow("active call") << state(session("a", out, CallStatus::Active)) << false << QStringList { "/call" };
-        QTest::newRow("answering") << state(session("a", in, CallStatus::Ringing), true) << false << QStringList { "/call" };
-        QTest::newRow("inbound ringing") << state(session("a", in, CallStatus::Ringing)) << true
-                                         << QStringList { "/incoming-call" };
+        QTest::newRow("active call") << state(session("a", out, CallStatus::Active)) << false
+                                     << QStringList { "/call" };
+        QTest::newRow("answering") << state(session("a", in, CallStatus::Ringing), true) << false
+                                   << QStringList { "/call" };
+        QTest::newRow("inbound ringing")
+            << state(session("a", in, CallStatus::Ringing)) << true << QStringList { "/incoming-call" };
     }
 
     void foregroundReturn()
@@ -280,35 +301,38 @@ private slots:
         QTest::addColumn<QVariant>("selected");
         QTest::addColumn<QString>("emptyTitle");
         const QVariantMap none;
-        QTest::newRow("phone, narrow") << "/phone" << none << 800.0 << "phone" << 340 << "detail_phone_root" << false
-                                       << QVariant() << "";
-        QTest::newRow("phone, wide") << "/phone" << none << 1600.0 << "phone" << 340 << "detail_phone_root" << false
-                                     << QVariant() << "";
+        QTest::newRow("phone, narrow") << "/phone" << none << 800.0 << "phone" << 340 << "detail_phone_root"
+                                       << false << QVariant() << "";
+        QTest::newRow("phone, wide") << "/phone" << none << 1600.0 << "phone" << 340 << "detail_phone_root"
+                                     << false << QVariant() << "";
         QTest::newRow("unknown path is the phone") << "/nowhere" << none << 1200.0 << "phone" << 340
                                                    << "detail_phone_root" << false << QVariant() << "";
-        QTest::newRow("messages at 1199") << "/messages" << none << 1199.0 << "messages" << 320
-                                          << "detail_messages_root" << false << QVariant() << "Select a conversation";
+        QTest::newRow("messages at 1199")
+            << "/messages" << none << 1199.0 << "messages" << 320 << "detail_messages_root" << false
+            << QVariant() << "Select a conversation";
         QTest::newRow("timeline at 1200")
-            << "/messages/timeline/42" << QVariantMap { { "conversationId", "42" } } << 1200.0 << "messages" << 380
-            << "detail_messages_42" << true << QVariant(qint64(42)) << "Select a conversation";
-        QTest::newRow("new conversation") << "/messages/new" << none << 1200.0 << "messages" << 380
-                                          << "detail_messages_root" << true << QVariant() << "Select a conversation";
-        QTest::newRow("contact") << "/contacts/7" << QVariantMap { { "contactId", "7" } } << 1000.0 << "contacts" << 320
-                                 << "detail_contacts_7" << false << QVariant(qint64(7)) << "Select a contact";
+            << "/messages/timeline/42" << QVariantMap { { "conversationId", "42" } } << 1200.0 << "messages"
+            << 380 << "detail_messages_42" << true << QVariant(qint64(42)) << "Select a conversation";
+        QTest::newRow("new conversation")
+            << "/messages/new" << none << 1200.0 << "messages" << 380 << "detail_messages_root" << true
+            << QVariant() << "Select a conversation";
+        QTest::newRow("contact") << "/contacts/7" << QVariantMap { { "contactId", "7" } } << 1000.0
+                                 << "contacts" << 320 << "detail_contacts_7" << false << QVariant(qint64(7))
+                                 << "Select a contact";
         QTest::newRow("contact id not a number")
             << "/contacts/abc" << QVariantMap { { "contactId", "abc" } } << 1000.0 << "contacts" << 320
             << "detail_contacts_root" << false << QVariant() << "Select a contact";
-        QTest::newRow("call from the path alone") << "/recents/call/913" << none << 1300.0 << "recents" << 380
-                                                  << "detail_recents_913" << false << QVariant(qint64(913))
-                                                  << "Select a call";
-        QTest::newRow("voicemail") << "/voicemail/5" << QVariantMap { { "voicemailId", "5" } } << 1300.0 << "voicemail"
-                                   << 380 << "detail_voicemail_5" << false << QVariant(qint64(5))
-                                   << "Select a voicemail";
+        QTest::newRow("call from the path alone")
+            << "/recents/call/913" << none << 1300.0 << "recents" << 380 << "detail_recents_913" << false
+            << QVariant(qint64(913)) << "Select a call";
+        QTest::newRow("voicemail") << "/voicemail/5" << QVariantMap { { "voicemailId", "5" } } << 1300.0
+                                   << "voicemail" << 380 << "detail_voicemail_5" << false
+                                   << QVariant(qint64(5)) << "Select a voicemail";
         QTest::newRow("settings sub-page") << "/settings/sessions" << none << 1300.0 << "settings" << 380
                                            << "detail_settings_root" << true << QVariant() << "";
-        QTest::newRow("prefix test is on characters") << "/messagesXYZ" << none << 1300.0 << "messages" << 380
-                                                      << "detail_messages_root" << false << QVariant()
-                                                      << "Select a conversation";
+        QTest::newRow("prefix test is on characters")
+            << "/messagesXYZ" << none << 1300.0 << "messages" << 380 << "detail_messages_root" << false
+            << QVariant() << "Select a conversation";
     }
 
     void workspaceSections()
@@ -343,7 +367,8 @@ private slots:
         QTest::newRow("phone in the minimum window") << "/phone" << 262.0 << false << true;
         QTest::newRow("phone, width unknown") << "/phone" << nan << false << true;
         QTest::newRow("messages, list and narrowest detail") << "/messages" << 640.0 << true << true;
-        QTest::newRow("messages root, narrow: the list to pick from") << "/messages" << 639.0 << true << false;
+        QTest::newRow("messages root, narrow: the list to pick from")
+            << "/messages" << 639.0 << true << false;
         QTest::newRow("timeline, narrow") << "/messages/timeline/42" << 262.0 << false << true;
         QTest::newRow("new conversation, narrow") << "/messages/new" << 262.0 << false << true;
         QTest::newRow("contacts root, narrow") << "/contacts" << 262.0 << true << false;
@@ -413,7 +438,8 @@ private slots:
         // Never wider than the bar: the parts lie side by side without overlapping.
         if (widths.title > 0)
             QVERIFY(TopBarLayout::leftPadding + widths.title + 2 * TopBarLayout::spacing + widths.search + 182
-                    + TopBarLayout::rightPadding <= bar);
+                    + TopBarLayout::rightPadding
+                <= bar);
     }
 
     // The pads' natural widths: 264 normal, 186 compact, 156 ultra-compact.
@@ -437,8 +463,10 @@ private slots:
         QTest::newRow("one short down: compact") << 448.0 << 551.0 << 200.0 << true << false << 24;
         QTest::newRow("compact just fits down") << 448.0 << 448.0 << 200.0 << true << false << 24;
         QTest::newRow("lower: ultra-compact") << 448.0 << 447.0 << 200.0 << false << true << 24;
-        QTest::newRow("too low for any: the smallest, scrolled") << 448.0 << 100.0 << 200.0 << false << true << 24;
-        QTest::newRow("tall but narrow: the width decides") << 186.0 << 2000.0 << 200.0 << true << false << 24;
+        QTest::newRow("too low for any: the smallest, scrolled")
+            << 448.0 << 100.0 << 200.0 << false << true << 24;
+        QTest::newRow("tall but narrow: the width decides")
+            << 186.0 << 2000.0 << 200.0 << true << false << 24;
     }
 
     void dialCardFitsItsPad()
@@ -460,7 +488,8 @@ private slots:
         QCOMPARE(parseId({ { "callId", "-3" } }, "callId"), std::optional<qint64>(-3));
         QCOMPARE(parseId({}, "callId"), std::nullopt);
         // The first id present names the detail, whatever the section.
-        QCOMPARE(detailKey(DesktopSection::Recents, { .contact = 7, .call = 9 }), QString("detail_recents_7"));
+        QCOMPARE(
+            detailKey(DesktopSection::Recents, { .contact = 7, .call = 9 }), QString("detail_recents_7"));
     }
 
     void phoneSeedOutlivesSectionsAndCountsEveryPick()
@@ -501,13 +530,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("two words") << "ada lovelace" << "AL";
-        QTest::newRow("one word") << "Ada" << "A";
-        QTest::newRow("run of blanks") << "Ada  Lovelace" << "AL";
-        QTest::newRow("three words") << "Ada Byron Lovelace" << "AB";
-        QTest::newRow("e-mail") << "alex.morgan@olvex.test" << "A";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("leading blank, one word: the untrimmed first character") << " ada" << " ";
+        QTest::newRow("two words") << "ada lovelace"
+                                   << "AL";
+        QTest::newRow("one word") << "Ada"
+                                  << "A";
+        QTest::newRow("run of blanks") << "Ada  Lovelace"
+                                       << "AL";
+        QTest::newRow("three words") << "Ada Byron Lovelace"
+                                     << "AB";
+        QTest::newRow("e-mail") << "alex.morgan@olvex.test"
+                                << "A";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("leading blank, one word: the untrimmed first character") << " ada"
+                                                                                << " ";
     }
 
     void initials()

@@ -54,7 +54,8 @@ private slots:
         QVERIFY(!r.tenant);
         QVERIFY(r.isSuccess());
         QVERIFY(!LoginResponse::fromJson(parse(R"({"message":"ok","token":""})")).isSuccess());
-        QVERIFY(!LoginResponse::fromJson(parse(R"({"message":"ok","token":null,"abilities":null})")).isSuccess());
+        QVERIFY(
+            !LoginResponse::fromJson(parse(R"({"message":"ok","token":null,"abilities":null})")).isSuccess());
     }
 
     void unreadableSignInAnswers_data()
@@ -63,10 +64,14 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::newRow("no message") << QByteArray(R"({"token":"t"})") << "'message' is required";
         QTest::newRow("message not text") << QByteArray(R"({"message":1})") << "'message'";
-        QTest::newRow("ability not text") << QByteArray(R"({"message":"m","abilities":["a",2]})") << "abilities";
-        QTest::newRow("tenant without name") << QByteArray(R"({"message":"m","tenant":{"id":1}})") << "'name' is required";
-        QTest::newRow("user id not a number") << QByteArray(R"({"message":"m","user":{"id":"1","email":"e"}})") << "'id'";
-        QTest::newRow("flag not a boolean") << QByteArray(R"({"message":"m","requires_2fa":"yes"})") << "'requires_2fa'";
+        QTest::newRow("ability not text")
+            << QByteArray(R"({"message":"m","abilities":["a",2]})") << "abilities";
+        QTest::newRow("tenant without name")
+            << QByteArray(R"({"message":"m","tenant":{"id":1}})") << "'name' is required";
+        QTest::newRow("user id not a number")
+            << QByteArray(R"({"message":"m","user":{"id":"1","email":"e"}})") << "'id'";
+        QTest::newRow("flag not a boolean")
+            << QByteArray(R"({"message":"m","requires_2fa":"yes"})") << "'requires_2fa'";
     }
 
     void unreadableSignInAnswers()
@@ -82,15 +87,21 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("tenant"); // "" = none
         QTest::addColumn<QString>("extension");
-        QTest::newRow("flat user") << QByteArray(R"({"id":1,"email":"a@b.co","tenant":{"id":2,"name":"Flat"}})") << "Flat" << "";
-        QTest::newRow("nested, top-level tenant wins")
-            << QByteArray(R"({"user":{"id":1,"email":"a@b.co","tenant":{"id":2,"name":"Inner"}},"tenant":{"id":3,"name":"Outer"}})")
-            << "Outer" << "";
-        QTest::newRow("nested, top-level null removes")
-            << QByteArray(R"({"user":{"id":1,"email":"a@b.co","tenant":{"id":2,"name":"Inner"}},"tenant":null,"extension":{"extension_number":"7"}})")
-            << "" << "7";
+        QTest::newRow("flat user") << QByteArray(
+            R"({"id":1,"email":"a@b.co","tenant":{"id":2,"name":"Flat"}})")
+                                   << "Flat"
+                                   << "";
+        QTest::newRow("nested, top-level tenant wins") << QByteArray(
+            R"({"user":{"id":1,"email":"a@b.co","tenant":{"id":2,"name":"Inner"}},"tenant":{"id":3,"name":"Outer"}})")
+                                                       << "Outer"
+                                                       << "";
+        QTest::newRow("nested, top-level null removes") << QByteArray(
+            R"({"user":{"id":1,"email":"a@b.co","tenant":{"id":2,"name":"Inner"}},"tenant":null,"extension":{"extension_number":"7"}})")
+                                                        << ""
+                                                        << "7";
         QTest::newRow("nested, absent keeps the inner one")
-            << QByteArray(R"({"user":{"id":1,"email":"a@b.co","tenant":{"id":2,"name":"Inner"}}})") << "Inner" << "";
+            << QByteArray(R"({"user":{"id":1,"email":"a@b.co","tenant":{"id":2,"name":"Inner"}}})") << "Inner"
+            << "";
     }
 
     void currentUserShapes()
@@ -126,14 +137,16 @@ private slots:
         QVERIFY(!(AuthState::loading() == AuthState::unauthenticated()));
         QVERIFY(!(AuthState::error("a") == AuthState::error("b")));
         QVERIFY(!(AuthState::requires2fa(1, "a") == AuthState::requires2fa(2, "a")));
-        QVERIFY(!(AuthState::authenticated(user(1, "a"), "t") == AuthState::authenticated(user(1, "a"), "u")));
+        QVERIFY(
+            !(AuthState::authenticated(user(1, "a"), "t") == AuthState::authenticated(user(1, "a"), "u")));
         User renamed = user(1, "a");
         renamed.firstName = "Ada";
         QVERIFY(!(AuthState::authenticated(user(1, "a"), "t") == AuthState::authenticated(renamed, "t")));
         QCOMPARE(AuthState::authenticated(user(1, "a"), "t"), AuthState::authenticated(user(1, "a"), "t"));
 
         const auto token = [](const AuthState &s) {
-            return s.maybeWhen([](const User &, const QString &t) { return t; }, [] { return QStringLiteral("none"); });
+            return s.maybeWhen(
+                [](const User &, const QString &t) { return t; }, [] { return QStringLiteral("none"); });
         };
         QCOMPARE(token(AuthState::authenticated(user(1, "a"), "t")), QString("t"));
         QCOMPARE(token(AuthState::requires2fa(1, "a")), QString("none"));

@@ -83,13 +83,22 @@ private slots:
         QTest::addColumn<QColor>("background");
         CallSession held = call(CallStatus::Held);
         held.isOnHold = true;
-        QTest::newRow("outbound ringing") << call(CallStatus::Ringing) << "Calling..." << "Hold" << "pause" << QColor(0xFF1E3A8A);
-        QTest::newRow("inbound ringing") << call(CallStatus::Ringing, CallDirection::Inbound) << "Connecting..." << "Hold"
-                                         << "pause" << QColor(0xFF1E3A8A);
-        QTest::newRow("active shows the time") << call(CallStatus::Active) << "12:34" << "Hold" << "pause" << QColor(0xFF065F46);
-        QTest::newRow("held") << held << "On Hold" << "Resume" << "play_arrow" << QColor(0xFF92400E);
-        QTest::newRow("transferring") << call(CallStatus::Transferring) << "Transferring..." << "Hold" << "pause"
-                                      << QColor(0xFF5B21B6);
+        QTest::newRow("outbound ringing") << call(CallStatus::Ringing) << "Calling..."
+                                          << "Hold"
+                                          << "pause" << QColor(0xFF1E3A8A);
+        QTest::newRow("inbound ringing")
+            << call(CallStatus::Ringing, CallDirection::Inbound) << "Connecting..."
+            << "Hold"
+            << "pause" << QColor(0xFF1E3A8A);
+        QTest::newRow("active shows the time") << call(CallStatus::Active) << "12:34"
+                                               << "Hold"
+                                               << "pause" << QColor(0xFF065F46);
+        QTest::newRow("held") << held << "On Hold"
+                              << "Resume"
+                              << "play_arrow" << QColor(0xFF92400E);
+        QTest::newRow("transferring") << call(CallStatus::Transferring) << "Transferring..."
+                                      << "Hold"
+                                      << "pause" << QColor(0xFF5B21B6);
     }
 
     // A call kept through a lost audio path or a lost phone line says so where the time stands.
@@ -103,8 +112,10 @@ private slots:
         CallSession held = call(CallStatus::Held);
         held.isOnHold = true;
         QTest::newRow("audio reconnecting") << reconnecting << false << "Reconnecting audio...";
-        QTest::newRow("audio first, with the line offline too") << reconnecting << true << "Reconnecting audio...";
-        QTest::newRow("line offline, audio flowing") << call(CallStatus::Active) << true << "12:34 · Reconnecting phone line...";
+        QTest::newRow("audio first, with the line offline too")
+            << reconnecting << true << "Reconnecting audio...";
+        QTest::newRow("line offline, audio flowing")
+            << call(CallStatus::Active) << true << "12:34 · Reconnecting phone line...";
         QTest::newRow("held, line offline") << held << true << "On Hold";
         CallSession refused = call(CallStatus::Active);
         refused.holdRefused = true;
@@ -139,22 +150,26 @@ private slots:
         QTest::addColumn<int>("incoming");
         using A = ActiveCallView;
         using I = IncomingCallView;
-        auto rows = [](const char *name, SipState state, A a, I i) { QTest::newRow(name) << state << int(a) << int(i); };
+        auto rows = [](const char *name, SipState state, A a, I i) {
+            QTest::newRow(name) << state << int(a) << int(i);
+        };
         rows("no call", withCall(std::nullopt), A::Leave, I::GoToPhone);
         rows("answering, no session yet", withCall(std::nullopt, true), A::Connecting, I::GoToCall);
         rows("ended", withCall(call(CallStatus::Ended, CallDirection::Inbound)), A::Leave, I::GoToPhone);
         rows("outbound ringing", withCall(call(CallStatus::Ringing)), A::Call, I::GoToPhone);
-        rows("inbound ringing: answered on its own page", withCall(call(CallStatus::Ringing, CallDirection::Inbound)),
-            A::Answer, I::Ringing);
-        rows("inbound ringing, being answered", withCall(call(CallStatus::Ringing, CallDirection::Inbound), true), A::Call,
-            I::GoToCall);
+        rows("inbound ringing: answered on its own page",
+            withCall(call(CallStatus::Ringing, CallDirection::Inbound)), A::Answer, I::Ringing);
+        rows("inbound ringing, being answered",
+            withCall(call(CallStatus::Ringing, CallDirection::Inbound), true), A::Call, I::GoToCall);
         SipState waiting = withCall(call(CallStatus::Ringing, CallDirection::Inbound));
         waiting.consultSession = call(CallStatus::Ringing, CallDirection::Inbound);
         rows("a waiting call with its second-call bar", waiting, A::Call, I::Ringing);
-        rows("inbound active", withCall(call(CallStatus::Active, CallDirection::Inbound)), A::Call, I::GoToCall);
-        rows("inbound held is not ringing", withCall(call(CallStatus::Held, CallDirection::Inbound)), A::Call, I::GoToCall);
-        rows("inbound transferring is not ringing", withCall(call(CallStatus::Transferring, CallDirection::Inbound)), A::Call,
+        rows("inbound active", withCall(call(CallStatus::Active, CallDirection::Inbound)), A::Call,
             I::GoToCall);
+        rows("inbound held is not ringing", withCall(call(CallStatus::Held, CallDirection::Inbound)), A::Call,
+            I::GoToCall);
+        rows("inbound transferring is not ringing",
+            withCall(call(CallStatus::Transferring, CallDirection::Inbound)), A::Call, I::GoToCall);
         // A call that ended with a reason is told on the call page until the reason is dropped.
         const auto telling = [&](std::optional<CallSession> current) {
             SipState s = withCall(std::move(current));
@@ -200,12 +215,17 @@ private slots:
         held.isOnHold = true;
         CallSession busy = call(CallStatus::Ended);
         busy.endReason = QStringLiteral("Busy");
-        QTest::newRow("waiting call rings in") << call(CallStatus::Ringing, CallDirection::Inbound) << "Incoming"
-                                               << "Decline";
-        QTest::newRow("consultation dialled") << call(CallStatus::Ringing) << "Calling..." << "";
-        QTest::newRow("consultation answered") << call(CallStatus::Active) << "Active" << "";
-        QTest::newRow("held beside the live call") << held << "On Hold" << "";
-        QTest::newRow("consultation refused") << busy << "Busy" << "";
+        QTest::newRow("waiting call rings in")
+            << call(CallStatus::Ringing, CallDirection::Inbound) << "Incoming"
+            << "Decline";
+        QTest::newRow("consultation dialled") << call(CallStatus::Ringing) << "Calling..."
+                                              << "";
+        QTest::newRow("consultation answered") << call(CallStatus::Active) << "Active"
+                                               << "";
+        QTest::newRow("held beside the live call") << held << "On Hold"
+                                                   << "";
+        QTest::newRow("consultation refused") << busy << "Busy"
+                                              << "";
     }
     void secondCallBar()
     {

@@ -11,7 +11,10 @@ using namespace olvex;
 
 namespace {
 
-QJsonObject parse(const char *text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
+QJsonObject parse(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
 
 CallRecord record(const char *fields)
 {
@@ -56,14 +59,17 @@ private slots:
         QCOMPARE(written.value("start_time").toString(), QStringLiteral("2024-06-15T10:00:00.000Z"));
         QCOMPARE(CallRecord::fromJson(written), r);
         QCOMPARE(qHash(CallRecord::fromJson(written)), qHash(r));
-        QVERIFY(r.toString().startsWith(QStringLiteral("CallRecord(id: 42, fusionpbxUuid: f-1, callUuid: c-1, ")));
-        QVERIFY(r.toString().endsWith(QStringLiteral("contact: {\"full_name\":\"Ann Lee\",\"id\":3,\"name\":\"Ann\"})")));
+        QVERIFY(r.toString().startsWith(
+            QStringLiteral("CallRecord(id: 42, fusionpbxUuid: f-1, callUuid: c-1, ")));
+        QVERIFY(r.toString().endsWith(
+            QStringLiteral("contact: {\"full_name\":\"Ann Lee\",\"id\":3,\"name\":\"Ann\"})")));
     }
 
     void nullAndAbsentReadAlike()
     {
         const CallRecord a = record(R"({"id": 1, "direction": "outbound"})");
-        const CallRecord b = record(R"({"id": 1, "direction": "outbound", "status": null, "has_recording": null,
+        const CallRecord b
+            = record(R"({"id": 1, "direction": "outbound", "status": null, "has_recording": null,
                                          "metadata": null, "start_time": null, "duration": null})");
         QCOMPARE(a, b);
         QVERIFY(!a.hasRecording);
@@ -81,29 +87,39 @@ private slots:
         QTest::newRow("no direction") << QByteArray(R"({"id": 1})");
         QTest::newRow("null direction") << QByteArray(R"({"id": 1, "direction": null})");
         QTest::newRow("direction as number") << QByteArray(R"({"id": 1, "direction": 1})");
-        QTest::newRow("bad date") << QByteArray(R"({"id": 1, "direction": "inbound", "start_time": "yesterday"})");
+        QTest::newRow("bad date") << QByteArray(
+            R"({"id": 1, "direction": "inbound", "start_time": "yesterday"})");
         QTest::newRow("empty date") << QByteArray(R"({"id": 1, "direction": "inbound", "end_time": ""})");
-        QTest::newRow("date as number") << QByteArray(R"({"id": 1, "direction": "inbound", "created_at": 17})");
-        QTest::newRow("duration as text") << QByteArray(R"({"id": 1, "direction": "inbound", "duration": "60"})");
-        QTest::newRow("flag as text") << QByteArray(R"({"id": 1, "direction": "inbound", "has_recording": "true"})");
-        QTest::newRow("flag as number") << QByteArray(R"({"id": 1, "direction": "inbound", "has_recording": 1})");
-        QTest::newRow("text as number") << QByteArray(R"({"id": 1, "direction": "inbound", "caller_id": 5550001})");
-        QTest::newRow("object as array") << QByteArray(R"({"id": 1, "direction": "inbound", "metadata": []})");
-        QTest::newRow("contact as text") << QByteArray(R"({"id": 1, "direction": "inbound", "contact": "Ann"})");
+        QTest::newRow("date as number")
+            << QByteArray(R"({"id": 1, "direction": "inbound", "created_at": 17})");
+        QTest::newRow("duration as text")
+            << QByteArray(R"({"id": 1, "direction": "inbound", "duration": "60"})");
+        QTest::newRow("flag as text")
+            << QByteArray(R"({"id": 1, "direction": "inbound", "has_recording": "true"})");
+        QTest::newRow("flag as number")
+            << QByteArray(R"({"id": 1, "direction": "inbound", "has_recording": 1})");
+        QTest::newRow("text as number")
+            << QByteArray(R"({"id": 1, "direction": "inbound", "caller_id": 5550001})");
+        QTest::newRow("object as array")
+            << QByteArray(R"({"id": 1, "direction": "inbound", "metadata": []})");
+        QTest::newRow("contact as text")
+            << QByteArray(R"({"id": 1, "direction": "inbound", "contact": "Ann"})");
     }
     void rejectsMalformedRecords()
     {
         QFETCH(QByteArray, json);
-        QVERIFY_THROWS_EXCEPTION(json::JsonError, CallRecord::fromJson(QJsonDocument::fromJson(json).object()));
+        QVERIFY_THROWS_EXCEPTION(
+            json::JsonError, CallRecord::fromJson(QJsonDocument::fromJson(json).object()));
     }
 
     void datesReadLikeTheIsoParser_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char *t : { "2024-06-15T10:00:00Z", "2024-06-15T10:00:00.000000Z", "2024-06-15T10:00:00.5Z",
-                 "2024-06-15T10:00:00.123456Z", "2024-06-15T10:00:00.1234567Z", "2024-06-15T12:00:00+02:00",
-                 "2024-06-15T10:00:00", "2024-06-15 10:00:00Z", "2024-06-15T24:00:00Z", "2024-02-30T10:00:00Z",
-                 "2024-06-15T10:00:00.Z", "2024-06-15T1a:00:00Z", "-024-06-15T10:00:00Z" })
+        for (const char *t :
+            { "2024-06-15T10:00:00Z", "2024-06-15T10:00:00.000000Z", "2024-06-15T10:00:00.5Z",
+                "2024-06-15T10:00:00.123456Z", "2024-06-15T10:00:00.1234567Z", "2024-06-15T12:00:00+02:00",
+                "2024-06-15T10:00:00", "2024-06-15 10:00:00Z", "2024-06-15T24:00:00Z", "2024-02-30T10:00:00Z",
+                "2024-06-15T10:00:00.Z", "2024-06-15T1a:00:00Z", "-024-06-15T10:00:00Z" })
             QTest::newRow(t) << QString::fromLatin1(t);
     }
     void datesReadLikeTheIsoParser()
@@ -130,15 +146,21 @@ private slots:
         QTest::newRow("60") << QByteArray(R"("duration": 60)") << "1m 0s";
         QTest::newRow("125") << QByteArray(R"("duration": 125)") << "2m 5s";
         QTest::newRow("3725 has no hours") << QByteArray(R"("duration": 3725)") << "62m 5s";
-        QTest::newRow("server text first") << QByteArray(R"("duration": 5, "duration_formatted": "0:05", "formatted_duration": "x")") << "0:05";
-        QTest::newRow("empty server text skipped") << QByteArray(R"("duration": 5, "duration_formatted": "", "formatted_duration": "2:05")") << "2:05";
-        QTest::newRow("both texts empty") << QByteArray(R"("duration": 5, "duration_formatted": "", "formatted_duration": "")") << "5s";
+        QTest::newRow("server text first")
+            << QByteArray(R"("duration": 5, "duration_formatted": "0:05", "formatted_duration": "x")")
+            << "0:05";
+        QTest::newRow("empty server text skipped")
+            << QByteArray(R"("duration": 5, "duration_formatted": "", "formatted_duration": "2:05")")
+            << "2:05";
+        QTest::newRow("both texts empty")
+            << QByteArray(R"("duration": 5, "duration_formatted": "", "formatted_duration": "")") << "5s";
     }
     void formattedDuration()
     {
         QFETCH(QByteArray, fields);
         QFETCH(QString, expected);
-        const QByteArray json = "{\"id\": 1, \"direction\": \"inbound\"" + (fields.isEmpty() ? QByteArray() : ", " + fields) + "}";
+        const QByteArray json = "{\"id\": 1, \"direction\": \"inbound\""
+            + (fields.isEmpty() ? QByteArray() : ", " + fields) + "}";
         QCOMPARE(record(json.constData()).formattedDuration(), expected);
     }
 
@@ -182,16 +204,27 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("missed");
-        QTest::newRow("cancelled whatever status") << QByteArray(R"({"id":1,"direction":"inbound","disposition":"cancelled","status":"completed"})") << true;
-        QTest::newRow("no_answer disposition") << QByteArray(R"({"id":1,"direction":"inbound","disposition":"no_answer"})") << true;
-        QTest::newRow("answered beats missed status") << QByteArray(R"({"id":1,"direction":"inbound","disposition":"answered","status":"missed"})") << false;
-        QTest::newRow("empty disposition decides") << QByteArray(R"({"id":1,"direction":"inbound","disposition":"","status":"missed"})") << false;
-        QTest::newRow("status no-answer") << QByteArray(R"({"id":1,"direction":"inbound","status":"no-answer"})") << true;
-        QTest::newRow("status no_answer") << QByteArray(R"({"id":1,"direction":"inbound","status":"no_answer"})") << true;
-        QTest::newRow("status completed") << QByteArray(R"({"id":1,"direction":"inbound","status":"completed"})") << false;
+        QTest::newRow("cancelled whatever status")
+            << QByteArray(R"({"id":1,"direction":"inbound","disposition":"cancelled","status":"completed"})")
+            << true;
+        QTest::newRow("no_answer disposition")
+            << QByteArray(R"({"id":1,"direction":"inbound","disposition":"no_answer"})") << true;
+        QTest::newRow("answered beats missed status")
+            << QByteArray(R"({"id":1,"direction":"inbound","disposition":"answered","status":"missed"})")
+            << false;
+        QTest::newRow("empty disposition decides")
+            << QByteArray(R"({"id":1,"direction":"inbound","disposition":"","status":"missed"})") << false;
+        QTest::newRow("status no-answer")
+            << QByteArray(R"({"id":1,"direction":"inbound","status":"no-answer"})") << true;
+        QTest::newRow("status no_answer")
+            << QByteArray(R"({"id":1,"direction":"inbound","status":"no_answer"})") << true;
+        QTest::newRow("status completed")
+            << QByteArray(R"({"id":1,"direction":"inbound","status":"completed"})") << false;
         QTest::newRow("nothing known") << QByteArray(R"({"id":1,"direction":"inbound"})") << false;
-        QTest::newRow("outbound never") << QByteArray(R"({"id":1,"direction":"outbound","disposition":"missed"})") << false;
-        QTest::newRow("case matters") << QByteArray(R"({"id":1,"direction":"Inbound","disposition":"missed"})") << false;
+        QTest::newRow("outbound never")
+            << QByteArray(R"({"id":1,"direction":"outbound","disposition":"missed"})") << false;
+        QTest::newRow("case matters")
+            << QByteArray(R"({"id":1,"direction":"Inbound","disposition":"missed"})") << false;
     }
     void isMissed()
     {
@@ -205,36 +238,49 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("name");
-        QTest::newRow("inbound, only caller_id_number")
-            << QByteArray(R"({"id":1,"direction":"inbound","caller_id_number":"5550001","destination":"5559999"})")
-            << "5550001" << "5550001";
+        QTest::newRow("inbound, only caller_id_number") << QByteArray(
+            R"({"id":1,"direction":"inbound","caller_id_number":"5550001","destination":"5559999"})")
+                                                        << "5550001"
+                                                        << "5550001";
         QTest::newRow("remote number first")
-            << QByteArray(R"({"id":1,"direction":"inbound","remote_number":"1","caller_id":"2"})") << "1" << "1";
+            << QByteArray(R"({"id":1,"direction":"inbound","remote_number":"1","caller_id":"2"})") << "1"
+            << "1";
         QTest::newRow("empty text is not skipped")
-            << QByteArray(R"({"id":1,"direction":"inbound","remote_number":"","caller_id":"2"})") << "" << "";
-        QTest::newRow("outbound uses destination")
-            << QByteArray(R"({"id":1,"direction":"outbound","caller_id":"2","destination_number":"3","phone_number":"4"})")
-            << "3" << "3";
-        QTest::newRow("internal follows outbound")
-            << QByteArray(R"({"id":1,"direction":"internal","caller_id":"2","caller_name":"Cy","destination":"5"})")
-            << "5" << "5";
-        QTest::newRow("contact full name empty, name Ann")
-            << QByteArray(R"({"id":1,"direction":"inbound","caller_id":"2","contact":{"full_name":"","name":"Ann"},"remote_name":"R"})")
-            << "2" << "Ann";
-        QTest::newRow("remote name before caller name")
-            << QByteArray(R"({"id":1,"direction":"inbound","caller_id":"2","remote_name":"R","caller_name":"C"})") << "2" << "R";
-        QTest::newRow("caller name for inbound")
-            << QByteArray(R"({"id":1,"direction":"inbound","caller_id":"2","remote_name":"","caller_name":"C","destination_name":"D"})")
-            << "2" << "C";
-        QTest::newRow("destination name for outbound")
-            << QByteArray(R"({"id":1,"direction":"outbound","destination":"2","caller_name":"C","destination_name":"D"})")
-            << "2" << "D";
-        QTest::newRow("contact name last")
-            << QByteArray(R"j({"id":1,"direction":"outbound","destination":"2","contact_name":"K","formatted_number":"(2)"})j")
-            << "2" << "K";
+            << QByteArray(R"({"id":1,"direction":"inbound","remote_number":"","caller_id":"2"})") << ""
+            << "";
+        QTest::newRow("outbound uses destination") << QByteArray(
+            R"({"id":1,"direction":"outbound","caller_id":"2","destination_number":"3","phone_number":"4"})")
+                                                   << "3"
+                                                   << "3";
+        QTest::newRow("internal follows outbound") << QByteArray(
+            R"({"id":1,"direction":"internal","caller_id":"2","caller_name":"Cy","destination":"5"})")
+                                                   << "5"
+                                                   << "5";
+        QTest::newRow("contact full name empty, name Ann") << QByteArray(
+            R"({"id":1,"direction":"inbound","caller_id":"2","contact":{"full_name":"","name":"Ann"},"remote_name":"R"})")
+                                                           << "2"
+                                                           << "Ann";
+        QTest::newRow("remote name before caller name") << QByteArray(
+            R"({"id":1,"direction":"inbound","caller_id":"2","remote_name":"R","caller_name":"C"})")
+                                                        << "2"
+                                                        << "R";
+        QTest::newRow("caller name for inbound") << QByteArray(
+            R"({"id":1,"direction":"inbound","caller_id":"2","remote_name":"","caller_name":"C","destination_name":"D"})")
+                                                 << "2"
+                                                 << "C";
+        QTest::newRow("destination name for outbound") << QByteArray(
+            R"({"id":1,"direction":"outbound","destination":"2","caller_name":"C","destination_name":"D"})")
+                                                       << "2"
+                                                       << "D";
+        QTest::newRow("contact name last") << QByteArray(
+            R"j({"id":1,"direction":"outbound","destination":"2","contact_name":"K","formatted_number":"(2)"})j")
+                                           << "2"
+                                           << "K";
         QTest::newRow("empty formatted number wins over number")
-            << QByteArray(R"({"id":1,"direction":"outbound","destination":"2","formatted_number":""})") << "2" << "";
-        QTest::newRow("nothing at all") << QByteArray(R"({"id":1,"direction":"outbound"})") << "" << "";
+            << QByteArray(R"({"id":1,"direction":"outbound","destination":"2","formatted_number":""})") << "2"
+            << "";
+        QTest::newRow("nothing at all") << QByteArray(R"({"id":1,"direction":"outbound"})") << ""
+                                        << "";
     }
     void numberAndName()
     {
@@ -256,7 +302,8 @@ private slots:
 
     void equalRecordsHashAlike()
     {
-        const CallRecord a = record(R"({"id":1,"direction":"inbound","start_time":"2024-06-15T12:00:00+02:00"})");
+        const CallRecord a
+            = record(R"({"id":1,"direction":"inbound","start_time":"2024-06-15T12:00:00+02:00"})");
         const CallRecord b = record(R"({"id":1,"direction":"inbound","start_time":"2024-06-15T10:00:00Z"})");
         QCOMPARE(a, b);
         QSet<CallRecord> set { a, b, record(R"({"id":2,"direction":"inbound"})") };

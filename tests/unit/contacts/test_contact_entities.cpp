@@ -15,7 +15,10 @@ Q_DECLARE_METATYPE(std::function<void()>)
 
 namespace {
 
-QJsonObject parse(const QByteArray &text) { return QJsonDocument::fromJson(text).object(); }
+QJsonObject parse(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
 
 const QByteArray minimalContact = R"({"id": 7, "first_name": "Ann", "phone_number": "+15550100"})";
 
@@ -78,7 +81,8 @@ private slots:
         QCOMPARE(written.value("type").toString(), QString("personal"));
         QVERIFY(written.value("last_name").isNull());
         QCOMPARE(Contact::fromJson(written), c);
-        QVERIFY(c.toString().startsWith("Contact(id: 42, type: ContactType.personal, firstName: Ann, lastName: null"));
+        QVERIFY(c.toString().startsWith(
+            "Contact(id: 42, type: ContactType.personal, firstName: Ann, lastName: null"));
     }
 
     void unknownTypeNamesTheValue()
@@ -97,16 +101,24 @@ private slots:
         QTest::addColumn<QJsonObject>("extra");
         QTest::addColumn<QString>("displayName");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("display over full") << QJsonObject { { "display_name", "Dr. Ann" }, { "full_name", "Ann Lee" } }
-                                           << "Dr. Ann" << "A";
-        QTest::newRow("empty display falls back") << QJsonObject { { "display_name", "" }, { "full_name", "Ann Lee" } }
-                                                  << "Ann Lee" << "A";
-        QTest::newRow("first only") << QJsonObject {} << "Ann" << "A";
-        QTest::newRow("first and last") << QJsonObject { { "first_name", "ann" }, { "last_name", "lee" } } << "ann lee"
-                                        << "AL";
-        QTest::newRow("server initials kept") << QJsonObject { { "initials", "jd" } } << "Ann" << "jd";
-        QTest::newRow("empty first, no others") << QJsonObject { { "first_name", "" } } << "" << "";
-        QTest::newRow("empty first, last") << QJsonObject { { "first_name", "" }, { "last_name", "lee" } } << "lee" << "L";
+        QTest::newRow("display over full")
+            << QJsonObject { { "display_name", "Dr. Ann" }, { "full_name", "Ann Lee" } } << "Dr. Ann"
+            << "A";
+        QTest::newRow("empty display falls back")
+            << QJsonObject { { "display_name", "" }, { "full_name", "Ann Lee" } } << "Ann Lee"
+            << "A";
+        QTest::newRow("first only") << QJsonObject {} << "Ann"
+                                    << "A";
+        QTest::newRow("first and last")
+            << QJsonObject { { "first_name", "ann" }, { "last_name", "lee" } } << "ann lee"
+            << "AL";
+        QTest::newRow("server initials kept") << QJsonObject { { "initials", "jd" } } << "Ann"
+                                              << "jd";
+        QTest::newRow("empty first, no others") << QJsonObject { { "first_name", "" } } << ""
+                                                << "";
+        QTest::newRow("empty first, last")
+            << QJsonObject { { "first_name", "" }, { "last_name", "lee" } } << "lee"
+            << "L";
     }
     void derivedNames()
     {
@@ -129,7 +141,9 @@ private slots:
         QVERIFY(!reads([&] { PaginatedContacts::fromJson(pageWith(minimalContact, "")); }));
         // One bad contact fails the whole page.
         QVERIFY(!reads([&] {
-            PaginatedContacts::fromJson(pageWith(minimalContact + ", {\"id\": 8, \"type\": \"x\", \"first_name\": \"B\", \"phone_number\": \"1\"}", ", \"total\": 2"));
+            PaginatedContacts::fromJson(pageWith(minimalContact
+                    + ", {\"id\": 8, \"type\": \"x\", \"first_name\": \"B\", \"phone_number\": \"1\"}",
+                ", \"total\": 2"));
         }));
         const QuickAccessContacts empty = QuickAccessContacts::fromJson({});
         QVERIFY(empty.favorites.isEmpty() && empty.recent.isEmpty() && empty.frequent.isEmpty());
@@ -150,8 +164,9 @@ private slots:
         const QByteArray text = input.toBody().toJson();
         for (const QRegularExpressionMatch &m : QRegularExpression(R"re("([a-z_]+)":)re").globalMatch(text))
             wireOrder << m.captured(1);
-        QCOMPARE(wireOrder, (QStringList { "type", "first_name", "last_name", "company", "title", "phone_number",
-                                "mobile_number", "email", "address", "notes", "is_favorite" }));
+        QCOMPARE(wireOrder,
+            (QStringList { "type", "first_name", "last_name", "company", "title", "phone_number",
+                "mobile_number", "email", "address", "notes", "is_favorite" }));
         QCOMPARE(QJsonDocument::fromJson(text).object(), body);
         QCOMPARE(body.value("type").toString(), QString("shared"));
         QCOMPARE(body.value("is_favorite"), QJsonValue(false));
@@ -159,7 +174,8 @@ private slots:
         for (const QJsonValue &v : body)
             nulls += v.isNull();
         QCOMPARE(nulls, 7);
-        QVERIFY(input.toString().startsWith("CreateContactInput(type: ContactType.shared, firstName: Ann, lastName: null"));
+        QVERIFY(input.toString().startsWith(
+            "CreateContactInput(type: ContactType.shared, firstName: Ann, lastName: null"));
 
         UpdateContactInput update;
         QVERIFY(update.toBody().toObject().value("type").isNull());
@@ -173,22 +189,29 @@ private slots:
         QTest::addColumn<QString>("initials");
         QTest::addColumn<int>("status");
         const int offline = int(PresenceStatus::offline);
-        QTest::newRow("three words") << QByteArray(R"({"id": 1, "name": "Mary Ann Smith", "presence": {"status": "available"}})")
+        QTest::newRow("three words") << QByteArray(
+            R"({"id": 1, "name": "Mary Ann Smith", "presence": {"status": "available"}})")
                                      << true << "MS" << int(PresenceStatus::available);
-        QTest::newRow("one word") << QByteArray(R"({"id": 1, "name": "bob", "presence": {"status": "on_call"}})") << true
-                                  << "B" << int(PresenceStatus::onCall);
-        QTest::newRow("blanks only") << QByteArray(R"({"id": 1, "name": "   ", "presence": {"status": "dnd"}})") << true
-                                     << "?" << int(PresenceStatus::dnd);
-        QTest::newRow("double blank") << QByteArray(R"({"id": 1, "name": " ann  lee ", "presence": {"status": "away"}})")
-                                      << true << "AL" << int(PresenceStatus::away);
+        QTest::newRow("one word") << QByteArray(
+            R"({"id": 1, "name": "bob", "presence": {"status": "on_call"}})")
+                                  << true << "B" << int(PresenceStatus::onCall);
+        QTest::newRow("blanks only") << QByteArray(
+            R"({"id": 1, "name": "   ", "presence": {"status": "dnd"}})")
+                                     << true << "?" << int(PresenceStatus::dnd);
+        QTest::newRow("double blank")
+            << QByteArray(R"({"id": 1, "name": " ann  lee ", "presence": {"status": "away"}})") << true
+            << "AL" << int(PresenceStatus::away);
         QTest::newRow("no name") << QByteArray(R"({"id": 1})") << true << "U" << offline;
-        QTest::newRow("upper-case status") << QByteArray(R"({"id": 1, "name": "X", "presence": {"status": "ON_CALL"}})")
-                                           << true << "X" << offline;
-        QTest::newRow("presence null") << QByteArray(R"({"id": 1, "name": "X", "presence": null})") << true << "X" << offline;
-        QTest::newRow("status null") << QByteArray(R"({"id": 1, "name": "X", "presence": {"status": null}})") << true << "X"
-                                     << offline;
+        QTest::newRow("upper-case status")
+            << QByteArray(R"({"id": 1, "name": "X", "presence": {"status": "ON_CALL"}})") << true << "X"
+            << offline;
+        QTest::newRow("presence null")
+            << QByteArray(R"({"id": 1, "name": "X", "presence": null})") << true << "X" << offline;
+        QTest::newRow("status null") << QByteArray(R"({"id": 1, "name": "X", "presence": {"status": null}})")
+                                     << true << "X" << offline;
         // Qt's parser keeps 42.0 as the integer 42, so only a fraction is seen as "not an integer".
-        QTest::newRow("id 42.5 refused") << QByteArray(R"({"id": 42.5, "name": "X"})") << false << "" << offline;
+        QTest::newRow("id 42.5 refused")
+            << QByteArray(R"({"id": 42.5, "name": "X"})") << false << "" << offline;
         QTest::newRow("id missing") << QByteArray(R"({"name": "X"})") << false << "" << offline;
     }
     void teamMembers()
@@ -206,9 +229,13 @@ private slots:
     void teamAnswer()
     {
         QVERIFY(TeamPresenceResponse::fromJson(parse(R"({"total_users": 0})")).users.isEmpty());
-        QCOMPARE(TeamPresenceResponse::fromJson(parse(R"({"users": [{"id": 2}, {"id": 1}]})")).users.first().id, 2);
-        QVERIFY(!reads([] { TeamPresenceResponse::fromJson(parse(R"({"users": [], "online_count": "3"})")); }));
-        QVERIFY(!reads([] { TeamPresenceResponse::fromJson(parse(R"({"users": [], "total_users": 4.5})")); }));
+        QCOMPARE(
+            TeamPresenceResponse::fromJson(parse(R"({"users": [{"id": 2}, {"id": 1}]})")).users.first().id,
+            2);
+        QVERIFY(
+            !reads([] { TeamPresenceResponse::fromJson(parse(R"({"users": [], "online_count": "3"})")); }));
+        QVERIFY(
+            !reads([] { TeamPresenceResponse::fromJson(parse(R"({"users": [], "total_users": 4.5})")); }));
     }
 };
 

@@ -17,7 +17,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("searchChanges");
         QTest::newRow("from Favorites") << int(ContactsScreenModel::Favorites) << "ann" << true;
-        QTest::newRow("from Extensions, blanks kept") << int(ContactsScreenModel::Extensions) << " ann " << true;
+        QTest::newRow("from Extensions, blanks kept")
+            << int(ContactsScreenModel::Extensions) << " ann " << true;
         QTest::newRow("cleared on All") << int(ContactsScreenModel::All) << "" << false;
         QTest::newRow("from Recent") << int(ContactsScreenModel::Recent) << "rosa" << true;
     }
@@ -43,11 +44,21 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
-        QTest::newRow("a name") << " Mary Ann Smith " << "Mary" << "Ann Smith";
-        QTest::newRow("one word") << "Noor" << "Noor" << "";
-        QTest::newRow("the number") << "+15550142205" << "" << "";
-        QTest::newRow("a number as written") << "(555) 014-2205" << "" << "";
-        QTest::newRow("none") << "" << "" << "";
+        QTest::newRow("a name") << " Mary Ann Smith "
+                                << "Mary"
+                                << "Ann Smith";
+        QTest::newRow("one word") << "Noor"
+                                  << "Noor"
+                                  << "";
+        QTest::newRow("the number") << "+15550142205"
+                                    << ""
+                                    << "";
+        QTest::newRow("a number as written") << "(555) 014-2205"
+                                             << ""
+                                             << "";
+        QTest::newRow("none") << ""
+                              << ""
+                              << "";
     }
     void aPrefilledFormPutsTheNumberInThePhoneField()
     {

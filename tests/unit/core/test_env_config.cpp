@@ -15,32 +15,85 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("present");
 
-        QTest::newRow("plain") << "API_BASE_URL=https://x.test" << "API_BASE_URL" << "https://x.test" << true;
-        QTest::newRow("empty value") << "API_BASE_URL=" << "API_BASE_URL" << "" << true;
-        QTest::newRow("absent key") << "OTHER=1" << "API_BASE_URL" << "" << false;
-        QTest::newRow("double-quoted keeps #") << "K=\"a#b\"" << "K" << "a#b" << true;
-        QTest::newRow("unquoted loses #") << "K=a#b" << "K" << "a" << true;
-        QTest::newRow("quoted then comment") << "K=\"a#b\" # note" << "K" << "a#b" << true;
-        QTest::newRow("trimmed") << "  K =  v  " << "K" << "v" << true;
-        QTest::newRow("first definition wins") << "K=1\nK=2" << "K" << "1" << true;
-        QTest::newRow("export prefix") << "export K=v" << "K" << "v" << true;
-        QTest::newRow("export with blanks") << "  export  K=v" << "K" << "v" << true;
-        QTest::newRow("key starting with export") << "exporter=1" << "exporter" << "1" << true;
-        QTest::newRow("key export_ prefixed") << "export_dir=/d" << "export_dir" << "/d" << true;
-        QTest::newRow("export prefix on export_ key") << "export export_dir=/d" << "export_dir" << "/d" << true;
-        QTest::newRow("key named export") << "export=1" << "export" << "1" << true;
-        QTest::newRow("no equals skipped") << "JUSTTEXT\nK=v" << "JUSTTEXT" << "" << false;
-        QTest::newRow("empty key skipped") << "=v" << "" << "" << false;
-        QTest::newRow("single quotes literal") << "A=x\nK='$A \\'q\\' \\n'" << "K" << "$A 'q' \\n" << true;
-        QTest::newRow("double quotes escapes") << "K=\"say \\\"hi\\\"\\nbye\"" << "K" << "say \"hi\"\nbye" << true;
-        QTest::newRow("expansion") << "A=one\nK=$A-${A}" << "K" << "one-one" << true;
-        QTest::newRow("expansion in double quotes") << "A=one\nK=\"<${A}>\"" << "K" << "<one>" << true;
-        QTest::newRow("unknown name empty") << "K=x${NOPE}y" << "K" << "xy" << true;
-        QTest::newRow("later key not seen") << "K=$B\nB=2" << "K" << "" << true;
-        QTest::newRow("escaped dollar") << "A=1\nK=\\$A" << "K" << "$A" << true;
-        QTest::newRow("name cannot start with digit") << "K=$1x" << "K" << "$1x" << true;
-        QTest::newRow("unclosed quote is unquoted") << "K=\"abc" << "K" << "\"abc" << true;
-        QTest::newRow("CRLF line") << "K=v\r\nL=w" << "K" << "v" << true;
+        QTest::newRow("plain") << "API_BASE_URL=https://x.test"
+                               << "API_BASE_URL"
+                               << "https://x.test" << true;
+        QTest::newRow("empty value") << "API_BASE_URL="
+                                     << "API_BASE_URL"
+                                     << "" << true;
+        QTest::newRow("absent key") << "OTHER=1"
+                                    << "API_BASE_URL"
+                                    << "" << false;
+        QTest::newRow("double-quoted keeps #") << "K=\"a#b\""
+                                               << "K"
+                                               << "a#b" << true;
+        QTest::newRow("unquoted loses #") << "K=a#b"
+                                          << "K"
+                                          << "a" << true;
+        QTest::newRow("quoted then comment") << "K=\"a#b\" # note"
+                                             << "K"
+                                             << "a#b" << true;
+        QTest::newRow("trimmed") << "  K =  v  "
+                                 << "K"
+                                 << "v" << true;
+        QTest::newRow("first definition wins") << "K=1\nK=2"
+                                               << "K"
+                                               << "1" << true;
+        QTest::newRow("export prefix") << "export K=v"
+                                       << "K"
+                                       << "v" << true;
+        QTest::newRow("export with blanks") << "  export  K=v"
+                                            << "K"
+                                            << "v" << true;
+        QTest::newRow("key starting with export") << "exporter=1"
+                                                  << "exporter"
+                                                  << "1" << true;
+        QTest::newRow("key export_ prefixed") << "export_dir=/d"
+                                              << "export_dir"
+                                              << "/d" << true;
+        QTest::newRow("export prefix on export_ key") << "export export_dir=/d"
+                                                      << "export_dir"
+                                                      << "/d" << true;
+        QTest::newRow("key named export") << "export=1"
+                                          << "export"
+                                          << "1" << true;
+        QTest::newRow("no equals skipped") << "JUSTTEXT\nK=v"
+                                           << "JUSTTEXT"
+                                           << "" << false;
+        QTest::newRow("empty key skipped") << "=v"
+                                           << ""
+                                           << "" << false;
+        QTest::newRow("single quotes literal") << "A=x\nK='$A \\'q\\' \\n'"
+                                               << "K"
+                                               << "$A 'q' \\n"
+                                               << true;
+        QTest::newRow("double quotes escapes") << "K=\"say \\\"hi\\\"\\nbye\""
+                                               << "K"
+                                               << "say \"hi\"\nbye" << true;
+        QTest::newRow("expansion") << "A=one\nK=$A-${A}"
+                                   << "K"
+                                   << "one-one" << true;
+        QTest::newRow("expansion in double quotes") << "A=one\nK=\"<${A}>\""
+                                                    << "K"
+                                                    << "<one>" << true;
+        QTest::newRow("unknown name empty") << "K=x${NOPE}y"
+                                            << "K"
+                                            << "xy" << true;
+        QTest::newRow("later key not seen") << "K=$B\nB=2"
+                                            << "K"
+                                            << "" << true;
+        QTest::newRow("escaped dollar") << "A=1\nK=\\$A"
+                                        << "K"
+                                        << "$A" << true;
+        QTest::newRow("name cannot start with digit") << "K=$1x"
+                                                      << "K"
+                                                      << "$1x" << true;
+        QTest::newRow("unclosed quote is unquoted") << "K=\"abc"
+                                                    << "K"
+                                                    << "\"abc" << true;
+        QTest::newRow("CRLF line") << "K=v\r\nL=w"
+                                   << "K"
+                                   << "v" << true;
     }
     void parse()
     {
@@ -80,7 +133,8 @@ private slots:
         QVERIFY(local.open(QIODevice::WriteOnly));
         local.write("API_BASE_URL=http://127.0.0.1:4711\n");
         local.close();
-        const QByteArray value = variable.isEmpty() ? variable : dir.filePath(QString::fromLatin1(variable)).toUtf8();
+        const QByteArray value
+            = variable.isEmpty() ? variable : dir.filePath(QString::fromLatin1(variable)).toUtf8();
         if (named)
             qputenv(EnvConfig::fileVariable, value);
         else

@@ -19,7 +19,8 @@ struct Counter : QObject {
     int value;
 };
 
-const Provider<Counter> counterProvider { "counterProvider", [](ProviderContainer &) { return makeProvided<Counter>(1); } };
+const Provider<Counter> counterProvider { "counterProvider",
+    [](ProviderContainer &) { return makeProvided<Counter>(1); } };
 const Provider<int> doubledProvider { "doubledProvider",
     [](ProviderContainer &c) { return std::make_shared<int>(c.read(counterProvider).value * 2); } };
 const ProviderFamily<Counter, int> counterFamily { "counterFamily",

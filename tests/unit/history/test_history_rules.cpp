@@ -6,8 +6,14 @@
 using namespace olvex;
 
 namespace {
-CallRecord record(const char *json) { return CallRecord::fromJson(QJsonDocument::fromJson(json).object()); }
-QDateTime local(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate); }
+CallRecord record(const char *json)
+{
+    return CallRecord::fromJson(QJsonDocument::fromJson(json).object());
+}
+QDateTime local(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+}
 } // namespace
 
 class TestHistoryRules : public QObject {
@@ -20,16 +26,19 @@ private slots:
         QTest::addColumn<bool>("onLine");
         QTest::addColumn<QList<bool>>("kinds"); // all, missed, incoming, outgoing
         QTest::newRow("ten digits after the leading 1")
-            << QByteArray(R"({"id":1,"direction":"inbound","caller_id_number":"5550102000"})") << "+1 (555) 010-2000" << true
-            << QList<bool> { true, false, true, false };
-        QTest::newRow("formatted number") << QByteArray(R"({"id":1,"direction":"outbound","formatted_number":"(555) 010-2000"})")
-                                          << "+1 (555) 010-2000" << true << QList<bool> { true, false, false, true };
-        QTest::newRow("exactly ten digits keep their 1") << QByteArray(R"({"id":1,"direction":"outbound","phone_number":"555010200"})")
-                                                         << "1555010200" << false << QList<bool> { true, false, false, true };
-        QTest::newRow("other line") << QByteArray(R"({"id":1,"direction":"inbound","disposition":"missed","destination_number":"5550109999"})")
+            << QByteArray(R"({"id":1,"direction":"inbound","caller_id_number":"5550102000"})")
+            << "+1 (555) 010-2000" << true << QList<bool> { true, false, true, false };
+        QTest::newRow("formatted number")
+            << QByteArray(R"({"id":1,"direction":"outbound","formatted_number":"(555) 010-2000"})")
+            << "+1 (555) 010-2000" << true << QList<bool> { true, false, false, true };
+        QTest::newRow("exactly ten digits keep their 1")
+            << QByteArray(R"({"id":1,"direction":"outbound","phone_number":"555010200"})") << "1555010200"
+            << false << QList<bool> { true, false, false, true };
+        QTest::newRow("other line") << QByteArray(
+            R"({"id":1,"direction":"inbound","disposition":"missed","destination_number":"5550109999"})")
                                     << "+15550102000" << false << QList<bool> { true, true, true, false };
-        QTest::newRow("no line: all pass; internal only under all")
-            << QByteArray(R"({"id":1,"direction":"internal"})") << "" << true << QList<bool> { true, false, false, false };
+        QTest::newRow("no line: all pass; internal only under all") << QByteArray(
+            R"({"id":1,"direction":"internal"})") << "" << true << QList<bool> { true, false, false, false };
     }
     void lineAndKindFilters()
     {
@@ -50,15 +59,24 @@ private slots:
         QTest::addColumn<int>("view");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("color");
-        QTest::newRow("row, missed") << "missed" << int(CallKindView::row) << "call_missed" << "#EF4444";
-        QTest::newRow("row, inbound") << "inbound" << int(CallKindView::row) << "call_received" << "#34C759";
-        QTest::newRow("row, outbound") << "outbound" << int(CallKindView::row) << "call_made" << "#007AFF";
-        QTest::newRow("detail, missed") << "missed" << int(CallKindView::detail) << "call_received" << "#FF3B30";
-        QTest::newRow("detail, inbound") << "inbound" << int(CallKindView::detail) << "call_received" << "#34C759";
-        QTest::newRow("detail, outbound") << "outbound" << int(CallKindView::detail) << "call_made" << "#007AFF";
-        QTest::newRow("pane, missed") << "missed" << int(CallKindView::pane) << "call_missed" << "#EF4444";
-        QTest::newRow("pane, inbound") << "inbound" << int(CallKindView::pane) << "call_received" << "#10B981";
-        QTest::newRow("pane, outbound") << "outbound" << int(CallKindView::pane) << "call_made" << "#0066FF";
+        QTest::newRow("row, missed") << "missed" << int(CallKindView::row) << "call_missed"
+                                     << "#EF4444";
+        QTest::newRow("row, inbound") << "inbound" << int(CallKindView::row) << "call_received"
+                                      << "#34C759";
+        QTest::newRow("row, outbound") << "outbound" << int(CallKindView::row) << "call_made"
+                                       << "#007AFF";
+        QTest::newRow("detail, missed") << "missed" << int(CallKindView::detail) << "call_received"
+                                        << "#FF3B30";
+        QTest::newRow("detail, inbound") << "inbound" << int(CallKindView::detail) << "call_received"
+                                         << "#34C759";
+        QTest::newRow("detail, outbound") << "outbound" << int(CallKindView::detail) << "call_made"
+                                          << "#007AFF";
+        QTest::newRow("pane, missed") << "missed" << int(CallKindView::pane) << "call_missed"
+                                      << "#EF4444";
+        QTest::newRow("pane, inbound") << "inbound" << int(CallKindView::pane) << "call_received"
+                                       << "#10B981";
+        QTest::newRow("pane, outbound") << "outbound" << int(CallKindView::pane) << "call_made"
+                                        << "#0066FF";
     }
     void kindLooks()
     {
@@ -96,8 +114,10 @@ private slots:
         QTest::newRow("3 days") << local("2025-03-17T10:00:00") << now << "Mon";
         QTest::newRow("10 days") << local("2025-03-10T10:00:00") << now << "Mar 10";
         // The day after the spring change has 23 hours: the previous calendar day is still "Yesterday".
-        QTest::newRow("across DST") << local("2025-03-09T00:30:00") << local("2025-03-10T23:50:00") << "Yesterday";
-        QTest::newRow("UTC instant shown local") << QDateTime::fromString("2025-03-20T13:07:00Z", Qt::ISODate) << now << "9:07 AM";
+        QTest::newRow("across DST") << local("2025-03-09T00:30:00") << local("2025-03-10T23:50:00")
+                                    << "Yesterday";
+        QTest::newRow("UTC instant shown local")
+            << QDateTime::fromString("2025-03-20T13:07:00Z", Qt::ISODate) << now << "9:07 AM";
     }
     void timeTexts()
     {
@@ -114,9 +134,12 @@ private slots:
         QCOMPARE(callDetailTimeText(local("2025-01-05T15:07:00")), QString("Jan 5, 2025 3:07 PM"));
         QCOMPARE(initialOf("anna"), QString("A"));
         QCOMPARE(initialOf(""), QString("?"));
-        QCOMPARE(knownContactId(record(R"({"id":1,"direction":"inbound","contact":{"id":42}})")), std::optional<qint64>(42));
-        QCOMPARE(knownContactId(record(R"({"id":1,"direction":"inbound","contact":{"id":"42"}})")), std::nullopt);
-        QCOMPARE(knownContactId(record(R"({"id":1,"direction":"inbound","contact":{"name":"Ann"}})")), std::nullopt);
+        QCOMPARE(knownContactId(record(R"({"id":1,"direction":"inbound","contact":{"id":42}})")),
+            std::optional<qint64>(42));
+        QCOMPARE(
+            knownContactId(record(R"({"id":1,"direction":"inbound","contact":{"id":"42"}})")), std::nullopt);
+        QCOMPARE(knownContactId(record(R"({"id":1,"direction":"inbound","contact":{"name":"Ann"}})")),
+            std::nullopt);
     }
 };
 

@@ -1,5 +1,5 @@
-#include "features/messaging/domain/entities/messages_response.h"
 #include "features/messaging/domain/entities/conversation.h"
+#include "features/messaging/domain/entities/messages_response.h"
 #include "features/messaging/domain/entities/phone_number.h"
 #include "features/messaging/domain/entities/sms_contact.h"
 #include "features/messaging/domain/entities/timeline_message.h"
@@ -23,7 +23,8 @@ QJsonObject parse(const QByteArray &text)
     return doc.object();
 }
 
-const QByteArray s_message = "{\"id\": 9, \"direction\": \"inbound\", \"created_at\": \"2024-06-15T10:00:00Z\"";
+const QByteArray s_message
+    = "{\"id\": 9, \"direction\": \"inbound\", \"created_at\": \"2024-06-15T10:00:00Z\"";
 
 Conversation conversation(const QByteArray &extra)
 {
@@ -62,22 +63,43 @@ private slots:
     {
         QTest::addColumn<QByteArray>("kind");
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("line without number") << QByteArray("line") << QByteArray(R"({"id":1,"formatted_number":"x"})");
-        QTest::newRow("line id as text") << QByteArray("line") << QByteArray(R"({"id":"1","number":"1","formatted_number":"x"})");
-        QTest::newRow("line count as text") << QByteArray("line") << QByteArray(R"({"id":1,"number":"1","formatted_number":"x","unread_messages_count":"2"})");
-        QTest::newRow("line flag as number") << QByteArray("line") << QByteArray(R"({"id":1,"number":"1","formatted_number":"x","has_activity":1})");
-        QTest::newRow("conversation null name") << QByteArray("conversation") << QByteArray(R"({"id":1,"name":null,"external_number":"1"})");
-        QTest::newRow("conversation bad date") << QByteArray("conversation") << QByteArray(R"({"id":1,"name":"a","external_number":"1","last_message_at":"soon"})");
-        QTest::newRow("preview without direction") << QByteArray("conversation") << QByteArray(R"({"id":1,"name":"a","external_number":"1","last_message":{"id":2,"created_at":"2024-01-01T00:00:00Z"}})");
-        QTest::newRow("contact without id") << QByteArray("conversation") << QByteArray(R"({"id":1,"name":"a","external_number":"1","contact":{"name":"x"}})");
-        QTest::newRow("message type fax") << QByteArray("message") << QByteArray(s_message + R"(, "message_type": "fax"})");
-        QTest::newRow("direction sideways") << QByteArray("message") << QByteArray(R"({"id":9,"direction":"sideways","created_at":"2024-06-15T10:00:00Z"})");
-        QTest::newRow("message without created_at") << QByteArray("message") << QByteArray(R"({"id":9,"direction":"inbound"})");
-        QTest::newRow("sender without name") << QByteArray("message") << QByteArray(s_message + R"(, "sender": {"id": 3}})");
-        QTest::newRow("attachments as text") << QByteArray("message") << QByteArray(s_message + R"(, "attachments": "a.jpg"})");
+        QTest::newRow("line without number")
+            << QByteArray("line") << QByteArray(R"({"id":1,"formatted_number":"x"})");
+        QTest::newRow("line id as text")
+            << QByteArray("line") << QByteArray(R"({"id":"1","number":"1","formatted_number":"x"})");
+        QTest::newRow("line count as text")
+            << QByteArray("line")
+            << QByteArray(R"({"id":1,"number":"1","formatted_number":"x","unread_messages_count":"2"})");
+        QTest::newRow("line flag as number") << QByteArray(
+            "line") << QByteArray(R"({"id":1,"number":"1","formatted_number":"x","has_activity":1})");
+        QTest::newRow("conversation null name")
+            << QByteArray("conversation") << QByteArray(R"({"id":1,"name":null,"external_number":"1"})");
+        QTest::newRow("conversation bad date")
+            << QByteArray("conversation")
+            << QByteArray(R"({"id":1,"name":"a","external_number":"1","last_message_at":"soon"})");
+        QTest::newRow("preview without direction")
+            << QByteArray("conversation")
+            << QByteArray(
+                   R"({"id":1,"name":"a","external_number":"1","last_message":{"id":2,"created_at":"2024-01-01T00:00:00Z"}})");
+        QTest::newRow("contact without id")
+            << QByteArray("conversation")
+            << QByteArray(R"({"id":1,"name":"a","external_number":"1","contact":{"name":"x"}})");
+        QTest::newRow("message type fax")
+            << QByteArray("message") << QByteArray(s_message + R"(, "message_type": "fax"})");
+        QTest::newRow("direction sideways")
+            << QByteArray("message")
+            << QByteArray(R"({"id":9,"direction":"sideways","created_at":"2024-06-15T10:00:00Z"})");
+        QTest::newRow("message without created_at")
+            << QByteArray("message") << QByteArray(R"({"id":9,"direction":"inbound"})");
+        QTest::newRow("sender without name")
+            << QByteArray("message") << QByteArray(s_message + R"(, "sender": {"id": 3}})");
+        QTest::newRow("attachments as text")
+            << QByteArray("message") << QByteArray(s_message + R"(, "attachments": "a.jpg"})");
         QTest::newRow("contacts without data") << QByteArray("contacts") << QByteArray(R"({"meta":{}})");
-        QTest::newRow("contact row without id") << QByteArray("contacts") << QByteArray(R"({"data":[{"id":1},{"full_name":"x"}]})");
-        QTest::newRow("meta page as text") << QByteArray("contacts") << QByteArray(R"({"data":[],"meta":{"total":"3"}})");
+        QTest::newRow("contact row without id")
+            << QByteArray("contacts") << QByteArray(R"({"data":[{"id":1},{"full_name":"x"}]})");
+        QTest::newRow("meta page as text")
+            << QByteArray("contacts") << QByteArray(R"({"data":[],"meta":{"total":"3"}})");
     }
     void rejectsBadValues()
     {
@@ -106,7 +128,8 @@ private slots:
 
     void roundTrips()
     {
-        const Conversation c = conversation(R"("type": "mms", "avatar": "https:\/\/x.test/a.png", "unread_count": 2,
+        const Conversation c
+            = conversation(R"("type": "mms", "avatar": "https:\/\/x.test/a.png", "unread_count": 2,
             "is_pinned": true, "last_message_at": "2024-06-15T10:00:00Z",
             "last_message": {"id": 5, "content": "hi", "type": "text", "created_at": "2024-06-15T10:00:00Z", "direction": "outbound"},
             "contact": {"id": 3, "first_name": "Ann", "is_favorite": true, "initials": "AL"})");
@@ -119,12 +142,14 @@ private slots:
         QCOMPARE(TimelineMessage::fromJson(m.toJson()), m);
         QVERIFY(m.isRead() && !m.isSent() && !m.hasContent());
 
-        const SmsContactsResponse contacts = SmsContactsResponse::fromJson(parse(R"({"data": [{"id": 1, "full_name": "Ann"},
+        const SmsContactsResponse contacts
+            = SmsContactsResponse::fromJson(parse(R"({"data": [{"id": 1, "full_name": "Ann"},
             {"id": 2, "last_name": "Lee", "is_favorite": true}], "meta": {"current_page": 1, "total": 2}})"));
         QCOMPARE(SmsContactsResponse::fromJson(contacts.toJson()), contacts);
         QCOMPARE(contacts.meta->lastPage, std::nullopt);
 
-        const PhoneNumber line = PhoneNumber::fromJson(parse(R"({"id": 1, "number": "1", "formatted_number": "x",
+        const PhoneNumber line
+            = PhoneNumber::fromJson(parse(R"({"id": 1, "number": "1", "formatted_number": "x",
             "last_activity_at": "2024-06-15T10:00:00Z", "has_activity": true})"));
         QCOMPARE(PhoneNumber::fromJson(line.toJson()), line);
     }
@@ -134,13 +159,26 @@ private slots:
         QTest::addColumn<QByteArray>("extra");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("first name only") << QByteArray(R"("contact": {"id": 3, "first_name": "ann"})") << "ann" << "A";
-        QTest::newRow("name when no first/last") << QByteArray(R"("contact": {"id": 3, "name": "Front desk"})") << "Front desk" << "?";
-        QTest::newRow("empty full name falls back") << QByteArray(R"("contact": {"id": 3, "first_name": "", "last_name": ""})") << "Ann Lee" << "?";
-        QTest::newRow("initials win") << QByteArray(R"("contact": {"id": 3, "first_name": "x", "initials": "JD"})") << "x" << "JD";
-        QTest::newRow("empty initials ignored") << QByteArray(R"("contact": {"id": 3, "first_name": "ann", "last_name": "lee", "initials": ""})") << "ann lee" << "AL";
-        QTest::newRow("last name only") << QByteArray(R"("contact": {"id": 3, "last_name": "lee"})") << "lee" << "L";
-        QTest::newRow("no contact, two words") << QByteArray() << "Ann Lee" << "AL";
+        QTest::newRow("first name only")
+            << QByteArray(R"("contact": {"id": 3, "first_name": "ann"})") << "ann"
+            << "A";
+        QTest::newRow("name when no first/last")
+            << QByteArray(R"("contact": {"id": 3, "name": "Front desk"})") << "Front desk"
+            << "?";
+        QTest::newRow("empty full name falls back")
+            << QByteArray(R"("contact": {"id": 3, "first_name": "", "last_name": ""})") << "Ann Lee"
+            << "?";
+        QTest::newRow("initials win")
+            << QByteArray(R"("contact": {"id": 3, "first_name": "x", "initials": "JD"})") << "x"
+            << "JD";
+        QTest::newRow("empty initials ignored")
+            << QByteArray(R"("contact": {"id": 3, "first_name": "ann", "last_name": "lee", "initials": ""})")
+            << "ann lee"
+            << "AL";
+        QTest::newRow("last name only") << QByteArray(R"("contact": {"id": 3, "last_name": "lee"})") << "lee"
+                                        << "L";
+        QTest::newRow("no contact, two words") << QByteArray() << "Ann Lee"
+                                               << "AL";
     }
     void displayNames()
     {
@@ -156,10 +194,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("three words") << "Ann Marie Lee" << "AM";
-        QTest::newRow("one word") << "Ann" << "A";
-        QTest::newRow("doubled and trailing blanks") << "ann  lee " << "AL";
-        QTest::newRow("empty") << "" << "?";
+        QTest::newRow("three words") << "Ann Marie Lee"
+                                     << "AM";
+        QTest::newRow("one word") << "Ann"
+                                  << "A";
+        QTest::newRow("doubled and trailing blanks") << "ann  lee "
+                                                     << "AL";
+        QTest::newRow("empty") << ""
+                               << "?";
     }
     void initialsOfConversationName()
     {
@@ -176,9 +218,13 @@ private slots:
         QTest::addColumn<QVariant>("text");
         const QByteArray at = R"("created_at": "2024-06-15T10:00:00Z", "direction": "inbound")";
         QTest::newRow("none") << QByteArray() << QVariant();
-        QTest::newRow("content") << QByteArray(R"("last_message": {"id": 1, "content": "hi", )" + at + "}") << QVariant("hi");
-        QTest::newRow("mms without text") << QByteArray(R"("last_message": {"id": 1, "content": "", "type": "mms", )" + at + "}") << QVariant("📷 Photo");
-        QTest::newRow("sms without text") << QByteArray(R"("last_message": {"id": 1, "content": "", )" + at + "}") << QVariant();
+        QTest::newRow("content") << QByteArray(R"("last_message": {"id": 1, "content": "hi", )" + at + "}")
+                                 << QVariant("hi");
+        QTest::newRow("mms without text")
+            << QByteArray(R"("last_message": {"id": 1, "content": "", "type": "mms", )" + at + "}")
+            << QVariant("📷 Photo");
+        QTest::newRow("sms without text")
+            << QByteArray(R"("last_message": {"id": 1, "content": "", )" + at + "}") << QVariant();
     }
     void lastMessagePreview()
     {
@@ -194,7 +240,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("name");
-        QTest::newRow("full name") << QByteArray(R"({"id":1,"full_name":"Ann Lee","first_name":"x"})") << "Ann Lee";
+        QTest::newRow("full name") << QByteArray(R"({"id":1,"full_name":"Ann Lee","first_name":"x"})")
+                                   << "Ann Lee";
         QTest::newRow("first name only") << QByteArray(R"({"id":1,"first_name":"Ann"})") << "Ann";
         QTest::newRow("last name only") << QByteArray(R"({"id":1,"last_name":"Lee"})") << "Lee";
         QTest::newRow("nothing") << QByteArray(R"({"id":1})") << "";
@@ -211,11 +258,17 @@ private slots:
         QTest::addColumn<QByteArray>("pagination");
         QTest::addColumn<bool>("hasMore");
         QTest::addColumn<QVariant>("cursor");
-        QTest::newRow("text 1, cursor number 88") << QByteArray(R"(, "pagination": {"has_more": "1", "next_cursor": 88})") << true << QVariant("88");
-        QTest::newRow("text yes") << QByteArray(R"(, "pagination": {"has_more": "yes"})") << false << QVariant();
-        QTest::newRow("text TRUE with blanks") << QByteArray(R"(, "pagination": {"has_more": " TRUE "})") << true << QVariant();
-        QTest::newRow("boolean") << QByteArray(R"(, "pagination": {"has_more": true, "next_cursor": "c-7"})") << true << QVariant("c-7");
-        QTest::newRow("number 0") << QByteArray(R"(, "pagination": {"has_more": 0, "next_cursor": null})") << false << QVariant();
+        QTest::newRow("text 1, cursor number 88")
+            << QByteArray(R"(, "pagination": {"has_more": "1", "next_cursor": 88})") << true
+            << QVariant("88");
+        QTest::newRow("text yes") << QByteArray(R"(, "pagination": {"has_more": "yes"})") << false
+                                  << QVariant();
+        QTest::newRow("text TRUE with blanks")
+            << QByteArray(R"(, "pagination": {"has_more": " TRUE "})") << true << QVariant();
+        QTest::newRow("boolean") << QByteArray(R"(, "pagination": {"has_more": true, "next_cursor": "c-7"})")
+                                 << true << QVariant("c-7");
+        QTest::newRow("number 0") << QByteArray(R"(, "pagination": {"has_more": 0, "next_cursor": null})")
+                                  << false << QVariant();
         QTest::newRow("number 2") << QByteArray(R"(, "pagination": {"has_more": 2})") << true << QVariant();
         QTest::newRow("no pagination") << QByteArray() << false << QVariant();
     }
@@ -224,7 +277,8 @@ private slots:
         QFETCH(QByteArray, pagination);
         QFETCH(bool, hasMore);
         QFETCH(QVariant, cursor);
-        const MessagesResponse page = MessagesResponse::fromJson(parse("{\"data\": [" + s_message + "}]" + pagination + "}"));
+        const MessagesResponse page
+            = MessagesResponse::fromJson(parse("{\"data\": [" + s_message + "}]" + pagination + "}"));
         QCOMPARE(page.messages.size(), 1);
         QCOMPARE(page.hasMore, hasMore);
         QCOMPARE(page.nextCursor.has_value(), cursor.isValid());

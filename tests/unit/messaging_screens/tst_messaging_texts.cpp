@@ -8,7 +8,10 @@ namespace texts = olvex::messaging_texts;
 
 namespace {
 // Local time here is New York (UTC-5 in January): 19:30 local is 00:30 UTC the next day.
-QDateTime local(int day, int hour, int minute = 0) { return QDateTime(QDate(2025, 1, day), QTime(hour, minute)); }
+QDateTime local(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2025, 1, day), QTime(hour, minute));
+}
 } // namespace
 
 class TestMessagingTexts : public QObject {
@@ -39,7 +42,8 @@ private slots:
         QTest::addRow("today") << local(15, 1) << "TODAY";
         QTest::addRow("yesterday 23:30") << local(14, 23, 30) << "YESTERDAY";
         QTest::addRow("older") << local(5, 12) << "JANUARY 5, 2025";
-        QTest::addRow("UTC next day, local today") << QDateTime(QDate(2025, 1, 16), QTime(0, 30), Qt::UTC) << "TODAY";
+        QTest::addRow("UTC next day, local today")
+            << QDateTime(QDate(2025, 1, 16), QTime(0, 30), Qt::UTC) << "TODAY";
     }
     void daySeparator()
     {
@@ -65,7 +69,9 @@ private slots:
         for (int row = 0; row < model.rowCount(); ++row)
             separators << model.index(row).data(TimelineMessagesModel::SeparatorRole).toString();
         const QString yesterday = texts::daySeparator(local(14, 12), QDateTime::currentDateTime());
-        QCOMPARE(separators, QStringList({ yesterday, "", "", texts::daySeparator(local(15, 0, 10), QDateTime::currentDateTime()) }));
+        QCOMPARE(separators,
+            QStringList(
+                { yesterday, "", "", texts::daySeparator(local(15, 0, 10), QDateTime::currentDateTime()) }));
         QCOMPARE(model.index(2).data(TimelineMessagesModel::TimeTextRole).toString(), QString("11:30 PM"));
     }
 
@@ -109,7 +115,8 @@ private slots:
         QTest::addColumn<QVariant>("conversation");
         QTest::addColumn<QString>("title");
         QTest::newRow("sender's name") << QVariant("Ann") << QVariant("Harbor Labs") << "Ann";
-        QTest::newRow("no sender: the conversation's") << QVariant() << QVariant("Harbor Labs") << "Harbor Labs";
+        QTest::newRow("no sender: the conversation's")
+            << QVariant() << QVariant("Harbor Labs") << "Harbor Labs";
         QTest::newRow("sender without a name") << QVariant("") << QVariant("Harbor Labs") << "Harbor Labs";
         QTest::newRow("no names at all") << QVariant("") << QVariant("") << "Unknown";
         QTest::newRow("no sender, unlisted conversation") << QVariant() << QVariant() << "Unknown";
@@ -142,7 +149,8 @@ private slots:
 
         Conversation c;
         QCOMPARE(texts::preview(c), QString("No messages yet"));
-        c.lastMessage = LastMessagePreview { 1, QString(), QStringLiteral("sms"), QDateTime(), QStringLiteral("inbound") };
+        c.lastMessage = LastMessagePreview { 1, QString(), QStringLiteral("sms"), QDateTime(),
+            QStringLiteral("inbound") };
         QCOMPARE(texts::preview(c), QString("Attachment"));
         c.avatar = QStringLiteral("https://pictures.test/c.png");
         QCOMPARE(texts::avatarUrl(c), c.avatar);

@@ -42,12 +42,14 @@ private slots:
         QTest::addColumn<QList<qint64>>("before");
         QTest::addColumn<QList<qint64>>("after");
         QTest::addColumn<int>("moves");
-        QTest::newRow("a new message lifts a row") << QList<qint64> { 1, 2, 3, 4 } << QList<qint64> { 3, 1, 2, 4 } << 1;
+        QTest::newRow("a new message lifts a row")
+            << QList<qint64> { 1, 2, 3, 4 } << QList<qint64> { 3, 1, 2, 4 } << 1;
         QTest::newRow("the last to the top") << QList<qint64> { 1, 2, 3 } << QList<qint64> { 3, 1, 2 } << 1;
         QTest::newRow("reversed") << QList<qint64> { 1, 2, 3 } << QList<qint64> { 3, 2, 1 } << 2;
         QTest::newRow("one new on top") << QList<qint64> { 1, 2 } << QList<qint64> { 5, 1, 2 } << 0;
         QTest::newRow("one gone, one moved") << QList<qint64> { 1, 2, 3 } << QList<qint64> { 3, 1 } << 1;
-        QTest::newRow("new ones between and after") << QList<qint64> { 1, 2 } << QList<qint64> { 1, 5, 6, 2, 7 } << 0;
+        QTest::newRow("new ones between and after")
+            << QList<qint64> { 1, 2 } << QList<qint64> { 1, 5, 6, 2, 7 } << 0;
         QTest::newRow("all new") << QList<qint64> { 1, 2 } << QList<qint64> { 7, 8, 9 } << 0;
         QTest::newRow("emptied") << QList<qint64> { 1, 2 } << QList<qint64> {} << 0;
         QTest::newRow("unchanged") << QList<qint64> { 1, 2 } << QList<qint64> { 1, 2 } << 0;
@@ -89,8 +91,12 @@ private slots:
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<QString>("tint");
         QTest::addColumn<int>("action");
-        QTest::newRow("archive") << 0 << "Archive" << "archive" << "#F59E0B" << int(ConversationsScreenModel::Action::Archive);
-        QTest::newRow("delete") << 1 << "Delete" << "delete" << "#EF4444" << int(ConversationsScreenModel::Action::Delete);
+        QTest::newRow("archive") << 0 << "Archive"
+                                 << "archive"
+                                 << "#F59E0B" << int(ConversationsScreenModel::Action::Archive);
+        QTest::newRow("delete") << 1 << "Delete"
+                                << "delete"
+                                << "#EF4444" << int(ConversationsScreenModel::Action::Delete);
     }
     void swipeActions()
     {
@@ -119,13 +125,15 @@ private slots:
         const QModelIndex first = model.index(0);
         const QString picture = model.data(first, AttachmentListModel::PictureRole).toString();
         QVERIFY(picture.startsWith(QStringLiteral("data:image/png;base64,")));
-        QCOMPARE(model.data(first, AttachmentListModel::PictureRole).toString().constData(), picture.constData());
+        QCOMPARE(
+            model.data(first, AttachmentListModel::PictureRole).toString().constData(), picture.constData());
 
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         model.setFiles({ photo }); // the same file again: nothing to do
         QCOMPARE(resets.size(), 0);
         model.setFiles({ photo, note });
-        QCOMPARE(model.data(model.index(0), AttachmentListModel::PictureRole).toString().constData(), picture.constData());
+        QCOMPARE(model.data(model.index(0), AttachmentListModel::PictureRole).toString().constData(),
+            picture.constData());
         QCOMPARE(model.data(model.index(1), AttachmentListModel::PictureRole).toString(), QString());
     }
 

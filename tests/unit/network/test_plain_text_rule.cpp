@@ -12,8 +12,10 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("refusal"); // empty: allowed
-        const QString rest = QStringLiteral("The server must be reached over an encrypted connection (https://)");
-        const QString realtime = QStringLiteral("The real-time server must be reached over an encrypted connection (wss://)");
+        const QString rest
+            = QStringLiteral("The server must be reached over an encrypted connection (https://)");
+        const QString realtime
+            = QStringLiteral("The real-time server must be reached over an encrypted connection (wss://)");
         const QList<std::pair<const char *, bool>> hosts {
             { "localhost", true },
             { "LocalHost", true },
@@ -32,9 +34,11 @@ private slots:
         };
         for (const auto &[host, loopback] : hosts) {
             for (const char *scheme : { "http", "https", "ws", "wss" }) {
-                const QString url = QStringLiteral("%1://%2:8443/api").arg(QLatin1String(scheme), QLatin1String(host));
+                const QString url
+                    = QStringLiteral("%1://%2:8443/api").arg(QLatin1String(scheme), QLatin1String(host));
                 const bool plain = scheme == QByteArray("http") || scheme == QByteArray("ws");
-                const QString refusal = plain && !loopback ? (scheme == QByteArray("http") ? rest : realtime) : QString();
+                const QString refusal
+                    = plain && !loopback ? (scheme == QByteArray("http") ? rest : realtime) : QString();
                 QTest::newRow(qPrintable(url)) << url << refusal;
             }
         }

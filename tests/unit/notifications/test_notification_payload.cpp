@@ -23,11 +23,12 @@ private slots:
             << R"({"type":"new_message","conversation_id":"12","message_id":"900","phone_number_id":"3"})";
         QTest::newRow("quotes are escaped")
             << notification_payload::newMessage(QStringLiteral("a\"b\\c"))
-            << QStringLiteral("{\"type\":\"new_message\",\"conversation_id\":\"a\\\"b\\\\c\",\"message_id\":null,\"phone_number_id\":null}");
+            << QStringLiteral("{\"type\":\"new_message\",\"conversation_id\":\"a\\\"b\\\\c\",\"message_id\":"
+                              "null,\"phone_number_id\":null}");
         QTest::newRow("missed call") << notification_payload::missedCall(QStringLiteral("f3a1"))
                                      << R"({"type":"missed_call","call_uuid":"f3a1"})";
-        QTest::newRow("missed call without id") << notification_payload::missedCall(std::nullopt)
-                                                << R"({"type":"missed_call","call_uuid":null})";
+        QTest::newRow("missed call without id")
+            << notification_payload::missedCall(std::nullopt) << R"({"type":"missed_call","call_uuid":null})";
     }
 
     void payloadText()

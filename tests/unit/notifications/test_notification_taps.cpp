@@ -1,6 +1,6 @@
-#include <olvex/test/settle.h>
 #include "fake_navigation.h"
 #include "fake_notifications_plugin.h"
+#include <olvex/test/settle.h>
 
 #include "features/notifications/data/notification_payload.h"
 #include "features/notifications/services/local_notification_service.h"
@@ -99,17 +99,18 @@ private slots:
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QStringList>("visited");
         QTest::addColumn<bool>("unreadable");
-        QTest::newRow("new message") << notification_payload::newMessage("7") << QStringList { "/messages/timeline/7" } << false;
+        QTest::newRow("new message") << notification_payload::newMessage("7")
+                                     << QStringList { "/messages/timeline/7" } << false;
         QTest::newRow("numeric conversation id") << R"({"type":"new_message","conversation_id":12})"
                                                  << QStringList { "/messages/timeline/12" } << false;
-        QTest::newRow("new message without conversation") << R"({"type":"new_message","message_id":"3"})"
-                                                          << QStringList {} << false;
-        QTest::newRow("new message with null conversation") << R"({"type":"new_message","conversation_id":null})"
-                                                            << QStringList {} << false;
+        QTest::newRow("new message without conversation")
+            << R"({"type":"new_message","message_id":"3"})" << QStringList {} << false;
+        QTest::newRow("new message with null conversation")
+            << R"({"type":"new_message","conversation_id":null})" << QStringList {} << false;
         QTest::newRow("missed call") << notification_payload::missedCall(QStringLiteral("c-1"))
                                      << QStringList { "/recents" } << false;
-        QTest::newRow("missed call without id") << notification_payload::missedCall(std::nullopt)
-                                                << QStringList { "/recents" } << false;
+        QTest::newRow("missed call without id")
+            << notification_payload::missedCall(std::nullopt) << QStringList { "/recents" } << false;
         QTest::newRow("other type") << R"({"type":"voicemail"})" << QStringList {} << false;
         QTest::newRow("empty payload") << "" << QStringList {} << false;
         QTest::newRow("not JSON") << "conversation 7" << QStringList {} << true;
@@ -122,7 +123,8 @@ private slots:
         QFETCH(QStringList, visited);
         QFETCH(bool, unreadable);
         if (unreadable)
-            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Failed to parse notification payload: .+"));
+            QTest::ignoreMessage(
+                QtCriticalMsg, QRegularExpression("^Failed to parse notification payload: .+"));
         tap(payload);
         QCOMPARE(m_navigation->visited, visited);
     }
@@ -156,14 +158,16 @@ private slots:
         tap(notification_payload::missedCall(std::nullopt));
         QTimer::singleShot(600ms, this, [this] { m_navigation->ready = true; });
         QTRY_COMPARE_WITH_TIMEOUT(m_navigation->visited, QStringList { "/recents" }, 3000);
-        QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed()))); // two waits, timers may fire early
+        QVERIFY2(clock.elapsed() >= 900,
+            qPrintable(QString::number(clock.elapsed()))); // two waits, timers may fire early
         QCOMPARE(m_navigation->looks, 3);
     }
 
     void navigationFailureIsLogged()
     {
         m_navigation->refuses = true;
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Navigation error for /recents: .*no such route"));
+        QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression("^Navigation error for /recents: .*no such route"));
         tap(notification_payload::missedCall(std::nullopt));
         QVERIFY(m_navigation->visited.isEmpty());
     }

@@ -84,8 +84,8 @@ private slots:
     {
         FakeEnvironment env;
         QTest::ignoreMessage(QtInfoMsg, "Background: Incoming call shown: c-1");
-        run({ { "type", "incoming_call" }, { "call_uuid", "c-1" }, { "call_id", "77" }, { "caller_name", "Ann" },
-                { "caller_number", "+15550100" } },
+        run({ { "type", "incoming_call" }, { "call_uuid", "c-1" }, { "call_id", "77" },
+                { "caller_name", "Ann" }, { "caller_number", "+15550100" } },
             env);
         QCOMPARE(env.pushInitializations, 1);
         QCOMPARE(env.shownCalls.size(), 1);
@@ -133,7 +133,8 @@ private slots:
         env.authToken = token.isValid() ? std::optional<QString>(token.toString()) : std::nullopt;
         env.keychainFails = keychainFails;
         if (!shown)
-            QTest::ignoreMessage(QtInfoMsg, "Background: No auth token stored, skipping incoming call notification");
+            QTest::ignoreMessage(
+                QtInfoMsg, "Background: No auth token stored, skipping incoming call notification");
         run({ { "type", "incoming_call" }, { "call_uuid", "c-2" } }, env);
         QCOMPARE(env.shownCalls.size(), shown ? 1 : 0);
     }
@@ -145,7 +146,8 @@ private slots:
         QTest::addColumn<bool>("skipped");
         QTest::newRow("same id") << "c-3" << QVariantMap {} << true;
         QTest::newRow("extra call_uuid") << "x" << QVariantMap { { "call_uuid", "c-3" } } << true;
-        QTest::newRow("extra server_call_uuid") << "x" << QVariantMap { { "server_call_uuid", "c-3" } } << true;
+        QTest::newRow("extra server_call_uuid")
+            << "x" << QVariantMap { { "server_call_uuid", "c-3" } } << true;
         QTest::newRow("call_uuid wins over server_call_uuid")
             << "x" << QVariantMap { { "call_uuid", "other" }, { "server_call_uuid", "c-3" } } << false;
         QTest::newRow("push call_id") << "77" << QVariantMap {} << true;
@@ -169,15 +171,19 @@ private slots:
         env.activeCallsFail = true;
         env.presentationFails = true;
         env.notificationsFail = true;
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Background: Could not check active calls: .*no call service"));
+        QTest::ignoreMessage(
+            QtInfoMsg, QRegularExpression("^Background: Could not check active calls: .*no call service"));
         QTest::ignoreMessage(QtInfoMsg,
-            QRegularExpression("^Background handler error \\(may be plugin issue\\): .*not available on this platform"));
+            QRegularExpression(
+                "^Background handler error \\(may be plugin issue\\): .*not available on this platform"));
         run({ { "type", "incoming_call" }, { "call_uuid", "c-4" } }, env);
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Failed to end call in background: "));
         run({ { "type", "call_ended" }, { "call_id", "c-4" } }, env);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Background: Failed to show missed call notification: .*facility refused"));
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression("^Background: Failed to show missed call notification: .*facility refused"));
         run({ { "type", "missed_call" } }, env);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Background: Failed to show SMS notification: .*facility refused"));
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression("^Background: Failed to show SMS notification: .*facility refused"));
         run({ { "type", "new_message" }, { "conversation_id", "5" } }, env);
     }
 
@@ -187,11 +193,14 @@ private slots:
         QTest::addColumn<QVariantMap>("data");
         QTest::addColumn<QString>("line");
         QTest::newRow("missed call") << QVariantMap { { "type", "missed_call" }, { "caller_name", "Ann" },
-            { "caller_number", "+15550100" } } << "Background: Missed call notification shown for *** (+***)";
-        QTest::newRow("incoming call") << QVariantMap { { "type", "incoming_call" }, { "call_uuid", "2125550100" },
-            { "caller_number", "+15550100" } } << "Background: Incoming call shown: ***";
-        QTest::newRow("short numbers kept") << QVariantMap { { "type", "new_message" }, { "conversation_id", "41" },
-            { "sender_number", "+15550100" } } << "Background: SMS notification shown for conversation 41";
+            { "caller_number", "+15550100" } }
+                                     << "Background: Missed call notification shown for *** (+***)";
+        QTest::newRow("incoming call") << QVariantMap { { "type", "incoming_call" },
+            { "call_uuid", "2125550100" }, { "caller_number", "+15550100" } }
+                                       << "Background: Incoming call shown: ***";
+        QTest::newRow("short numbers kept") << QVariantMap { { "type", "new_message" },
+            { "conversation_id", "41" }, { "sender_number", "+15550100" } }
+                                            << "Background: SMS notification shown for conversation 41";
     }
     void printedLinesMaskNumbers()
     {
@@ -217,15 +226,19 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("payload");
-        QTest::newRow("named caller") << QVariantMap { { "type", "missed_call" }, { "call_uuid", "m-1" },
-            { "caller_name", "Ann" }, { "caller_number", "+15550100" } }
-                                      << "Ann" << "Missed call from +15550100"
-                                      << notification_payload::missedCall(QStringLiteral("m-1"));
+        QTest::newRow("named caller")
+            << QVariantMap { { "type", "missed_call" }, { "call_uuid", "m-1" }, { "caller_name", "Ann" },
+                   { "caller_number", "+15550100" } }
+            << "Ann"
+            << "Missed call from +15550100" << notification_payload::missedCall(QStringLiteral("m-1"));
         QTest::newRow("number only") << QVariantMap { { "type", "missed_call" }, { "call_id", "m-2" },
-            { "caller_number", "+15550101" } } << "+15550101" << "Missed call"
+            { "caller_number", "+15550101" } }
+                                     << "+15550101"
+                                     << "Missed call"
                                      << notification_payload::missedCall(QStringLiteral("m-2"));
         QTest::newRow("no id") << QVariantMap { { "type", "missed_call" }, { "caller_number", "+15550102" } }
-                               << "+15550102" << "Missed call" << notification_payload::missedCall(std::nullopt);
+                               << "+15550102"
+                               << "Missed call" << notification_payload::missedCall(std::nullopt);
     }
 
     void missedCallNotification()
@@ -249,12 +262,17 @@ private slots:
         QTest::addColumn<QVariant>("notificationBody");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("body");
-        const QVariantMap full { { "type", "new_message" }, { "conversation_id", "41" }, { "sender_name", "Ann" },
-            { "sender_number", "+15550100" }, { "body", "data body" }, { "message_id", 900 }, { "phone_number_id", "3" } };
-        QTest::newRow("notification body first") << full << QVariant("push body") << "Ann" << "push body";
-        QTest::newRow("data body") << full << QVariant() << "Ann" << "data body";
-        QVariantMap bare { { "type", "new_message" }, { "conversation_id", "41" }, { "sender_number", "+15550100" } };
-        QTest::newRow("defaults") << bare << QVariant() << "+15550100" << "New message";
+        const QVariantMap full { { "type", "new_message" }, { "conversation_id", "41" },
+            { "sender_name", "Ann" }, { "sender_number", "+15550100" }, { "body", "data body" },
+            { "message_id", 900 }, { "phone_number_id", "3" } };
+        QTest::newRow("notification body first") << full << QVariant("push body") << "Ann"
+                                                 << "push body";
+        QTest::newRow("data body") << full << QVariant() << "Ann"
+                                   << "data body";
+        QVariantMap bare { { "type", "new_message" }, { "conversation_id", "41" },
+            { "sender_number", "+15550100" } };
+        QTest::newRow("defaults") << bare << QVariant() << "+15550100"
+                                  << "New message";
     }
 
     void newMessageNotification()
@@ -262,14 +280,19 @@ private slots:
         QFETCH(QVariantMap, data);
         QFETCH(QVariant, notificationBody);
         FakeEnvironment env;
-        run(data, env, notificationBody.isValid() ? std::optional<QString>(notificationBody.toString()) : std::nullopt);
+        run(data, env,
+            notificationBody.isValid() ? std::optional<QString>(notificationBody.toString()) : std::nullopt);
         QCOMPARE(env.notifications.size(), 1);
         const auto n = env.notifications.first();
         QTEST(n.title, "title");
         QTEST(n.body, "body");
         QCOMPARE(n.id, notification_payload::notificationIdFor("41"));
-        const auto messageId = data.contains("message_id") ? std::optional<QString>(data.value("message_id").toString()) : std::nullopt;
-        const auto lineId = data.contains("phone_number_id") ? std::optional<QString>(data.value("phone_number_id").toString()) : std::nullopt;
+        const auto messageId = data.contains("message_id")
+            ? std::optional<QString>(data.value("message_id").toString())
+            : std::nullopt;
+        const auto lineId = data.contains("phone_number_id")
+            ? std::optional<QString>(data.value("phone_number_id").toString())
+            : std::nullopt;
         QCOMPARE(n.payload, notification_payload::newMessage("41", messageId, lineId));
     }
 

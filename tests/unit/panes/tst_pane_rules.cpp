@@ -23,8 +23,7 @@ Conversation conversation(qint64 id, const QString &name = {}, const QString &nu
 ConversationsState inbox(QList<qint64> lines, std::optional<qint64> selected, int conversations)
 {
     ConversationsState s;
-    for (const qint64 id : lines)
-    {
+    for (const qint64 id : lines) {
         PhoneNumber line;
         line.id = id;
         line.number = QStringLiteral("+1555010010") + QString::number(id);
@@ -75,10 +74,12 @@ private slots:
         loadingConversations.isLoadingConversations = true;
         QTest::newRow("no lines, no load") << inbox({}, std::nullopt, 0) << false << MessagesStart::LoadLines;
         QTest::newRow("no lines, loading") << loadingLines << false << MessagesStart::Nothing;
-        QTest::newRow("lines, empty inbox") << inbox({ 1, 2 }, 2, 0) << false << MessagesStart::ReloadConversations;
+        QTest::newRow("lines, empty inbox")
+            << inbox({ 1, 2 }, 2, 0) << false << MessagesStart::ReloadConversations;
         QTest::newRow("conversations loading") << loadingConversations << false << MessagesStart::Nothing;
         QTest::newRow("conversations loaded") << inbox({ 1 }, 1, 3) << false << MessagesStart::Nothing;
-        QTest::newRow("lines, none selected") << inbox({ 1 }, std::nullopt, 0) << false << MessagesStart::Nothing;
+        QTest::newRow("lines, none selected")
+            << inbox({ 1 }, std::nullopt, 0) << false << MessagesStart::Nothing;
         QTest::newRow("lines failed, a visit") << linesFailed << false << MessagesStart::Nothing;
         QTest::newRow("lines failed, Try Again") << linesFailed << true << MessagesStart::LoadLines;
         QTest::newRow("inbox failed, a visit") << inboxFailed << false << MessagesStart::Nothing;
@@ -108,7 +109,8 @@ private slots:
         retrying.isLoading = true;
         ConversationsState refreshingLines = inbox({ 1 }, 1, 2);
         refreshingLines.isLoading = true;
-        QTest::newRow("first show, before the start check") << inbox({}, std::nullopt, 0) << false << false << "loading";
+        QTest::newRow("first show, before the start check")
+            << inbox({}, std::nullopt, 0) << false << false << "loading";
         QTest::newRow("lines loading") << loadingLines << false << true << "loading";
         QTest::newRow("empty inbox about to reload") << inbox({ 1 }, 1, 0) << false << false << "loading";
         QTest::newRow("another line's inbox loading") << switching << true << true << "loading";
@@ -192,9 +194,9 @@ private slots:
     {
         QFETCH(QString, line);
         QFETCH(QList<qint64>, listed);
-        const QList<CallRecord> calls { call(1, std::nullopt, "5550100100"), call(2, "15550100100", "2125550000"),
-            call(3, "+15550199999", "2125550000"), call(4, std::nullopt, std::nullopt),
-            call(5, "155501001009", std::nullopt) };
+        const QList<CallRecord> calls { call(1, std::nullopt, "5550100100"),
+            call(2, "15550100100", "2125550000"), call(3, "+15550199999", "2125550000"),
+            call(4, std::nullopt, std::nullopt), call(5, "155501001009", std::nullopt) };
         QCOMPARE(ids(callsOfLine(calls, line)), listed);
     }
 

@@ -43,21 +43,20 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("ten keys, regrouped on every key, then an eleventh")
             << QStringList { "k5", "k5", "k5", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8" }
-            << QStringList { "(5", "(55", "(555", "(555) 1", "(555) 12", "(555) 123", "(555) 123-4", "(555) 123-45",
-                   "(555) 123-456", "(555) 123-4567", "(555) 123-45678" };
-        QTest::newRow("backspace regroups, then empties, then does nothing")
-            << QStringList { "p5551234567", "b", "c", "k5", "b", "b" }
-            << QStringList { "(555) 123-4567", "(555) 123-456", "", "(5", "", "" };
-        QTest::newRow("a star drops the grouping until it is removed")
-            << QStringList { "k5", "k5", "k5", "k*", "k1", "b", "b" }
-            << QStringList { "(5", "(55", "(555", "555*", "555*1", "555*", "(555" };
-        QTest::newRow("star after ten digits, one backspace groups again")
-            << QStringList { "p5551234567", "k*", "b" } << QStringList { "(555) 123-4567", "5551234567*", "(555) 123-4567" };
+            << QStringList { "(5", "(55", "(555", "(555) 1", "(555) 12", "(555) 123", "(555) 123-4",
+                   "(555) 123-45", "(555) 123-456", "(555) 123-4567", "(555) 123-45678" };
+        QTest::newRow("backspace regroups, then empties, then does nothing") << QStringList { "p5551234567",
+            "b", "c", "k5", "b", "b" } << QStringList { "(555) 123-4567", "(555) 123-456", "", "(5", "", "" };
+        QTest::newRow("a star drops the grouping until it is removed") << QStringList { "k5", "k5", "k5",
+            "k*", "k1", "b", "b" } << QStringList { "(5", "(55", "(555", "555*", "555*1", "555*", "(555" };
+        QTest::newRow("star after ten digits, one backspace groups again") << QStringList { "p5551234567",
+            "k*", "b" } << QStringList { "(555) 123-4567", "5551234567*", "(555) 123-4567" };
         QTest::newRow("hash and plus are kept as typed")
             << QStringList { "k+", "k1", "k2", "k#" } << QStringList { "+", "+1", "+12", "+12#" };
         QTest::newRow("paste keeps plus and digits, ungrouped")
             << QStringList { "p+1 (555) 123-4567" } << QStringList { "+15551234567" };
-        QTest::newRow("paste of a dotted number groups it") << QStringList { "p555.123.4567" } << QStringList { "(555) 123-4567" };
+        QTest::newRow("paste of a dotted number groups it")
+            << QStringList { "p555.123.4567" } << QStringList { "(555) 123-4567" };
         QTest::newRow("paste replaces, never appends")
             << QStringList { "k9", "k9", "p212" } << QStringList { "(9", "(99", "(212" };
         QTest::newRow("paste without dialable characters changes nothing")
@@ -89,12 +88,18 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("digit") << int(Qt::Key_7) << "7" << false << int(NumberEntry::Edited) << "(212) 7";
         QTest::newRow("plus") << int(Qt::Key_Plus) << "+" << false << int(NumberEntry::Edited) << "212+";
-        QTest::newRow("held digit repeats nothing") << int(Qt::Key_7) << "7" << true << int(NumberEntry::Ignored) << "(212";
-        QTest::newRow("backspace") << int(Qt::Key_Backspace) << "\b" << false << int(NumberEntry::Edited) << "(21";
-        QTest::newRow("return calls") << int(Qt::Key_Return) << "\r" << false << int(NumberEntry::CallRequested) << "(212";
-        QTest::newRow("keypad enter calls") << int(Qt::Key_Enter) << "\r" << false << int(NumberEntry::CallRequested) << "(212";
-        QTest::newRow("delete") << int(Qt::Key_Delete) << "\x7f" << false << int(NumberEntry::Ignored) << "(212";
-        QTest::newRow("escape") << int(Qt::Key_Escape) << "\x1b" << false << int(NumberEntry::Ignored) << "(212";
+        QTest::newRow("held digit repeats nothing")
+            << int(Qt::Key_7) << "7" << true << int(NumberEntry::Ignored) << "(212";
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << "\b" << false << int(NumberEntry::Edited)
+                                   << "(21";
+        QTest::newRow("return calls")
+            << int(Qt::Key_Return) << "\r" << false << int(NumberEntry::CallRequested) << "(212";
+        QTest::newRow("keypad enter calls")
+            << int(Qt::Key_Enter) << "\r" << false << int(NumberEntry::CallRequested) << "(212";
+        QTest::newRow("delete") << int(Qt::Key_Delete) << "\x7f" << false << int(NumberEntry::Ignored)
+                                << "(212";
+        QTest::newRow("escape") << int(Qt::Key_Escape) << "\x1b" << false << int(NumberEntry::Ignored)
+                                << "(212";
         QTest::newRow("letter") << int(Qt::Key_A) << "a" << false << int(NumberEntry::Ignored) << "(212";
     }
 

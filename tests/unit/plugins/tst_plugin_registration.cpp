@@ -67,15 +67,13 @@ private slots:
     void missingServicesFailClearly_data()
     {
         QTest::addColumn<Use>("use");
-        QTest::newRow("push core") << Use([](const PluginRegistry &r) {
-            return r.require<PushMessagingCore>().initializeApp();
-        });
+        QTest::newRow("push core") << Use(
+            [](const PluginRegistry &r) { return r.require<PushMessagingCore>().initializeApp(); });
         QTest::newRow("push token") << Use([](const PluginRegistry &r) -> QCoro::Task<void> {
             co_await r.require<PushMessaging>().getToken();
         });
-        QTest::newRow("push token removal") << Use([](const PluginRegistry &r) {
-            return r.require<PushMessaging>().deleteToken();
-        });
+        QTest::newRow("push token removal")
+            << Use([](const PluginRegistry &r) { return r.require<PushMessaging>().deleteToken(); });
         QTest::newRow("call presentation end") << Use([](const PluginRegistry &r) {
             return r.require<CallPresentation>().endCall(QStringLiteral("c1"));
         });

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -55,7 +55,8 @@ private slots:
         QCOMPARE(SettingsPreferences(file()).value(QStringLiteral("flag")), QVariant(QStringLiteral("yes")));
         SettingsPreferences(file()).remove(QStringLiteral("flag"));
         SettingsPreferences(file()).setValue(QStringLiteral("flag"), QStringLiteral("7"));
-        QCOMPARE(SettingsPreferences(file()).value(QStringLiteral("flag")).metaType(), QMetaType::fromType<QString>());
+        QCOMPARE(SettingsPreferences(file()).value(QStringLiteral("flag")).metaType(),
+            QMetaType::fromType<QString>());
     }
 
     // Storing a preference (the number a click dials) does not wait for the file: here another

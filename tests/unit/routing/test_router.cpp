@@ -10,7 +10,6 @@
 
 using namespace olvex;
 
-
 namespace {
 
 AuthState signedIn()
@@ -72,10 +71,13 @@ private slots:
             for (const auto &[name, state] : signedOut)
                 QTest::addRow("%s %s", name, qPrintable(page)) << state << page << "";
         }
-        QTest::addRow("initial /") << AuthState::initial() << "/" << "";
-        QTest::addRow("signed in /") << signedIn() << "/" << "/phone";
+        QTest::addRow("initial /") << AuthState::initial() << "/"
+                                   << "";
+        QTest::addRow("signed in /") << signedIn() << "/"
+                                     << "/phone";
         for (const auto &[name, state] : signedOut)
-            QTest::addRow("%s /", name) << state << "/" << "/login";
+            QTest::addRow("%s /", name) << state << "/"
+                                        << "/login";
         for (const QString &other : others) {
             QTest::addRow("initial %s", qPrintable(other)) << AuthState::initial() << other << "/";
             QTest::addRow("signed in %s", qPrintable(other)) << signedIn() << other << "";
@@ -83,8 +85,10 @@ private slots:
                 QTest::addRow("%s %s", name, qPrintable(other)) << state << other << "/login";
         }
         // Whole-path comparison: a longer path is not a sign-in page.
-        QTest::addRow("signed out /login/x") << AuthState::unauthenticated() << "/login/x" << "/login";
-        QTest::addRow("initial /loginx") << AuthState::initial() << "/loginx" << "/";
+        QTest::addRow("signed out /login/x") << AuthState::unauthenticated() << "/login/x"
+                                             << "/login";
+        QTest::addRow("initial /loginx") << AuthState::initial() << "/loginx"
+                                         << "/";
     }
 
     void gate()
@@ -104,41 +108,70 @@ private slots:
         QTest::addColumn<QVariantMap>("arguments");
 
         const QVariantMap none;
-        QTest::newRow("start") << "/" << "/" << "SplashScreen" << true << none;
-        QTest::newRow("reset link") << "/reset-password?token=abc&email=x" << "/reset-password" << "ResetPasswordScreen"
-                                    << true << QVariantMap { { "token", "abc" }, { "email", "x" } };
-        QTest::newRow("reset link, encoded") << "/reset-password?email=a%2Bb%40c.io&token=t+1"
-                                             << "/reset-password" << "ResetPasswordScreen" << true
-                                             << QVariantMap { { "token", "t 1" }, { "email", "a+b@c.io" } };
-        QTest::newRow("reset link without query") << "/reset-password" << "/reset-password" << "ResetPasswordScreen"
-                                                  << true << QVariantMap { { "token", "" }, { "email", "" } };
-        QTest::newRow("call outside the shell") << "/call" << "/call" << "ActiveCallScreen" << true << none;
-        QTest::newRow("phone") << "/phone" << "shell | /phone" << "PhoneScreen" << false << none;
-        QTest::newRow("trailing slash") << "/phone/" << "shell | /phone" << "PhoneScreen" << false << none;
-        QTest::newRow("recents") << "/recents" << "shell | /recents" << "CallHistoryScreen" << false << none;
-        QTest::newRow("recents call") << "/recents/call/7" << "shell | /recents /recents/call/7" << "CallHistoryScreen"
-                                      << false << none;
-        QTest::newRow("timeline") << "/messages/timeline/12" << "shell | /messages /messages/timeline/12"
+        QTest::newRow("start") << "/"
+                               << "/"
+                               << "SplashScreen" << true << none;
+        QTest::newRow("reset link") << "/reset-password?token=abc&email=x"
+                                    << "/reset-password"
+                                    << "ResetPasswordScreen" << true
+                                    << QVariantMap { { "token", "abc" }, { "email", "x" } };
+        QTest::newRow("reset link, encoded")
+            << "/reset-password?email=a%2Bb%40c.io&token=t+1"
+            << "/reset-password"
+            << "ResetPasswordScreen" << true << QVariantMap { { "token", "t 1" }, { "email", "a+b@c.io" } };
+        QTest::newRow("reset link without query")
+            << "/reset-password"
+            << "/reset-password"
+            << "ResetPasswordScreen" << true << QVariantMap { { "token", "" }, { "email", "" } };
+        QTest::newRow("call outside the shell") << "/call"
+                                                << "/call"
+                                                << "ActiveCallScreen" << true << none;
+        QTest::newRow("phone") << "/phone"
+                               << "shell | /phone"
+                               << "PhoneScreen" << false << none;
+        QTest::newRow("trailing slash") << "/phone/"
+                                        << "shell | /phone"
+                                        << "PhoneScreen" << false << none;
+        QTest::newRow("recents") << "/recents"
+                                 << "shell | /recents"
+                                 << "CallHistoryScreen" << false << none;
+        QTest::newRow("recents call") << "/recents/call/7"
+                                      << "shell | /recents /recents/call/7"
+                                      << "CallHistoryScreen" << false << none;
+        QTest::newRow("timeline") << "/messages/timeline/12"
+                                  << "shell | /messages /messages/timeline/12"
                                   << "TimelineScreen" << true
                                   << QVariantMap { { "conversationId", 12 }, { "conversation", QVariant() } };
-        QTest::newRow("timeline, id not a number") << "/messages/timeline/12abc"
-                                                   << "shell | /messages /messages/timeline/12abc" << "TimelineScreen"
-                                                   << true
-                                                   << QVariantMap { { "conversationId", 0 }, { "conversation", QVariant() } };
-        QTest::newRow("new conversation without extra") << "/messages/new" << "shell | /messages /messages/new"
-                                                        << "NewConversationScreen" << true
-                                                        << QVariantMap { { "phoneNumberId", 0 } };
-        QTest::newRow("contact") << "/contacts/5" << "shell | /contacts /contacts/5" << "ContactsScreen" << false << none;
-        QTest::newRow("voicemail") << "/voicemail/9" << "shell | /voicemail /voicemail/9" << "VoicemailListScreen" << false
-                                   << none;
-        QTest::newRow("settings profile") << "/settings/profile" << "shell | /settings /settings/profile"
+        QTest::newRow("timeline, id not a number")
+            << "/messages/timeline/12abc"
+            << "shell | /messages /messages/timeline/12abc"
+            << "TimelineScreen" << true
+            << QVariantMap { { "conversationId", 0 }, { "conversation", QVariant() } };
+        QTest::newRow("new conversation without extra")
+            << "/messages/new"
+            << "shell | /messages /messages/new"
+            << "NewConversationScreen" << true << QVariantMap { { "phoneNumberId", 0 } };
+        QTest::newRow("contact") << "/contacts/5"
+                                 << "shell | /contacts /contacts/5"
+                                 << "ContactsScreen" << false << none;
+        QTest::newRow("voicemail") << "/voicemail/9"
+                                   << "shell | /voicemail /voicemail/9"
+                                   << "VoicemailListScreen" << false << none;
+        QTest::newRow("settings profile") << "/settings/profile"
+                                          << "shell | /settings /settings/profile"
                                           << "ProfileScreen" << true << none;
-        QTest::newRow("unknown") << "/nowhere?x=1" << "error" << "RouteErrorPage" << true
+        QTest::newRow("unknown") << "/nowhere?x=1"
+                                 << "error"
+                                 << "RouteErrorPage" << true
                                  << QVariantMap { { "message", "Page not found: /nowhere?x=1" } };
-        QTest::newRow("unknown child") << "/settings/nothing" << "error" << "RouteErrorPage" << true
-                                       << QVariantMap { { "message", "Page not found: /settings/nothing" } };
-        QTest::newRow("empty segment") << "/recents//call" << "error" << "RouteErrorPage" << true
-                                       << QVariantMap { { "message", "Page not found: /recents//call" } };
+        QTest::newRow("unknown child")
+            << "/settings/nothing"
+            << "error"
+            << "RouteErrorPage" << true << QVariantMap { { "message", "Page not found: /settings/nothing" } };
+        QTest::newRow("empty segment")
+            << "/recents//call"
+            << "error"
+            << "RouteErrorPage" << true << QVariantMap { { "message", "Page not found: /recents//call" } };
     }
 
     void matching()

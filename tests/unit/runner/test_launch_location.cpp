@@ -21,7 +21,8 @@ private slots:
         QTest::newRow("own scheme without query") << QStringList { "runner", "olvex://login" } << "/login";
         QTest::newRow("other scheme is no location")
             << QStringList { "runner", "https://evil.test/reset-password?token=x" } << QString();
-        QTest::newRow("network path is no location") << QStringList { "runner", "//evil.test/x" } << QString();
+        QTest::newRow("network path is no location")
+            << QStringList { "runner", "//evil.test/x" } << QString();
         QTest::newRow("first location wins, others passed over")
             << QStringList { "runner", "--verbose", "/login", "/phone" } << "/login";
         QTest::newRow("the program name is not a location") << QStringList { "/usr/bin/runner" } << QString();

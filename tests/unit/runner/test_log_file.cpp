@@ -48,10 +48,12 @@ private slots:
         QFile log(path);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();
-        for (const char *line : { "registering with the server", "CALLER_ID_DEBUG", "the microphone is busy" })
+        for (const char *line :
+            { "registering with the server", "CALLER_ID_DEBUG", "the microphone is busy" })
             QVERIFY2(text.contains(line), text.constData());
         // Each line tells its level, so that the warnings can be picked out after a failure.
-        static const QRegularExpression warning(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} warning the microphone is busy$"),
+        static const QRegularExpression warning(
+            QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} warning the microphone is busy$"),
             QRegularExpression::MultilineOption);
         QVERIFY2(warning.match(QString::fromUtf8(text)).hasMatch(), text.constData());
         QVERIFY(text.contains(" debug olvex.logtest: registering with the server"));

@@ -15,7 +15,8 @@ namespace {
 QString unservedDisplay()
 {
     for (int n = 97; n < 300; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+            && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
             return QStringLiteral(":%1").arg(n);
     }
     return QStringLiteral(":299");
@@ -92,7 +93,8 @@ private slots:
             runner.waitForFinished(5000);
         });
         QByteArray log;
-        QTRY_VERIFY_WITH_TIMEOUT((log += runner.readAllStandardError()).contains("media module loaded"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (log += runner.readAllStandardError()).contains("media module loaded"), 20000);
         const auto at = [&log](const char *event) {
             const QRegularExpression line(QStringLiteral("%1 at ([0-9.]+)").arg(QLatin1String(event)));
             const QRegularExpressionMatch match = line.match(QString::fromUtf8(log));
@@ -102,7 +104,8 @@ private slots:
         QVERIFY2(firstFrame > 0, log.constData());
         QVERIFY2(at("media module load started") >= firstFrame, log.constData());
         const QStringList media = mediaLibraries(mappedLibraries(runner.processId()));
-        QVERIFY2(media.contains(QStringLiteral("libgstwebrtc-1.0")) && media.contains(QStringLiteral("libQt6Multimedia")),
+        QVERIFY2(media.contains(QStringLiteral("libgstwebrtc-1.0"))
+                && media.contains(QStringLiteral("libQt6Multimedia")),
             qPrintable(media.join(u' ')));
     }
 };

@@ -70,7 +70,8 @@ private slots:
         QTest::newRow("no app running: it starts at the link") << false << QString() << 1;
         QTest::newRow("running: the link is handed over") << true << QString::fromLatin1(resetLink) << 1;
         QTest::newRow("running: a plain start only shows the window") << true << QString() << 0;
-        QTest::newRow("running: not a location of the app") << true << QStringLiteral("https://olvex.test/x?token=1") << 0;
+        QTest::newRow("running: not a location of the app")
+            << true << QStringLiteral("https://olvex.test/x?token=1") << 0;
     }
     void aLinkReachesTheOneRunningWindow()
     {
@@ -88,7 +89,8 @@ private slots:
         QProcess first;
         first.setProcessChannelMode(QProcess::MergedChannels);
         first.setProcessEnvironment(environment(bus, QStringLiteral("first")));
-        first.start(QStringLiteral(OLVEX_RUNNER_PATH), alreadyRunning ? QStringList() : QStringList { QString::fromLatin1(resetLink) });
+        first.start(QStringLiteral(OLVEX_RUNNER_PATH),
+            alreadyRunning ? QStringList() : QStringList { QString::fromLatin1(resetLink) });
         QVERIFY(first.waitForStarted(5000));
         QVERIFY(QTest::qWaitFor([&] { return probe.interface()->isServiceRegistered(name).value(); }, 15000));
 
@@ -107,9 +109,12 @@ private slots:
             QVERIFY2(second.exitCode() == 0, secondOutput.constData());
         }
         if (expectedChecks > 0) {
-            const bool checked = QTest::qWaitFor([&] { return linkChecks().size() == expectedChecks; }, 15000);
+            const bool checked
+                = QTest::qWaitFor([&] { return linkChecks().size() == expectedChecks; }, 15000);
             QFile log(m_dir.filePath(QStringLiteral("first.log")));
-            QVERIFY2(checked, (first.readAll() + (log.open(QIODevice::ReadOnly) ? log.readAll().right(3000) : QByteArray())).constData());
+            QVERIFY2(checked,
+                (first.readAll() + (log.open(QIODevice::ReadOnly) ? log.readAll().right(3000) : QByteArray()))
+                    .constData());
             const QJsonObject body = QJsonDocument::fromJson(linkChecks().constFirst().body).object();
             QCOMPARE(body.value(QStringLiteral("token")).toString(), QString::fromLatin1(token));
             QCOMPARE(body.value(QStringLiteral("email")).toString(), QStringLiteral("alex@olvex.test"));

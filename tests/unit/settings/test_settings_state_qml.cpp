@@ -23,7 +23,8 @@ private slots:
         QTest::newRow("not loading") << "controller.state.isLoading" << QVariant(false);
         QTest::newRow("no preferences") << "controller.state.hasPreferences" << QVariant(false);
         QTest::newRow("sound on by default") << "controller.state.preferences.sound" << QVariant(true);
-        QTest::newRow("auto-answer off by default") << "controller.state.preferences.autoAnswer" << QVariant(false);
+        QTest::newRow("auto-answer off by default")
+            << "controller.state.preferences.autoAnswer" << QVariant(false);
         QTest::newRow("default ringtone") << "controller.state.preferences.ringtone" << QVariant("default");
         QTest::newRow("no sessions") << "controller.state.sessions.length" << QVariant(0);
     }

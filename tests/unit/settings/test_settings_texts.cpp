@@ -17,11 +17,16 @@ private slots:
         QTest::addColumn<SipConnectionStatus>("status");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tone");
-        QTest::newRow("registered") << SipConnectionStatus::Registered << "Connected" << "green";
-        QTest::newRow("transport up") << SipConnectionStatus::Connected << "Disconnected" << "grey";
-        QTest::newRow("connecting") << SipConnectionStatus::Connecting << "Connecting..." << "amber";
-        QTest::newRow("error") << SipConnectionStatus::Error << "Error" << "red";
-        QTest::newRow("disconnected") << SipConnectionStatus::Disconnected << "Disconnected" << "grey";
+        QTest::newRow("registered") << SipConnectionStatus::Registered << "Connected"
+                                    << "green";
+        QTest::newRow("transport up") << SipConnectionStatus::Connected << "Disconnected"
+                                      << "grey";
+        QTest::newRow("connecting") << SipConnectionStatus::Connecting << "Connecting..."
+                                    << "amber";
+        QTest::newRow("error") << SipConnectionStatus::Error << "Error"
+                               << "red";
+        QTest::newRow("disconnected") << SipConnectionStatus::Disconnected << "Disconnected"
+                                      << "grey";
     }
     void connectionRowReadsConnectedOnlyWhenRegistered()
     {
@@ -45,11 +50,21 @@ private slots:
         QTest::addColumn<QString>("avatar");
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("url");
-        QTest::newRow("absolute https") << "https://cdn.example/a.png" << "https://api.test/" << "https://cdn.example/a.png";
-        QTest::newRow("absolute http") << "http://127.0.0.1:9/a.png" << "https://api.test" << "http://127.0.0.1:9/a.png";
-        QTest::newRow("leading slash, base with slash") << "/storage/a.png" << "https://api.test/" << "https://api.test/storage/a.png";
-        QTest::newRow("no leading slash") << "storage/a.png" << "https://api.test" << "https://api.test/storage/a.png";
-        QTest::newRow("empty path") << "" << "https://api.test" << "https://api.test/";
+        QTest::newRow("absolute https") << "https://cdn.example/a.png"
+                                        << "https://api.test/"
+                                        << "https://cdn.example/a.png";
+        QTest::newRow("absolute http") << "http://127.0.0.1:9/a.png"
+                                       << "https://api.test"
+                                       << "http://127.0.0.1:9/a.png";
+        QTest::newRow("leading slash, base with slash") << "/storage/a.png"
+                                                        << "https://api.test/"
+                                                        << "https://api.test/storage/a.png";
+        QTest::newRow("no leading slash") << "storage/a.png"
+                                          << "https://api.test"
+                                          << "https://api.test/storage/a.png";
+        QTest::newRow("empty path") << ""
+                                    << "https://api.test"
+                                    << "https://api.test/";
     }
     void avatarAddressJoinsWithOneSlash()
     {
@@ -64,15 +79,33 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("device");
-        QTest::newRow("macOS with computer") << "Olvex v1.0.0 - macOS 14 (Sam's MacBook)" << "macOS" << "Sam's MacBook";
-        QTest::newRow("Android before Windows") << "Android on Windows" << "Android" << "Android on Windows";
-        QTest::newRow("macOS before iOS") << "macOS and iOS" << "macOS" << "macOS and iOS";
-        QTest::newRow("lower-case macos") << "macos laptop" << "Unknown" << "macos laptop";
-        QTest::newRow("lower-case with browser") << "macos Browser" << "Web Browser" << "macos Browser";
-        QTest::newRow("our name first, group after the dash") << "(Olvex Desktop) - Linux (harbor-desk)" << "Linux" << "harbor-desk";
-        QTest::newRow("our name first, nothing after the dash") << "(Olvex Desktop) - Linux" << "Linux" << "Olvex Desktop";
-        QTest::newRow("KRB without a dash") << "Windows (KRB-7)" << "Windows" << "KRB-7";
-        QTest::newRow("no name") << "Unknown Device" << "Unknown" << "Unknown Device";
+        QTest::newRow("macOS with computer") << "Olvex v1.0.0 - macOS 14 (Sam's MacBook)"
+                                             << "macOS"
+                                             << "Sam's MacBook";
+        QTest::newRow("Android before Windows") << "Android on Windows"
+                                                << "Android"
+                                                << "Android on Windows";
+        QTest::newRow("macOS before iOS") << "macOS and iOS"
+                                          << "macOS"
+                                          << "macOS and iOS";
+        QTest::newRow("lower-case macos") << "macos laptop"
+                                          << "Unknown"
+                                          << "macos laptop";
+        QTest::newRow("lower-case with browser") << "macos Browser"
+                                                 << "Web Browser"
+                                                 << "macos Browser";
+        QTest::newRow("our name first, group after the dash") << "(Olvex Desktop) - Linux (harbor-desk)"
+                                                              << "Linux"
+                                                              << "harbor-desk";
+        QTest::newRow("our name first, nothing after the dash") << "(Olvex Desktop) - Linux"
+                                                                << "Linux"
+                                                                << "Olvex Desktop";
+        QTest::newRow("KRB without a dash") << "Windows (KRB-7)"
+                                            << "Windows"
+                                            << "KRB-7";
+        QTest::newRow("no name") << "Unknown Device"
+                                 << "Unknown"
+                                 << "Unknown Device";
     }
     void deviceNames()
     {
@@ -109,14 +142,20 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("sections");
-        QTest::newRow("empty sections") << 200 << QByteArray(R"({"sections":[],"updated_at":null})") << "" << 0;
+        QTest::newRow("empty sections")
+            << 200 << QByteArray(R"({"sections":[],"updated_at":null})") << "" << 0;
         QTest::newRow("no sections") << 200 << QByteArray(R"({"updated_at":"2024-01-01"})") << "" << 0;
-        QTest::newRow("null title") << 200 << QByteArray(R"({"sections":[{"title":null,"content":"Text"}]})") << "" << 1;
+        QTest::newRow("null title") << 200 << QByteArray(R"({"sections":[{"title":null,"content":"Text"}]})")
+                                    << "" << 1;
         QTest::newRow("201") << 201 << QByteArray(R"({"sections":[]})") << "Failed to load content" << 0;
         QTest::newRow("empty body") << 200 << QByteArray() << "Failed to load content" << 0;
-        QTest::newRow("404") << 404 << QByteArray(R"({"message":"x"})") << "Unable to load content. Please check your connection." << 0;
-        QTest::newRow("sections not a list") << 200 << QByteArray(R"({"sections":{}})") << "Unable to load content. Please check your connection." << 0;
-        QTest::newRow("element not an object") << 200 << QByteArray(R"({"sections":[1]})") << "Unable to load content. Please check your connection." << 0;
+        QTest::newRow("404") << 404 << QByteArray(R"({"message":"x"})")
+                             << "Unable to load content. Please check your connection." << 0;
+        QTest::newRow("sections not a list") << 200 << QByteArray(R"({"sections":{}})")
+                                             << "Unable to load content. Please check your connection." << 0;
+        QTest::newRow("element not an object")
+            << 200 << QByteArray(R"({"sections":[1]})")
+            << "Unable to load content. Please check your connection." << 0;
     }
     void legalAnswers()
     {
@@ -141,8 +180,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("apiPath");
         QTest::addColumn<QString>("webPath");
-        QTest::newRow("terms") << int(LegalKind::terms) << "Terms of Service" << "/api/public/legal/terms" << "/olvex/terms";
-        QTest::newRow("privacy") << int(LegalKind::privacy) << "Privacy Policy" << "/api/public/legal/privacy" << "/olvex/privacy";
+        QTest::newRow("terms") << int(LegalKind::terms) << "Terms of Service"
+                               << "/api/public/legal/terms"
+                               << "/olvex/terms";
+        QTest::newRow("privacy") << int(LegalKind::privacy) << "Privacy Policy"
+                                 << "/api/public/legal/privacy"
+                                 << "/olvex/privacy";
     }
     void legalDocuments()
     {

@@ -19,10 +19,14 @@ QVariantMap report(const QString &type, QVariantMap values, const QString &kind 
 QVariantMap inbound(double received, double lost, double jitter = 0, double bytes = 0)
 {
     return report(QStringLiteral("inbound-rtp"),
-        { { "packetsReceived", received }, { "packetsLost", lost }, { "jitter", jitter }, { "bytesReceived", bytes } });
+        { { "packetsReceived", received }, { "packetsLost", lost }, { "jitter", jitter },
+            { "bytesReceived", bytes } });
 }
 
-QVariantMap codec(const QString &mime) { return report(QStringLiteral("codec"), { { "mimeType", mime } }, QString()); }
+QVariantMap codec(const QString &mime)
+{
+    return report(QStringLiteral("codec"), { { "mimeType", mime } }, QString());
+}
 
 } // namespace
 
@@ -60,8 +64,10 @@ private slots:
         QTest::newRow("nothing lost") << 1000.0 << 0.0 << qint64(0) << qint64(0) << 0.0;
         QTest::newRow("ten of a hundred") << 1090.0 << 10.0 << qint64(1000) << qint64(0) << 10.0;
         QTest::newRow("no new packets") << 1000.0 << 5.0 << qint64(1000) << qint64(5) << 0.0;
-        QTest::newRow("falling lost total counts as none") << 1100.0 << 3.0 << qint64(1000) << qint64(8) << 0.0;
-        QTest::newRow("falling received total counts as none") << 900.0 << 10.0 << qint64(1000) << qint64(0) << 100.0;
+        QTest::newRow("falling lost total counts as none")
+            << 1100.0 << 3.0 << qint64(1000) << qint64(8) << 0.0;
+        QTest::newRow("falling received total counts as none")
+            << 900.0 << 10.0 << qint64(1000) << qint64(0) << 100.0;
         QTest::newRow("fractions are truncated") << 99.9 << 1.9 << qint64(0) << qint64(0) << 1.0;
     }
     void lossShareSinceThePreviousSample()
@@ -99,7 +105,8 @@ private slots:
 
     void missingReportsCountAsZero()
     {
-        const auto m = QualityMetrics::fromStats({ inbound(100, 0), codec(QStringLiteral("video/H264")) }, 0, 0);
+        const auto m
+            = QualityMetrics::fromStats({ inbound(100, 0), codec(QStringLiteral("video/H264")) }, 0, 0);
         QCOMPARE(m.latencyMs, qint64(0)); // no remote-inbound-rtp
         QCOMPARE(m.packetsSent, qint64(0));
         QCOMPARE(m.codec, std::nullopt);

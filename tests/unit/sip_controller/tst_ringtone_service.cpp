@@ -31,9 +31,9 @@ public:
     }
     QCoro::Task<void> setBytes(QByteArray, QString) override { co_return; }
     void setLooping(bool on) override { looping = on; }
-    void setSpeed(double) override {}
-    void setVolume(double) override {}
-    void setOutputDevice(const QString &) override {}
+    void setSpeed(double) override { }
+    void setVolume(double) override { }
+    void setOutputDevice(const QString &) override { }
     void play() override
     {
         played.append(loaded.value(loaded.size() - 1));
@@ -41,7 +41,7 @@ public:
     }
     void pause() override { set(State::Paused); }
     void stop() override { set(loaded.isEmpty() ? State::Idle : State::Ready); }
-    void seek(qint64) override {}
+    void seek(qint64) override { }
     qint64 positionMs() const override { return 0; }
     qint64 durationMs() const override { return 0; }
     State state() const override { return current; }

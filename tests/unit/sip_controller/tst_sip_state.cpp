@@ -46,7 +46,8 @@ private slots:
         state.errorMessage = QStringLiteral("down");
         state.conferenceRoom = QStringLiteral("800");
         state.currentSession = session(QStringLiteral("a"), CallStatus::Active);
-        const SipState next = state.copyWith({ .status = SipConnectionStatus::Registered, .isAnswering = true });
+        const SipState next
+            = state.copyWith({ .status = SipConnectionStatus::Registered, .isAnswering = true });
         QCOMPARE(next.status, SipConnectionStatus::Registered);
         QVERIFY(next.isAnswering);
         QCOMPARE(next.errorMessage, state.errorMessage);
@@ -60,11 +61,12 @@ private slots:
         state.currentSession = session(QStringLiteral("a"), CallStatus::Active);
         state.consultSession = session(QStringLiteral("b"), CallStatus::Ringing);
         state.transferStatus = QStringLiteral("Trying...");
-        const SipState next = state.copyWith({ .currentSession = session(QStringLiteral("c"), CallStatus::Active),
-            .transferStatus = QStringLiteral("In progress..."),
-            .clearCurrentSession = true,
-            .clearConsultSession = true,
-            .clearTransferStatus = true });
+        const SipState next
+            = state.copyWith({ .currentSession = session(QStringLiteral("c"), CallStatus::Active),
+                .transferStatus = QStringLiteral("In progress..."),
+                .clearCurrentSession = true,
+                .clearConsultSession = true,
+                .clearTransferStatus = true });
         QCOMPARE(next.currentSession, std::nullopt);
         QCOMPARE(next.consultSession, std::nullopt);
         QCOMPARE(next.transferStatus, std::nullopt);

@@ -27,38 +27,57 @@ private slots:
         const auto remote = Originator::Remote;
         const auto local = Originator::Local;
         const auto system = Originator::System;
-        QTest::newRow("486 busy") << failed << remote << "Busy" << 486 << "Busy Here" << "Busy";
-        QTest::newRow("600 busy everywhere") << failed << remote << "Busy" << 600 << "Busy Everywhere" << "Busy";
-        QTest::newRow("404") << failed << remote << "Not Found" << 404 << "Not Found" << "Number not found";
-        QTest::newRow("484 address incomplete") << failed << remote << "Address Incomplete" << 484 << "Address Incomplete"
-                                                << "Number not found";
+        QTest::newRow("486 busy") << failed << remote << "Busy" << 486 << "Busy Here"
+                                  << "Busy";
+        QTest::newRow("600 busy everywhere") << failed << remote << "Busy" << 600 << "Busy Everywhere"
+                                             << "Busy";
+        QTest::newRow("404") << failed << remote << "Not Found" << 404 << "Not Found"
+                             << "Number not found";
+        QTest::newRow("484 address incomplete")
+            << failed << remote << "Address Incomplete" << 484 << "Address Incomplete"
+            << "Number not found";
         QTest::newRow("604 nowhere") << failed << remote << "Not Found" << 604 << "Does Not Exist Anywhere"
                                      << "Number not found";
-        QTest::newRow("603 declined") << failed << remote << "Rejected" << 603 << "Decline" << "Call failed: 603 Decline";
+        QTest::newRow("603 declined") << failed << remote << "Rejected" << 603 << "Decline"
+                                      << "Call failed: 603 Decline";
         QTest::newRow("503 with its own phrase") << failed << remote << "Unavailable" << 503 << "Try later"
                                                  << "Call failed: 503 Try later";
-        QTest::newRow("480 without a phrase") << failed << remote << "Unavailable" << 480 << " " << "Call failed: 480";
-        QTest::newRow("408 on a re-INVITE") << ended << remote << "Request Timeout" << 408 << "Request Timeout"
-                                            << "Call failed: 408 Request Timeout";
-        QTest::newRow("transport lost, ringing") << failed << system << "Connection Error" << 0 << "" << "Connection lost";
-        QTest::newRow("transport lost, talking") << ended << system << "Connection Error" << 0 << "" << "Connection lost";
-        QTest::newRow("far end's media not authenticated") << ended << local << "Media Failure" << 488 << ""
-                                                           << "Call ended: the audio connection could not be verified";
+        QTest::newRow("480 without a phrase") << failed << remote << "Unavailable" << 480 << " "
+                                              << "Call failed: 480";
+        QTest::newRow("408 on a re-INVITE")
+            << ended << remote << "Request Timeout" << 408 << "Request Timeout"
+            << "Call failed: 408 Request Timeout";
+        QTest::newRow("transport lost, ringing") << failed << system << "Connection Error" << 0 << ""
+                                                 << "Connection lost";
+        QTest::newRow("transport lost, talking") << ended << system << "Connection Error" << 0 << ""
+                                                 << "Connection lost";
+        QTest::newRow("far end's media not authenticated")
+            << ended << local << "Media Failure" << 488 << ""
+            << "Call ended: the audio connection could not be verified";
         QTest::newRow("no audio path") << ended << local << "No Media Path" << 488 << ""
                                        << "Call ended: no audio connection";
-        QTest::newRow("far end's BYE for the audio path we miss too") << ended << remote << "No Media Path" << 0 << ""
-                                                                      << "Call ended: no audio connection";
+        QTest::newRow("far end's BYE for the audio path we miss too")
+            << ended << remote << "No Media Path" << 0 << ""
+            << "Call ended: no audio connection";
         QTest::newRow("refused answer") << failed << local << "Bad Media Description" << 0 << ""
                                         << "Call failed: Bad Media Description";
         // Ordinary ends need no words.
-        QTest::newRow("far end hangs up") << ended << remote << "Terminated" << 0 << "" << "";
-        QTest::newRow("caller gives up") << failed << remote << "Canceled" << 0 << "" << "";
-        QTest::newRow("487 after our cancel") << failed << remote << "Canceled" << 487 << "Request Terminated" << "";
-        QTest::newRow("we hang up") << ended << local << "Terminated" << 0 << "" << "";
-        QTest::newRow("we cancel") << failed << local << "Canceled" << 0 << "" << "";
-        QTest::newRow("we decline with 603") << failed << local << "Rejected" << 603 << "Decline" << "";
-        QTest::newRow("we answer busy") << failed << local << "Rejected" << 486 << "Busy Here" << "";
-        QTest::newRow("not an end") << CallStateKind::Progress << remote << "" << 180 << "Ringing" << "";
+        QTest::newRow("far end hangs up") << ended << remote << "Terminated" << 0 << ""
+                                          << "";
+        QTest::newRow("caller gives up") << failed << remote << "Canceled" << 0 << ""
+                                         << "";
+        QTest::newRow("487 after our cancel") << failed << remote << "Canceled" << 487 << "Request Terminated"
+                                              << "";
+        QTest::newRow("we hang up") << ended << local << "Terminated" << 0 << ""
+                                    << "";
+        QTest::newRow("we cancel") << failed << local << "Canceled" << 0 << ""
+                                   << "";
+        QTest::newRow("we decline with 603") << failed << local << "Rejected" << 603 << "Decline"
+                                             << "";
+        QTest::newRow("we answer busy") << failed << local << "Rejected" << 486 << "Busy Here"
+                                        << "";
+        QTest::newRow("not an end") << CallStateKind::Progress << remote << "" << 180 << "Ringing"
+                                    << "";
     }
     void reasonFromTheEndReport()
     {
@@ -83,14 +102,22 @@ private slots:
     {
         QTest::addColumn<QString>("reported");
         QTest::addColumn<QString>("words");
-        QTest::newRow("target busy") << "SIP/2.0 486 Busy Here" << "Busy";
-        QTest::newRow("target not found") << "SIP/2.0 404 Not Found" << "Number not found";
-        QTest::newRow("busy everywhere") << "SIP/2.0 600 Busy Everywhere" << "Busy";
-        QTest::newRow("declined: its own phrase") << "SIP/2.0 603 Decline" << "603 Decline";
-        QTest::newRow("no phrase") << "SIP/2.0 480" << "480";
-        QTest::newRow("a success is no refusal") << "SIP/2.0 200 OK" << "";
-        QTest::newRow("timed out") << "Transfer timed out" << "";
-        QTest::newRow("never sent") << "Failed to initiate transfer" << "";
+        QTest::newRow("target busy") << "SIP/2.0 486 Busy Here"
+                                     << "Busy";
+        QTest::newRow("target not found") << "SIP/2.0 404 Not Found"
+                                          << "Number not found";
+        QTest::newRow("busy everywhere") << "SIP/2.0 600 Busy Everywhere"
+                                         << "Busy";
+        QTest::newRow("declined: its own phrase") << "SIP/2.0 603 Decline"
+                                                  << "603 Decline";
+        QTest::newRow("no phrase") << "SIP/2.0 480"
+                                   << "480";
+        QTest::newRow("a success is no refusal") << "SIP/2.0 200 OK"
+                                                 << "";
+        QTest::newRow("timed out") << "Transfer timed out"
+                                   << "";
+        QTest::newRow("never sent") << "Failed to initiate transfer"
+                                    << "";
     }
     void wordsForARefusedTransfer()
     {

@@ -29,7 +29,8 @@ private slots:
         QTest::newRow("blanks") << "   " << true << "";
         QTest::newRow("letters") << "abc" << true << "";
         QTest::newRow("plus only") << "+" << true << "";
-        QTest::newRow("arabic-indic digits are not digits") << QString::fromUtf8("\u0661\u0662") << true << "";
+        QTest::newRow("arabic-indic digits are not digits")
+            << QString::fromUtf8("\u0661\u0662") << true << "";
     }
     void callerIdHeader()
     {
@@ -49,16 +50,20 @@ private slots:
         QTest::addColumn<QList<QVariantMap>>("expected");
         const QVariantMap fallback { { "urls", QStringList { "stun:127.0.0.1:19302" } } };
         QTest::newRow("empty list") << QList<IceServerEntry> {} << QList<QVariantMap> { fallback };
-        QTest::newRow("no urls anywhere") << QList<IceServerEntry> { {}, {} } << QList<QVariantMap> { fallback };
+        QTest::newRow("no urls anywhere")
+            << QList<IceServerEntry> { {}, {} } << QList<QVariantMap> { fallback };
         QTest::newRow("every url of an entry, with its credentials")
             << QList<IceServerEntry> { { { "stun:127.0.0.1:3478", "turn:127.0.0.1:3478?transport=udp",
-                                             "turns:127.0.0.1:5349?transport=tcp" }, QString("u"), QString("p") },
+                                             "turns:127.0.0.1:5349?transport=tcp" },
+                                           QString("u"), QString("p") },
                    {}, { { "stun:127.0.0.1:3479" }, std::nullopt, std::nullopt } }
             << QList<QVariantMap> {
-                   { { "urls", QStringList { "stun:127.0.0.1:3478", "turn:127.0.0.1:3478?transport=udp",
-                                 "turns:127.0.0.1:5349?transport=tcp" } },
+                   { { "urls",
+                         QStringList { "stun:127.0.0.1:3478", "turn:127.0.0.1:3478?transport=udp",
+                             "turns:127.0.0.1:5349?transport=tcp" } },
                        { "username", "u" }, { "credential", "p" } },
-                   { { "urls", QStringList { "stun:127.0.0.1:3479" } } } };
+                   { { "urls", QStringList { "stun:127.0.0.1:3479" } } }
+               };
     }
     void iceServers()
     {
@@ -69,7 +74,9 @@ private slots:
         SipService service(nullptr, options);
         QCOMPARE(service.buildIceServers().size(), 1); // nothing configured yet
         // A closed loopback port: the attempt fails, the settings stay.
-        auto task = service.initialize(configured, SipSettings { .username = "u", .password = "p", .domain = "127.0.0.1", .server = std::nullopt }, "ws://127.0.0.1:9");
+        auto task = service.initialize(configured,
+            SipSettings { .username = "u", .password = "p", .domain = "127.0.0.1", .server = std::nullopt },
+            "ws://127.0.0.1:9");
         QTEST(service.buildIceServers(), "expected");
         auto done = service.disconnect();
     }

@@ -15,17 +15,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("escaped");
-        QTest::newRow("digits") << "201" << "201";
-        QTest::newRow("E.164") << "+15550107788" << "+15550107788";
-        QTest::newRow("hash") << "201#" << "201%23";
-        QTest::newRow("star code") << "*72" << "*72";
-        QTest::newRow("at, params, header") << "x@host;transport=tcp?Subject=a" << "x%40host;transport=tcp?Subject=a";
-        QTest::newRow("angle brackets and quotes") << "<a>\"b\"" << "%3Ca%3E%22b%22";
-        QTest::newRow("space and colon") << "a b:c" << "a%20b%3Ac";
-        QTest::newRow("percent") << "100%" << "100%25";
-        QTest::newRow("CR LF") << "1\r\nVia: x" << "1%0D%0AVia%3A%20x";
-        QTest::newRow("non-ASCII") << "M\u00fcller" << "M%C3%BCller";
-        QTest::newRow("user-unreserved kept") << "a&b=c+d$e,f;g?h/i" << "a&b=c+d$e,f;g?h/i";
+        QTest::newRow("digits") << "201"
+                                << "201";
+        QTest::newRow("E.164") << "+15550107788"
+                               << "+15550107788";
+        QTest::newRow("hash") << "201#"
+                              << "201%23";
+        QTest::newRow("star code") << "*72"
+                                   << "*72";
+        QTest::newRow("at, params, header") << "x@host;transport=tcp?Subject=a"
+                                            << "x%40host;transport=tcp?Subject=a";
+        QTest::newRow("angle brackets and quotes") << "<a>\"b\""
+                                                   << "%3Ca%3E%22b%22";
+        QTest::newRow("space and colon") << "a b:c"
+                                         << "a%20b%3Ac";
+        QTest::newRow("percent") << "100%"
+                                 << "100%25";
+        QTest::newRow("CR LF") << "1\r\nVia: x"
+                               << "1%0D%0AVia%3A%20x";
+        QTest::newRow("non-ASCII") << "M\u00fcller"
+                                   << "M%C3%BCller";
+        QTest::newRow("user-unreserved kept") << "a&b=c+d$e,f;g?h/i"
+                                              << "a&b=c+d$e,f;g?h/i";
     }
 
     void escapesUserParts()
@@ -34,7 +45,7 @@ private Q_SLOTS:
         QFETCH(QString, escaped);
         QCOMPARE(escapeUserPart(user), escaped);
         // Whatever the number, the URI keeps our host and the user part reads back unchanged.
-        const auto parts = parseUri(SipAddress{user, QStringLiteral("olvex.test")}.toUri());
+        const auto parts = parseUri(SipAddress { user, QStringLiteral("olvex.test") }.toUri());
         QVERIFY(parts);
         QCOMPARE(parts->host, QStringLiteral("olvex.test"));
         QCOMPARE(parts->user, user);
@@ -59,7 +70,7 @@ private Q_SLOTS:
     void acceptsOnlyPlainHosts()
     {
         QFETCH(QString, host);
-        const SipAddress address{QStringLiteral("201"), host};
+        const SipAddress address { QStringLiteral("201"), host };
         QTEST(address.isValid(), "valid");
     }
 

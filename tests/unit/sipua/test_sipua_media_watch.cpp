@@ -23,19 +23,22 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<bool>("lost");
         QTest::addColumn<QList<bool>>("shown");
-        QTest::newRow("up before the answer") << QStringList { "up", "answer", "wait 900" } << false << QList<bool> {};
-        QTest::newRow("up soon after the answer") << QStringList { "answer", "wait 150", "up", "wait 900" } << false
-                                                  << QList<bool> {};
+        QTest::newRow("up before the answer")
+            << QStringList { "up", "answer", "wait 900" } << false << QList<bool> {};
+        QTest::newRow("up soon after the answer")
+            << QStringList { "answer", "wait 150", "up", "wait 900" } << false << QList<bool> {};
         QTest::newRow("never up") << QStringList { "answer", "wait 700" } << true << QList<bool> {};
-        QTest::newRow("ringing without a path is no loss") << QStringList { "wait 900" } << false << QList<bool> {};
-        QTest::newRow("lost and back in time") << QStringList { "up", "answer", "down", "wait 300", "up", "wait 900" }
-                                               << false << QList<bool> { true, false };
-        QTest::newRow("lost for good") << QStringList { "up", "answer", "down", "wait 1500" } << true << QList<bool> { true };
+        QTest::newRow("ringing without a path is no loss")
+            << QStringList { "wait 900" } << false << QList<bool> {};
+        QTest::newRow("lost and back in time") << QStringList { "up", "answer", "down", "wait 300", "up",
+            "wait 900" } << false << QList<bool> { true, false };
+        QTest::newRow("lost for good")
+            << QStringList { "up", "answer", "down", "wait 1500" } << true << QList<bool> { true };
         QTest::newRow("each loss gets the whole bound")
-            << QStringList { "up", "answer", "down", "wait 400", "up", "down", "wait 400", "up", "wait 900" } << false
-            << QList<bool> { true, false, true, false };
-        QTest::newRow("lost before the answer, not back") << QStringList { "up", "down", "answer", "wait 1500" } << true
-                                                          << QList<bool> {};
+            << QStringList { "up", "answer", "down", "wait 400", "up", "down", "wait 400", "up", "wait 900" }
+            << false << QList<bool> { true, false, true, false };
+        QTest::newRow("lost before the answer, not back")
+            << QStringList { "up", "down", "answer", "wait 1500" } << true << QList<bool> {};
     }
     void pathOverTime()
     {

@@ -24,41 +24,58 @@ private Q_SLOTS:
         QTest::addColumn<QString>("requestUser");
         QTest::addColumn<int>("contentLength"); // of the body that follows the head
 
-        QTest::newRow("tortuous INVITE") << rfc4475::message("wsinv") << "INVITE" << "wsinv.ndaksdj@192.0.2.1" << 9u
-                                         << "J Rosenberg \\\"" << "98asjd8" << "1918181833n"
-                                         << QStringList{"390skdjuw", "z9hG4bK9ikj8", "z9hG4bK30239"} << "vivekg" << 150;
-        QTest::newRow("no LWS before <") << rfc4475::message("lwsdisp") << "OPTIONS" << "lwsdisp.1234abcd@funky.example.com"
-                                         << 60u << "caller" << "323" << "" << QStringList{"z9hG4bKkdjuw"} << "user" << 0;
+        QTest::newRow("tortuous INVITE")
+            << rfc4475::message("wsinv") << "INVITE"
+            << "wsinv.ndaksdj@192.0.2.1" << 9u << "J Rosenberg \\\""
+            << "98asjd8"
+            << "1918181833n" << QStringList { "390skdjuw", "z9hG4bK9ikj8", "z9hG4bK30239" } << "vivekg"
+            << 150;
+        QTest::newRow("no LWS before <") << rfc4475::message("lwsdisp") << "OPTIONS"
+                                         << "lwsdisp.1234abcd@funky.example.com" << 60u << "caller"
+                                         << "323"
+                                         << "" << QStringList { "z9hG4bKkdjuw" } << "user" << 0;
         QTest::newRow("parameters in user part")
-            << rfc4475::message("semiuri") << "OPTIONS" << "semiuri.0ha0isndaksdj" << 8u << "" << "33242" << ""
-            << QStringList{"z9hG4bKkdjuw"} << "user;par=u@example.net" << 0;
-        QTest::newRow("empty reason phrase") << rfc4475::message("noreason") << "100" << "noreason.asndj203insdf99223ndf"
-                                             << 35u << "" << "39ansfi3" << "902jndnke3"
-                                             << QStringList{"z9hG4bK2398ndaoe"} << "" << 0;
-        QTest::newRow("escaped URIs") << rfc4475::message("esc01") << "INVITE" << "esc01.239409asdfakjkn23onasd0-3234"
-                                      << 234234u << "" << "938" << "" << QStringList{"z9hG4bKkdjuw"}
-                                      << "sips:user@example.com" << 150;
+            << rfc4475::message("semiuri") << "OPTIONS"
+            << "semiuri.0ha0isndaksdj" << 8u << ""
+            << "33242"
+            << "" << QStringList { "z9hG4bKkdjuw" } << "user;par=u@example.net" << 0;
+        QTest::newRow("empty reason phrase") << rfc4475::message("noreason") << "100"
+                                             << "noreason.asndj203insdf99223ndf" << 35u << ""
+                                             << "39ansfi3"
+                                             << "902jndnke3" << QStringList { "z9hG4bK2398ndaoe" } << "" << 0;
+        QTest::newRow("escaped URIs")
+            << rfc4475::message("esc01") << "INVITE"
+            << "esc01.239409asdfakjkn23onasd0-3234" << 234234u << ""
+            << "938"
+            << "" << QStringList { "z9hG4bKkdjuw" } << "sips:user@example.com" << 150;
         QTest::newRow("very long values, compact Content-Length")
             << rfc4475::message("longreq") << "INVITE"
             << "longreq.one" + QStringLiteral("really").repeated(20) + "longcallid" << 3882340u << ""
-            << "1" + QStringLiteral("298").repeated(45) + "2424" << ""
-            << QStringList(33, QString()) + QStringList{"very" + QStringLiteral("long").repeated(50) + "branchvalue"}
+            << "1" + QStringLiteral("298").repeated(45) + "2424"
+            << ""
+            << QStringList(33, QString())
+                + QStringList { "very" + QStringLiteral("long").repeated(50) + "branchvalue" }
             << "user" << 150;
         QTest::newRow("multipart body with binary part")
-            << rfc4475::message("mpart01") << "MESSAGE" << "3d9485ad0c49859b@Zmx1ZmZ5LW1hYy0xNi5sb2NhbA.." << 1u << ""
-            << "2fb0dcc9" << "" << QStringList{"z9hG4bK-d87543-4dade06d0bdb11ee-1--d87543-"} << "kumiko" << 553;
+            << rfc4475::message("mpart01") << "MESSAGE"
+            << "3d9485ad0c49859b@Zmx1ZmZ5LW1hYy0xNi5sb2NhbA.." << 1u << ""
+            << "2fb0dcc9"
+            << "" << QStringList { "z9hG4bK-d87543-4dade06d0bdb11ee-1--d87543-" } << "kumiko" << 553;
         QTest::newRow("UTF-8 reason phrase") << rfc4475::message("unreason") << "200"
-                                             << "unreason.1234ksdfak3j2erwedfsASdf" << 35u << "" << "11141343" << "2229"
-                                             << QStringList{"z9hG4bK1324923"} << "" << 154;
+                                             << "unreason.1234ksdfak3j2erwedfsASdf" << 35u << ""
+                                             << "11141343"
+                                             << "2229" << QStringList { "z9hG4bK1324923" } << "" << 154;
         // The octets after a Content-Length of 0 are not this message's.
-        QTest::newRow("Content-Length 0, more octets") << rfc4475::message("dblreq") << "REGISTER"
-                                                       << "dblreq.0ha0isndaksdj99sdfafnl3lk233412" << 8u << ""
-                                                       << "43251j3j324" << "" << QStringList{"z9hG4bKkdjuw23492"} << ""
-                                                       << 0;
+        QTest::newRow("Content-Length 0, more octets")
+            << rfc4475::message("dblreq") << "REGISTER"
+            << "dblreq.0ha0isndaksdj99sdfafnl3lk233412" << 8u << ""
+            << "43251j3j324"
+            << "" << QStringList { "z9hG4bKkdjuw23492" } << "" << 0;
         // Without a Content-Length the body is the rest of the message.
         QTest::newRow("no Content-Length") << rfc4475::message("inv2543") << "INVITE"
-                                           << "inv2543.1717@ift.client.example.com" << 56u << "" << "" << ""
-                                           << QStringList{""} << "UserB" << 105;
+                                           << "inv2543.1717@ift.client.example.com" << 56u << ""
+                                           << ""
+                                           << "" << QStringList { "" } << "UserB" << 105;
     }
 
     void parsesValidTortureMessages()
@@ -80,9 +97,10 @@ private Q_SLOTS:
         QVERIFY(first);
         const auto again = SipMessage::parse(first->toBytes());
         QVERIFY2(again, first->toBytes().constData());
-        for (const SipMessage *message : {&*first, &*again}) {
+        for (const SipMessage *message : { &*first, &*again }) {
             QVERIFY(message->hasMandatoryHeaders());
-            QCOMPARE(message->isRequest() ? message->method() : QString::number(message->statusCode()), startLine);
+            QCOMPARE(
+                message->isRequest() ? message->method() : QString::number(message->statusCode()), startLine);
             QCOMPARE(message->callId(), callId);
             QCOMPARE(message->cseqNumber(), cseq);
             QCOMPARE(message->from()->displayName, fromDisplay);
@@ -104,10 +122,12 @@ private Q_SLOTS:
     {
         const auto message = SipMessage::parse(rfc4475::message("wsinv"));
         QVERIFY(message);
-        // Folded unknown header, an odd unknown value, name-addr parameters with LWS, the body by Content-Length.
+        // Folded unknown header, an odd unknown value, name-addr parameters with LWS, the body by
+        // Content-Length.
         QCOMPARE(message->header(QStringLiteral("NewFangledHeader")).simplified(),
-                 QStringLiteral("newfangled value continued newfangled value"));
-        QCOMPARE(message->header(QStringLiteral("unknownheaderwithunusualvalue")), QStringLiteral(";;,,;;,;"));
+            QStringLiteral("newfangled value continued newfangled value"));
+        QCOMPARE(
+            message->header(QStringLiteral("unknownheaderwithunusualvalue")), QStringLiteral(";;,,;;,;"));
         const QList<NameAddr> contacts = message->nameAddrs(QStringLiteral("m"));
         QCOMPARE(contacts.size(), 1);
         QCOMPARE(contacts.first().displayName, QStringLiteral("Quoted string \"\""));
@@ -115,7 +135,8 @@ private Q_SLOTS:
         QCOMPARE(contacts.first().param(QStringLiteral("newparam")), QStringLiteral("newvalue"));
         QCOMPARE(contacts.first().param(QStringLiteral("q")), QStringLiteral("0.33"));
         QVERIFY(!contacts.first().param(QStringLiteral("secondparam")).isNull());
-        QVERIFY(parseUri(NameAddr::parse(message->header(QStringLiteral("route")))->uri)->hasParam(QStringLiteral("lr")));
+        QVERIFY(parseUri(NameAddr::parse(message->header(QStringLiteral("route")))->uri)
+                    ->hasParam(QStringLiteral("lr")));
         QCOMPARE(message->contentType(), QStringLiteral("application/sdp"));
         QCOMPARE(message->body().size(), 150);
         QVERIFY(message->body().endsWith("a=rtpmap:31 LPC\r\n"));
@@ -125,14 +146,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
-        QTest::newRow("i") << "i" << "c1";
-        QTest::newRow("Call-ID") << "CALL-ID" << "c1";
-        QTest::newRow("o / Event") << "Event" << "refer;id=7";
-        QTest::newRow("r / Refer-To") << "refer-to" << "<sip:carol@olvex.test>";
-        QTest::newRow("k / Supported") << "Supported" << "replaces";
-        QTest::newRow("c / Content-Type") << "Content-Type" << "message/sipfrag";
-        QTest::newRow("Allow") << "allow" << "INVITE";
-        QTest::newRow("absent") << "Subject" << "";
+        QTest::newRow("i") << "i"
+                           << "c1";
+        QTest::newRow("Call-ID") << "CALL-ID"
+                                 << "c1";
+        QTest::newRow("o / Event") << "Event"
+                                   << "refer;id=7";
+        QTest::newRow("r / Refer-To") << "refer-to"
+                                      << "<sip:carol@olvex.test>";
+        QTest::newRow("k / Supported") << "Supported"
+                                       << "replaces";
+        QTest::newRow("c / Content-Type") << "Content-Type"
+                                          << "message/sipfrag";
+        QTest::newRow("Allow") << "allow"
+                               << "INVITE";
+        QTest::newRow("absent") << "Subject"
+                                << "";
     }
 
     void findsHeadersByFullAndCompactName()
@@ -140,18 +169,18 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, value);
         const auto message = SipMessage::parse(rfc4475::crlf("NOTIFY sip:a@b SIP/2.0\n"
-                                                              "v: SIP/2.0/WS x.invalid;branch=z9hG4bK1\n"
-                                                              "f: <sip:b@c>;tag=1\n"
-                                                              "t: <sip:a@b>;tag=2\n"
-                                                              "i: c1\n"
-                                                              "CSeq: 3 NOTIFY\n"
-                                                              "o: refer;id=7\n"
-                                                              "r: <sip:carol@olvex.test>\n"
-                                                              "k: replaces\n"
-                                                              "Allow: INVITE, BYE\n"
-                                                              "c: message/sipfrag\n"
-                                                              "l: 20\n\n"
-                                                              "SIP/2.0 100 Trying\r\n"));
+                                                             "v: SIP/2.0/WS x.invalid;branch=z9hG4bK1\n"
+                                                             "f: <sip:b@c>;tag=1\n"
+                                                             "t: <sip:a@b>;tag=2\n"
+                                                             "i: c1\n"
+                                                             "CSeq: 3 NOTIFY\n"
+                                                             "o: refer;id=7\n"
+                                                             "r: <sip:carol@olvex.test>\n"
+                                                             "k: replaces\n"
+                                                             "Allow: INVITE, BYE\n"
+                                                             "c: message/sipfrag\n"
+                                                             "l: 20\n\n"
+                                                             "SIP/2.0 100 Trying\r\n"));
         QVERIFY(message);
         QCOMPARE(message->header(name), value);
     }
@@ -160,11 +189,12 @@ private Q_SLOTS:
     {
         auto request = SipMessage::request(QStringLiteral("INVITE"), QStringLiteral("sip:201%23@olvex.test"));
         QVERIFY(request);
-        QVERIFY(request->addHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/WS h.invalid;branch=z9hG4bKa")));
+        QVERIFY(request->addHeader(
+            QStringLiteral("Via"), QStringLiteral("SIP/2.0/WS h.invalid;branch=z9hG4bKa")));
         QVERIFY(request->addHeader(QStringLiteral("From"),
-                                   NameAddr{QStringLiteral("Ann \"A\" Lee"), QStringLiteral("sip:ann@olvex.test"),
-                                            {{"tag", "t1"}}}
-                                       .toString()));
+            NameAddr {
+                QStringLiteral("Ann \"A\" Lee"), QStringLiteral("sip:ann@olvex.test"), { { "tag", "t1" } } }
+                .toString()));
         QVERIFY(request->addHeader(QStringLiteral("To"), QStringLiteral("<sip:201%23@olvex.test>")));
         QVERIFY(request->addHeader(QStringLiteral("Call-ID"), QStringLiteral("abc")));
         request->setCseq(4, QStringLiteral("INVITE"));
@@ -185,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(parsed->fromTag(), QStringLiteral("t1"));
         QCOMPARE(parsed->header(QStringLiteral("x-outbound-callerid")), QStringLiteral("+15550107788"));
         // A comma-separated header reads back element by element.
-        QCOMPARE(parsed->headerValues(QStringLiteral("allow")), (QStringList{"INVITE", "ACK", "BYE"}));
+        QCOMPARE(parsed->headerValues(QStringLiteral("allow")), (QStringList { "INVITE", "ACK", "BYE" }));
         QCOMPARE(parsed->body(), body);
         QCOMPARE(parsed->contentType(), QStringLiteral("application/sdp"));
     }
@@ -194,11 +224,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
-        QTest::newRow("CRLF in value") << "X-Outbound-CallerID" << "1\r\nContact: <sip:evil@x>";
-        QTest::newRow("LF in value") << "Subject" << "a\nb";
-        QTest::newRow("colon in name") << "X-A:B" << "c";
-        QTest::newRow("space in name") << "X A" << "c";
-        QTest::newRow("empty name") << "" << "c";
+        QTest::newRow("CRLF in value") << "X-Outbound-CallerID"
+                                       << "1\r\nContact: <sip:evil@x>";
+        QTest::newRow("LF in value") << "Subject"
+                                     << "a\nb";
+        QTest::newRow("colon in name") << "X-A:B"
+                                       << "c";
+        QTest::newRow("space in name") << "X A"
+                                       << "c";
+        QTest::newRow("empty name") << ""
+                                    << "c";
     }
 
     void refusesHeadersThatWouldInjectLines()
@@ -231,14 +266,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("raw");
         QTest::newRow("garbage") << QByteArray("garbage\r\n\r\n");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("no Call-ID") << rfc4475::crlf("OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/WS x;branch=z9hG4bK1\n"
-                                                     "From: <sip:b@c>;tag=1\nTo: <sip:a@b>\nCSeq: 1 OPTIONS\n\n");
-        QTest::newRow("CSeq method differs") << rfc4475::crlf(
-            "OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/WS x;branch=z9hG4bK1\nFrom: <sip:b@c>;tag=1\nTo: <sip:a@b>\n"
-            "Call-ID: x\nCSeq: 1 INVITE\n\n");
-        QTest::newRow("CSeq not a number") << rfc4475::crlf(
-            "OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/WS x;branch=z9hG4bK1\nFrom: <sip:b@c>;tag=1\nTo: <sip:a@b>\n"
-            "Call-ID: x\nCSeq: one OPTIONS\n\n");
+        QTest::newRow("no Call-ID") << rfc4475::crlf(
+            "OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/WS x;branch=z9hG4bK1\n"
+            "From: <sip:b@c>;tag=1\nTo: <sip:a@b>\nCSeq: 1 OPTIONS\n\n");
+        QTest::newRow("CSeq method differs")
+            << rfc4475::crlf("OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/WS x;branch=z9hG4bK1\nFrom: "
+                             "<sip:b@c>;tag=1\nTo: <sip:a@b>\n"
+                             "Call-ID: x\nCSeq: 1 INVITE\n\n");
+        QTest::newRow("CSeq not a number")
+            << rfc4475::crlf("OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/WS x;branch=z9hG4bK1\nFrom: "
+                             "<sip:b@c>;tag=1\nTo: <sip:a@b>\n"
+                             "Call-ID: x\nCSeq: one OPTIONS\n\n");
         QTest::newRow("no Via") << rfc4475::crlf("SIP/2.0 200 OK\nFrom: <sip:b@c>;tag=1\nTo: <sip:a@b>\n"
                                                  "Call-ID: x\nCSeq: 1 OPTIONS\n\n");
     }
@@ -258,14 +296,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QStringList>("params");
-        QTest::newRow("route with lr") << "sip:127.0.0.1:5060;transport=ws;lr" << true << "" << "127.0.0.1" << "5060"
-                                       << QStringList{"transport", "lr"};
-        QTest::newRow("escaped user") << "sip:x%40host%3Btransport%3Dtcp@olvex.test" << true
-                                      << "x@host;transport=tcp" << "olvex.test" << "" << QStringList{};
-        QTest::newRow("sips") << "sips:bob@example.com" << true << "bob" << "example.com" << "" << QStringList{};
-        QTest::newRow("IPv6") << "sip:[::1]:5080" << true << "" << "::1" << "5080" << QStringList{};
-        QTest::newRow("tel is not SIP") << "tel:+15550100" << false << "" << "" << "" << QStringList{};
-        QTest::newRow("not a URI") << "bob" << false << "" << "" << "" << QStringList{};
+        QTest::newRow("route with lr") << "sip:127.0.0.1:5060;transport=ws;lr" << true << ""
+                                       << "127.0.0.1"
+                                       << "5060" << QStringList { "transport", "lr" };
+        QTest::newRow("escaped user")
+            << "sip:x%40host%3Btransport%3Dtcp@olvex.test" << true << "x@host;transport=tcp"
+            << "olvex.test"
+            << "" << QStringList {};
+        QTest::newRow("sips") << "sips:bob@example.com" << true << "bob"
+                              << "example.com"
+                              << "" << QStringList {};
+        QTest::newRow("IPv6") << "sip:[::1]:5080" << true << ""
+                              << "::1"
+                              << "5080" << QStringList {};
+        QTest::newRow("tel is not SIP") << "tel:+15550100" << false << ""
+                                        << ""
+                                        << "" << QStringList {};
+        QTest::newRow("not a URI") << "bob" << false << ""
+                                   << ""
+                                   << "" << QStringList {};
     }
 
     void readsUriParts()
@@ -291,8 +340,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
         QTest::newRow("trying") << QByteArray("SIP/2.0 100 Trying\r\n") << 100 << "SIP/2.0 100 Trying";
-        QTest::newRow("with headers") << QByteArray("SIP/2.0 486 Busy Here\r\nContent-Length: 0\r\n\r\n") << 486
-                                      << "SIP/2.0 486 Busy Here";
+        QTest::newRow("with headers") << QByteArray("SIP/2.0 486 Busy Here\r\nContent-Length: 0\r\n\r\n")
+                                      << 486 << "SIP/2.0 486 Busy Here";
         QTest::newRow("no reason") << QByteArray("SIP/2.0 200") << 200 << "SIP/2.0 200";
         QTest::newRow("request line") << QByteArray("INVITE sip:a@b SIP/2.0\r\n") << 0 << "";
         QTest::newRow("bad code") << QByteArray("SIP/2.0 99 Odd\r\n") << 0 << "";
@@ -328,7 +377,7 @@ private Q_SLOTS:
 #endif
         QVERIFY(lcSip().isWarningEnabled());
         QCOMPARE(maskNumbers(QStringLiteral("Invalid target sip:+15550107788@olvex.test, extension 201")),
-                 QStringLiteral("Invalid target sip:+***@olvex.test, extension ***"));
+            QStringLiteral("Invalid target sip:+***@olvex.test, extension ***"));
         QCOMPARE(maskNumbers(QStringLiteral("code 42")), QStringLiteral("code 42"));
     }
 };

@@ -9,7 +9,10 @@ namespace olvex::source_rules {
 
 namespace {
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
 
 // Comments and literals blanked out, line breaks kept, so that brackets and words in them
 // neither open nor close anything.
@@ -53,7 +56,10 @@ QString code(const QString &s)
     return out;
 }
 
-int lineOf(const QString &s, qsizetype at) { return int(s.left(at).count(u'\n')) + 1; }
+int lineOf(const QString &s, qsizetype at)
+{
+    return int(s.left(at).count(u'\n')) + 1;
+}
 
 // The position of the bracket that closes the one at `open` (of the same kind: ( [ { <), or -1.
 qsizetype closing(const QString &s, qsizetype open)
@@ -151,7 +157,8 @@ QList<int> temporaryDefaults(const QString &s, const QSet<QString> &aggregates)
     QList<int> lines;
     for (const QRegularExpressionMatch &m : task.globalMatch(s)) {
         const qsizetype typeEnd = closing(s, m.capturedEnd() - 1);
-        const QRegularExpressionMatch declared = typeEnd < 0 ? QRegularExpressionMatch() : name.match(s, typeEnd + 1);
+        const QRegularExpressionMatch declared
+            = typeEnd < 0 ? QRegularExpressionMatch() : name.match(s, typeEnd + 1);
         if (!declared.hasMatch())
             continue;
         const qsizetype open = declared.capturedEnd() - 1;
@@ -169,7 +176,8 @@ QList<int> temporaryDefaults(const QString &s, const QSet<QString> &aggregates)
 QSet<QString> aggregatesIn(const QString &source)
 {
     const QString s = code(source);
-    static const QRegularExpression head(QStringLiteral("\\bstruct\\s+(\\w+)\\s*(?:final\\s*)?(?::[^{;()]*)?\\{"));
+    static const QRegularExpression head(
+        QStringLiteral("\\bstruct\\s+(\\w+)\\s*(?:final\\s*)?(?::[^{;()]*)?\\{"));
     QSet<QString> found;
     for (const QRegularExpressionMatch &m : head.globalMatch(s)) {
         const qsizetype open = m.capturedEnd() - 1;

@@ -33,8 +33,9 @@ private slots:
         CallSession s;
         s.id = "x";
         const QString text = s.toString();
-        QVERIFY(text.startsWith("CallSession(id: x, direction: CallDirection.outbound, remoteNumber: , remoteName: null, "
-                                "status: CallStatus.ringing"));
+        QVERIFY(text.startsWith(
+            "CallSession(id: x, direction: CallDirection.outbound, remoteNumber: , remoteName: null, "
+            "status: CallStatus.ringing"));
         QVERIFY(text.endsWith("conferenceParticipants: [], heldCall: null)"));
     }
 };

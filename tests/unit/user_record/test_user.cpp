@@ -8,20 +8,23 @@ using namespace olvex;
 
 namespace {
 
-QJsonObject parse(const char *text) { return QJsonDocument::fromJson(text).object(); }
+QJsonObject parse(const char *text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
 
 // One line per piece: moc does not read multi-line raw strings.
-const char *fullUser =
-    R"({)"
-    R"("id": 7, "email": "alex@example.test", "first_name": "Alex", "last_name": "Morgan",)"
-    R"("phone": "+15550100001", "avatar_url": "https://cdn.example.test/a.png", "role": "admin",)"
-    R"("tenant_id": 10,)"
-    R"("tenant": {"id": 10, "name": "Harbor", "slug": "harbor", "domain": "harbor.test", "status": "active",)"
-    R"("created_at": "2024-01-08T09:00:00.000Z", "updated_at": "2024-06-01T12:30:00.000Z"},)"
-    R"("extension": {"id": 101, "extension_number": "101", "status": "active", "description": "Front desk",)"
-    R"("voicemail_enabled": true, "dnd_enabled": false},)"
-    R"("created_at": "2024-01-08T09:15:00.000Z", "updated_at": "2024-06-01T12:30:00.000Z")"
-    R"(})";
+const char *fullUser
+    = R"({)"
+      R"("id": 7, "email": "alex@example.test", "first_name": "Alex", "last_name": "Morgan",)"
+      R"("phone": "+15550100001", "avatar_url": "https://cdn.example.test/a.png", "role": "admin",)"
+      R"("tenant_id": 10,)"
+      R"("tenant": {"id": 10, "name": "Harbor", "slug": "harbor", "domain": "harbor.test", "status": "active",)"
+      R"("created_at": "2024-01-08T09:00:00.000Z", "updated_at": "2024-06-01T12:30:00.000Z"},)"
+      R"("extension": {"id": 101, "extension_number": "101", "status": "active", "description": "Front desk",)"
+      R"("voicemail_enabled": true, "dnd_enabled": false},)"
+      R"("created_at": "2024-01-08T09:15:00.000Z", "updated_at": "2024-06-01T12:30:00.000Z")"
+      R"(})";
 
 } // namespace
 
@@ -60,8 +63,9 @@ private slots:
 
     void numbersAreTruncated()
     {
-        const User user = User::fromJson(parse(R"({"id": 7.9, "email": "a@b.test", "tenant_id": -3.7, )"
-                                         R"("tenant": {"id": 10.5, "name": "T"}, "extension": {"id": 101.99}})"));
+        const User user
+            = User::fromJson(parse(R"({"id": 7.9, "email": "a@b.test", "tenant_id": -3.7, )"
+                                   R"("tenant": {"id": 10.5, "name": "T"}, "extension": {"id": 101.99}})"));
         QCOMPARE(user.id, 7);
         QCOMPARE(user.tenantId, std::optional<qint64>(-3));
         QCOMPARE(user.tenant->id, 10);
@@ -75,11 +79,16 @@ private slots:
         QTest::newRow("id as text") << QByteArray(R"({"id": "7", "email": "a@b.test"})");
         QTest::newRow("null email") << QByteArray(R"({"id": 7, "email": null})");
         QTest::newRow("email as number") << QByteArray(R"({"id": 7, "email": 5})");
-        QTest::newRow("optional of wrong type") << QByteArray(R"({"id": 7, "email": "a@b.test", "phone": 5550100})");
-        QTest::newRow("bad date") << QByteArray(R"({"id": 7, "email": "a@b.test", "created_at": "yesterday"})");
-        QTest::newRow("tenant not an object") << QByteArray(R"({"id": 7, "email": "a@b.test", "tenant": "Harbor"})");
-        QTest::newRow("tenant without name") << QByteArray(R"({"id": 7, "email": "a@b.test", "tenant": {"id": 1}})");
-        QTest::newRow("flag as text") << QByteArray(R"({"id": 7, "email": "a@b.test", "extension": {"dnd_enabled": "no"}})");
+        QTest::newRow("optional of wrong type")
+            << QByteArray(R"({"id": 7, "email": "a@b.test", "phone": 5550100})");
+        QTest::newRow("bad date") << QByteArray(
+            R"({"id": 7, "email": "a@b.test", "created_at": "yesterday"})");
+        QTest::newRow("tenant not an object")
+            << QByteArray(R"({"id": 7, "email": "a@b.test", "tenant": "Harbor"})");
+        QTest::newRow("tenant without name")
+            << QByteArray(R"({"id": 7, "email": "a@b.test", "tenant": {"id": 1}})");
+        QTest::newRow("flag as text")
+            << QByteArray(R"({"id": 7, "email": "a@b.test", "extension": {"dnd_enabled": "no"}})");
     }
 
     void rejectsBadInput()
@@ -106,7 +115,8 @@ private slots:
         QFETCH(QJsonValue, first);
         QFETCH(QJsonValue, last);
         QFETCH(QString, name);
-        const QJsonObject json { { "id", 1 }, { "email", "a@b.test" }, { "first_name", first }, { "last_name", last } };
+        const QJsonObject json { { "id", 1 }, { "email", "a@b.test" }, { "first_name", first },
+            { "last_name", last } };
         QCOMPARE(User::fromJson(json).name(), name);
     }
 
@@ -125,7 +135,8 @@ private slots:
 
     void textForm()
     {
-        const User user = User::fromJson(parse(R"({"id": 1, "email": "a@b.test", "first_name": "A", "tenant": {"id": 2, "name": "T"}})"));
+        const User user = User::fromJson(
+            parse(R"({"id": 1, "email": "a@b.test", "first_name": "A", "tenant": {"id": 2, "name": "T"}})"));
         const QString text = user.toString();
         QVERIFY(text.startsWith("User(id: 1, email: a@b.test, firstName: A, lastName: null, "));
         QVERIFY(text.contains("tenant: Tenant(id: 2, name: T, slug: null, "));

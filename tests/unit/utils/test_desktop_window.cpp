@@ -30,11 +30,23 @@ public:
         calls << "ready";
     }
     bool isFullScreen() const override { return fullScreen; }
-    void setFullScreen(bool on) override { calls << QStringLiteral("fullScreen %1").arg(on); fullScreen = on; }
+    void setFullScreen(bool on) override
+    {
+        calls << QStringLiteral("fullScreen %1").arg(on);
+        fullScreen = on;
+    }
     bool isMaximized() const override { return maximized; }
-    void unmaximize() override { calls << "unmaximize"; maximized = false; }
+    void unmaximize() override
+    {
+        calls << "unmaximize";
+        maximized = false;
+    }
     bool isMinimized() const override { return minimized; }
-    void restore() override { calls << "restore"; minimized = false; }
+    void restore() override
+    {
+        calls << "restore";
+        minimized = false;
+    }
     void setSize(QSizeF size) override
     {
         calls << QStringLiteral("size %1x%2").arg(size.width()).arg(size.height());
@@ -42,7 +54,10 @@ public:
             throw platform::PluginError("resize refused");
     }
     void center() override { calls << "center"; }
-    void setMinimumSize(QSizeF size) override { calls << QStringLiteral("minimum %1x%2").arg(size.width()).arg(size.height()); }
+    void setMinimumSize(QSizeF size) override
+    {
+        calls << QStringLiteral("minimum %1x%2").arg(size.width()).arg(size.height());
+    }
     void show() override { calls << "show"; }
     void focus() override { calls << "focus"; }
     void requestAttention() override { calls << "attention"; }
@@ -101,7 +116,8 @@ private slots:
         QVERIFY(QCoro::waitFor(initializeDesktopWindow()));
         QCOMPARE(wm->calls, (QStringList { "init", "wait" }));
         wm->makeReady();
-        QTRY_COMPARE_WITH_TIMEOUT(wm->calls, QStringList({ "init", "wait", "ready" }) + leading + arrangeTail, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            wm->calls, QStringList({ "init", "wait", "ready" }) + leading + arrangeTail, 2000);
     }
 
     void failedInitialisationIsLoggedAndSkipsTheRest()
@@ -121,7 +137,8 @@ private slots:
     {
         platform::PluginRegistry registry;
         Platform::setRegistry(&registry);
-        QTest::ignoreMessage(QtDebugMsg, "Window set-up skipped: window_manager: not available on this platform");
+        QTest::ignoreMessage(
+            QtDebugMsg, "Window set-up skipped: window_manager: not available on this platform");
         QVERIFY(!QCoro::waitFor(initializeDesktopWindow()));
     }
 

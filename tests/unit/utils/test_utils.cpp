@@ -17,17 +17,28 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("two words") << "jane doe" << "JD";
-        QTest::newRow("several blanks around and between") << "  ada    lovelace  " << "AL";
-        QTest::newRow("three words use the first two") << "mary ann evans" << "MA";
-        QTest::newRow("one long word") << "olvex" << "OL";
-        QTest::newRow("one letter") << "x" << "X";
-        QTest::newRow("empty") << "" << "?";
-        QTest::newRow("blank then letter keeps the blank") << " a" << " A";
-        QTest::newRow("only blanks") << "   " << "  ";
-        QTest::newRow("tab is not a separator") << "ann\tlee" << "AN";
-        QTest::newRow("non-ASCII letters") << "élodie ñúñez" << "ÉÑ";
-        QTest::newRow("emoji is one character") << "\U0001F600" << "\U0001F600";
+        QTest::newRow("two words") << "jane doe"
+                                   << "JD";
+        QTest::newRow("several blanks around and between") << "  ada    lovelace  "
+                                                           << "AL";
+        QTest::newRow("three words use the first two") << "mary ann evans"
+                                                       << "MA";
+        QTest::newRow("one long word") << "olvex"
+                                       << "OL";
+        QTest::newRow("one letter") << "x"
+                                    << "X";
+        QTest::newRow("empty") << ""
+                               << "?";
+        QTest::newRow("blank then letter keeps the blank") << " a"
+                                                           << " A";
+        QTest::newRow("only blanks") << "   "
+                                     << "  ";
+        QTest::newRow("tab is not a separator") << "ann\tlee"
+                                                << "AN";
+        QTest::newRow("non-ASCII letters") << "élodie ñúñez"
+                                           << "ÉÑ";
+        QTest::newRow("emoji is one character") << "\U0001F600"
+                                                << "\U0001F600";
     }
     void initials()
     {
@@ -95,7 +106,8 @@ private slots:
         QVERIFY(utils.emailError(QVariant::fromValue(nullptr)).toString() == "Email is required");
         QVERIFY(utils.emailError(QVariant()).toString() == "Email is required");
         QVERIFY(utils.emailError(QStringLiteral("a@example.com")).isNull());
-        QCOMPARE(utils.passwordError(QStringLiteral("12345")).toString(), "Password must be at least 6 characters");
+        QCOMPARE(utils.passwordError(QStringLiteral("12345")).toString(),
+            "Password must be at least 6 characters");
         QVERIFY(utils.passwordError(QStringLiteral("123456")).isNull());
         QCOMPARE(utils.initials(QStringLiteral("jane doe")), "JD");
     }
@@ -104,12 +116,18 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("lower") << "photo.jpg" << "jpg";
-        QTest::newRow("upper is lowered") << "SCAN.PDF" << "pdf";
-        QTest::newRow("several dots: after the last") << "archive.tar.GZ" << "gz";
-        QTest::newRow("no dot: whole name lowered") << "README" << "readme";
-        QTest::newRow("trailing dot") << "name." << "";
-        QTest::newRow("hidden file") << ".env" << "env";
+        QTest::newRow("lower") << "photo.jpg"
+                               << "jpg";
+        QTest::newRow("upper is lowered") << "SCAN.PDF"
+                                          << "pdf";
+        QTest::newRow("several dots: after the last") << "archive.tar.GZ"
+                                                      << "gz";
+        QTest::newRow("no dot: whole name lowered") << "README"
+                                                    << "readme";
+        QTest::newRow("trailing dot") << "name."
+                                      << "";
+        QTest::newRow("hidden file") << ".env"
+                                     << "env";
     }
     void extension()
     {

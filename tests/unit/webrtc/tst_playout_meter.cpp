@@ -16,7 +16,8 @@ void feedSine(PlayoutMeter &meter, double hz, double amplitude, int ms)
     std::vector<int16_t> buffer(perBuffer);
     for (int start = 0; start < PlayoutMeter::sampleRate * ms / 1000; start += perBuffer) {
         for (int i = 0; i < perBuffer; ++i)
-            buffer[i] = int16_t(amplitude * 32767 * std::sin(2 * std::numbers::pi * hz * (start + i) / PlayoutMeter::sampleRate));
+            buffer[i] = int16_t(amplitude * 32767
+                * std::sin(2 * std::numbers::pi * hz * (start + i) / PlayoutMeter::sampleRate));
         meter.addPcm(buffer.data(), perBuffer);
     }
 }

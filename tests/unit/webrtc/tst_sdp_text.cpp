@@ -40,16 +40,18 @@ private Q_SLOTS:
         QTest::addColumn<MediaDirection>("wanted");
         QTest::addColumn<MediaDirection>("offered");
         QTest::addColumn<MediaDirection>("answered");
-        QTest::newRow("plain call") << MediaDirection::SendRecv << MediaDirection::SendRecv << MediaDirection::SendRecv;
-        QTest::newRow("held by the far end") << MediaDirection::SendRecv << MediaDirection::SendOnly
-                                             << MediaDirection::RecvOnly;
-        QTest::newRow("far end only listens") << MediaDirection::SendRecv << MediaDirection::RecvOnly
-                                              << MediaDirection::SendOnly;
-        QTest::newRow("both hold") << MediaDirection::SendOnly << MediaDirection::SendOnly << MediaDirection::Inactive;
-        QTest::newRow("holding, far end resumes") << MediaDirection::SendOnly << MediaDirection::SendRecv
-                                                  << MediaDirection::SendOnly;
-        QTest::newRow("inactive offer") << MediaDirection::SendRecv << MediaDirection::Inactive
-                                        << MediaDirection::Inactive;
+        QTest::newRow("plain call") << MediaDirection::SendRecv << MediaDirection::SendRecv
+                                    << MediaDirection::SendRecv;
+        QTest::newRow("held by the far end")
+            << MediaDirection::SendRecv << MediaDirection::SendOnly << MediaDirection::RecvOnly;
+        QTest::newRow("far end only listens")
+            << MediaDirection::SendRecv << MediaDirection::RecvOnly << MediaDirection::SendOnly;
+        QTest::newRow("both hold") << MediaDirection::SendOnly << MediaDirection::SendOnly
+                                   << MediaDirection::Inactive;
+        QTest::newRow("holding, far end resumes")
+            << MediaDirection::SendOnly << MediaDirection::SendRecv << MediaDirection::SendOnly;
+        QTest::newRow("inactive offer")
+            << MediaDirection::SendRecv << MediaDirection::Inactive << MediaDirection::Inactive;
     }
 
     void directionsCombine()
@@ -65,9 +67,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sdp");
         QTest::addColumn<MediaDirection>("direction");
         QTest::newRow("audio section") << sample << MediaDirection::SendOnly;
-        QTest::newRow("session level") << QStringLiteral("v=0\r\na=recvonly\r\nm=audio 9 RTP/AVP 0\r\n")
-                                       << MediaDirection::RecvOnly;
-        QTest::newRow("none given") << QStringLiteral("v=0\r\nm=audio 9 RTP/AVP 0\r\n") << MediaDirection::SendRecv;
+        QTest::newRow("session level")
+            << QStringLiteral("v=0\r\na=recvonly\r\nm=audio 9 RTP/AVP 0\r\n") << MediaDirection::RecvOnly;
+        QTest::newRow("none given") << QStringLiteral("v=0\r\nm=audio 9 RTP/AVP 0\r\n")
+                                    << MediaDirection::SendRecv;
     }
 
     void directionIsReadFromTheAudioSectionOrTheSession()
@@ -80,7 +83,8 @@ private Q_SLOTS:
     void settingTheDirectionTouchesOnlyAudio()
     {
         QString withSessionDirection = sample;
-        withSessionDirection.replace(QLatin1String("a=group:BUNDLE 0 1\n"), QLatin1String("a=group:BUNDLE 0 1\na=sendonly\n"));
+        withSessionDirection.replace(
+            QLatin1String("a=group:BUNDLE 0 1\n"), QLatin1String("a=group:BUNDLE 0 1\na=sendonly\n"));
         SdpText sdp(withSessionDirection);
         sdp.setDirection(MediaDirection::RecvOnly);
         const QString text = sdp.toString();

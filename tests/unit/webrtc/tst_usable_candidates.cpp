@@ -14,7 +14,8 @@ const QString reflexive4
     = QStringLiteral("candidate:3 1 UDP 1679819007 198.51.100.7 50001 typ srflx raddr 192.0.2.2 rport 40001");
 const QString reflexive6
     = QStringLiteral("candidate:4 1 UDP 1679819263 2001:db8::7 50002 typ srflx raddr fd00::2 rport 40002");
-const QString relay = QStringLiteral("candidate:5 1 UDP 553648127 127.0.0.1 50003 typ relay raddr 127.0.0.1 rport 40004");
+const QString relay
+    = QStringLiteral("candidate:5 1 UDP 553648127 127.0.0.1 50003 typ relay raddr 127.0.0.1 rport 40004");
 
 QList<IceServer> entries(const QStringList &servers)
 {
@@ -39,22 +40,27 @@ private Q_SLOTS:
 
         const QStringList bothFamilies { "192.0.2.2", "fd00::2" };
         const QStringList loopback { "127.0.0.1" };
-        QTest::newRow("nothing yet") << loopback << QStringList { "stun:127.0.0.1:3478" } << false << QStringList {} << false;
+        QTest::newRow("nothing yet") << loopback << QStringList { "stun:127.0.0.1:3478" } << false
+                                     << QStringList {} << false;
         QTest::newRow("loopback STUN adds nothing to the host")
-            << loopback << QStringList { "stun:127.0.0.1:3478" } << false << QStringList { loopbackHost } << true;
-        QTest::newRow("one family of hosts in") << bothFamilies << QStringList {} << false << QStringList { host4 } << false;
-        QTest::newRow("every host in") << bothFamilies << QStringList {} << false << QStringList { host6, host4 } << true;
+            << loopback << QStringList { "stun:127.0.0.1:3478" } << false << QStringList { loopbackHost }
+            << true;
+        QTest::newRow("one family of hosts in")
+            << bothFamilies << QStringList {} << false << QStringList { host4 } << false;
+        QTest::newRow("every host in")
+            << bothFamilies << QStringList {} << false << QStringList { host6, host4 } << true;
         QTest::newRow("STUN on IPv4 awaits its reflexive one")
-            << bothFamilies << QStringList { "stun:203.0.113.9:3478" } << false << QStringList { host4, host6 } << false;
+            << bothFamilies << QStringList { "stun:203.0.113.9:3478" } << false
+            << QStringList { host4, host6 } << false;
         QTest::newRow("a reflexive one of the other family is not it")
-            << bothFamilies << QStringList { "stun:203.0.113.9:3478" } << false << QStringList { host4, host6, reflexive6 }
-            << false;
+            << bothFamilies << QStringList { "stun:203.0.113.9:3478" } << false
+            << QStringList { host4, host6, reflexive6 } << false;
         QTest::newRow("IPv4 reflexive for an IPv4 server")
-            << bothFamilies << QStringList { "stun:203.0.113.9:3478" } << false << QStringList { host4, host6, reflexive4 }
-            << true;
+            << bothFamilies << QStringList { "stun:203.0.113.9:3478" } << false
+            << QStringList { host4, host6, reflexive4 } << true;
         QTest::newRow("IPv6 server, IPv6 reflexive")
-            << bothFamilies << QStringList { "stun:[2001:db8::9]:3478" } << false << QStringList { host4, host6, reflexive6 }
-            << true;
+            << bothFamilies << QStringList { "stun:[2001:db8::9]:3478" } << false
+            << QStringList { host4, host6, reflexive6 } << true;
         QTest::newRow("server by name: a reflexive one of either family")
             << bothFamilies << QStringList { "stun:stun.example.test:3478" } << false
             << QStringList { host4, host6, reflexive6 } << true;
@@ -70,15 +76,16 @@ private Q_SLOTS:
         QTest::newRow("TURN relay in") << loopback << QStringList { "turn:127.0.0.1:3478" } << false
                                        << QStringList { loopbackHost, relay } << true;
         QTest::newRow("relay only needs no host")
-            << loopback << QStringList { "stun:203.0.113.9:3478", "turn:127.0.0.1:3478" } << true << QStringList { relay }
-            << true;
+            << loopback << QStringList { "stun:203.0.113.9:3478", "turn:127.0.0.1:3478" } << true
+            << QStringList { relay } << true;
         QTest::newRow("relay only, no relay yet")
             << loopback << QStringList { "turn:127.0.0.1:3478" } << true << QStringList {} << false;
         QTest::newRow("no address list: any host")
             << QStringList {} << QStringList {} << false << QStringList { host6 } << true;
         QTest::newRow("malformed and foreign lines count for nothing")
             << loopback << QStringList {} << false
-            << QStringList { "candidate:1 1 UDP 1 127.0.0.1", "", "candidate:1 1 UDP 1 127.0.0.1 9 host typ" } << false;
+            << QStringList { "candidate:1 1 UDP 1 127.0.0.1", "", "candidate:1 1 UDP 1 127.0.0.1 9 host typ" }
+            << false;
     }
 
     void completeOnceWhatCanBeUsedIsIn()
@@ -91,8 +98,8 @@ private Q_SLOTS:
         QList<QHostAddress> addresses;
         for (const QString &h : hosts)
             addresses.append(QHostAddress(h));
-        UsableCandidates candidates(UsableCandidates::wantedFor(addresses, entries(servers),
-            relayOnly ? IceTransportPolicy::Relay : IceTransportPolicy::All));
+        UsableCandidates candidates(UsableCandidates::wantedFor(
+            addresses, entries(servers), relayOnly ? IceTransportPolicy::Relay : IceTransportPolicy::All));
         for (const QString &line : gathered)
             candidates.add(line);
         QCOMPARE(candidates.complete(), complete);
@@ -105,13 +112,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("relayOnly");
         QTest::addColumn<QStringList>("gathered");
         QTest::addColumn<bool>("awaits");
-        QTest::newRow("STUN only") << QStringList { "stun:203.0.113.9:3478" } << false << QStringList { loopbackHost } << false;
+        QTest::newRow("STUN only") << QStringList { "stun:203.0.113.9:3478" } << false
+                                   << QStringList { loopbackHost } << false;
         QTest::newRow("TURN after STUN, hosts in")
-            << QStringList { "stun:203.0.113.9:3478 turn:127.0.0.1:3478" } << false << QStringList { loopbackHost } << true;
+            << QStringList { "stun:203.0.113.9:3478 turn:127.0.0.1:3478" } << false
+            << QStringList { loopbackHost } << true;
         QTest::newRow("relay in, reflexive missing")
-            << QStringList { "stun:203.0.113.9:3478 turn:127.0.0.1:3478" } << false << QStringList { loopbackHost, relay }
-            << false;
-        QTest::newRow("relay only, nothing yet") << QStringList { "turn:127.0.0.1:3478" } << true << QStringList {} << true;
+            << QStringList { "stun:203.0.113.9:3478 turn:127.0.0.1:3478" } << false
+            << QStringList { loopbackHost, relay } << false;
+        QTest::newRow("relay only, nothing yet")
+            << QStringList { "turn:127.0.0.1:3478" } << true << QStringList {} << true;
         QTest::newRow("no TURN webrtcbin can use")
             << QStringList { "stuns:127.0.0.1:5349" } << true << QStringList {} << false;
     }
@@ -121,8 +131,8 @@ private Q_SLOTS:
         QFETCH(QStringList, servers);
         QFETCH(bool, relayOnly);
         QFETCH(QStringList, gathered);
-        UsableCandidates candidates(UsableCandidates::wantedFor({ QHostAddress(QHostAddress::LocalHost) }, entries(servers),
-            relayOnly ? IceTransportPolicy::Relay : IceTransportPolicy::All));
+        UsableCandidates candidates(UsableCandidates::wantedFor({ QHostAddress(QHostAddress::LocalHost) },
+            entries(servers), relayOnly ? IceTransportPolicy::Relay : IceTransportPolicy::All));
         for (const QString &line : gathered)
             candidates.add(line);
         QTEST(candidates.awaitsRelay(), "awaits");

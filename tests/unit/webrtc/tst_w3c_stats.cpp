@@ -20,14 +20,16 @@ QList<QVariantMap> gstReply()
 {
     return {
         { { "type", "codec" }, { "id", "codec-a" }, { "mime-type", "audio/OPUS" }, { "payload-type", 111u },
-          { "clock-rate", 48000u } },
+            { "clock-rate", 48000u } },
         { { "type", "codec" }, { "id", "codec-v" }, { "mime-type", "video/VP8" } },
-        { { "type", "inbound-rtp" }, { "id", "in-a" }, { "codec-id", "codec-a" }, { "packets-received", quint64(1000) },
-          { "packets-lost", qint64(3) }, { "jitter", 0.02 }, { "bytes-received", quint64(160000) } },
-        { { "type", "inbound-rtp" }, { "id", "in-v" }, { "codec-id", "codec-v" }, { "packets-received", quint64(5) } },
+        { { "type", "inbound-rtp" }, { "id", "in-a" }, { "codec-id", "codec-a" },
+            { "packets-received", quint64(1000) }, { "packets-lost", qint64(3) }, { "jitter", 0.02 },
+            { "bytes-received", quint64(160000) } },
+        { { "type", "inbound-rtp" }, { "id", "in-v" }, { "codec-id", "codec-v" },
+            { "packets-received", quint64(5) } },
         { { "type", "outbound-rtp" }, { "id", "out-a" }, { "packets-sent", quint64(990) } },
         { { "type", "remote-inbound-rtp" }, { "id", "rin-a" }, { "codec-id", "codec-a" },
-          { "round-trip-time", 0.0875 }, { "packets-lost", qint64(-1) } },
+            { "round-trip-time", 0.0875 }, { "packets-lost", qint64(-1) } },
         { { "type", "local-candidate" }, { "id", "ice-candidate-remote_1" }, { "candidate-type", "host" } },
         { { "type", "remote-candidate" }, { "id", "ice-candidate-local_1" }, { "candidate-type", "relay" } },
     };
@@ -44,17 +46,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("packetsReceived") << "inbound-rtp" << "packetsReceived" << QVariant(quint64(1000));
-        QTest::newRow("packetsLost") << "inbound-rtp" << "packetsLost" << QVariant(qint64(3));
-        QTest::newRow("jitter in seconds") << "inbound-rtp" << "jitter" << QVariant(0.02);
-        QTest::newRow("bytesReceived") << "inbound-rtp" << "bytesReceived" << QVariant(quint64(160000));
-        QTest::newRow("packetsSent") << "outbound-rtp" << "packetsSent" << QVariant(quint64(990));
-        QTest::newRow("roundTripTime") << "remote-inbound-rtp" << "roundTripTime" << QVariant(0.0875);
-        QTest::newRow("codecId") << "inbound-rtp" << "codecId" << QVariant(QStringLiteral("codec-a"));
-        QTest::newRow("opus mime type") << "codec" << "mimeType" << QVariant(QStringLiteral("audio/opus"));
-        QTest::newRow("audio rtp kind") << "inbound-rtp" << "kind" << QVariant(QStringLiteral("audio"));
-        QTest::newRow("codec-less rtp kind") << "outbound-rtp" << "kind" << QVariant(QStringLiteral("audio"));
-        QTest::newRow("remote inbound kind") << "remote-inbound-rtp" << "kind" << QVariant(QStringLiteral("audio"));
+        QTest::newRow("packetsReceived") << "inbound-rtp"
+                                         << "packetsReceived" << QVariant(quint64(1000));
+        QTest::newRow("packetsLost") << "inbound-rtp"
+                                     << "packetsLost" << QVariant(qint64(3));
+        QTest::newRow("jitter in seconds") << "inbound-rtp"
+                                           << "jitter" << QVariant(0.02);
+        QTest::newRow("bytesReceived") << "inbound-rtp"
+                                       << "bytesReceived" << QVariant(quint64(160000));
+        QTest::newRow("packetsSent") << "outbound-rtp"
+                                     << "packetsSent" << QVariant(quint64(990));
+        QTest::newRow("roundTripTime") << "remote-inbound-rtp"
+                                       << "roundTripTime" << QVariant(0.0875);
+        QTest::newRow("codecId") << "inbound-rtp"
+                                 << "codecId" << QVariant(QStringLiteral("codec-a"));
+        QTest::newRow("opus mime type") << "codec"
+                                        << "mimeType" << QVariant(QStringLiteral("audio/opus"));
+        QTest::newRow("audio rtp kind") << "inbound-rtp"
+                                        << "kind" << QVariant(QStringLiteral("audio"));
+        QTest::newRow("codec-less rtp kind") << "outbound-rtp"
+                                             << "kind" << QVariant(QStringLiteral("audio"));
+        QTest::newRow("remote inbound kind") << "remote-inbound-rtp"
+                                             << "kind" << QVariant(QStringLiteral("audio"));
     }
 
     void namesBecomeCamelCase()
@@ -74,16 +87,19 @@ private Q_SLOTS:
                 video = r;
         }
         QCOMPARE(video.value(QStringLiteral("kind")).toString(), QStringLiteral("video"));
-        QVERIFY(stats.contains(QVariantMap { { "type", "codec" }, { "id", "codec-v" }, { "mimeType", "video/VP8" } }));
+        QVERIFY(stats.contains(
+            QVariantMap { { "type", "codec" }, { "id", "codec-v" }, { "mimeType", "video/VP8" } }));
     }
 
     void candidateTypesArePutRight()
     {
         const auto stats = toW3cStats(gstReply());
         QCOMPARE(report(stats, QStringLiteral("local-candidate")).value(QStringLiteral("id")).toString(),
-                 QStringLiteral("ice-candidate-local_1"));
-        QCOMPARE(report(stats, QStringLiteral("remote-candidate")).value(QStringLiteral("candidateType")).toString(),
-                 QStringLiteral("host"));
+            QStringLiteral("ice-candidate-local_1"));
+        QCOMPARE(report(stats, QStringLiteral("remote-candidate"))
+                     .value(QStringLiteral("candidateType"))
+                     .toString(),
+            QStringLiteral("host"));
     }
 
     void noKebabNamesRemain()

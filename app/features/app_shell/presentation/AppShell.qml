@@ -26,8 +26,7 @@ Page {
         anchors.fill: parent
         asynchronous: true
         visible: status === Loader.Ready
-        sourceComponent: controller.layout === AppShellController.Loading ? loading
-                       : controller.layout === AppShellController.Compact ? compact : desktop
+        sourceComponent: controller.layout === AppShellController.Loading ? loading : controller.layout === AppShellController.Compact ? compact : desktop
     }
 
     Component {
@@ -42,7 +41,8 @@ Page {
 
     Component {
         id: compact
-        CompactDialer {}
+        CompactDialer {
+        }
     }
 
     Component {

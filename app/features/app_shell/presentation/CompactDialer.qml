@@ -12,13 +12,21 @@ Rectangle {
     id: compact
     objectName: "compactDialer"
 
-    function showMessageBar(text) { messageBar.show(text) }
+    function showMessageBar(text) {
+        messageBar.show(text);
+    }
 
     color: AppTheme.isDark ? "#0F172A" : "#FFFFFF"
 
-    NumberEntry { id: entry }
-    TelephoneDialer { id: dialer }
-    MessageBar { id: messageBar }
+    NumberEntry {
+        id: entry
+    }
+    TelephoneDialer {
+        id: dialer
+    }
+    MessageBar {
+        id: messageBar
+    }
 
     Flickable {
         anchors.fill: parent
@@ -45,7 +53,10 @@ Rectangle {
                 ToolButton {
                     id: expand
                     objectName: "expandButton"
-                    contentItem: AppIcon { name: "fullscreen"; size: 24 }
+                    contentItem: AppIcon {
+                        name: "fullscreen"
+                        size: 24
+                    }
                     onClicked: CompactView.setCompact(false)
                     ToolTip.visible: hovered
                     ToolTip.text: "Expand"
@@ -58,12 +69,15 @@ Rectangle {
                 pixelSize: 24
                 font.letterSpacing: 1
                 placeholderText: "Enter number"
-                background: Rectangle { radius: 12; color: AppTheme.colors.surfaceContainerHighest }
+                background: Rectangle {
+                    radius: 12
+                    color: AppTheme.colors.surfaceContainerHighest
+                }
             }
             DialpadWidget {
                 Layout.fillWidth: true
                 ultraCompact: true
-                onDigitPressed: (key) => entry.pressKey(key)
+                onDigitPressed: key => entry.pressKey(key)
             }
             DialActions {
                 Layout.fillWidth: true

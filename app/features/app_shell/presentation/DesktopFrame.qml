@@ -18,29 +18,52 @@ FocusScope {
 
     focus: true
     Component.onCompleted: {
-        forceActiveFocus()
+        forceActiveFocus();
         // The one shared tooltip is stacked where it first showed, beneath any popup opened
         // later (the quick dial's own buttons): keep it above them.
-        ToolTip.toolTip.z = 1
+        ToolTip.toolTip.z = 1;
     }
 
-    DesktopFrameModel { id: frameModel }
+    DesktopFrameModel {
+        id: frameModel
+    }
 
     Shape {
         anchors.fill: parent
         ShapePath {
             strokeWidth: -1
             fillGradient: LinearGradient {
-                x1: 0; y1: 0
-                x2: frame.width; y2: frame.height
-                GradientStop { position: 0; color: AppTheme.isDark ? "#0B1220" : "#EEF4FF" }
-                GradientStop { position: 1; color: AppTheme.isDark ? "#111827" : "#F8FAFC" }
+                x1: 0
+                y1: 0
+                x2: frame.width
+                y2: frame.height
+                GradientStop {
+                    position: 0
+                    color: AppTheme.isDark ? "#0B1220" : "#EEF4FF"
+                }
+                GradientStop {
+                    position: 1
+                    color: AppTheme.isDark ? "#111827" : "#F8FAFC"
+                }
             }
-            startX: 0; startY: 0
-            PathLine { x: frame.width; y: 0 }
-            PathLine { x: frame.width; y: frame.height }
-            PathLine { x: 0; y: frame.height }
-            PathLine { x: 0; y: 0 }
+            startX: 0
+            startY: 0
+            PathLine {
+                x: frame.width
+                y: 0
+            }
+            PathLine {
+                x: frame.width
+                y: frame.height
+            }
+            PathLine {
+                x: 0
+                y: frame.height
+            }
+            PathLine {
+                x: 0
+                y: 0
+            }
         }
     }
 
@@ -57,7 +80,7 @@ FocusScope {
         NavigationRail {
             Layout.fillHeight: true
             location: frame.location
-            onNavigate: (path) => frame.route.router.go(path)
+            onNavigate: path => frame.route.router.go(path)
         }
 
         ColumnLayout {
@@ -69,7 +92,7 @@ FocusScope {
                 id: topBar
                 Layout.fillWidth: true
                 model: frameModel
-                onNavigate: (path) => frame.route.router.go(path)
+                onNavigate: path => frame.route.router.go(path)
             }
 
             Rectangle {
@@ -92,7 +115,11 @@ FocusScope {
                     // software renderer has no shader effects and keeps the square clip.
                     layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
                     layer.effect: Effects.OpacityMask {
-                        maskSource: Rectangle { width: card.width - 2; height: card.height - 2; radius: card.radius - 1 }
+                        maskSource: Rectangle {
+                            width: card.width - 2
+                            height: card.height - 2
+                            radius: card.radius - 1
+                        }
                     }
                     route: frame.route
                     location: frame.location

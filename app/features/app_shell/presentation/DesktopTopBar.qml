@@ -12,7 +12,9 @@ Item {
     property DesktopFrameModel model
     signal navigate(string path)
 
-    function focusSearch() { search.forceActiveFocus() }
+    function focusSearch() {
+        search.forceActiveFocus();
+    }
 
     implicitHeight: 72
 
@@ -115,8 +117,18 @@ Item {
                     id: chipRow
                     anchors.centerIn: parent
                     spacing: 6
-                    InitialsCircle { objectName: "userChipAvatar"; diameter: 28; initials: bar.model.initials; photo: bar.model.avatarUrl; anchors.verticalCenter: parent.verticalCenter }
-                    AppIcon { name: "keyboard_arrow_down"; size: 20; anchors.verticalCenter: parent.verticalCenter }
+                    InitialsCircle {
+                        objectName: "userChipAvatar"
+                        diameter: 28
+                        initials: bar.model.initials
+                        photo: bar.model.avatarUrl
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    AppIcon {
+                        name: "keyboard_arrow_down"
+                        size: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
                 MouseArea {
                     id: chipMouse
@@ -137,7 +149,13 @@ Item {
                         height: 64
                         contentItem: Row {
                             spacing: 12
-                            InitialsCircle { objectName: "userMenuAvatar"; diameter: 36; initials: bar.model.initials; photo: bar.model.avatarUrl; anchors.verticalCenter: parent.verticalCenter }
+                            InitialsCircle {
+                                objectName: "userMenuAvatar"
+                                diameter: 36
+                                initials: bar.model.initials
+                                photo: bar.model.avatarUrl
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
                             Column {
                                 anchors.verticalCenter: parent.verticalCenter
                                 Label {
@@ -158,7 +176,8 @@ Item {
                             }
                         }
                     }
-                    MenuSeparator {}
+                    MenuSeparator {
+                    }
                     MenuEntry {
                         objectName: "userMenuSettings"
                         text: "Settings"
@@ -183,7 +202,12 @@ Item {
         property color tint: AppTheme.colors.textOnSurface
         contentItem: Row {
             spacing: 12
-            AppIcon { name: entry.iconName; size: 20; color: entry.tint; anchors.verticalCenter: parent.verticalCenter }
+            AppIcon {
+                name: entry.iconName
+                size: 20
+                color: entry.tint
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Label {
                 text: entry.text
                 color: entry.tint
@@ -199,13 +223,17 @@ Item {
         property color iconColor: AppTheme.colors.textOnSurfaceVariant
         // While its popup is open the tooltip would show through it.
         property bool covered: false
-        signal clicked()
+        signal clicked
         implicitWidth: 44
         implicitHeight: 44
         radius: 12
-        color: squareMouse.containsMouse ? (AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.06))
-                                         : (AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.9))
-        AppIcon { anchors.centerIn: parent; name: square.icon; color: square.iconColor; size: 22 }
+        color: squareMouse.containsMouse ? (AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.06)) : (AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.9))
+        AppIcon {
+            anchors.centerIn: parent
+            name: square.icon
+            color: square.iconColor
+            size: 22
+        }
         MouseArea {
             id: squareMouse
             anchors.fill: parent
@@ -225,11 +253,19 @@ Item {
         property string initials
         property string photo
         readonly property bool showsPhoto: picture.status === RemotePictureImage.Ready
-        width: diameter; height: diameter; radius: diameter / 2
+        width: diameter
+        height: diameter
+        radius: diameter / 2
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: "#0066FF" }
-            GradientStop { position: 1; color: "#00B8D4" }
+            GradientStop {
+                position: 0
+                color: "#0066FF"
+            }
+            GradientStop {
+                position: 1
+                color: "#00B8D4"
+            }
         }
         Label {
             objectName: "avatarInitials"

@@ -43,13 +43,26 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 16
                     Layout.bottomMargin: 8
-                    width: 48; height: 48; radius: 16
+                    width: 48
+                    height: 48
+                    radius: 16
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#0066FF" }
-                        GradientStop { position: 1; color: "#00B8D4" }
+                        GradientStop {
+                            position: 0
+                            color: "#0066FF"
+                        }
+                        GradientStop {
+                            position: 1
+                            color: "#00B8D4"
+                        }
                     }
-                    AppIcon { anchors.centerIn: parent; name: "phone_in_talk"; color: "white"; size: 24 }
+                    AppIcon {
+                        anchors.centerIn: parent
+                        name: "phone_in_talk"
+                        color: "white"
+                        size: 24
+                    }
                 }
 
                 Repeater {
@@ -96,18 +109,26 @@ Item {
         required property int badge
 
         objectName: "railItem_" + label
-        width: 56; height: 56
+        width: 56
+        height: 56
 
         Rectangle {
             anchors.fill: parent
             radius: 20
             color: item.selected ? (AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0.4, 1, 0.1)) : "transparent"
-            Behavior on color { ColorAnimation { duration: 200 } }
+            Behavior on color  {
+                ColorAnimation {
+                    duration: 200
+                }
+            }
         }
         Rectangle {
             visible: item.selected
-            x: 0; anchors.verticalCenter: parent.verticalCenter
-            width: 4; height: 24; radius: 2
+            x: 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: 4
+            height: 24
+            radius: 2
             color: "#0066FF"
         }
         AppIcon {
@@ -119,8 +140,11 @@ Item {
         Rectangle {
             objectName: "railBadge_" + item.label
             visible: item.badge > 0
-            x: parent.width - 8 - width / 2; y: 8 - height / 2
-            width: 12; height: 12; radius: 6
+            x: parent.width - 8 - width / 2
+            y: 8 - height / 2
+            width: 12
+            height: 12
+            radius: 6
             color: "#EF4444"
             border.width: 2
             border.color: panel.color

@@ -18,7 +18,9 @@ Popup {
     modal: false
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
-    background: PopupSurface { radius: 20 }
+    background: PopupSurface {
+        radius: 20
+    }
 
     contentItem: Flickable {
         implicitHeight: loader.implicitHeight
@@ -41,14 +43,20 @@ Popup {
             objectName: "quickDialContent"
             spacing: 8
 
-            function showMessageBar(text) { messageBar.show(text) }
+            function showMessageBar(text) {
+                messageBar.show(text);
+            }
 
-            NumberEntry { id: entry }
+            NumberEntry {
+                id: entry
+            }
             TelephoneDialer {
                 id: dialer
                 onCallPlaced: popup.close()
             }
-            MessageBar { id: messageBar }
+            MessageBar {
+                id: messageBar
+            }
 
             RowLayout {
                 Layout.fillWidth: true
@@ -61,7 +69,10 @@ Popup {
                 }
                 ToolButton {
                     objectName: "quickDialClose"
-                    contentItem: AppIcon { name: "close"; size: 20 }
+                    contentItem: AppIcon {
+                        name: "close"
+                        size: 20
+                    }
                     onClicked: popup.close()
                 }
             }
@@ -75,7 +86,7 @@ Popup {
             DialpadWidget {
                 Layout.fillWidth: true
                 compact: true
-                onDigitPressed: (key) => entry.pressKey(key)
+                onDigitPressed: key => entry.pressKey(key)
             }
             DialActions {
                 Layout.fillWidth: true

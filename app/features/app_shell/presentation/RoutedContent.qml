@@ -10,5 +10,6 @@ RouterView {
     router: AppRouter.router
     pages: AppRouter.pages
 
-    LastingMessageBar {}
+    LastingMessageBar {
+    }
 }

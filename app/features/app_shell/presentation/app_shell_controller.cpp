@@ -24,7 +24,8 @@ namespace {
 AppShellServices containerServices(ProviderContainer &c, QPointer<AppShellController> shell)
 {
     return {
-        .initializeNotifications = [&c] { return c.read(notificationServiceProvider).initializeForDesktop(); },
+        .initializeNotifications
+        = [&c] { return c.read(notificationServiceProvider).initializeForDesktop(); },
         .initializeTelephony = [&c] { return c.read(sipControllerProvider).initialize(); },
         .loadPhoneNumbers = [&c] { c.read(conversationsProvider).startLoadPhoneNumbers(); },
         .ensureConnected = [&c] { c.read(sipControllerProvider).startEnsureConnected(); },
@@ -109,9 +110,12 @@ void AppShellController::classBegin()
     // configuration, the SIP connection and the shell's views then go on at the same time.
     ProviderContainer &c = ProviderContainer::current();
     m_services = containerServices(c, this);
-    connect(&c.read(compactViewProvider), &CompactViewNotifier::stateChanged, this, &AppShellController::layoutChanged);
-    connect(&c.read(sipControllerProvider), &SipController::stateChanged, this, &AppShellController::onSipStateChanged);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppShellController::onApplicationStateChanged);
+    connect(&c.read(compactViewProvider), &CompactViewNotifier::stateChanged, this,
+        &AppShellController::layoutChanged);
+    connect(&c.read(sipControllerProvider), &SipController::stateChanged, this,
+        &AppShellController::onSipStateChanged);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+        &AppShellController::onApplicationStateChanged);
     start();
 }
 
@@ -142,7 +146,8 @@ QCoro::Task<void> AppShellController::initializeNotifications(std::function<QCor
     try {
         co_await initialize();
     } catch (...) {
-        qDebug().noquote() << "Desktop notification init failed (non-fatal): " + failureText(std::current_exception());
+        qDebug().noquote() << "Desktop notification init failed (non-fatal): "
+                + failureText(std::current_exception());
     }
 }
 

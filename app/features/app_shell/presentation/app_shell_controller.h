@@ -19,7 +19,6 @@
 
 namespace olvex {
 
-
 // What a shell starts and follows; by default the signed-in user's services.
 struct AppShellServices {
     std::function<QCoro::Task<void>()> initializeNotifications;

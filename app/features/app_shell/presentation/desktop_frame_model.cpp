@@ -41,7 +41,8 @@ QString DesktopFrameModel::userName() const
 QString DesktopFrameModel::avatarUrl() const
 {
     const AuthState &state = m_auth.state();
-    if (!state.is(AuthKind::Authenticated) || !state.user || !state.user->avatarUrl || state.user->avatarUrl->isEmpty())
+    if (!state.is(AuthKind::Authenticated) || !state.user || !state.user->avatarUrl
+        || state.user->avatarUrl->isEmpty())
         return {};
     return settings_texts::profileAvatarUrl(*state.user->avatarUrl, EnvConfig::apiBaseUrl());
 }
@@ -55,6 +56,9 @@ QString DesktopFrameModel::extensionText() const
     return number.isEmpty() ? QString() : QStringLiteral("Ext: ") + number;
 }
 
-void DesktopFrameModel::signOut() { m_auth.signOut(); }
+void DesktopFrameModel::signOut()
+{
+    m_auth.signOut();
+}
 
 } // namespace olvex

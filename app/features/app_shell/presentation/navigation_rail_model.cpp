@@ -41,7 +41,8 @@ NavigationRailModel::NavigationRailModel(QObject *parent)
     : QAbstractListModel(parent)
 {
     ConversationsNotifier &conversations = ProviderContainer::current().read(conversationsProvider);
-    const auto follow = [this, &conversations] { setUnreadMessages(unreadTotal(conversations.state().phoneNumbers)); };
+    const auto follow
+        = [this, &conversations] { setUnreadMessages(unreadTotal(conversations.state().phoneNumbers)); };
     connect(&conversations, &ConversationsNotifier::stateChanged, this, follow);
     follow();
 }
@@ -76,8 +77,8 @@ QVariant NavigationRailModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> NavigationRailModel::roleNames() const
 {
-    return { { LabelRole, "label" }, { PathRole, "path" }, { IconRole, "icon" }, { SelectedIconRole, "selectedIcon" },
-        { SelectedRole, "selected" }, { BadgeRole, "badge" } };
+    return { { LabelRole, "label" }, { PathRole, "path" }, { IconRole, "icon" },
+        { SelectedIconRole, "selectedIcon" }, { SelectedRole, "selected" }, { BadgeRole, "badge" } };
 }
 
 void NavigationRailModel::setLocation(const QString &location)

@@ -7,8 +7,14 @@ namespace {
 const QString callPath = QStringLiteral("/call");
 const QString incomingPath = QStringLiteral("/incoming-call");
 
-bool onCallPage(const QString &location) { return location == callPath; }
-bool onAnyCallPage(const QString &location) { return location == callPath || location == incomingPath; }
+bool onCallPage(const QString &location)
+{
+    return location == callPath;
+}
+bool onAnyCallPage(const QString &location)
+{
+    return location == callPath || location == incomingPath;
+}
 
 bool isInboundRinging(const std::optional<CallSession> &s)
 {
@@ -37,8 +43,8 @@ QString pathOf(ShellTarget target)
     return {};
 }
 
-ShellNavigation callStateNavigation(const std::optional<SipState> &previous, const SipState &next,
-    const QString &location)
+ShellNavigation callStateNavigation(
+    const std::optional<SipState> &previous, const SipState &next, const QString &location)
 {
     const std::optional<CallSession> before = previous ? previous->currentSession : std::nullopt;
     const std::optional<CallSession> &now = next.currentSession;
@@ -49,7 +55,8 @@ ShellNavigation callStateNavigation(const std::optional<SipState> &previous, con
     if (isInboundRinging(now) && !next.isAnswering
         && (!before || before->id != now->id
             || (before->status != CallStatus::Ringing && before->status != CallStatus::Active)))
-        return onAnyCallPage(location) ? ShellNavigation {} : ShellNavigation { ShellTarget::IncomingCall, false };
+        return onAnyCallPage(location) ? ShellNavigation {}
+                                       : ShellNavigation { ShellTarget::IncomingCall, false };
 
     // A call ringing in beside the call in progress is answered from the call page's bar.
     const std::optional<CallSession> waitingBefore = previous ? previous->consultSession : std::nullopt;
@@ -69,7 +76,8 @@ ShellNavigation callStateNavigation(const std::optional<SipState> &previous, con
     if (next.endedCall && onCallPage(location))
         return {};
     const bool ended = (!now && before) || (now && now->status == CallStatus::Ended);
-    const bool wasLive = (before && (before->status == CallStatus::Active || before->status == CallStatus::Ringing))
+    const bool wasLive
+        = (before && (before->status == CallStatus::Active || before->status == CallStatus::Ringing))
         || (previous && previous->isAnswering);
     const bool told = !now && previous && previous->endedCall && !next.endedCall;
     if (((ended && wasLive) || told) && onAnyCallPage(location))

@@ -24,8 +24,8 @@ QString pathOf(ShellTarget target);
 // One change of the telephony state, compared with the state before it (none before the
 // first). `location` is the shell's own location; a navigation to where it already is, is
 // skipped.
-ShellNavigation callStateNavigation(const std::optional<SipState> &previous, const SipState &next,
-    const QString &location);
+ShellNavigation callStateNavigation(
+    const std::optional<SipState> &previous, const SipState &next, const QString &location);
 
 // Whether `next` has an inbound call ringing (the current one or one waiting) that did not ring
 // in `previous`.

@@ -11,10 +11,10 @@
 namespace olvex {
 
 const Provider<AppRouter> routerProvider { QStringLiteral("routerProvider"), [](ProviderContainer &c) {
-    AuthController &auth = c.read(authControllerProvider);
-    auth.setSignOutSteps(appSignOutSteps(c));
-    return makeProvided<AppRouter>(auth);
-} };
+                                              AuthController &auth = c.read(authControllerProvider);
+                                              auth.setSignOutSteps(appSignOutSteps(c));
+                                              return makeProvided<AppRouter>(auth);
+                                          } };
 
 AppRouter::AppRouter(AuthController &auth, QObject *parent)
     : QObject(parent)

@@ -9,25 +9,48 @@ namespace {
 
 QUrl screen(const char *module, const char *file)
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Olvex/%1/%2.qml").arg(QLatin1String(module), QLatin1String(file)));
+    return QUrl(
+        QStringLiteral("qrc:/qt/qml/Olvex/%1/%2.qml").arg(QLatin1String(module), QLatin1String(file)));
 }
 
-QUrl authScreen(const char *file) { return screen("Auth/presentation", file); }
-QUrl shellScreen(const char *file) { return screen("AppShell/presentation", file); }
-QUrl historyScreen() { return screen("CallHistory", "CallHistoryScreen"); }
-QUrl voicemailScreen() { return screen("Voicemail/presentation", "VoicemailListScreen"); }
-QUrl contactsScreen() { return screen("Contacts/presentation/screens", "ContactsScreen"); }
-QUrl settingsScreen(const char *file) { return screen("SettingsScreens", file); }
-QUrl messagingScreen(const char *file) { return screen("MessagingScreens", file); }
-
+QUrl authScreen(const char *file)
+{
+    return screen("Auth/presentation", file);
+}
+QUrl shellScreen(const char *file)
+{
+    return screen("AppShell/presentation", file);
+}
+QUrl historyScreen()
+{
+    return screen("CallHistory", "CallHistoryScreen");
+}
+QUrl voicemailScreen()
+{
+    return screen("Voicemail/presentation", "VoicemailListScreen");
+}
+QUrl contactsScreen()
+{
+    return screen("Contacts/presentation/screens", "ContactsScreen");
+}
+QUrl settingsScreen(const char *file)
+{
+    return screen("SettingsScreens", file);
+}
+QUrl messagingScreen(const char *file)
+{
+    return screen("MessagingScreens", file);
+}
 
 constexpr RouteTransition none = RouteTransition::None;
 
 // A path segment read as an integer: an optional sign and ASCII digits only, else 0.
 qint64 integerOr0(const QString &text)
 {
-    const QString digits = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    const QString digits
+        = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
+    if (digits.isEmpty()
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return 0;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
@@ -54,13 +77,15 @@ bool isInteger(const QVariant &value)
 RouteTable appRoutes()
 {
     const auto resetLink = [](const RouteContext &c) {
-        return QVariantMap { { "token", c.query.value("token").toString() }, { "email", c.query.value("email").toString() } };
+        return QVariantMap { { "token", c.query.value("token").toString() },
+            { "email", c.query.value("email").toString() } };
     };
     const auto newConversation = [](const RouteContext &c) {
         return QVariantMap { { "phoneNumberId", isInteger(c.extra) ? c.extra.toLongLong() : 0 } };
     };
     const auto timeline = [](const RouteContext &c) {
-        return QVariantMap { { "conversationId", integerOr0(c.pathParameters.value("conversationId").toString()) },
+        return QVariantMap { { "conversationId",
+                                 integerOr0(c.pathParameters.value("conversationId").toString()) },
             { "conversation", c.extra } };
     };
 
@@ -90,11 +115,17 @@ RouteTable appRoutes()
     return {
         { .path = "/", .title = "Olvex", .page = authScreen("SplashScreen") },
         { .path = "/login", .title = "Sign In", .page = authScreen("LoginScreen") },
-        { .path = "/forgot-password", .title = "Forgot Password", .page = authScreen("ForgotPasswordScreen") },
-        { .path = "/reset-password", .title = "Reset Password", .page = authScreen("ResetPasswordScreen"),
+        { .path = "/forgot-password",
+            .title = "Forgot Password",
+            .page = authScreen("ForgotPasswordScreen") },
+        { .path = "/reset-password",
+            .title = "Reset Password",
+            .page = authScreen("ResetPasswordScreen"),
             .arguments = resetLink },
         { .path = "/call", .title = "Call", .page = screen("CallScreens", "ActiveCallScreen") },
-        { .path = "/incoming-call", .title = "Incoming Call", .page = screen("CallScreens", "IncomingCallScreen") },
+        { .path = "/incoming-call",
+            .title = "Incoming Call",
+            .page = screen("CallScreens", "IncomingCallScreen") },
         shell,
     };
 }

@@ -28,7 +28,8 @@ namespace {
 
 bool inCall(const SipState &s)
 {
-    return s.hasActiveCall() || s.isAnswering || (s.currentSession && s.currentSession->status == CallStatus::Ringing);
+    return s.hasActiveCall() || s.isAnswering
+        || (s.currentSession && s.currentSession->status == CallStatus::Ringing);
 }
 
 // A sign-out that would cut a call off waits for the last call to end.

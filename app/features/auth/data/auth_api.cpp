@@ -37,9 +37,8 @@ QCoro::Task<bool> AuthApi::validateResetToken(QString token, QString email)
 
 QCoro::Task<void> AuthApi::resetPassword(QString email, QString password, QString confirmation, QString token)
 {
-    const QJsonValue body = QJsonObject {
-        { "token", token }, { "email", email }, { "password", password }, { "password_confirmation", confirmation }
-    };
+    const QJsonValue body = QJsonObject { { "token", token }, { "email", email }, { "password", password },
+        { "password_confirmation", confirmation } };
     co_await m_client->post(ApiEndpoints::authResetPassword, body);
 }
 

@@ -10,8 +10,7 @@ using namespace json;
 
 namespace {
 
-template <class T>
-QJsonValue objectOrNull(const std::optional<T> &value)
+template <class T> QJsonValue objectOrNull(const std::optional<T> &value)
 {
     return value ? QJsonValue(value->toJson()) : QJsonValue();
 }
@@ -32,7 +31,8 @@ LoginUserData LoginUserData::fromJson(const QJsonObject &json)
 QJsonObject LoginUserData::toJson() const
 {
     return { { "id", id }, { "first_name", json::toJson(firstName) }, { "last_name", json::toJson(lastName) },
-        { "email", email }, { "role", json::toJson(role) }, { "presence_status", json::toJson(presenceStatus) } };
+        { "email", email }, { "role", json::toJson(role) },
+        { "presence_status", json::toJson(presenceStatus) } };
 }
 
 LoginTenantData LoginTenantData::fromJson(const QJsonObject &json)
@@ -48,7 +48,8 @@ QJsonObject LoginTenantData::toJson() const
 LoginExtensionData LoginExtensionData::fromJson(const QJsonObject &json)
 {
     return { optionalInt(json, "id"), optionalString(json, "extension_number"),
-        optionalBool(json, "voicemail_enabled").value_or(false), optionalBool(json, "dnd_enabled").value_or(false) };
+        optionalBool(json, "voicemail_enabled").value_or(false),
+        optionalBool(json, "dnd_enabled").value_or(false) };
 }
 
 QJsonObject LoginExtensionData::toJson() const
@@ -81,10 +82,11 @@ LoginResponse LoginResponse::fromJson(const QJsonObject &json)
 
 QJsonObject LoginResponse::toJson() const
 {
-    return { { "message", message }, { "token", json::toJson(token) }, { "refresh_token", json::toJson(refreshToken) },
+    return { { "message", message }, { "token", json::toJson(token) },
+        { "refresh_token", json::toJson(refreshToken) },
         { "abilities", QJsonArray::fromStringList(abilities) }, { "user", objectOrNull(user) },
-        { "tenant", objectOrNull(tenant) }, { "extension", objectOrNull(extension) }, { "requires_2fa", requires2fa },
-        { "user_id", json::toJson(userId) } };
+        { "tenant", objectOrNull(tenant) }, { "extension", objectOrNull(extension) },
+        { "requires_2fa", requires2fa }, { "user_id", json::toJson(userId) } };
 }
 
 } // namespace olvex

@@ -10,7 +10,8 @@ namespace olvex {
 
 const Provider<AuthRepository> authRepositoryProvider { QStringLiteral("authRepositoryProvider"),
     [](ProviderContainer &c) {
-        return std::make_shared<AuthRepository>(c.readShared(authApiProvider), c.readShared(secureStorageServiceProvider));
+        return std::make_shared<AuthRepository>(
+            c.readShared(authApiProvider), c.readShared(secureStorageServiceProvider));
     } };
 
 namespace {
@@ -85,7 +86,8 @@ QCoro::Task<bool> AuthRepository::validateResetToken(QString token, QString emai
     }
 }
 
-QCoro::Task<void> AuthRepository::resetPassword(QString email, QString password, QString confirmation, QString token)
+QCoro::Task<void> AuthRepository::resetPassword(
+    QString email, QString password, QString confirmation, QString token)
 {
     std::exception_ptr failure;
     try {
@@ -113,12 +115,14 @@ QCoro::Task<void> AuthRepository::closeUnstoredSession(QString token)
     try {
         co_await m_api->logout(std::nullopt, token);
     } catch (...) {
-        qCDebug(lcAuth).noquote() << "Logout of the unstored session failed: " + failureText(std::current_exception());
+        qCDebug(lcAuth).noquote() << "Logout of the unstored session failed: "
+                + failureText(std::current_exception());
     }
     try {
         co_await m_storage->clearAll();
     } catch (...) {
-        qCDebug(lcAuth).noquote() << "Clearing the half-stored session failed: " + failureText(std::current_exception());
+        qCDebug(lcAuth).noquote() << "Clearing the half-stored session failed: "
+                + failureText(std::current_exception());
     }
 }
 

@@ -31,12 +31,21 @@ public:
     }
     static PasswordResetState initial() { return {}; }
     static PasswordResetState loading() { return of(PasswordResetKind::Loading); }
-    static PasswordResetState emailSent(QString email) { return of(PasswordResetKind::EmailSent, std::move(email)); }
+    static PasswordResetState emailSent(QString email)
+    {
+        return of(PasswordResetKind::EmailSent, std::move(email));
+    }
     static PasswordResetState tokenValidating() { return of(PasswordResetKind::TokenValidating); }
-    static PasswordResetState tokenValid(QString email) { return of(PasswordResetKind::TokenValid, std::move(email)); }
+    static PasswordResetState tokenValid(QString email)
+    {
+        return of(PasswordResetKind::TokenValid, std::move(email));
+    }
     static PasswordResetState tokenInvalid() { return of(PasswordResetKind::TokenInvalid); }
     static PasswordResetState success() { return of(PasswordResetKind::Success); }
-    static PasswordResetState error(QString message) { return of(PasswordResetKind::Error, {}, std::move(message)); }
+    static PasswordResetState error(QString message)
+    {
+        return of(PasswordResetKind::Error, {}, std::move(message));
+    }
 
     bool is(PasswordResetKind::Value k) const { return kind == k; }
     bool operator==(const PasswordResetState &) const = default;

@@ -22,8 +22,7 @@ struct SignOutStep {
     Wait wait = Wait::Await;
 
     // Drops a provider (or a whole family) so that its next reader gets a fresh state.
-    template <class P>
-    static SignOutStep reset(ProviderContainer &container, const P &provider)
+    template <class P> static SignOutStep reset(ProviderContainer &container, const P &provider)
     {
         QPointer<ProviderContainer> target(&container);
         return { QStringLiteral("Resetting %1 on logout failed: ").arg(provider.name()),

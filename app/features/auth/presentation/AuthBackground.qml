@@ -17,13 +17,34 @@ Shape {
             y1: 0
             x2: background.width
             y2: background.height
-            GradientStop { position: 0; color: background.start }
-            GradientStop { position: 0.5; color: background.middle }
-            GradientStop { position: 1; color: background.end }
+            GradientStop {
+                position: 0
+                color: background.start
+            }
+            GradientStop {
+                position: 0.5
+                color: background.middle
+            }
+            GradientStop {
+                position: 1
+                color: background.end
+            }
         }
-        PathLine { x: background.width; y: 0 }
-        PathLine { x: background.width; y: background.height }
-        PathLine { x: 0; y: background.height }
-        PathLine { x: 0; y: 0 }
+        PathLine {
+            x: background.width
+            y: 0
+        }
+        PathLine {
+            x: background.width
+            y: background.height
+        }
+        PathLine {
+            x: 0
+            y: background.height
+        }
+        PathLine {
+            x: 0
+            y: 0
+        }
     }
 }

@@ -11,10 +11,10 @@ Item {
     property bool showBack: false
     // The item the glass panels blur.
     readonly property Item backdrop: gradient
-    signal back()
+    signal back
 
     function showError(message) {
-        errorBar.show(message)
+        errorBar.show(message);
     }
 
     AuthBackground {
@@ -35,7 +35,10 @@ Item {
         x: 4
         y: 4
         z: 1
-        contentItem: AppIcon { name: "arrow_back"; color: AppTheme.colors.textOnSurface }
+        contentItem: AppIcon {
+            name: "arrow_back"
+            color: AppTheme.colors.textOnSurface
+        }
         onClicked: scaffold.back()
     }
 

@@ -9,8 +9,7 @@ AuthScaffold {
     id: page
     property var route
     readonly property var resetState: PasswordResetController.state
-    readonly property bool busy: resetState.kind === PasswordResetKind.Loading
-                                 || resetState.kind === PasswordResetKind.TokenValidating
+    readonly property bool busy: resetState.kind === PasswordResetKind.Loading || resetState.kind === PasswordResetKind.TokenValidating
     readonly property bool sent: resetState.kind === PasswordResetKind.EmailSent
 
     showBack: true
@@ -18,25 +17,25 @@ AuthScaffold {
 
     // Back one page; opened from a page that replaced the stack, back means the sign-in page.
     function leave() {
-        PasswordResetController.reset()
+        PasswordResetController.reset();
         if (route.router.canPop())
-            route.router.pop()
+            route.router.pop();
         else
-            route.router.go("/login")
+            route.router.go("/login");
     }
 
     function handleSubmit() {
-        emailField.errorText = Utils.emailError(emailField.text) ?? ""
+        emailField.errorText = Utils.emailError(emailField.text) ?? "";
         if (emailField.errorText.length === 0)
-            PasswordResetController.requestResetEmail(emailField.text.trim())
+            PasswordResetController.requestResetEmail(emailField.text.trim());
     }
 
     Connections {
         target: PasswordResetController
         function onStateChanged() {
             if (PasswordResetController.state.kind === PasswordResetKind.Error) {
-                page.showError(PasswordResetController.state.message)
-                PasswordResetController.clearError()
+                page.showError(PasswordResetController.state.message);
+                PasswordResetController.clearError();
             }
         }
     }
@@ -47,7 +46,10 @@ AuthScaffold {
         color: AppTheme.colors.primary
         anchors.horizontalCenter: parent.horizontalCenter
     }
-    Item { width: 1; height: 24 }
+    Item {
+        width: 1
+        height: 24
+    }
     Text {
         width: parent.width
         text: page.sent ? "Check your email" : "Forgot Password?"
@@ -57,18 +59,23 @@ AuthScaffold {
         font.weight: Font.Bold
         color: AppTheme.colors.textOnSurface
     }
-    Item { width: 1; height: 12 }
+    Item {
+        width: 1
+        height: 12
+    }
     Text {
         width: parent.width
-        text: page.sent ? "We sent a password reset link to:"
-                        : "Enter your email address and we'll send you a secure link to reset your password."
+        text: page.sent ? "We sent a password reset link to:" : "Enter your email address and we'll send you a secure link to reset your password."
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 15
         color: AppTheme.colors.textOnSurfaceVariant
     }
-    Item { width: 1; height: page.sent ? 8 : 0 }
+    Item {
+        width: 1
+        height: page.sent ? 8 : 0
+    }
     Text {
         objectName: "sentToAddress"
         visible: page.sent
@@ -80,7 +87,10 @@ AuthScaffold {
         font.weight: Font.Bold
         color: AppTheme.colors.textOnSurface
     }
-    Item { width: 1; height: 32 }
+    Item {
+        width: 1
+        height: 32
+    }
 
     LiquidGlassPanel {
         width: parent.width

@@ -12,19 +12,19 @@ AuthScaffold {
     readonly property bool busy: AuthController.busy
 
     function handleLogin() {
-        emailField.errorText = Utils.emailError(emailField.text) ?? ""
-        passwordField.errorText = Utils.passwordError(passwordField.text) ?? ""
+        emailField.errorText = Utils.emailError(emailField.text) ?? "";
+        passwordField.errorText = Utils.passwordError(passwordField.text) ?? "";
         if (emailField.errorText.length > 0 || passwordField.errorText.length > 0)
-            return
-        AuthController.signIn(emailField.text.trim(), passwordField.text)
+            return;
+        AuthController.signIn(emailField.text.trim(), passwordField.text);
     }
 
     Connections {
         target: AuthController
         function onStateChanged() {
             if (AuthController.notice.length > 0)
-                page.showError(AuthController.notice)
-            AuthController.clearError()
+                page.showError(AuthController.notice);
+            AuthController.clearError();
         }
     }
 
@@ -41,7 +41,10 @@ AuthScaffold {
             color: AppTheme.colors.textOnPrimary
         }
     }
-    Item { width: 1; height: 24 }
+    Item {
+        width: 1
+        height: 24
+    }
     Text {
         text: "Olvex"
         textFormat: Text.PlainText
@@ -50,7 +53,10 @@ AuthScaffold {
         color: AppTheme.colors.textOnSurface
         anchors.horizontalCenter: parent.horizontalCenter
     }
-    Item { width: 1; height: 4 }
+    Item {
+        width: 1
+        height: 4
+    }
     Text {
         text: "Business Phone System"
         textFormat: Text.PlainText
@@ -58,7 +64,10 @@ AuthScaffold {
         color: AppTheme.colors.textOnSurfaceVariant
         anchors.horizontalCenter: parent.horizontalCenter
     }
-    Item { width: 1; height: 40 }
+    Item {
+        width: 1
+        height: 40
+    }
 
     LiquidGlassPanel {
         width: parent.width

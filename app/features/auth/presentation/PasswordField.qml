@@ -18,7 +18,9 @@ AppTextField {
         y: (parent.height - parent.errorArea - height) / 2
         enabled: field.enabled
         focusPolicy: Qt.NoFocus
-        contentItem: AppIcon { name: field.hidden ? "visibility" : "visibility_off" }
+        contentItem: AppIcon {
+            name: field.hidden ? "visibility" : "visibility_off"
+        }
         onClicked: field.hidden = !field.hidden
     }
 }

@@ -13,52 +13,48 @@ AuthScaffold {
     readonly property int kind: PasswordResetController.state.kind
     readonly property bool busy: kind === PasswordResetKind.Loading
     // The content shown, by the first rule that applies.
-    readonly property string shown: token.length === 0 || email.length === 0 ? "invalid"
-                                    : kind === PasswordResetKind.TokenValidating || kind === PasswordResetKind.Initial ? "checking"
-                                    : kind === PasswordResetKind.TokenInvalid ? "invalid"
-                                    : kind === PasswordResetKind.Success ? "success"
-                                    : "form"
+    readonly property string shown: token.length === 0 || email.length === 0 ? "invalid" : kind === PasswordResetKind.TokenValidating || kind === PasswordResetKind.Initial ? "checking" : kind === PasswordResetKind.TokenInvalid ? "invalid" : kind === PasswordResetKind.Success ? "success" : "form"
 
     showBack: true
     onBack: goTo("/login")
 
     function goTo(location) {
-        PasswordResetController.reset()
-        route.router.go(location)
+        PasswordResetController.reset();
+        route.router.go(location);
     }
 
     function validatePassword(value) {
         if (value.length === 0)
-            return "Password is required"
-        return value.length < 8 ? "Password must be at least 8 characters" : ""
+            return "Password is required";
+        return value.length < 8 ? "Password must be at least 8 characters" : "";
     }
 
     function validateConfirmPassword(value) {
         if (value.length === 0)
-            return "Please confirm your password"
-        return value !== passwordField.text ? "Passwords do not match" : ""
+            return "Please confirm your password";
+        return value !== passwordField.text ? "Passwords do not match" : "";
     }
 
     function handleSubmit() {
-        passwordField.errorText = validatePassword(passwordField.text)
-        confirmField.errorText = validateConfirmPassword(confirmField.text)
+        passwordField.errorText = validatePassword(passwordField.text);
+        confirmField.errorText = validateConfirmPassword(confirmField.text);
         if (passwordField.errorText.length === 0 && confirmField.errorText.length === 0)
-            PasswordResetController.submitNewPassword(email, passwordField.text, confirmField.text, token)
+            PasswordResetController.submitNewPassword(email, passwordField.text, confirmField.text, token);
     }
 
     // After the first frame: check the link, or start from a clean state.
     Component.onCompleted: Qt.callLater(() => {
-        if (token.length > 0 && email.length > 0)
-            PasswordResetController.checkResetLink(token, email)
-        else
-            PasswordResetController.reset()
-    })
+            if (token.length > 0 && email.length > 0)
+                PasswordResetController.checkResetLink(token, email);
+            else
+                PasswordResetController.reset();
+        })
 
     Connections {
         target: PasswordResetController
         function onStateChanged() {
             if (PasswordResetController.state.kind === PasswordResetKind.Error)
-                page.showError(PasswordResetController.state.message)
+                page.showError(PasswordResetController.state.message);
         }
     }
 
@@ -93,7 +89,10 @@ AuthScaffold {
             color: page.shown === "invalid" ? AppTheme.colors.error : AppTheme.colors.primary
             anchors.horizontalCenter: parent.horizontalCenter
         }
-        Item { width: 1; height: 24 }
+        Item {
+            width: 1
+            height: 24
+        }
         Text {
             objectName: "heading"
             width: parent.width
@@ -104,19 +103,23 @@ AuthScaffold {
             font.weight: Font.Bold
             color: AppTheme.colors.textOnSurface
         }
-        Item { width: 1; height: 12 }
+        Item {
+            width: 1
+            height: 12
+        }
         Text {
             width: parent.width
-            text: page.shown === "invalid" ? "This password reset link is invalid or has expired. Please request a new one."
-                : page.shown === "success" ? "Your password has been successfully reset. You can now sign in with your new password."
-                : "Create a secure password to protect your account."
+            text: page.shown === "invalid" ? "This password reset link is invalid or has expired. Please request a new one." : page.shown === "success" ? "Your password has been successfully reset. You can now sign in with your new password." : "Create a secure password to protect your account."
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 15
             color: AppTheme.colors.textOnSurfaceVariant
         }
-        Item { width: 1; height: 32 }
+        Item {
+            width: 1
+            height: 32
+        }
 
         // The success content has its button without a panel.
         BusyButton {

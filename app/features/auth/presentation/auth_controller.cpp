@@ -34,8 +34,13 @@ User userFromResponse(const LoginResponse &response)
     user.lastName = response.user->lastName;
     user.role = response.user->role;
     if (const auto &t = response.tenant)
-        user.tenant = Tenant { .id = t->id, .name = t->name, .slug = {}, .domain = t->domain, .status = {},
-            .createdAt = {}, .updatedAt = {} };
+        user.tenant = Tenant { .id = t->id,
+            .name = t->name,
+            .slug = {},
+            .domain = t->domain,
+            .status = {},
+            .createdAt = {},
+            .updatedAt = {} };
     if (const auto &e = response.extension) {
         ExtensionInfo extension;
         extension.id = e->id;
@@ -167,7 +172,8 @@ QCoro::Task<void> AuthController::refreshUser()
         if (std::optional<User> user = co_await repository->validateToken(); user && self)
             self->updateUser(std::move(*user));
     } catch (...) {
-        qCDebug(lcAuth).noquote() << "Reading the signed-in user failed: " + failureText(std::current_exception());
+        qCDebug(lcAuth).noquote() << "Reading the signed-in user failed: "
+                + failureText(std::current_exception());
     }
 }
 
@@ -218,7 +224,8 @@ void AuthController::endRefusedSession()
             try {
                 co_await self->logout();
             } catch (...) {
-                qCWarning(lcAuth).noquote() << "Sign-out could not clear the keychain: " + failureText(std::current_exception());
+                qCWarning(lcAuth).noquote()
+                    << "Sign-out could not clear the keychain: " + failureText(std::current_exception());
             }
             if (self && self->state().is(AuthKind::Unauthenticated))
                 self->setState(AuthState::error(sessionEndedNotice));
@@ -237,7 +244,8 @@ void AuthController::signOut()
             if (self)
                 co_await self->logout();
         } catch (...) {
-            qCWarning(lcAuth).noquote() << "Sign-out could not clear the keychain: " + failureText(std::current_exception());
+            qCWarning(lcAuth).noquote()
+                << "Sign-out could not clear the keychain: " + failureText(std::current_exception());
         }
     }(this);
 }

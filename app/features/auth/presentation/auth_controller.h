@@ -28,9 +28,10 @@ class AuthController : public QObject {
     // What the sign-in page tells the user about the current state; empty when nothing.
     Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
 public:
-    static inline const QString secondFactorNotice = QStringLiteral(
-        "This account needs two-factor sign-in, which this app does not offer.");
-    static inline const QString sessionEndedNotice = QStringLiteral("Your session has expired. Please sign in again.");
+    static inline const QString secondFactorNotice
+        = QStringLiteral("This account needs two-factor sign-in, which this app does not offer.");
+    static inline const QString sessionEndedNotice
+        = QStringLiteral("Your session has expired. Please sign in again.");
 
     explicit AuthController(std::shared_ptr<AuthRepository> repository, QObject *parent = nullptr);
     static AuthController *create(QQmlEngine *, QJSEngine *);

@@ -8,7 +8,9 @@ namespace olvex {
 
 const Provider<PasswordResetController> passwordResetControllerProvider {
     QStringLiteral("passwordResetControllerProvider"),
-    [](ProviderContainer &c) { return makeProvided<PasswordResetController>(c.readShared(authRepositoryProvider)); }
+    [](ProviderContainer &c) {
+        return makeProvided<PasswordResetController>(c.readShared(authRepositoryProvider));
+    }
 };
 
 PasswordResetController::PasswordResetController(std::shared_ptr<AuthRepository> repository, QObject *parent)
@@ -61,8 +63,8 @@ QCoro::Task<void> PasswordResetController::validateToken(QString token, QString 
         self->setState(valid ? PasswordResetState::tokenValid(email) : PasswordResetState::tokenInvalid());
 }
 
-QCoro::Task<void> PasswordResetController::resetPassword(QString email, QString password, QString confirmation,
-    QString token)
+QCoro::Task<void> PasswordResetController::resetPassword(
+    QString email, QString password, QString confirmation, QString token)
 {
     QPointer self(this);
     std::shared_ptr<AuthRepository> repository = m_repository;

@@ -37,9 +37,12 @@ public:
 
     // For views, which do not wait.
     Q_INVOKABLE void requestResetEmail(const QString &email) { sendResetEmail(email); }
-    Q_INVOKABLE void checkResetLink(const QString &token, const QString &email) { validateToken(token, email); }
-    Q_INVOKABLE void submitNewPassword(const QString &email, const QString &password, const QString &confirmation,
-        const QString &token)
+    Q_INVOKABLE void checkResetLink(const QString &token, const QString &email)
+    {
+        validateToken(token, email);
+    }
+    Q_INVOKABLE void submitNewPassword(
+        const QString &email, const QString &password, const QString &confirmation, const QString &token)
     {
         resetPassword(email, password, confirmation, token);
     }

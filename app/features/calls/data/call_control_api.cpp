@@ -15,7 +15,10 @@ Q_LOGGING_CATEGORY(lcCallControl, "olvex.calls.control", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcCallControl, "olvex.calls.control")
 #endif
 
-QString failureText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+QString failureText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
 } // namespace
 
 const Provider<CallControlApi> callControlApiProvider { QStringLiteral("callControlApiProvider"),
@@ -52,8 +55,8 @@ QCoro::Task<void> CallControlApi::reportCallAnswered(QString callUuid, QString d
 QCoro::Task<void> CallControlApi::reportCallQuality(QString callUuid, QJsonObject report)
 {
     // The server reads the report's members in this order.
-    static const char *const order[] = { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms", "packets_sent",
-        "packets_received", "packets_lost", "bytes_received", "codec" };
+    static const char *const order[] = { "mos_score", "jitter_ms", "packet_loss_percent", "latency_ms",
+        "packets_sent", "packets_received", "packets_lost", "bytes_received", "codec" };
     OrderedJsonObject body;
     for (const char *key : order) {
         const QString name = QString::fromLatin1(key);

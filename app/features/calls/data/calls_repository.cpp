@@ -19,7 +19,10 @@ Q_LOGGING_CATEGORY(lcCalls, "olvex.calls", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcCalls, "olvex.calls")
 #endif
 
-QString preferenceKey() { return QString::fromLatin1(CallsRepository::lastCalledNumberKey); }
+QString preferenceKey()
+{
+    return QString::fromLatin1(CallsRepository::lastCalledNumberKey);
+}
 } // namespace
 
 const Provider<CallsRepository> callsRepositoryProvider { QStringLiteral("callsRepositoryProvider"),
@@ -40,7 +43,8 @@ QCoro::Task<void> CallsRepository::saveLastCalledNumber(QString number)
     try {
         Platform::require<platform::Preferences>().setValue(preferenceKey(), number);
     } catch (const std::exception &e) {
-        qCDebug(lcCalls).noquote() << QStringLiteral("Failed to save last called number: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCalls).noquote() << QStringLiteral("Failed to save last called number: ")
+                + QString::fromUtf8(e.what());
     }
     co_return;
 }
@@ -52,7 +56,8 @@ QCoro::Task<std::optional<QString>> CallsRepository::getLastCalledNumber()
         if (value.isValid())
             co_return value.toString();
     } catch (const std::exception &e) {
-        qCDebug(lcCalls).noquote() << QStringLiteral("Failed to get last called number: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCalls).noquote() << QStringLiteral("Failed to get last called number: ")
+                + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }

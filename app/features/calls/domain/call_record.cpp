@@ -117,8 +117,7 @@ public:
             wrongType(key, "an object");
         return v->toObject();
     }
-    template <class T>
-    static T required(QLatin1String key, std::optional<T> value)
+    template <class T> static T required(QLatin1String key, std::optional<T> value)
     {
         if (!value)
             json::fail(QStringLiteral("'%1' is required").arg(key));
@@ -142,8 +141,7 @@ private:
     const QJsonObject &m_json;
 };
 
-template <class T>
-size_t hashOptional(const std::optional<T> &value, size_t seed)
+template <class T> size_t hashOptional(const std::optional<T> &value, size_t seed)
 {
     using ::qHash;
     return value ? qHash(*value, seed) : seed ^ 0x5bd1e995u;
@@ -295,8 +293,9 @@ bool CallRecord::isMissed() const
 
 QString CallRecord::effectivePhoneNumber() const
 {
-    const auto &number = isInbound() ? firstPresent({ &remoteNumber, &callerId, &callerIdNumber, &phoneNumber })
-                                     : firstPresent({ &remoteNumber, &destination, &destinationNumber, &phoneNumber });
+    const auto &number = isInbound()
+        ? firstPresent({ &remoteNumber, &callerId, &callerIdNumber, &phoneNumber })
+        : firstPresent({ &remoteNumber, &destination, &destinationNumber, &phoneNumber });
     return number.value_or(QString());
 }
 
@@ -340,10 +339,11 @@ size_t qHash(const CallRecord &r, size_t seed)
 {
     using ::qHash;
     QtPrivate::QHashCombine combine;
-    for (const auto *text : { &r.fusionpbxUuid, &r.callUuid, &r.bridgeUuid, &r.callerId, &r.callerName, &r.destination,
-             &r.destinationName, &r.remoteNumber, &r.remoteName, &r.phoneNumber, &r.formattedNumber, &r.callerIdNumber,
-             &r.destinationNumber, &r.contactName, &r.status, &r.disposition, &r.hangupCause, &r.relativeTime,
-             &r.durationFormatted, &r.formattedDurationStr, &r.recordingUrl, &r.notes })
+    for (const auto *text : { &r.fusionpbxUuid, &r.callUuid, &r.bridgeUuid, &r.callerId, &r.callerName,
+             &r.destination, &r.destinationName, &r.remoteNumber, &r.remoteName, &r.phoneNumber,
+             &r.formattedNumber, &r.callerIdNumber, &r.destinationNumber, &r.contactName, &r.status,
+             &r.disposition, &r.hangupCause, &r.relativeTime, &r.durationFormatted, &r.formattedDurationStr,
+             &r.recordingUrl, &r.notes })
         seed = combine(seed, hashOptional(*text, 0));
     for (const auto *date : { &r.startTime, &r.answerTime, &r.endTime, &r.createdAt })
         seed = combine(seed, hashOptional(*date, 0));

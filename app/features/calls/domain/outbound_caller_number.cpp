@@ -2,7 +2,8 @@
 
 namespace olvex {
 
-std::optional<QString> outboundCallerNumber(std::optional<qint64> selectedLineId, const QList<PhoneNumber> &lines)
+std::optional<QString> outboundCallerNumber(
+    std::optional<qint64> selectedLineId, const QList<PhoneNumber> &lines)
 {
     if (!selectedLineId)
         return std::nullopt;

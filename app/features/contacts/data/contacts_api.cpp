@@ -8,7 +8,10 @@ namespace olvex {
 
 namespace {
 
-QJsonObject bodyObject(const ApiResponse &response) { return json::asObject(response.data, QStringLiteral("body")); }
+QJsonObject bodyObject(const ApiResponse &response)
+{
+    return json::asObject(response.data, QStringLiteral("body"));
+}
 
 // A single value sits under "data" when the server wraps it, else at the root.
 QJsonObject unwrapped(const ApiResponse &response)
@@ -75,7 +78,10 @@ QCoro::Task<Contact> ContactsApi::updateContact(qint64 id, UpdateContactInput in
     co_return Contact::fromJson(unwrapped(response));
 }
 
-QCoro::Task<void> ContactsApi::deleteContact(qint64 id) { co_await m_client->del(ApiEndpoints::contactById(id)); }
+QCoro::Task<void> ContactsApi::deleteContact(qint64 id)
+{
+    co_await m_client->del(ApiEndpoints::contactById(id));
+}
 
 QCoro::Task<FavoriteToggle> ContactsApi::toggleFavorite(qint64 id)
 {

@@ -5,7 +5,9 @@
 namespace olvex {
 
 const Provider<ContactsRepository> contactsRepositoryProvider { QStringLiteral("contactsRepositoryProvider"),
-    [](ProviderContainer &c) { return makeProvided<ContactsRepository>(c.readShared(contactsApiProvider)); } };
+    [](ProviderContainer &c) {
+        return makeProvided<ContactsRepository>(c.readShared(contactsApiProvider));
+    } };
 
 ContactsRepository::ContactsRepository(std::shared_ptr<ContactsApi> api)
     : m_api(std::move(api))
@@ -17,9 +19,15 @@ QCoro::Task<PaginatedContacts> ContactsRepository::getContacts(std::optional<QSt
     return mapFailures(m_api->getContacts(std::move(search), perPage));
 }
 
-QCoro::Task<QuickAccessContacts> ContactsRepository::getQuickAccessContacts() { return mapFailures(m_api->getQuickAccessContacts()); }
+QCoro::Task<QuickAccessContacts> ContactsRepository::getQuickAccessContacts()
+{
+    return mapFailures(m_api->getQuickAccessContacts());
+}
 
-QCoro::Task<Contact> ContactsRepository::getContact(qint64 id) { return mapFailures(m_api->getContact(id)); }
+QCoro::Task<Contact> ContactsRepository::getContact(qint64 id)
+{
+    return mapFailures(m_api->getContact(id));
+}
 
 QCoro::Task<Contact> ContactsRepository::createContact(CreateContactInput input)
 {
@@ -31,10 +39,19 @@ QCoro::Task<Contact> ContactsRepository::updateContact(qint64 id, UpdateContactI
     return mapFailures(m_api->updateContact(id, std::move(input)));
 }
 
-QCoro::Task<void> ContactsRepository::deleteContact(qint64 id) { return mapFailures(m_api->deleteContact(id)); }
+QCoro::Task<void> ContactsRepository::deleteContact(qint64 id)
+{
+    return mapFailures(m_api->deleteContact(id));
+}
 
-QCoro::Task<FavoriteToggle> ContactsRepository::toggleFavorite(qint64 id) { return mapFailures(m_api->toggleFavorite(id)); }
+QCoro::Task<FavoriteToggle> ContactsRepository::toggleFavorite(qint64 id)
+{
+    return mapFailures(m_api->toggleFavorite(id));
+}
 
-QCoro::Task<TeamPresenceResponse> ContactsRepository::getTeamPresence() { return mapFailures(m_api->getTeamPresence()); }
+QCoro::Task<TeamPresenceResponse> ContactsRepository::getTeamPresence()
+{
+    return mapFailures(m_api->getTeamPresence());
+}
 
 } // namespace olvex

@@ -44,7 +44,8 @@ QObject *ContactActionSheet::open(QQuickItem *context, const char *file, const Q
     if (!engine || !context->window())
         return nullptr;
     QQmlComponent component(engine,
-        QUrl(QStringLiteral("qrc:/qt/qml/Olvex/Contacts/presentation/sheets/%1.qml").arg(QLatin1String(file))));
+        QUrl(QStringLiteral("qrc:/qt/qml/Olvex/Contacts/presentation/sheets/%1.qml")
+                 .arg(QLatin1String(file))));
     QVariantMap initial = properties;
     initial.insert(QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem()));
     initial.insert(QStringLiteral("context"), QVariant::fromValue(context));
@@ -62,7 +63,8 @@ QObject *ContactActionSheet::open(QQuickItem *context, const char *file, const Q
 
 QCoro::Task<void> ContactActionSheet::contactDetail(QQuickItem *context, qint64 id)
 {
-    QPointer<QObject> sheet = open(context, "ContactDetailSheet", { { "readOnly", true }, { "contactId", id } });
+    QPointer<QObject> sheet
+        = open(context, "ContactDetailSheet", { { "readOnly", true }, { "contactId", id } });
     if (sheet)
         co_await qCoro(new SheetSignal(sheet, SIGNAL(closed())), &SheetSignal::fired);
 }
@@ -71,7 +73,8 @@ QCoro::Task<void> ContactActionSheet::createForm(QQuickItem *context, std::optio
     std::function<void()> onCreated, std::optional<QString> phone)
 {
     QPointer<QObject> sheet = open(context, "ContactFormSheet",
-        { { "quick", true }, { "prefillName", name.value_or(QString()) }, { "prefillPhone", phone.value_or(QString()) } });
+        { { "quick", true }, { "prefillName", name.value_or(QString()) },
+            { "prefillPhone", phone.value_or(QString()) } });
     if (!sheet)
         co_return;
     if (onCreated)
@@ -79,12 +82,17 @@ QCoro::Task<void> ContactActionSheet::createForm(QQuickItem *context, std::optio
     co_await qCoro(new SheetSignal(sheet, SIGNAL(closed())), &SheetSignal::fired);
 }
 
-void ContactActionSheet::showContactDetail(QQuickItem *context, qint64 id) { contactDetail(context, id); }
-
-void ContactActionSheet::showCreateForm(QQuickItem *context, const QVariant &name, const QJSValue &onCreated,
-    const QVariant &phone)
+void ContactActionSheet::showContactDetail(QQuickItem *context, qint64 id)
 {
-    const auto text = [](const QVariant &v) { return v.isValid() && !v.isNull() ? std::optional(v.toString()) : std::nullopt; };
+    contactDetail(context, id);
+}
+
+void ContactActionSheet::showCreateForm(
+    QQuickItem *context, const QVariant &name, const QJSValue &onCreated, const QVariant &phone)
+{
+    const auto text = [](const QVariant &v) {
+        return v.isValid() && !v.isNull() ? std::optional(v.toString()) : std::nullopt;
+    };
     std::function<void()> callback;
     if (onCreated.isCallable())
         callback = [onCreated]() mutable { onCreated.call(); };

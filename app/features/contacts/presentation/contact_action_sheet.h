@@ -28,8 +28,8 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE void showContactDetail(QQuickItem *context, qint64 id);
-    Q_INVOKABLE void showCreateForm(QQuickItem *context, const QVariant &name, const QJSValue &onCreated,
-        const QVariant &phone);
+    Q_INVOKABLE void showCreateForm(
+        QQuickItem *context, const QVariant &name, const QJSValue &onCreated, const QVariant &phone);
 
     // Complete when the sheet has closed.
     static QCoro::Task<void> contactDetail(QQuickItem *context, qint64 id);

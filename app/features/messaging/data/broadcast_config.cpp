@@ -29,15 +29,17 @@ BroadcastConfig BroadcastConfig::fromJson(const QJsonObject &json)
     c.port = ok && parsed >= 1 && parsed <= 65535 ? parsed : 8080;
     c.scheme = json::optionalString(json, QStringLiteral("scheme")).value_or(QStringLiteral("ws"));
     c.authEndpoint = json::optionalString(json, QStringLiteral("auth_endpoint")).value_or(QString());
-    c.useTLS = json.value(QLatin1String("encrypted")) == QJsonValue(true) || c.scheme == QLatin1String("https")
-        || c.scheme == QLatin1String("wss");
+    c.useTLS = json.value(QLatin1String("encrypted")) == QJsonValue(true)
+        || c.scheme == QLatin1String("https") || c.scheme == QLatin1String("wss");
     return c;
 }
 
 QString BroadcastConfig::toString() const
 {
-    return QStringLiteral("BroadcastConfig(key: %1, host: %2, port: %3, scheme: %4, authEndpoint: %5, useTLS: %6)")
-        .arg(key, host, QString::number(port), scheme, authEndpoint, useTLS ? QStringLiteral("true") : QStringLiteral("false"));
+    return QStringLiteral(
+        "BroadcastConfig(key: %1, host: %2, port: %3, scheme: %4, authEndpoint: %5, useTLS: %6)")
+        .arg(key, host, QString::number(port), scheme, authEndpoint,
+            useTLS ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 BroadcastConfig::AuthTarget BroadcastConfig::authTarget(const QString &apiBaseUrl) const
@@ -45,7 +47,8 @@ BroadcastConfig::AuthTarget BroadcastConfig::authTarget(const QString &apiBaseUr
     QString base = apiBaseUrl;
     while (base.endsWith('/'))
         base.chop(1);
-    const AuthTarget fallback { ApiEndpoints::broadcastingAuth, base + ApiEndpoints::broadcastingAuth, std::nullopt };
+    const AuthTarget fallback { ApiEndpoints::broadcastingAuth, base + ApiEndpoints::broadcastingAuth,
+        std::nullopt };
     if (authEndpoint.isEmpty()) {
         AuthTarget t = fallback;
         t.warning = QStringLiteral("No auth endpoint configured; using %1").arg(t.url);
@@ -57,7 +60,8 @@ BroadcastConfig::AuthTarget BroadcastConfig::authTarget(const QString &apiBaseUr
     QString endpoint = authEndpoint;
     std::optional<QString> note;
     if (endpoint.startsWith(QLatin1String("http://"))
-        && (endpoint.contains(QLatin1String(tunnelHostMarker)) || base.startsWith(QLatin1String("https://")))) {
+        && (endpoint.contains(QLatin1String(tunnelHostMarker))
+            || base.startsWith(QLatin1String("https://")))) {
         endpoint.replace(0, 7, QStringLiteral("https://"));
         note = QStringLiteral("Auth endpoint switched to https: %1").arg(endpoint);
     }
@@ -65,10 +69,12 @@ BroadcastConfig::AuthTarget BroadcastConfig::authTarget(const QString &apiBaseUr
     const QUrl url(endpoint);
     const QUrl api(base);
     const bool sameOrigin = url.isValid() && url.scheme() == api.scheme() && url.host() == api.host()
-        && url.port(url.scheme() == QLatin1String("https") ? 443 : 80) == api.port(api.scheme() == QLatin1String("https") ? 443 : 80);
+        && url.port(url.scheme() == QLatin1String("https") ? 443 : 80)
+            == api.port(api.scheme() == QLatin1String("https") ? 443 : 80);
     if (!sameOrigin || !endpoint.startsWith(base + '/')) {
         AuthTarget t = fallback;
-        t.warning = QStringLiteral("Auth endpoint %1 is not on the API's origin; using %2").arg(authEndpoint, t.url);
+        t.warning = QStringLiteral("Auth endpoint %1 is not on the API's origin; using %2")
+                        .arg(authEndpoint, t.url);
         return t;
     }
     return { endpoint.mid(base.size()), endpoint, note };

@@ -17,7 +17,8 @@ const QStringList imageExtensions { QStringLiteral("jpg"), QStringLiteral("jpeg"
 QList<AppFile> toAppFiles(const QList<platform::PickedFile> &picked)
 {
     QList<AppFile> files;
-    for (const platform::PickedFile &f : picked.first(std::min<qsizetype>(picked.size(), MediaPickerService::maxFiles)))
+    for (const platform::PickedFile &f :
+        picked.first(std::min<qsizetype>(picked.size(), MediaPickerService::maxFiles)))
         files.append(AppFile(f.bytes, f.name, f.size));
     return files;
 }
@@ -26,7 +27,9 @@ QList<AppFile> toAppFiles(const QList<platform::PickedFile> &picked)
 
 QStringList MediaPickerService::allowedExtensions()
 {
-    return imageExtensions + QStringList { QStringLiteral("mp4"), QStringLiteral("3gp"), QStringLiteral("mp3"), QStringLiteral("amr") };
+    return imageExtensions
+        + QStringList { QStringLiteral("mp4"), QStringLiteral("3gp"), QStringLiteral("mp3"),
+              QStringLiteral("amr") };
 }
 
 QCoro::Task<std::optional<QList<AppFile>>> MediaPickerService::pickMedia()
@@ -44,7 +47,8 @@ QCoro::Task<std::optional<QList<AppFile>>> MediaPickerService::pick(QString titl
     try {
         // Files over the size limit come unread, so validation still rejects them.
         const QList<platform::PickedFile> picked
-            = co_await Platform::require<platform::FilePicker>().pickFiles(title, extensions, true, maxFileSize);
+            = co_await Platform::require<platform::FilePicker>().pickFiles(
+                title, extensions, true, maxFileSize);
         if (picked.isEmpty())
             co_return std::nullopt;
         co_return toAppFiles(picked);
@@ -69,14 +73,17 @@ QCoro::Task<MediaValidationResult> MediaPickerService::validateFile(AppFile file
         const qint64 size = co_await file.getSize();
         if (size > maxFileSize) {
             co_return MediaValidationResult { false,
-                QStringLiteral("File too large (%1 MB). Maximum is 10 MB.").arg(double(size) / 1048576.0, 0, 'f', 1) };
+                QStringLiteral("File too large (%1 MB). Maximum is 10 MB.")
+                    .arg(double(size) / 1048576.0, 0, 'f', 1) };
         }
         const QString extension = file.extension();
         if (allowedExtensions().contains(extension))
             co_return MediaValidationResult { true, std::nullopt };
-        co_return MediaValidationResult { false, QStringLiteral("File type .%1 is not supported for MMS.").arg(extension) };
+        co_return MediaValidationResult { false,
+            QStringLiteral("File type .%1 is not supported for MMS.").arg(extension) };
     } catch (const std::exception &e) {
-        co_return MediaValidationResult { false, QStringLiteral("Failed to validate file: %1").arg(QString::fromUtf8(e.what())) };
+        co_return MediaValidationResult { false,
+            QStringLiteral("Failed to validate file: %1").arg(QString::fromUtf8(e.what())) };
     }
 }
 

@@ -14,7 +14,10 @@ namespace olvex {
 
 namespace {
 
-QJsonObject bodyObject(const ApiResponse &response) { return json::asObject(response.data, QStringLiteral("body")); }
+QJsonObject bodyObject(const ApiResponse &response)
+{
+    return json::asObject(response.data, QStringLiteral("body"));
+}
 
 // The created value sits under "data" when the server wraps it, else at the root.
 QJsonObject dataOrRoot(const ApiResponse &response)
@@ -25,8 +28,7 @@ QJsonObject dataOrRoot(const ApiResponse &response)
     return json::requireObject(root, QStringLiteral("data"));
 }
 
-template <class T>
-QList<T> dataList(const ApiResponse &response)
+template <class T> QList<T> dataList(const ApiResponse &response)
 {
     return json::optionalList(bodyObject(response), QStringLiteral("data"),
         [](const QJsonValue &v) { return T::fromJson(json::asObject(v, QStringLiteral("data[]"))); });
@@ -47,7 +49,8 @@ ConversationsRead readConversations(const ApiResponse &response)
             const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
             if (error.error != QJsonParseError::NoError) {
                 throw HttpFailure(HttpFailure::Kind::unknown,
-                    QStringLiteral("Malformed JSON in the response: ") + error.errorString(), response.url.toString());
+                    QStringLiteral("Malformed JSON in the response: ") + error.errorString(),
+                    response.url.toString());
             }
             parsed.data = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
         }
@@ -75,7 +78,8 @@ QCoro::Task<QList<PhoneNumber>> MessagingApi::getPhoneNumbers()
 
 QCoro::Task<QList<Conversation>> MessagingApi::getConversations(qint64 phoneNumberId)
 {
-    ApiRequest request = ApiClient::makeRequest("GET", ApiEndpoints::smsPhoneNumberConversations(phoneNumberId));
+    ApiRequest request
+        = ApiClient::makeRequest("GET", ApiEndpoints::smsPhoneNumberConversations(phoneNumberId));
     request.maxResponseBytes = maxConversationListBytes;
     request.decodeJson = false;
     const ApiResponse response = co_await m_client->send(std::move(request));
@@ -111,7 +115,8 @@ QCoro::Task<MessagesResponse> MessagingApi::getMessages(qint64 conversationId, s
     ApiQuery query;
     if (beforeId)
         query.append({ QStringLiteral("before_id"), QString::number(*beforeId) });
-    const ApiResponse response = co_await m_client->get(ApiEndpoints::smsConversationMessages(conversationId), std::move(query));
+    const ApiResponse response
+        = co_await m_client->get(ApiEndpoints::smsConversationMessages(conversationId), std::move(query));
     co_return MessagesResponse::fromJson(response.data);
 }
 
@@ -134,14 +139,16 @@ QCoro::Task<TimelineMessage> MessagingApi::sendMessage(qint64 conversationId, QS
         form.fields.append(MultipartField::text(QStringLiteral("content"), content));
         form.fields.append(MultipartField::text(QStringLiteral("type"), QStringLiteral("mms")));
         if (phoneNumberId)
-            form.fields.append(MultipartField::text(QStringLiteral("phone_number_id"), QString::number(*phoneNumberId)));
+            form.fields.append(
+                MultipartField::text(QStringLiteral("phone_number_id"), QString::number(*phoneNumberId)));
         for (qsizetype i = 0; i < attachments.size(); ++i) {
-            form.fields.append(MultipartField::file(QStringLiteral("attachments[%1]").arg(i), attachments[i].name(),
-                attachments[i].bytes()));
+            form.fields.append(MultipartField::file(
+                QStringLiteral("attachments[%1]").arg(i), attachments[i].name(), attachments[i].bytes()));
         }
         body = std::move(form);
     }
-    const ApiResponse response = co_await m_client->post(ApiEndpoints::smsConversationMessages(conversationId), std::move(body));
+    const ApiResponse response
+        = co_await m_client->post(ApiEndpoints::smsConversationMessages(conversationId), std::move(body));
     co_return TimelineMessage::fromJson(dataOrRoot(response));
 }
 

@@ -34,10 +34,11 @@ public:
     QCoro::Task<QList<Conversation>> getConversations(qint64 phoneNumberId);
     QCoro::Task<Conversation> createConversation(QString externalNumber, qint64 phoneNumberId);
     QCoro::Task<SmsContactsResponse> getContacts(std::optional<bool> favorites, QString search);
-    QCoro::Task<MessagesResponse> getMessages(qint64 conversationId, std::optional<qint64> beforeId = std::nullopt);
+    QCoro::Task<MessagesResponse> getMessages(
+        qint64 conversationId, std::optional<qint64> beforeId = std::nullopt);
     QCoro::Task<void> markAsRead(qint64 conversationId);
-    QCoro::Task<TimelineMessage> sendMessage(qint64 conversationId, QString content, QList<AppFile> attachments,
-        std::optional<qint64> phoneNumberId, QString type);
+    QCoro::Task<TimelineMessage> sendMessage(qint64 conversationId, QString content,
+        QList<AppFile> attachments, std::optional<qint64> phoneNumberId, QString type);
 
 private:
     std::shared_ptr<ApiClient> m_client;

@@ -14,10 +14,11 @@ public:
     QCoro::Task<QList<Conversation>> fetchConversations(qint64 phoneNumberId);
     QCoro::Task<Conversation> createConversation(QString externalNumber, qint64 phoneNumberId);
     QCoro::Task<SmsContactsResponse> fetchContacts(std::optional<bool> favorites, QString search);
-    QCoro::Task<MessagesResponse> fetchMessages(qint64 conversationId, std::optional<qint64> beforeId = std::nullopt);
+    QCoro::Task<MessagesResponse> fetchMessages(
+        qint64 conversationId, std::optional<qint64> beforeId = std::nullopt);
     QCoro::Task<void> markAsRead(qint64 conversationId);
-    QCoro::Task<TimelineMessage> sendMessage(qint64 conversationId, QString content, QList<AppFile> attachments,
-        std::optional<qint64> phoneNumberId, QString type);
+    QCoro::Task<TimelineMessage> sendMessage(qint64 conversationId, QString content,
+        QList<AppFile> attachments, std::optional<qint64> phoneNumberId, QString type);
 
 private:
     std::shared_ptr<MessagingApi> m_api;

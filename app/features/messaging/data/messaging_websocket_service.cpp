@@ -25,35 +25,44 @@ using namespace std::chrono;
 
 // Let go by its owner (a reset, the container's end), the service disconnects at once rather
 // than at its deferred delete: nothing queued on its connection may run for an owner that is gone.
-const Provider<MessagingWebSocketService> messagingWebSocketProvider { QStringLiteral("messagingWebSocketProvider"),
+const Provider<MessagingWebSocketService> messagingWebSocketProvider { QStringLiteral(
+                                                                           "messagingWebSocketProvider"),
     [](ProviderContainer &c) {
         const std::shared_ptr<MessagingWebSocketService> service = makeProvided<MessagingWebSocketService>(
             c.readShared(apiClientProvider), c.readShared(secureStorageServiceProvider));
-        return std::shared_ptr<MessagingWebSocketService>(service.get(),
-            [service](MessagingWebSocketService *s) { s->disconnect(); });
+        return std::shared_ptr<MessagingWebSocketService>(
+            service.get(), [service](MessagingWebSocketService *s) { s->disconnect(); });
     } };
 
 namespace {
 
-const QSet<QString> lineReceived { QStringLiteral("message.received"), QStringLiteral("App\\Events\\NewMessage") };
+const QSet<QString> lineReceived { QStringLiteral("message.received"),
+    QStringLiteral("App\\Events\\NewMessage") };
 const QSet<QString> lineSent { QStringLiteral("message.sent") };
 const QSet<QString> conversationReceived = lineReceived;
 const QSet<QString> conversationSent { QStringLiteral("message.sent"), QStringLiteral("message.created"),
     QStringLiteral("App\\Events\\MessageSent"), QStringLiteral("App\\Events\\MessageCreated"),
     QStringLiteral("App\\Events\\SmsSent") };
-const QSet<QString> conversationStatus { QStringLiteral("message.status.updated"), QStringLiteral("message.updated"),
-    QStringLiteral("App\\Events\\MessageStatusChanged"), QStringLiteral("App\\Events\\SmsStatusUpdated") };
-const QSet<QString> conversationDelivery { QStringLiteral("message.delivered"), QStringLiteral("App\\Events\\MessageDelivered") };
+const QSet<QString> conversationStatus { QStringLiteral("message.status.updated"),
+    QStringLiteral("message.updated"), QStringLiteral("App\\Events\\MessageStatusChanged"),
+    QStringLiteral("App\\Events\\SmsStatusUpdated") };
+const QSet<QString> conversationDelivery { QStringLiteral("message.delivered"),
+    QStringLiteral("App\\Events\\MessageDelivered") };
 
 QString stateName(MessagingWebSocketService::WebSocketState s)
 {
     using S = MessagingWebSocketService::WebSocketState;
     switch (s) {
-    case S::connecting: return QStringLiteral("connecting");
-    case S::connected: return QStringLiteral("connected");
-    case S::disconnected: return QStringLiteral("disconnected");
-    case S::reconnecting: return QStringLiteral("reconnecting");
-    case S::error: return QStringLiteral("error");
+    case S::connecting:
+        return QStringLiteral("connecting");
+    case S::connected:
+        return QStringLiteral("connected");
+    case S::disconnected:
+        return QStringLiteral("disconnected");
+    case S::reconnecting:
+        return QStringLiteral("reconnecting");
+    case S::error:
+        return QStringLiteral("error");
     }
     return {};
 }
@@ -62,16 +71,24 @@ MessagingWebSocketService::WebSocketState fromClient(PusherConnectionState s)
 {
     using S = MessagingWebSocketService::WebSocketState;
     switch (s) {
-    case PusherConnectionState::connecting: return S::connecting;
-    case PusherConnectionState::connected: return S::connected;
-    case PusherConnectionState::disconnected: return S::disconnected;
-    case PusherConnectionState::reconnecting: return S::reconnecting;
-    case PusherConnectionState::error: return S::error;
+    case PusherConnectionState::connecting:
+        return S::connecting;
+    case PusherConnectionState::connected:
+        return S::connected;
+    case PusherConnectionState::disconnected:
+        return S::disconnected;
+    case PusherConnectionState::reconnecting:
+        return S::reconnecting;
+    case PusherConnectionState::error:
+        return S::error;
     }
     return S::error;
 }
 
-bool isJsonInteger(const QJsonValue &v) { return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())); }
+bool isJsonInteger(const QJsonValue &v)
+{
+    return v.isDouble() && v.toDouble() == double(qint64(v.toDouble()));
+}
 
 // Absent, empty or undecodable data gives nothing; text is decoded and must hold an object.
 std::optional<QJsonObject> readData(const QJsonValue &data)
@@ -84,7 +101,8 @@ std::optional<QJsonObject> readData(const QJsonValue &data)
     const QJsonDocument doc = QJsonDocument::fromJson(data.toString().toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         qCWarning(lcMessaging) << "Failed to decode event payload:"
-                               << (error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object"));
+                               << (error.error != QJsonParseError::NoError ? error.errorString()
+                                                                           : QStringLiteral("not an object"));
         return std::nullopt;
     }
     return doc.object();
@@ -111,8 +129,8 @@ MessageStatusUpdate readStatusEvent(const QJsonObject &data)
 
 } // namespace
 
-MessagingWebSocketService::MessagingWebSocketService(std::shared_ptr<ApiClient> api,
-    std::shared_ptr<SecureStorageService> storage, QObject *parent)
+MessagingWebSocketService::MessagingWebSocketService(
+    std::shared_ptr<ApiClient> api, std::shared_ptr<SecureStorageService> storage, QObject *parent)
     : QObject(parent)
     , m_api(std::move(api))
     , m_storage(std::move(storage))
@@ -134,7 +152,8 @@ QCoro::Task<void> MessagingWebSocketService::connect()
     if (m_state == WebSocketState::connecting || m_state == WebSocketState::connected)
         co_return;
     if (m_refused) {
-        qCInfo(lcMessaging) << "The real-time server refused this session: not connecting before the next sign-in";
+        qCInfo(lcMessaging)
+            << "The real-time server refused this session: not connecting before the next sign-in";
         co_return;
     }
     setState(WebSocketState::connecting);
@@ -165,7 +184,8 @@ QCoro::Task<void> MessagingWebSocketService::connect()
         if (auth.warning)
             qCWarning(lcMessaging).noquote() << *auth.warning;
         m_authPath = auth.path;
-        qCInfo(lcMessaging) << "Connecting to" << config.host << config.port << "TLS" << config.useTLS << "auth" << auth.url;
+        qCInfo(lcMessaging) << "Connecting to" << config.host << config.port << "TLS" << config.useTLS
+                            << "auth" << auth.url;
 
         if (!m_client) {
             platform::PusherOptions options;
@@ -173,12 +193,14 @@ QCoro::Task<void> MessagingWebSocketService::connect()
             options.host = config.host;
             options.port = config.port;
             options.useTLS = config.useTLS;
-            options.authorize = [this](QString channel, QString socketId) { return authorize(channel, socketId); };
+            options.authorize
+                = [this](QString channel, QString socketId) { return authorize(channel, socketId); };
             m_client = Platform::require<platform::PusherChannels>().createConnection(std::move(options));
-            QObject::connect(m_client.get(), &platform::PusherConnection::connected, this, [this](const QString &socketId) {
-                qCInfo(lcMessaging) << "WebSocket connected, socket id" << socketId;
-                onClientConnected();
-            });
+            QObject::connect(m_client.get(), &platform::PusherConnection::connected, this,
+                [this](const QString &socketId) {
+                    qCInfo(lcMessaging) << "WebSocket connected, socket id" << socketId;
+                    onClientConnected();
+                });
             QObject::connect(m_client.get(), &platform::PusherConnection::errorOccurred, this,
                 [](const QString &message) { qCWarning(lcMessaging) << "WebSocket error:" << message; });
         } else {
@@ -205,10 +227,12 @@ QCoro::Task<void> MessagingWebSocketService::connect()
                 throw std::runtime_error("WebSocket connection failed");
         }
         if (m_state == WebSocketState::connected) {
-            qCInfo(lcMessaging) << "Connected to" << config.host << config.port << "in" << clock.elapsed() << "ms";
+            qCInfo(lcMessaging) << "Connected to" << config.host << config.port << "in" << clock.elapsed()
+                                << "ms";
             co_return;
         }
-        qCCritical(lcMessaging) << "WebSocket connection timed out after" << m_timing.connectTimeout.count() << "ms";
+        qCCritical(lcMessaging) << "WebSocket connection timed out after" << m_timing.connectTimeout.count()
+                                << "ms";
         setState(WebSocketState::error);
     } catch (const std::exception &e) {
         if (superseded())
@@ -295,7 +319,8 @@ QCoro::Task<QString> MessagingWebSocketService::authorize(QString channelName, Q
     if (!token || token->isEmpty())
         throw std::runtime_error("Not signed in: no access token for the channel authorisation");
     qCDebug(lcMessaging) << "Auth headers: Authorization: Bearer ***, Accept: application/json";
-    const QJsonObject body { { QStringLiteral("socket_id"), socketId }, { QStringLiteral("channel_name"), channelName } };
+    const QJsonObject body { { QStringLiteral("socket_id"), socketId },
+        { QStringLiteral("channel_name"), channelName } };
     ApiResponse response;
     try {
         response = co_await api->post(path, QJsonValue(body));
@@ -305,7 +330,8 @@ QCoro::Task<QString> MessagingWebSocketService::authorize(QString channelName, Q
         const int status = failure.response()->statusCode;
         if (status == 403)
             throw std::runtime_error("Authentication forbidden - insufficient permissions");
-        throw std::runtime_error(QStringLiteral("Authentication failed with status %1").arg(status).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Authentication failed with status %1").arg(status).toStdString());
     }
     const QJsonValue auth = response.data.toObject().value(QLatin1String("auth"));
     if (!auth.isString() || auth.toString().isEmpty())
@@ -328,12 +354,13 @@ platform::PusherChannel *MessagingWebSocketService::subscribeChannel(const QStri
             channelBack(name);
         });
         // A refused channel is forgotten, so that a later call asks again.
-        QObject::connect(channel, &platform::PusherChannel::subscriptionFailed, this, [this, name](const QString &reason) {
-            qCCritical(lcMessaging).noquote() << "Failed to subscribe to" << name + ':' << reason;
-            if (m_channels.remove(name) && m_client)
-                m_client->unsubscribe(name);
-            channelBack(name);
-        });
+        QObject::connect(
+            channel, &platform::PusherChannel::subscriptionFailed, this, [this, name](const QString &reason) {
+                qCCritical(lcMessaging).noquote() << "Failed to subscribe to" << name + ':' << reason;
+                if (m_channels.remove(name) && m_client)
+                    m_client->unsubscribe(name);
+                channelBack(name);
+            });
         return channel;
     } catch (const std::exception &e) {
         qCCritical(lcMessaging).noquote() << "Failed to subscribe to" << name + ':' << e.what();
@@ -363,15 +390,16 @@ void MessagingWebSocketService::subscribeToConversation(qint64 conversationId)
     subscribeOrKeep(QStringLiteral("private-conversation.%1").arg(conversationId), ChannelKind::conversation);
 }
 
-void MessagingWebSocketService::subscribeToCallEvents(std::function<void()> onCallEnded, qint64 tenantId, qint64 userId)
+void MessagingWebSocketService::subscribeToCallEvents(
+    std::function<void()> onCallEnded, qint64 tenantId, qint64 userId)
 {
     m_onCallEnded = std::move(onCallEnded);
     subscribeOrKeep(QStringLiteral("private-tenant.%1.calls").arg(tenantId), ChannelKind::calls);
     subscribeOrKeep(QStringLiteral("private-user.%1.calls").arg(userId), ChannelKind::calls);
 }
 
-void MessagingWebSocketService::onEvent(const QString &channel, ChannelKind kind, qint64 channelId, const QString &event,
-    const QJsonValue &data)
+void MessagingWebSocketService::onEvent(
+    const QString &channel, ChannelKind kind, qint64 channelId, const QString &event, const QJsonValue &data)
 {
     // Co-subscribers can send these; they are never the server's.
     if (event.startsWith(QLatin1String("client-"))) {
@@ -435,26 +463,31 @@ void MessagingWebSocketService::onEvent(const QString &channel, ChannelKind kind
     try {
         if (lower.contains(QLatin1String("status")) || lower.contains(QLatin1String("delivered"))
             || lower.contains(QLatin1String("updated"))) {
-            const QJsonValue id = payload->contains(QLatin1String("message_id")) ? payload->value(QLatin1String("message_id"))
-                                                                                 : payload->value(QLatin1String("id"));
+            const QJsonValue id = payload->contains(QLatin1String("message_id"))
+                ? payload->value(QLatin1String("message_id"))
+                : payload->value(QLatin1String("id"));
             const QJsonValue status = payload->value(QLatin1String("status"));
             if (!id.isUndefined() && !id.isNull() && !status.isUndefined() && !status.isNull()) {
                 requireOptionalText(*payload, "error_message");
-                const qint64 messageId = isJsonInteger(id) ? qint64(id.toDouble()) : id.toVariant().toString().toLongLong();
-                const QString statusText = status.isString() ? status.toString() : status.toVariant().toString();
+                const qint64 messageId
+                    = isJsonInteger(id) ? qint64(id.toDouble()) : id.toVariant().toString().toLongLong();
+                const QString statusText
+                    = status.isString() ? status.toString() : status.toVariant().toString();
                 qCInfo(lcMessaging) << "Received status update:" << messageId << "->" << statusText;
                 emit messageStatusUpdated({ messageId, statusText });
                 return;
             }
         }
         if (payload->contains(QLatin1String("message"))) {
-            publishMessage(json::asObject(payload->value(QLatin1String("message")), QStringLiteral("message")), kind,
+            publishMessage(
+                json::asObject(payload->value(QLatin1String("message")), QStringLiteral("message")), kind,
                 channelId, std::nullopt);
         } else if (payload->contains(QLatin1String("id")) && payload->contains(QLatin1String("content"))) {
             publishMessage(*payload, kind, channelId, std::nullopt);
         } else if (payload->contains(QLatin1String("id")) && payload->contains(QLatin1String("status"))) {
-            emit messageStatusUpdated(readStatusEvent({ { QStringLiteral("message_id"), payload->value(QLatin1String("id")) },
-                { QStringLiteral("status"), payload->value(QLatin1String("status")) } }));
+            emit messageStatusUpdated(
+                readStatusEvent({ { QStringLiteral("message_id"), payload->value(QLatin1String("id")) },
+                    { QStringLiteral("status"), payload->value(QLatin1String("status")) } }));
         }
     } catch (const std::exception &e) {
         qCWarning(lcMessaging) << "Could not parse event in generic handler:" << e.what();
@@ -462,8 +495,8 @@ void MessagingWebSocketService::onEvent(const QString &channel, ChannelKind kind
 }
 
 // `sent`: the stream the event names; none publishes by direction.
-void MessagingWebSocketService::publishMessage(const QJsonObject &json, ChannelKind kind, qint64 channelId,
-    std::optional<bool> sent)
+void MessagingWebSocketService::publishMessage(
+    const QJsonObject &json, ChannelKind kind, qint64 channelId, std::optional<bool> sent)
 {
     TimelineMessage message;
     try {
@@ -474,8 +507,9 @@ void MessagingWebSocketService::publishMessage(const QJsonObject &json, ChannelK
     }
     if (kind == ChannelKind::conversation) {
         if (message.conversationId && *message.conversationId != channelId) {
-            qCWarning(lcMessaging) << "Ignored message" << message.id << "of conversation" << *message.conversationId
-                                   << "on the channel of conversation" << channelId;
+            qCWarning(lcMessaging) << "Ignored message" << message.id << "of conversation"
+                                   << *message.conversationId << "on the channel of conversation"
+                                   << channelId;
             return;
         }
         message.conversationId = channelId;

@@ -7,9 +7,9 @@
 #include "core/state/provider_container.h"
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -87,8 +87,10 @@ private:
     QCoro::Task<QString> authorize(QString channelName, QString socketId);
     void subscribeOrKeep(const QString &name, ChannelKind kind);
     platform::PusherChannel *subscribeChannel(const QString &name, ChannelKind kind);
-    void onEvent(const QString &channel, ChannelKind kind, qint64 channelId, const QString &event, const QJsonValue &data);
-    void publishMessage(const QJsonObject &json, ChannelKind kind, qint64 channelId, std::optional<bool> sent);
+    void onEvent(const QString &channel, ChannelKind kind, qint64 channelId, const QString &event,
+        const QJsonValue &data);
+    void publishMessage(
+        const QJsonObject &json, ChannelKind kind, qint64 channelId, std::optional<bool> sent);
     void onClientState(platform::PusherConnectionState state);
     void onClientConnected();
     void channelBack(const QString &name);

@@ -33,9 +33,15 @@ QString daySeparator(const QDateTime &at, const QDateTime &now)
     return enUs.toString(day, QStringLiteral("MMMM d, yyyy")).toUpper();
 }
 
-bool differentLocalDay(const QDateTime &a, const QDateTime &b) { return a.toLocalTime().date() != b.toLocalTime().date(); }
+bool differentLocalDay(const QDateTime &a, const QDateTime &b)
+{
+    return a.toLocalTime().date() != b.toLocalTime().date();
+}
 
-QString bubbleTime(const QDateTime &at) { return enUs.toString(at.toLocalTime().time(), QStringLiteral("h:mm AP")); }
+QString bubbleTime(const QDateTime &at)
+{
+    return enUs.toString(at.toLocalTime().time(), QStringLiteral("h:mm AP"));
+}
 
 QString fileSize(qint64 bytes)
 {
@@ -55,7 +61,8 @@ QString unreadBadge(qint64 count)
 
 QString sendFailed(const QString &reason)
 {
-    return reason.isEmpty() ? QStringLiteral("Message not sent") : QStringLiteral("Message not sent: ") + reason;
+    return reason.isEmpty() ? QStringLiteral("Message not sent")
+                            : QStringLiteral("Message not sent: ") + reason;
 }
 
 QString notificationTitle(const TimelineMessage &message, const std::optional<Conversation> &conversation)

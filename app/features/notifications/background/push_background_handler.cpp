@@ -17,7 +17,10 @@ namespace {
 
 // Console lines of this handler are printed in every build, so numbers in them are masked
 // (and names left out where they are written).
-void print(const QString &line) { qInfo().noquote() << sipua::maskNumbers(line); }
+void print(const QString &line)
+{
+    qInfo().noquote() << sipua::maskNumbers(line);
+}
 
 std::optional<QString> text(const QVariantMap &data, const QString &key)
 {
@@ -63,7 +66,8 @@ QCoro::Task<void> handleIncomingCall(const QVariantMap &data, BackgroundPushEnvi
             }
         }
     } catch (...) {
-        print(QStringLiteral("Background: Could not check active calls: ") + notificationFailureText(std::current_exception()));
+        print(QStringLiteral("Background: Could not check active calls: ")
+            + notificationFailureText(std::current_exception()));
     }
     try {
         BackgroundPushEnvironment::IncomingCall call;
@@ -78,7 +82,8 @@ QCoro::Task<void> handleIncomingCall(const QVariantMap &data, BackgroundPushEnvi
         co_await env.showIncomingCall(call);
         print(QStringLiteral("Background: Incoming call shown: ") + id);
     } catch (...) {
-        print(QStringLiteral("Background handler error (may be plugin issue): ") + notificationFailureText(std::current_exception()));
+        print(QStringLiteral("Background handler error (may be plugin issue): ")
+            + notificationFailureText(std::current_exception()));
     }
 }
 
@@ -90,7 +95,8 @@ QCoro::Task<void> handleCallEnded(const QVariantMap &data, BackgroundPushEnviron
     try {
         co_await env.endCall(*id);
     } catch (...) {
-        print(QStringLiteral("Failed to end call in background: ") + notificationFailureText(std::current_exception()));
+        print(QStringLiteral("Failed to end call in background: ")
+            + notificationFailureText(std::current_exception()));
     }
 }
 
@@ -104,13 +110,15 @@ QCoro::Task<void> handleMissedCall(const QVariantMap &data, BackgroundPushEnviro
         request.id = notification_payload::notificationIdFor(
             id.value_or(QDateTime::currentDateTime().toString(Qt::ISODateWithMs)));
         request.title = callerName.isEmpty() ? callerNumber : callerName;
-        request.body = callerName.isEmpty() ? QStringLiteral("Missed call") : QStringLiteral("Missed call from ") + callerNumber;
+        request.body = callerName.isEmpty() ? QStringLiteral("Missed call")
+                                            : QStringLiteral("Missed call from ") + callerNumber;
         request.payload = notification_payload::missedCall(id);
         co_await env.showNotification(request);
         print(QStringLiteral("Background: Missed call notification shown for %1 (%2)")
                   .arg(callerName.isEmpty() ? QString() : QStringLiteral("***"), callerNumber));
     } catch (...) {
-        print(QStringLiteral("Background: Failed to show missed call notification: ") + notificationFailureText(std::current_exception()));
+        print(QStringLiteral("Background: Failed to show missed call notification: ")
+            + notificationFailureText(std::current_exception()));
     }
 }
 
@@ -130,12 +138,13 @@ QCoro::Task<void> handleNewMessage(const PushMessage &message, BackgroundPushEnv
         request.title = senderName.isEmpty() ? senderNumber : senderName;
         request.body = message.notificationBody.value_or(
             text(data, QStringLiteral("body")).value_or(QStringLiteral("New message")));
-        request.payload = notification_payload::newMessage(conversationId, text(data, QStringLiteral("message_id")),
-            text(data, QStringLiteral("phone_number_id")));
+        request.payload = notification_payload::newMessage(conversationId,
+            text(data, QStringLiteral("message_id")), text(data, QStringLiteral("phone_number_id")));
         co_await env.showNotification(request);
         print(QStringLiteral("Background: SMS notification shown for conversation ") + conversationId);
     } catch (...) {
-        print(QStringLiteral("Background: Failed to show SMS notification: ") + notificationFailureText(std::current_exception()));
+        print(QStringLiteral("Background: Failed to show SMS notification: ")
+            + notificationFailureText(std::current_exception()));
     }
 }
 
@@ -146,7 +155,8 @@ QCoro::Task<void> pushBackgroundHandler(PushMessage message, BackgroundPushEnvir
     try {
         co_await environment.ensurePushAppInitialized();
     } catch (...) {
-        print(QStringLiteral("Background: Could not initialize push messaging: ") + notificationFailureText(std::current_exception()));
+        print(QStringLiteral("Background: Could not initialize push messaging: ")
+            + notificationFailureText(std::current_exception()));
     }
     const QString type = text(message.data, QStringLiteral("type")).value_or(QString());
     if (type == QLatin1String("incoming_call"))

@@ -40,7 +40,8 @@ QString newMessage(const QString &conversationId, const std::optional<QString> &
 
 QString missedCall(const std::optional<QString> &callUuid)
 {
-    return compactObject({ { QStringLiteral("type"), missedCallType }, { QStringLiteral("call_uuid"), callUuid } });
+    return compactObject(
+        { { QStringLiteral("type"), missedCallType }, { QStringLiteral("call_uuid"), callUuid } });
 }
 
 int notificationIdFor(const QString &key)

@@ -9,9 +9,11 @@
 
 namespace olvex {
 
-const Provider<PushTokenApi> pushTokenApiProvider { QStringLiteral("pushTokenApiProvider"), [](ProviderContainer &c) {
-    return makeProvided<PushTokenApi>(c.readShared(apiClientProvider), c.readShared(secureStorageServiceProvider));
-} };
+const Provider<PushTokenApi> pushTokenApiProvider { QStringLiteral("pushTokenApiProvider"),
+    [](ProviderContainer &c) {
+        return makeProvided<PushTokenApi>(
+            c.readShared(apiClientProvider), c.readShared(secureStorageServiceProvider));
+    } };
 
 PushTokenApi::PushTokenApi(std::shared_ptr<ApiClient> client, std::shared_ptr<SecureStorageService> storage)
     : m_client(std::move(client))

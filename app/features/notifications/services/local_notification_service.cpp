@@ -18,12 +18,16 @@ namespace {
 // Process-wide: the facility is set up once, whatever instance asks.
 bool s_initialized = false;
 
-platform::LocalNotifications &facility() { return Platform::require<platform::LocalNotifications>(); }
+platform::LocalNotifications &facility()
+{
+    return Platform::require<platform::LocalNotifications>();
+}
 
 } // namespace
 
 const Provider<LocalNotificationService> localNotificationServiceProvider {
-    QStringLiteral("localNotificationServiceProvider"), [](ProviderContainer &) { return createLocalNotificationService(); }
+    QStringLiteral("localNotificationServiceProvider"),
+    [](ProviderContainer &) { return createLocalNotificationService(); }
 };
 
 std::shared_ptr<LocalNotificationService> createLocalNotificationService()
@@ -47,7 +51,8 @@ QCoro::Task<void> NativeLocalNotificationService::initialize(TapHandler onTap)
     if (s_initialized || !self)
         co_return; // another instance finished first; its handler stays
     m_onTap = std::move(onTap);
-    connect(&notifications, &platform::LocalNotifications::tapped, this, &NativeLocalNotificationService::onFacilityTap);
+    connect(&notifications, &platform::LocalNotifications::tapped, this,
+        &NativeLocalNotificationService::onFacilityTap);
     s_initialized = true;
     qCInfo(lcNotifications) << "LocalNotificationService initialized";
 }
@@ -57,8 +62,8 @@ QCoro::Task<std::optional<QString>> NativeLocalNotificationService::getInitialNo
     co_return co_await facility().launchPayload();
 }
 
-QCoro::Task<void> NativeLocalNotificationService::showMessageNotification(QString conversationId, bool playSound,
-    bool vibrate, QString body, QString senderName, QString senderNumber)
+QCoro::Task<void> NativeLocalNotificationService::showMessageNotification(QString conversationId,
+    bool playSound, bool vibrate, QString body, QString senderName, QString senderNumber)
 {
     Q_UNUSED(vibrate) // a desktop does not vibrate
     if (!s_initialized) {

@@ -25,7 +25,8 @@ public:
     virtual QCoro::Task<std::optional<QString>> getInitialNotificationPayload() = 0;
     // Shows nothing (a warning line) before the facility has been set up.
     virtual QCoro::Task<void> showMessageNotification(QString conversationId, bool playSound, bool vibrate,
-        QString body, QString senderName, QString senderNumber) = 0;
+        QString body, QString senderName, QString senderNumber)
+        = 0;
     virtual QCoro::Task<void> cancelConversationNotification(QString conversationId) = 0;
 };
 
@@ -38,8 +39,8 @@ public:
 
     QCoro::Task<void> initialize(TapHandler onTap) override;
     QCoro::Task<std::optional<QString>> getInitialNotificationPayload() override;
-    QCoro::Task<void> showMessageNotification(QString conversationId, bool playSound, bool vibrate, QString body,
-        QString senderName, QString senderNumber) override;
+    QCoro::Task<void> showMessageNotification(QString conversationId, bool playSound, bool vibrate,
+        QString body, QString senderName, QString senderNumber) override;
     QCoro::Task<void> cancelConversationNotification(QString conversationId) override;
 
 private:

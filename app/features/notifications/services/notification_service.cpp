@@ -34,15 +34,16 @@ std::optional<QString> idText(const QJsonValue &value)
 
 } // namespace
 
-const Provider<NotificationService> notificationServiceProvider { QStringLiteral("notificationServiceProvider"),
+const Provider<NotificationService> notificationServiceProvider { QStringLiteral(
+                                                                      "notificationServiceProvider"),
     [](ProviderContainer &c) {
         return makeProvided<NotificationService>(c, c.readShared(pushTokenApiProvider),
             c.readShared(localNotificationServiceProvider), c.readShared(rootNavigationProvider));
     } };
 
-NotificationService::NotificationService(ProviderContainer &container, std::shared_ptr<PushTokenApi> pushTokenApi,
-    std::shared_ptr<LocalNotificationService> localNotifications, std::shared_ptr<RootNavigation> navigation,
-    QObject *parent)
+NotificationService::NotificationService(ProviderContainer &container,
+    std::shared_ptr<PushTokenApi> pushTokenApi, std::shared_ptr<LocalNotificationService> localNotifications,
+    std::shared_ptr<RootNavigation> navigation, QObject *parent)
     : QObject(parent)
     , m_container(container)
     , m_pushTokenApi(std::move(pushTokenApi))
@@ -71,8 +72,8 @@ QCoro::Task<void> NotificationService::initializeForDesktop()
     qCInfo(lcNotifications) << "NotificationService.initializeForDesktop() done";
 }
 
-QCoro::Task<void> NotificationService::showIncomingMessageFromWebSocket(QString conversationId, QString body,
-    QString senderName, QString senderNumber)
+QCoro::Task<void> NotificationService::showIncomingMessageFromWebSocket(
+    QString conversationId, QString body, QString senderName, QString senderNumber)
 {
     if (conversationId == m_activeConversationId)
         co_return;
@@ -81,7 +82,8 @@ QCoro::Task<void> NotificationService::showIncomingMessageFromWebSocket(QString 
     const bool playSound = settings.preferences ? settings.preferences->sound : true;
     const bool vibrate = settings.preferences ? settings.preferences->vibration : true;
     auto local = m_localNotifications;
-    co_await local->showMessageNotification(conversationId, playSound, vibrate, body, senderName, senderNumber);
+    co_await local->showMessageNotification(
+        conversationId, playSound, vibrate, body, senderName, senderNumber);
 }
 
 void NotificationService::setActiveConversation(std::optional<QString> conversationId)
@@ -99,7 +101,8 @@ QCoro::Task<void> NotificationService::unregister()
         co_await api->unregisterToken(deviceId);
         qCDebug(lcNotifications).noquote() << "Push token unregistered (deviceId: " + deviceId + ")";
     } catch (...) {
-        qCCritical(lcNotifications).noquote() << sipua::maskNumbers("Failed to unregister push token: " + notificationFailureText(std::current_exception()));
+        qCCritical(lcNotifications).noquote() << sipua::maskNumbers(
+            "Failed to unregister push token: " + notificationFailureText(std::current_exception()));
     }
 }
 
@@ -111,8 +114,9 @@ void NotificationService::handleLocalNotificationTap(const QString &payload)
     const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8(), &error);
     if (!document.isObject()) {
         const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
-                                                                      : QStringLiteral("not a JSON object");
-        qCCritical(lcNotifications).noquote() << sipua::maskNumbers("Failed to parse notification payload: " + reason);
+                                                                       : QStringLiteral("not a JSON object");
+        qCCritical(lcNotifications).noquote()
+            << sipua::maskNumbers("Failed to parse notification payload: " + reason);
         return;
     }
     const QJsonObject data = document.object();
@@ -131,7 +135,8 @@ QCoro::Task<void> NotificationService::navigateWhenReady(QString route, int retr
     auto navigation = m_navigation;
     while (!navigation->isReady()) {
         if (retriesLeft < 1) {
-            qCWarning(lcNotifications).noquote() << sipua::maskNumbers("Failed to navigate after all retries: " + route);
+            qCWarning(lcNotifications).noquote()
+                << sipua::maskNumbers("Failed to navigate after all retries: " + route);
             co_return;
         }
         qCDebug(lcNotifications).noquote()
@@ -145,7 +150,8 @@ QCoro::Task<void> NotificationService::navigateWhenReady(QString route, int retr
         navigation->go(route);
         qCDebug(lcNotifications).noquote() << "Navigated to: " + route;
     } catch (...) {
-        qCCritical(lcNotifications).noquote() << sipua::maskNumbers("Navigation error for " + route + ": " + notificationFailureText(std::current_exception()));
+        qCCritical(lcNotifications).noquote() << sipua::maskNumbers(
+            "Navigation error for " + route + ": " + notificationFailureText(std::current_exception()));
     }
 }
 

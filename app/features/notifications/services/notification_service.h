@@ -23,13 +23,13 @@ class NotificationService : public QObject {
     Q_OBJECT
 public:
     NotificationService(ProviderContainer &container, std::shared_ptr<PushTokenApi> pushTokenApi,
-        std::shared_ptr<LocalNotificationService> localNotifications, std::shared_ptr<RootNavigation> navigation,
-        QObject *parent = nullptr);
+        std::shared_ptr<LocalNotificationService> localNotifications,
+        std::shared_ptr<RootNavigation> navigation, QObject *parent = nullptr);
 
     // Fails when the facility does not start. The launch payload is handled once per process.
     QCoro::Task<void> initializeForDesktop();
-    QCoro::Task<void> showIncomingMessageFromWebSocket(QString conversationId, QString body, QString senderName,
-        QString senderNumber);
+    QCoro::Task<void> showIncomingMessageFromWebSocket(
+        QString conversationId, QString body, QString senderName, QString senderNumber);
     // The open conversation raises no notification; opening one removes its notification.
     void setActiveConversation(std::optional<QString> conversationId);
     const std::optional<QString> &activeConversationId() const { return m_activeConversationId; }

@@ -10,7 +10,10 @@ namespace olvex {
 const Provider<RootNavigation> rootNavigationProvider { QStringLiteral("rootNavigationProvider"),
     [](ProviderContainer &) { return makeProvided<RouterRootNavigation>(); } };
 
-bool RouterRootNavigation::isReady() const { return rootNavigatorKey().currentRouter() != nullptr; }
+bool RouterRootNavigation::isReady() const
+{
+    return rootNavigatorKey().currentRouter() != nullptr;
+}
 
 void RouterRootNavigation::go(const QString &location)
 {

@@ -1,7 +1,7 @@
 #include "settings_api.h"
 
-#include "core/network/api_client.h"
 #include "core/error/app_exception.h"
+#include "core/network/api_client.h"
 #include "core/network/api_endpoints.h"
 
 #include <QBuffer>
@@ -18,7 +18,10 @@ namespace olvex {
 namespace {
 
 // Any body but a JSON object fails the call.
-QJsonObject objectOf(const ApiResponse &response) { return response.object(); }
+QJsonObject objectOf(const ApiResponse &response)
+{
+    return response.object();
+}
 
 // The picture type of a photo, checked on a worker thread so that decoding a large file never
 // stalls the UI; empty when the bytes are no picture we send.
@@ -30,7 +33,8 @@ QCoro::Task<QString> pictureTypeOffThread(QByteArray bytes)
         buffer.setData(bytes);
         QImageReader reader(&buffer);
         static const QHash<QByteArray, QString> types { { "png", "image/png" }, { "jpeg", "image/jpeg" },
-            { "jpg", "image/jpeg" }, { "gif", "image/gif" }, { "bmp", "image/bmp" }, { "webp", "image/webp" } };
+            { "jpg", "image/jpeg" }, { "gif", "image/gif" }, { "bmp", "image/bmp" },
+            { "webp", "image/webp" } };
         const QString type = types.value(reader.format().toLower());
         return type.isEmpty() || reader.read().isNull() ? QString() : type;
     };
@@ -40,9 +44,8 @@ QCoro::Task<QString> pictureTypeOffThread(QByteArray bytes)
 
 } // namespace
 
-const Provider<SettingsApi> settingsApiProvider { QStringLiteral("settingsApiProvider"), [](ProviderContainer &c) {
-    return makeProvided<SettingsApi>(c.readShared(apiClientProvider));
-} };
+const Provider<SettingsApi> settingsApiProvider { QStringLiteral("settingsApiProvider"),
+    [](ProviderContainer &c) { return makeProvided<SettingsApi>(c.readShared(apiClientProvider)); } };
 
 SettingsApi::SettingsApi(std::shared_ptr<ApiClient> client)
     : m_client(std::move(client))
@@ -64,9 +67,15 @@ QCoro::Task<QJsonObject> SettingsApi::getPresence()
     co_return objectOf(co_await m_client->get(ApiEndpoints::mePresence));
 }
 
-QCoro::Task<void> SettingsApi::enableDnd() { co_await m_client->post(ApiEndpoints::mePresenceDnd); }
+QCoro::Task<void> SettingsApi::enableDnd()
+{
+    co_await m_client->post(ApiEndpoints::mePresenceDnd);
+}
 
-QCoro::Task<void> SettingsApi::disableDnd() { co_await m_client->del(ApiEndpoints::mePresenceDnd); }
+QCoro::Task<void> SettingsApi::disableDnd()
+{
+    co_await m_client->del(ApiEndpoints::mePresenceDnd);
+}
 
 QCoro::Task<QJsonObject> SettingsApi::getSessions()
 {
@@ -78,7 +87,8 @@ QCoro::Task<void> SettingsApi::revokeSession(qint64 sessionId)
     co_await m_client->del(ApiEndpoints::meProfileSession(sessionId));
 }
 
-QCoro::Task<void> SettingsApi::updatePassword(QString currentPassword, QString password, QString passwordConfirmation)
+QCoro::Task<void> SettingsApi::updatePassword(
+    QString currentPassword, QString password, QString passwordConfirmation)
 {
     QJsonObject body;
     body.insert(QStringLiteral("current_password"), currentPassword);
@@ -87,7 +97,8 @@ QCoro::Task<void> SettingsApi::updatePassword(QString currentPassword, QString p
     co_await m_client->put(ApiEndpoints::meProfilePassword, QJsonValue(body));
 }
 
-QCoro::Task<QJsonObject> SettingsApi::updateProfile(QString firstName, QString lastName, QString phone, QString email)
+QCoro::Task<QJsonObject> SettingsApi::updateProfile(
+    QString firstName, QString lastName, QString phone, QString email)
 {
     QJsonObject body;
     body.insert(QStringLiteral("first_name"), firstName);

@@ -15,7 +15,10 @@ QJsonObject unwrapData(const QJsonObject &answer)
 
 } // namespace
 
-UserPreferences preferencesFromAnswer(const QJsonObject &answer) { return UserPreferences::fromJson(unwrapData(answer)); }
+UserPreferences preferencesFromAnswer(const QJsonObject &answer)
+{
+    return UserPreferences::fromJson(unwrapData(answer));
+}
 
 QList<Session> sessionsFromAnswer(const QJsonObject &answer)
 {

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

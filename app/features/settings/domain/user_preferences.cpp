@@ -6,7 +6,8 @@ namespace olvex {
 
 UserPreferences UserPreferences::fromJson(const QJsonObject &json)
 {
-    const QJsonObject notifications = json::optionalObject(json, QStringLiteral("notifications")).value_or(QJsonObject());
+    const QJsonObject notifications
+        = json::optionalObject(json, QStringLiteral("notifications")).value_or(QJsonObject());
     // Known keys that are not kept still have to have the right type.
     json::optionalString(json, QStringLiteral("theme"));
     json::optionalString(json, QStringLiteral("language"));

@@ -2,8 +2,8 @@
 
 #include <QJsonObject>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace olvex {
 

@@ -40,7 +40,10 @@ std::optional<QString> transferRefusal(const QString &statusLine)
     return knownRefusal(code).value_or(statusText(code, match.captured(2)));
 }
 
-QString connectionLostReason() { return QStringLiteral("Connection lost"); }
+QString connectionLostReason()
+{
+    return QStringLiteral("Connection lost");
+}
 
 std::optional<QString> callEndReason(const sipua::CallStateEvent &event)
 {
@@ -64,7 +67,8 @@ std::optional<QString> callEndReason(const sipua::CallStateEvent &event)
     if (event.statusCode >= 300)
         return QStringLiteral("Call failed: ") + statusText(event.statusCode, event.reasonPhrase);
     // No final response: an ordinary BYE or CANCEL from the far end, or a failure of our own.
-    if (event.cause.isEmpty() || event.cause == QLatin1String("Terminated") || event.cause == QLatin1String("Canceled"))
+    if (event.cause.isEmpty() || event.cause == QLatin1String("Terminated")
+        || event.cause == QLatin1String("Canceled"))
         return std::nullopt;
     return QStringLiteral("Call failed: ") + event.cause;
 }

@@ -19,8 +19,14 @@ Q_LOGGING_CATEGORY(lcQuality, "olvex.sip.quality", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcQuality, "olvex.sip.quality")
 #endif
 
-double number(const QVariantMap &report, const char *key) { return report.value(QLatin1String(key)).toDouble(); }
-qint64 counter(const QVariantMap &report, const char *key) { return qint64(number(report, key)); }
+double number(const QVariantMap &report, const char *key)
+{
+    return report.value(QLatin1String(key)).toDouble();
+}
+qint64 counter(const QVariantMap &report, const char *key)
+{
+    return qint64(number(report, key));
+}
 
 QCoro::Task<void> sendReport(std::shared_ptr<CallControlApi> api, QString callUuid, QJsonObject body)
 {
@@ -29,21 +35,25 @@ QCoro::Task<void> sendReport(std::shared_ptr<CallControlApi> api, QString callUu
 } // namespace
 
 const Provider<CallQualityMonitor> callQualityMonitorProvider { QStringLiteral("callQualityMonitorProvider"),
-    [](ProviderContainer &c) { return makeProvided<CallQualityMonitor>(c.readShared(callControlApiProvider)); } };
+    [](ProviderContainer &c) {
+        return makeProvided<CallQualityMonitor>(c.readShared(callControlApiProvider));
+    } };
 
 QJsonObject QualityMetrics::toReportJson() const
 {
     QJsonObject body { { QStringLiteral("mos_score"), mosScore }, { QStringLiteral("jitter_ms"), jitterMs },
-        { QStringLiteral("packet_loss_percent"), packetLossPercent }, { QStringLiteral("latency_ms"), latencyMs },
-        { QStringLiteral("packets_sent"), packetsSent }, { QStringLiteral("packets_received"), packetsReceived },
-        { QStringLiteral("packets_lost"), packetsLost }, { QStringLiteral("bytes_received"), bytesReceived } };
+        { QStringLiteral("packet_loss_percent"), packetLossPercent },
+        { QStringLiteral("latency_ms"), latencyMs }, { QStringLiteral("packets_sent"), packetsSent },
+        { QStringLiteral("packets_received"), packetsReceived },
+        { QStringLiteral("packets_lost"), packetsLost },
+        { QStringLiteral("bytes_received"), bytesReceived } };
     if (codec)
         body.insert(QStringLiteral("codec"), *codec);
     return body;
 }
 
-QualityMetrics QualityMetrics::fromStats(const QList<QVariantMap> &reports, qint64 lastPacketsReceived,
-    qint64 lastPacketsLost)
+QualityMetrics QualityMetrics::fromStats(
+    const QList<QVariantMap> &reports, qint64 lastPacketsReceived, qint64 lastPacketsLost)
 {
     QualityMetrics m;
     double roundTripTime = 0;
@@ -89,7 +99,8 @@ double mosScore(double jitterMs, double latencyMs, double packetLossPercent)
     return std::clamp(1 + 0.035 * r + 0.000007 * r * (r - 60) * (100 - r), 1.0, 5.0);
 }
 
-CallQualityMonitor::CallQualityMonitor(std::shared_ptr<CallControlApi> api, Intervals intervals, QObject *parent)
+CallQualityMonitor::CallQualityMonitor(
+    std::shared_ptr<CallControlApi> api, Intervals intervals, QObject *parent)
     : QObject(parent)
     , m_api(std::move(api))
 {
@@ -153,17 +164,19 @@ QCoro::Task<void> CallQualityMonitor::takeSample()
         m_sampling = false;
         if (generation != m_generation)
             co_return;
-        const QualityMetrics sample = QualityMetrics::fromStats(reports, m_lastPacketsReceived, m_lastPacketsLost);
+        const QualityMetrics sample
+            = QualityMetrics::fromStats(reports, m_lastPacketsReceived, m_lastPacketsLost);
         m_lastPacketsReceived = sample.packetsReceived;
         m_lastPacketsLost = sample.packetsLost;
         m_current = sample;
         if (onMetricsUpdated)
             onMetricsUpdated(sample);
         if (sample.mosScore > 0 && sample.mosScore < 3) {
-            qCDebug(lcQuality).noquote() << QStringLiteral("CallQualityMonitor: Poor quality - MOS: %1, jitter: %2ms, loss: %3%")
-                                                .arg(sample.mosScore, 0, 'f', 1)
-                                                .arg(sample.jitterMs, 0, 'f', 0)
-                                                .arg(sample.packetLossPercent, 0, 'f', 1);
+            qCDebug(lcQuality).noquote()
+                << QStringLiteral("CallQualityMonitor: Poor quality - MOS: %1, jitter: %2ms, loss: %3%")
+                       .arg(sample.mosScore, 0, 'f', 1)
+                       .arg(sample.jitterMs, 0, 'f', 0)
+                       .arg(sample.packetLossPercent, 0, 'f', 1);
         }
     } catch (const std::exception &e) {
         if (!self)

@@ -55,7 +55,8 @@ public:
 
     // A sample from a peer connection's statistics; the loss share counts the packets
     // since the totals of the previous sample.
-    static QualityMetrics fromStats(const QList<QVariantMap> &reports, qint64 lastPacketsReceived, qint64 lastPacketsLost);
+    static QualityMetrics fromStats(
+        const QList<QVariantMap> &reports, qint64 lastPacketsReceived, qint64 lastPacketsLost);
 };
 
 // A simplified ITU-T G.107 E-model: 1.0 (bad) to 4.5.
@@ -75,8 +76,8 @@ public:
     // Looks up the monitored call's peer connection at each sample: none once the call is gone.
     using PeerConnectionSource = std::function<platform::PeerConnection *()>;
 
-    explicit CallQualityMonitor(std::shared_ptr<CallControlApi> api, Intervals intervals = Intervals(),
-        QObject *parent = nullptr);
+    explicit CallQualityMonitor(
+        std::shared_ptr<CallControlApi> api, Intervals intervals = Intervals(), QObject *parent = nullptr);
 
     // Stops (and reports) a monitoring still running, then starts afresh.
     void start(QString callUuid, PeerConnectionSource peerConnection);

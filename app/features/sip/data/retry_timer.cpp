@@ -30,7 +30,8 @@ std::vector<std::chrono::milliseconds> deskPhoneRetrySchedule()
     return { 2s, 4s, 8s, 16s, 32s };
 }
 
-std::optional<std::chrono::milliseconds> retryDelay(const std::vector<std::chrono::milliseconds> &schedule, int attempt)
+std::optional<std::chrono::milliseconds> retryDelay(
+    const std::vector<std::chrono::milliseconds> &schedule, int attempt)
 {
     if (schedule.empty())
         return std::nullopt;

@@ -22,7 +22,8 @@ public:
 // as the phone is meant to be connected: a desk phone never gives up.
 std::vector<std::chrono::milliseconds> deskPhoneRetrySchedule();
 // The wait before attempt `attempt` (from 0) of `schedule`; none when the schedule is empty.
-std::optional<std::chrono::milliseconds> retryDelay(const std::vector<std::chrono::milliseconds> &schedule, int attempt);
+std::optional<std::chrono::milliseconds> retryDelay(
+    const std::vector<std::chrono::milliseconds> &schedule, int attempt);
 
 // Makes the timer that calls `fire` when a wait runs out.
 using RetryTimerFactory = std::function<std::unique_ptr<RetryTimer>(std::function<void()> fire)>;

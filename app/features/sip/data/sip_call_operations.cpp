@@ -17,14 +17,15 @@ namespace {
 
 QString text(sipua::SessionState s)
 {
-    static const char *names[] = { "none", "inviteSent", "provisionalResponseReceived", "waitingForAnswer", "answered",
-        "waitingForAck", "confirmed", "canceled", "terminated" };
+    static const char *names[] = { "none", "inviteSent", "provisionalResponseReceived", "waitingForAnswer",
+        "answered", "waitingForAck", "confirmed", "canceled", "terminated" };
     return QString::fromLatin1(names[int(s)]);
 }
 
 QString text(std::optional<sipua::InviteTransactionState> s)
 {
-    static const char *names[] = { "calling", "proceeding", "accepted", "completed", "confirmed", "terminated" };
+    static const char *names[]
+        = { "calling", "proceeding", "accepted", "completed", "confirmed", "terminated" };
     return s ? QString::fromLatin1(names[int(*s)]) : QStringLiteral("null");
 }
 
@@ -78,7 +79,8 @@ void SipService::answer(const QString &id)
     }
     if (!call) {
         for (const auto &[key, s] : m_sessions) {
-            if (s.id == id && s.direction == CallDirection::Inbound && s.status != CallStatus::Ended && callById(key)) {
+            if (s.id == id && s.direction == CallDirection::Inbound && s.status != CallStatus::Ended
+                && callById(key)) {
                 call = callById(key);
                 break;
             }
@@ -99,9 +101,10 @@ void SipService::answer(const QString &id)
         QStringList keys;
         for (const auto &entry : m_calls)
             keys.append(entry.first);
-        qCDebug(lcSipEngine).noquote() << QStringLiteral("SIP: Cannot answer - no matching call found (callId: %1, "
-                                                         "trackedCalls: [%2])")
-                                              .arg(id, keys.join(QStringLiteral(", ")));
+        qCDebug(lcSipEngine).noquote()
+            << QStringLiteral("SIP: Cannot answer - no matching call found (callId: %1, "
+                              "trackedCalls: [%2])")
+                   .arg(id, keys.join(QStringLiteral(", ")));
         return;
     }
     // An answered waiting call becomes the call that the operations and the screens act on; the
@@ -159,20 +162,24 @@ std::optional<SipHangupSignal> SipService::hangupCurrentCall(int statusCode, std
         signal = SipHangupSignal::Bye;
         options.cause = QStringLiteral("Terminated");
     }
-    qCDebug(lcSipEngine).noquote()
-        << QStringLiteral("SIP: Local hangup requested (signal: %1, callId: %2, sessionStatus: %3, rtcState: %4, "
-                          "wasSipConfirmed: %5, inviteTxState: %6, transport: %7)")
-               .arg(toString(signal), id, session ? toString(session->status) : QStringLiteral("null"), text(state),
-                   wasSipConfirmed ? "true" : "false", text(inviteTx), toString(m_status));
+    qCDebug(lcSipEngine).noquote() << QStringLiteral(
+        "SIP: Local hangup requested (signal: %1, callId: %2, sessionStatus: %3, rtcState: %4, "
+        "wasSipConfirmed: %5, inviteTxState: %6, transport: %7)")
+                                          .arg(toString(signal), id,
+                                              session ? toString(session->status) : QStringLiteral("null"),
+                                              text(state), wasSipConfirmed ? "true" : "false", text(inviteTx),
+                                              toString(m_status));
 
     const bool answeredTx = inviteTx
-        && (*inviteTx == sipua::InviteTransactionState::Accepted || *inviteTx == sipua::InviteTransactionState::Confirmed
+        && (*inviteTx == sipua::InviteTransactionState::Accepted
+            || *inviteTx == sipua::InviteTransactionState::Confirmed
             || *inviteTx == sipua::InviteTransactionState::Completed
             || *inviteTx == sipua::InviteTransactionState::Terminated);
     const bool established = session
         && (session->status == CallStatus::Active || session->status == CallStatus::Held
             || session->status == CallStatus::Transferring);
-    if (signal == SipHangupSignal::Cancel && (wasSipConfirmed || answeredTx) && established && call->mediaSession()) {
+    if (signal == SipHangupSignal::Cancel && (wasSipConfirmed || answeredTx) && established
+        && call->mediaSession()) {
         try {
             call->sendRequest(QStringLiteral("BYE"));
         } catch (const std::exception &e) {
@@ -184,7 +191,8 @@ std::optional<SipHangupSignal> SipService::hangupCurrentCall(int statusCode, std
         if (guard)
             guard->terminate(options);
     } catch (const std::exception &e) {
-        qCDebug(lcSipEngine).noquote() << "SIP: Failed to send local hangup signaling for call" << id + ":" << e.what();
+        qCDebug(lcSipEngine).noquote()
+            << "SIP: Failed to send local hangup signaling for call" << id + ":" << e.what();
         return std::nullopt;
     }
     return signal;
@@ -303,7 +311,8 @@ QCoro::Task<void> SipService::sendDtmf(QString tones)
     } catch (const std::exception &e) {
         const QString error = errorText(e);
         if (!error.contains(QStringLiteral("InvalidStateError"))) {
-            qCDebug(lcSipEngine).noquote() << QStringLiteral("SIP: DTMF send failed for \"%1\": %2").arg(tones, error);
+            qCDebug(lcSipEngine).noquote()
+                << QStringLiteral("SIP: DTMF send failed for \"%1\": %2").arg(tones, error);
             co_return;
         }
     }
@@ -312,7 +321,8 @@ QCoro::Task<void> SipService::sendDtmf(QString tones)
             throw SipServiceException(QStringLiteral("the call has ended"));
         sendDtmfViaSipInfo(call, tones);
     } catch (const std::exception &e) {
-        qCDebug(lcSipEngine).noquote() << QStringLiteral("SIP: DTMF (INFO) failed for \"%1\": %2").arg(tones, errorText(e));
+        qCDebug(lcSipEngine).noquote()
+            << QStringLiteral("SIP: DTMF (INFO) failed for \"%1\": %2").arg(tones, errorText(e));
     }
 }
 

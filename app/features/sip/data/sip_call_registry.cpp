@@ -15,16 +15,16 @@ namespace {
 
 QString text(sipua::CallStateKind k)
 {
-    static const char *names[] = { "none", "stream", "unmuted", "muted", "connecting", "progress", "failed", "ended",
-        "accepted", "confirmed", "refer", "hold", "unhold", "callInitiation" };
+    static const char *names[] = { "none", "stream", "unmuted", "muted", "connecting", "progress", "failed",
+        "ended", "accepted", "confirmed", "refer", "hold", "unhold", "callInitiation" };
     return QString::fromLatin1(names[int(k)]);
 }
 
 QString text(sipua::Originator o)
 {
-    return o == sipua::Originator::Local ? QStringLiteral("local")
-                                         : (o == sipua::Originator::Remote ? QStringLiteral("remote")
-                                                                           : QStringLiteral("system"));
+    return o == sipua::Originator::Local
+        ? QStringLiteral("local")
+        : (o == sipua::Originator::Remote ? QStringLiteral("remote") : QStringLiteral("system"));
 }
 
 } // namespace
@@ -64,7 +64,10 @@ sipua::Call *SipService::callById(const QString &id) const
     return entry ? entry->data() : nullptr;
 }
 
-sipua::Call *SipService::currentCall() const { return m_currentCallId ? callById(*m_currentCallId) : nullptr; }
+sipua::Call *SipService::currentCall() const
+{
+    return m_currentCallId ? callById(*m_currentCallId) : nullptr;
+}
 
 std::optional<CallSession> SipService::currentSession() const
 {
@@ -121,10 +124,12 @@ void SipService::callStateChanged(sipua::Call *call, const sipua::CallStateEvent
 {
     const QString id = callId(call);
     const bool incoming = call->isIncoming();
-    qCDebug(lcSipEngine).noquote() << QStringLiteral("SIP: Call state: %1, callId: %2, direction: %3, originator: %4, "
-                                                     "isIncoming: %5")
+    qCDebug(lcSipEngine).noquote() << QStringLiteral(
+        "SIP: Call state: %1, callId: %2, direction: %3, originator: %4, "
+        "isIncoming: %5")
                                           .arg(text(event.kind), id,
-                                              incoming ? QStringLiteral("incoming") : QStringLiteral("outgoing"),
+                                              incoming ? QStringLiteral("incoming")
+                                                       : QStringLiteral("outgoing"),
                                               text(event.originator), incoming ? "true" : "false");
     if (!find(m_calls, id)) {
         QObject::connect(call, &sipua::Call::mediaInterruptedChanged, this, [this, id](bool interrupted) {
@@ -164,7 +169,8 @@ void SipService::callStateChanged(sipua::Call *call, const sipua::CallStateEvent
             break;
         }
         m_remoteRenderer.setSource(event.stream);
-        if (existing && existing->status == CallStatus::Ringing && existing->direction == CallDirection::Outbound) {
+        if (existing && existing->status == CallStatus::Ringing
+            && existing->direction == CallDirection::Outbound) {
             update([](CallSession &s) {
                 s.status = CallStatus::Active;
                 s.connectedTime = QDateTime::currentDateTime();

@@ -59,7 +59,10 @@ SipService::SipService(platform::WebRtcMedia *media, Options options, QObject *p
     m_retryTimer = m_options.retryTimer([this] { retry(); });
 }
 
-SipService::~SipService() { detachAgent(); }
+SipService::~SipService()
+{
+    detachAgent();
+}
 
 void SipService::setStatus(SipConnectionStatus status, std::optional<QString> message)
 {
@@ -69,10 +72,11 @@ void SipService::setStatus(SipConnectionStatus status, std::optional<QString> me
         onStatusChanged(m_status, m_statusMessage);
 }
 
-QCoro::Task<void> SipService::initialize(QList<IceServerEntry> iceServers, SipSettings sip, QString webSocketUrl)
+QCoro::Task<void> SipService::initialize(
+    QList<IceServerEntry> iceServers, SipSettings sip, QString webSocketUrl)
 {
-    if (m_status == SipConnectionStatus::Registered && m_sipSettings && m_sipSettings->username == sip.username
-        && m_sipSettings->domain == sip.domain)
+    if (m_status == SipConnectionStatus::Registered && m_sipSettings
+        && m_sipSettings->username == sip.username && m_sipSettings->domain == sip.domain)
         co_return;
     if (m_status == SipConnectionStatus::Connecting || m_status == SipConnectionStatus::Connected)
         co_return;
@@ -128,7 +132,8 @@ QCoro::Task<void> SipService::connect()
         settings.password = m_sipSettings->password;
         settings.displayName = m_sipSettings->username;
         settings.registerOnStart = true;
-        settings.registerExpires = std::chrono::duration_cast<std::chrono::seconds>(m_options.registerExpires);
+        settings.registerExpires
+            = std::chrono::duration_cast<std::chrono::seconds>(m_options.registerExpires);
         settings.t1 = m_options.t1;
         settings.timerN = m_options.transferOutcomeTimeout;
         settings.maxCalls = m_options.maxCalls;
@@ -139,7 +144,8 @@ QCoro::Task<void> SipService::connect()
         settings.iceGatheringTimeout = 500ms;
         for (const QVariantMap &entry : buildIceServers()) {
             settings.iceServers.append({ entry.value(QStringLiteral("urls")).toStringList(),
-                entry.value(QStringLiteral("username")).toString(), entry.value(QStringLiteral("credential")).toString() });
+                entry.value(QStringLiteral("username")).toString(),
+                entry.value(QStringLiteral("credential")).toString() });
         }
         m_sipAgent->start(settings);
         qCDebug(lcSipEngine).noquote() << "SIP: Connecting to" << *m_webSocketUrl;
@@ -181,9 +187,8 @@ void SipService::retry()
 
 QList<QVariantMap> SipService::buildIceServers() const
 {
-    const QList<QVariantMap> fallback {
-        { { QStringLiteral("urls"), QStringList { QStringLiteral("stun:%1:19302").arg(m_options.defaultStunHost) } } }
-    };
+    const QList<QVariantMap> fallback { { { QStringLiteral("urls"),
+        QStringList { QStringLiteral("stun:%1:19302").arg(m_options.defaultStunHost) } } } };
     if (!m_iceServers || m_iceServers->isEmpty())
         return fallback;
     QList<QVariantMap> built;
@@ -242,7 +247,8 @@ void SipService::transportStateChanged(sipua::TransportState state)
         if (m_credentialsRefused)
             break;
         // A refused certificate is said in words and stays said while the retries run into it again.
-        if (const auto refused = certificateFailureText(m_sipAgent ? m_sipAgent->certificateErrors() : QList<QSslError>()))
+        if (const auto refused
+            = certificateFailureText(m_sipAgent ? m_sipAgent->certificateErrors() : QList<QSslError>()))
             setStatus(SipConnectionStatus::Error, refused);
         else
             setStatus(SipConnectionStatus::Disconnected);

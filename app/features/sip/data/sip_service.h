@@ -105,7 +105,8 @@ public:
     QCoro::Task<void> makeCall(QString number, std::optional<QString> callerNumber);
     void answer(const QString &id);
     // Acts on the call with `callId` when given (the call the screen shows), else the current call.
-    std::optional<SipHangupSignal> hangupCurrentCall(int statusCode, std::optional<QString> callId = std::nullopt);
+    std::optional<SipHangupSignal> hangupCurrentCall(
+        int statusCode, std::optional<QString> callId = std::nullopt);
     void toggleHold();
     void toggleMute();
     QCoro::Task<bool> toggleSpeaker();

@@ -9,11 +9,13 @@
 
 namespace olvex::sip_internal {
 
-inline QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+inline QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
 
 // The registry keeps its entries in insertion order: small keyed lists.
-template <class V>
-V *find(QList<std::pair<QString, V>> &list, const QString &key)
+template <class V> V *find(QList<std::pair<QString, V>> &list, const QString &key)
 {
     for (auto &[k, v] : list) {
         if (k == key)
@@ -22,8 +24,7 @@ V *find(QList<std::pair<QString, V>> &list, const QString &key)
     return nullptr;
 }
 
-template <class V>
-const V *find(const QList<std::pair<QString, V>> &list, const QString &key)
+template <class V> const V *find(const QList<std::pair<QString, V>> &list, const QString &key)
 {
     for (const auto &[k, v] : list) {
         if (k == key)
@@ -32,8 +33,7 @@ const V *find(const QList<std::pair<QString, V>> &list, const QString &key)
     return nullptr;
 }
 
-template <class V>
-void put(QList<std::pair<QString, V>> &list, const QString &key, V value)
+template <class V> void put(QList<std::pair<QString, V>> &list, const QString &key, V value)
 {
     if (V *existing = find(list, key))
         *existing = std::move(value);
@@ -41,8 +41,7 @@ void put(QList<std::pair<QString, V>> &list, const QString &key, V value)
         list.append({ key, std::move(value) });
 }
 
-template <class V>
-void erase(QList<std::pair<QString, V>> &list, const QString &key)
+template <class V> void erase(QList<std::pair<QString, V>> &list, const QString &key)
 {
     list.removeIf([&](const auto &entry) { return entry.first == key; });
 }

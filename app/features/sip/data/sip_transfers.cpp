@@ -12,7 +12,8 @@ namespace olvex {
 using namespace std::chrono_literals;
 using namespace sip_internal;
 
-void SipService::watchTransfer(sipua::ReferSubscription *subscription, const QString &callId, bool toConference)
+void SipService::watchTransfer(
+    sipua::ReferSubscription *subscription, const QString &callId, bool toConference)
 {
     // One outcome per REFER: a far end that accepted it but never says how it went is a failure
     // after the bound, not a transfer shown under way for the rest of the call; the call then
@@ -21,16 +22,18 @@ void SipService::watchTransfer(sipua::ReferSubscription *subscription, const QSt
     const auto fail = [this, callId, toConference, settled](const QString &statusLine) {
         *settled = true;
         // Kept in every build: the views only say that it failed, not what the far end answered.
-        qCInfo(lcSipEngine).noquote() << (toConference ? "SIP: Conference transfer failed:" : "SIP: Transfer failed:")
-                                      << statusLine;
+        qCInfo(lcSipEngine).noquote()
+            << (toConference ? "SIP: Conference transfer failed:" : "SIP: Transfer failed:") << statusLine;
         if (!toConference)
             restoreAfterTransfer(callId);
         if (onTransferFailed)
-            onTransferFailed(toConference ? QStringLiteral("Conference transfer failed")
-                                          : (statusLine.isEmpty() ? QStringLiteral("Transfer failed") : statusLine));
+            onTransferFailed(toConference
+                    ? QStringLiteral("Conference transfer failed")
+                    : (statusLine.isEmpty() ? QStringLiteral("Transfer failed") : statusLine));
     };
     QObject::connect(subscription, &sipua::ReferSubscription::notified, this,
-        [this, callId, toConference, settled, fail](sipua::ReferProgress progress, int, const QString &statusLine) {
+        [this, callId, toConference, settled, fail](
+            sipua::ReferProgress progress, int, const QString &statusLine) {
             if (*settled)
                 return;
             switch (progress) {

@@ -46,7 +46,10 @@ void WebRtcMediaSession::updatePath()
         emit pathChanged(up);
 }
 
-WebRtcMediaSession::~WebRtcMediaSession() { close(); }
+WebRtcMediaSession::~WebRtcMediaSession()
+{
+    close();
+}
 
 QCoro::Task<QString> WebRtcMediaSession::createOffer(sipua::MediaDirection direction)
 {
@@ -66,10 +69,13 @@ QCoro::Task<> WebRtcMediaSession::setRemoteAnswer(QString remoteAnswer)
     co_await connection->setRemoteDescription(std::move(remoteAnswer));
 }
 
-void WebRtcMediaSession::setMuted(bool muted) { m_connection->setMicrophoneMuted(muted); }
+void WebRtcMediaSession::setMuted(bool muted)
+{
+    m_connection->setMicrophoneMuted(muted);
+}
 
-QCoro::Task<> WebRtcMediaSession::sendDtmf(QString tones, std::chrono::milliseconds duration,
-    std::chrono::milliseconds interToneGap)
+QCoro::Task<> WebRtcMediaSession::sendDtmf(
+    QString tones, std::chrono::milliseconds duration, std::chrono::milliseconds interToneGap)
 {
     m_connection->insertDtmf(tones, int(duration.count()), int(interToneGap.count()));
     co_return;
@@ -86,7 +92,8 @@ WebRtcMediaSessionFactory::WebRtcMediaSessionFactory(platform::WebRtcMedia &medi
 {
 }
 
-std::unique_ptr<sipua::MediaSession> WebRtcMediaSessionFactory::createSession(const sipua::MediaSessionConfig &config)
+std::unique_ptr<sipua::MediaSession> WebRtcMediaSessionFactory::createSession(
+    const sipua::MediaSessionConfig &config)
 {
     platform::PeerConnectionConfig pc;
     for (const auto &server : config.iceServers)

@@ -20,8 +20,8 @@ public:
     QCoro::Task<QString> createAnswer(QString remoteOffer, sipua::MediaDirection direction) override;
     QCoro::Task<> setRemoteAnswer(QString remoteAnswer) override;
     void setMuted(bool muted) override;
-    QCoro::Task<> sendDtmf(QString tones, std::chrono::milliseconds duration,
-        std::chrono::milliseconds interToneGap) override;
+    QCoro::Task<> sendDtmf(
+        QString tones, std::chrono::milliseconds duration, std::chrono::milliseconds interToneGap) override;
     void close() override;
 
 private:

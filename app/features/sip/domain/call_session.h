@@ -77,9 +77,12 @@ public:
     std::optional<QString> serverCallUuid;
     QStringList conferenceParticipants;
     std::optional<QString> heldCall; // declared by the model, never set
-    std::optional<QString> endReason; // why an ended call ended, for the user, when it was not a plain hang-up
-    bool audioReconnecting = false; // the audio path was lost and is waited for; the call ends if it stays lost
-    bool holdRefused = false; // the far end refused our hold: the call is live again, with our microphone muted
+    std::optional<QString>
+        endReason; // why an ended call ended, for the user, when it was not a plain hang-up
+    bool audioReconnecting
+        = false; // the audio path was lost and is waited for; the call ends if it stays lost
+    bool holdRefused
+        = false; // the far end refused our hold: the call is live again, with our microphone muted
 
     bool operator==(const CallSession &) const = default;
     QString toString() const;

@@ -1,7 +1,7 @@
 #include "dialpad_call_notifier.h"
 
-#include "telephony_failure_text.h"
 #include "sip_controller.h"
+#include "telephony_failure_text.h"
 
 #include "features/calls/data/calls_repository.h"
 #include "features/calls/presentation/providers/selected_caller_id_notifier.h"
@@ -14,7 +14,6 @@
 #include <QVariant>
 
 namespace olvex {
-
 
 const Provider<DialpadCallNotifier> dialpadCallProvider { QStringLiteral("dialpadCallProvider"),
     [](ProviderContainer &c) { return makeProvided<DialpadCallNotifier>(c); } };
@@ -42,8 +41,8 @@ DialpadCallNotifier::DialpadCallNotifier(ProviderContainer &container, QObject *
 {
 }
 
-QCoro::Task<MakeCallResult> DialpadCallNotifier::makeCall(QString input, QPointer<QObject> context,
-    QPointer<QObject> field)
+QCoro::Task<MakeCallResult> DialpadCallNotifier::makeCall(
+    QString input, QPointer<QObject> context, QPointer<QObject> field)
 {
     const QString number = DialpadUtils::getRawDigits(input.trimmed());
     const auto repository = m_container.readShared(callsRepositoryProvider);
@@ -65,13 +64,14 @@ QCoro::Task<MakeCallResult> DialpadCallNotifier::makeCall(QString input, QPointe
     }
     co_await repository->saveLastCalledNumber(number);
     const std::optional<QString> callerNumber = resolveSelectedOutboundCallerNumber(m_container);
-    qInfo().noquote() << sipua::maskNumbers("CALLER_ID_DEBUG: outboundCallerId=" + callerNumber.value_or(QStringLiteral("null"))
-        + " (X-Outbound-CallerID on INVITE)");
+    qInfo().noquote() << sipua::maskNumbers("CALLER_ID_DEBUG: outboundCallerId="
+        + callerNumber.value_or(QStringLiteral("null")) + " (X-Outbound-CallerID on INVITE)");
     try {
         co_await controller->makeCall(number, callerNumber);
         co_return MakeCallResult::Success;
     } catch (...) {
-        showMessageBar(context, QStringLiteral("Call failed: ") + telephonyFailureText(std::current_exception()));
+        showMessageBar(
+            context, QStringLiteral("Call failed: ") + telephonyFailureText(std::current_exception()));
     }
     co_return MakeCallResult::CallFailed;
 }

@@ -39,7 +39,8 @@ public:
     // `context` is the asking screen: while it is still shown, messages go to its
     // showMessageBar(text). `field` is the number field (a text input), refilled with the
     // last number when the input is empty.
-    QCoro::Task<MakeCallResult> makeCall(QString input, QPointer<QObject> context, QPointer<QObject> field = nullptr);
+    QCoro::Task<MakeCallResult> makeCall(
+        QString input, QPointer<QObject> context, QPointer<QObject> field = nullptr);
 
     Q_INVOKABLE void startMakeCall(const QString &input, QObject *context, QObject *field = nullptr);
 

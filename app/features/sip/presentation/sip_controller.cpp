@@ -17,15 +17,17 @@
 
 namespace olvex {
 
-const Provider<SipService> sipServiceProvider { QStringLiteral("sipServiceProvider"), [](ProviderContainer &c) {
-    auto service = makeProvided<SipService>(Platform::get<platform::WebRtcMedia>());
-    // Disposed with its provider: the registration is withdrawn before the engine goes.
-    QObject::connect(&c, &ProviderContainer::invalidated, service.get(), [raw = service.get()](const QString &name) {
-        if (name == sipServiceProvider.name())
-            raw->dispose();
-    });
-    return service;
-} };
+const Provider<SipService> sipServiceProvider { QStringLiteral("sipServiceProvider"),
+    [](ProviderContainer &c) {
+        auto service = makeProvided<SipService>(Platform::get<platform::WebRtcMedia>());
+        // Disposed with its provider: the registration is withdrawn before the engine goes.
+        QObject::connect(
+            &c, &ProviderContainer::invalidated, service.get(), [raw = service.get()](const QString &name) {
+                if (name == sipServiceProvider.name())
+                    raw->dispose();
+            });
+        return service;
+    } };
 
 const Provider<SipController> sipControllerProvider { QStringLiteral("sipControllerProvider"),
     [](ProviderContainer &c) {
@@ -58,7 +60,8 @@ SipController::SipController(ProviderContainer &container, SipControllerServices
     m_endedCallTimer.setSingleShot(true);
     connect(&m_endedCallTimer, &QTimer::timeout, this, [this] { change({ .clearEndedCall = true }); });
     m_endedSecondCallTimer.setSingleShot(true);
-    connect(&m_endedSecondCallTimer, &QTimer::timeout, this, [this] { change({ .clearEndedSecondCall = true }); });
+    connect(&m_endedSecondCallTimer, &QTimer::timeout, this,
+        [this] { change({ .clearEndedSecondCall = true }); });
     m_configRetryTimer.setSingleShot(true);
     connect(&m_configRetryTimer, &QTimer::timeout, this, &SipController::startInitialize);
     setupCallbacks();

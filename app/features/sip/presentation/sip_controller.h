@@ -182,8 +182,8 @@ private:
     bool anotherCallRingsIn(const QString &id) const;
     // What an active or ended report of a call starts or ends; `stillUp` is the other call.
     void followActiveCall(const CallSession &session);
-    void followEndedCall(
-        const CallSession &session, bool isPrimary, bool isConsult, const std::optional<CallSession> &stillUp);
+    void followEndedCall(const CallSession &session, bool isPrimary, bool isConsult,
+        const std::optional<CallSession> &stillUp);
     // `lastCall`: no other call is up, so its monitoring and speaker route end too;
     // `keepRinging`: the call now shown still rings, with its tone.
     void clearCallState(bool lastCall, bool keepRinging = false);

@@ -31,10 +31,12 @@ void SipController::answer()
         return;
     const bool answerable = session->direction == CallDirection::Inbound
         && (session->status == CallStatus::Ringing
-            || (session->status == CallStatus::Active && !m_services.sipService->isSipConfirmed(session->id)));
+            || (session->status == CallStatus::Active
+                && !m_services.sipService->isSipConfirmed(session->id)));
     if (!answerable) {
-        qCDebug(lcSipController).noquote() << QStringLiteral("SIP: Call not answerable (status: %1, direction: %2), skipping answer")
-                                                  .arg(toString(session->status), toString(session->direction));
+        qCDebug(lcSipController).noquote()
+            << QStringLiteral("SIP: Call not answerable (status: %1, direction: %2), skipping answer")
+                   .arg(toString(session->status), toString(session->direction));
         return;
     }
     qCDebug(lcSipController).noquote() << "SIP: Answering call" << session->id;
@@ -44,14 +46,17 @@ void SipController::answer()
     m_answerGuardTimer.start(m_timings.answerGuard);
 }
 
-void SipController::cancelAnswerGuard() { m_answerGuardTimer.stop(); }
+void SipController::cancelAnswerGuard()
+{
+    m_answerGuardTimer.stop();
+}
 
 bool SipController::hangup(const QString &source, int incomingRejectStatusCode)
 {
     // The call the screens show, which is not always the engine's current call (a waiting call).
     const auto shown = state().currentSession;
-    const auto signal = m_services.sipService->hangupCurrentCall(incomingRejectStatusCode,
-        shown ? std::optional(shown->id) : std::nullopt);
+    const auto signal = m_services.sipService->hangupCurrentCall(
+        incomingRejectStatusCode, shown ? std::optional(shown->id) : std::nullopt);
     if (!signal) {
         qCDebug(lcSipController).noquote()
             << "SIP: Hangup requested from " + source + " but no active SIP call object was available";
@@ -86,7 +91,8 @@ void SipController::answerCall(const QString &id)
 bool SipController::hangupCall(const QString &id, const QString &source)
 {
     if (!m_services.sipService->hangupCurrentCall(486, id)) {
-        qCDebug(lcSipController).noquote() << "SIP: Hangup requested from " + source + " but call " + id + " was not found";
+        qCDebug(lcSipController).noquote()
+            << "SIP: Hangup requested from " + source + " but call " + id + " was not found";
         return false;
     }
     qCDebug(lcSipController).noquote() << "SIP: Hangup requested from " + source + " for session " + id;
@@ -96,9 +102,15 @@ bool SipController::hangupCall(const QString &id, const QString &source)
     return true;
 }
 
-void SipController::toggleHold() { m_services.sipService->toggleHold(); }
+void SipController::toggleHold()
+{
+    m_services.sipService->toggleHold();
+}
 
-void SipController::toggleMute() { m_services.sipService->toggleMute(); }
+void SipController::toggleMute()
+{
+    m_services.sipService->toggleMute();
+}
 
 QCoro::Task<void> SipController::toggleSpeaker()
 {

@@ -11,7 +11,10 @@
 namespace olvex {
 
 namespace {
-bool ringsInbound(const CallSession &s) { return s.direction == CallDirection::Inbound && s.status == CallStatus::Ringing; }
+bool ringsInbound(const CallSession &s)
+{
+    return s.direction == CallDirection::Inbound && s.status == CallStatus::Ringing;
+}
 } // namespace
 
 void SipController::onIncomingCall(const CallSession &session)
@@ -41,7 +44,8 @@ void SipController::onCallStateChanged(const CallSession &session)
     const bool isConsult = consult && consult->id == session.id;
     const bool ended = session.status == CallStatus::Ended;
     const std::optional<CallSession> other = isPrimary ? consult : primary;
-    const std::optional<CallSession> stillUp = other && other->status != CallStatus::Ended ? other : std::nullopt;
+    const std::optional<CallSession> stillUp
+        = other && other->status != CallStatus::Ended ? other : std::nullopt;
     // The engine makes the second call current once this report returns: it is shown at once in
     // place of the one that ended, ringing, monitored and on its route as before.
     const std::optional<CallSession> promoted = isPrimary && ended ? stillUp : std::nullopt;
@@ -50,7 +54,8 @@ void SipController::onCallStateChanged(const CallSession &session)
     const bool tell = isPrimary && ended && session.endReason && !promoted;
     if (isPrimary && !promoted) {
         m_endedCallTimer.stop();
-        change({ .currentSession = session, .endedCall = tell ? std::optional(session) : std::nullopt,
+        change({ .currentSession = session,
+            .endedCall = tell ? std::optional(session) : std::nullopt,
             .clearEndedCall = !tell });
     } else if (isConsult) {
         change({ .consultSession = session, .clearEndedSecondCall = true });
@@ -82,8 +87,9 @@ void SipController::followActiveCall(const CallSession &session)
 void SipController::followEndedCall(
     const CallSession &session, bool isPrimary, bool isConsult, const std::optional<CallSession> &stillUp)
 {
-    qCDebug(lcSipController).noquote() << QStringLiteral("SIP: Call ended - sessionId: %1, isPrimary: %2, isConsult: %3")
-                                              .arg(session.id, isPrimary ? "true" : "false", isConsult ? "true" : "false");
+    qCDebug(lcSipController).noquote()
+        << QStringLiteral("SIP: Call ended - sessionId: %1, isPrimary: %2, isConsult: %3")
+               .arg(session.id, isPrimary ? "true" : "false", isConsult ? "true" : "false");
     // A second call ending (a declined waiting call, a consultation) leaves the call still up
     // as it was: shown, monitored, on its speaker route. A promoted call keeps them too, but the
     // ended call's monitoring ends with it.
@@ -106,7 +112,8 @@ void SipController::followEndedCall(
     if (isConsult) {
         // A second call that failed says why beside the call still up, as a plain call would.
         const bool tell = session.endReason && stillUp;
-        change({ .endedSecondCall = tell ? std::optional(session) : std::nullopt, .clearConsultSession = true,
+        change({ .endedSecondCall = tell ? std::optional(session) : std::nullopt,
+            .clearConsultSession = true,
             .clearEndedSecondCall = !tell });
         if (tell)
             m_endedSecondCallTimer.start(m_timings.endReasonShown);
@@ -151,8 +158,8 @@ void SipController::handleRingtoneForCallState(const CallSession &session)
 {
     RingtoneService &ringtone = *m_services.ringtoneService;
     const bool ringBackPlaying = ringtone.isCurrent(RingtoneType::Outgoing) && ringtone.isPlaying();
-    switch (ringtoneStepFor(session.status, session.direction, ringBackPlaying, anotherCallRingsIn(session.id),
-        ringtone.isCurrent(RingtoneType::Incoming))) {
+    switch (ringtoneStepFor(session.status, session.direction, ringBackPlaying,
+        anotherCallRingsIn(session.id), ringtone.isCurrent(RingtoneType::Incoming))) {
     case RingtoneStep::PlayRingBack:
         ringtone.play(RingtoneType::Outgoing);
         break;

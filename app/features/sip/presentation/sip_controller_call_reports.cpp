@@ -16,7 +16,10 @@ namespace olvex {
 
 namespace {
 // The identifier the server knows an answered call by: its own, else the SIP session's.
-QString reportingId(const CallSession &session) { return session.serverCallUuid.value_or(session.id); }
+QString reportingId(const CallSession &session)
+{
+    return session.serverCallUuid.value_or(session.id);
+}
 
 QCoro::Task<void> wait(std::chrono::milliseconds delay)
 {
@@ -53,7 +56,8 @@ QCoro::Task<void> SipController::fetchServerCallUuid(CallSession session)
             CallSession withUuid = *state().currentSession;
             withUuid.serverCallUuid = uuid;
             change({ .currentSession = withUuid });
-            qCDebug(lcSipController).noquote() << QStringLiteral("SIP: Got serverCallUuid: %1 (attempt %2)").arg(*uuid).arg(attempt);
+            qCDebug(lcSipController).noquote()
+                << QStringLiteral("SIP: Got serverCallUuid: %1 (attempt %2)").arg(*uuid).arg(attempt);
             break;
         }
         if (attempt < serverCallUuidAttempts) {
@@ -87,7 +91,8 @@ QCoro::Task<void> SipController::reportCallAnswered(CallSession session)
     if (!deviceId || deviceId->isEmpty())
         co_return;
     co_await api->reportCallAnswered(callUuid, *deviceId);
-    qCDebug(lcSipController).noquote() << "SIP: Reported call answered to backend (callUuid: " + callUuid + ")";
+    qCDebug(lcSipController).noquote()
+        << "SIP: Reported call answered to backend (callUuid: " + callUuid + ")";
 }
 
 void SipController::startQualityMonitoring(const CallSession &session)

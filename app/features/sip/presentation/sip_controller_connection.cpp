@@ -77,8 +77,9 @@ void SipController::scheduleConfigRetry()
     if (!delay)
         return;
     ++m_configRetries;
-    qCDebug(lcSipController).noquote()
-        << QStringLiteral("Telephony configuration: retry %1 in %2 ms").arg(m_configRetries).arg(delay->count());
+    qCDebug(lcSipController).noquote() << QStringLiteral("Telephony configuration: retry %1 in %2 ms")
+                                              .arg(m_configRetries)
+                                              .arg(delay->count());
     m_configRetryTimer.start(*delay);
 }
 

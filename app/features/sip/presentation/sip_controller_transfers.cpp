@@ -13,7 +13,10 @@
 namespace olvex {
 
 namespace {
-QCoro::Task<bool> holdsCall(QCoro::Task<std::optional<QString>> task) { co_return (co_await std::move(task)).has_value(); }
+QCoro::Task<bool> holdsCall(QCoro::Task<std::optional<QString>> task)
+{
+    co_return (co_await std::move(task)).has_value();
+}
 } // namespace
 
 QCoro::Task<bool> SipController::startTransfer(
@@ -38,15 +41,17 @@ QCoro::Task<bool> SipController::startTransfer(
 QCoro::Task<bool> SipController::blindTransfer(QString target)
 {
     const auto refer = [target](SipService &service) { return service.blindTransferWithFallback(target); };
-    co_return co_await moveCall(QStringLiteral("Initiating transfer..."), QStringLiteral("Blind transfer error:"), refer);
+    co_return co_await moveCall(
+        QStringLiteral("Initiating transfer..."), QStringLiteral("Blind transfer error:"), refer);
 }
 
 QCoro::Task<bool> SipController::initiateAttendedTransfer(QString target)
 {
     QPointer<SipController> self(this);
-    const auto holdAndDial = [target](SipService &service) { return holdsCall(service.initiateAttendedTransfer(target)); };
-    const bool held = co_await startTransfer(
-        QStringLiteral("Holding call..."), QStringLiteral("Attended transfer initiation error:"), holdAndDial);
+    const auto holdAndDial
+        = [target](SipService &service) { return holdsCall(service.initiateAttendedTransfer(target)); };
+    const bool held = co_await startTransfer(QStringLiteral("Holding call..."),
+        QStringLiteral("Attended transfer initiation error:"), holdAndDial);
     if (!self || !held)
         co_return false;
     m_consulting = true;
@@ -69,7 +74,8 @@ QCoro::Task<bool> SipController::moveCall(
     const quint64 failuresBefore = m_transferFailures;
     m_transferOutcome.reset();
     m_transferRefusal.reset();
-    const bool started = co_await startTransfer(std::move(statusText), std::move(failureLog), std::move(refer));
+    const bool started
+        = co_await startTransfer(std::move(statusText), std::move(failureLog), std::move(refer));
     if (!self || !started || !call)
         co_return false;
     // A REFER that could not even be sent has failed already; the keypad sequence that stood in
@@ -94,10 +100,10 @@ QCoro::Task<bool> SipController::mergeCallsToConference()
 {
     // Said in the log, since the sheet only says that the merge failed.
     if (!state().consultSession || !state().currentSession || !state().conferenceExtension) {
-        qCInfo(lcSipController).noquote()
-            << (!state().conferenceExtension ? "Merge refused: no conference extension stored (send a call to the "
-                                               "conference or join it first)"
-                                             : "Merge refused: there is no second call to merge");
+        qCInfo(lcSipController).noquote() << (!state().conferenceExtension
+                ? "Merge refused: no conference extension stored (send a call to the "
+                  "conference or join it first)"
+                : "Merge refused: there is no second call to merge");
         co_return false;
     }
     co_return co_await transferToConference(*state().conferenceExtension);

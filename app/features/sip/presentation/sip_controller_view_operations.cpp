@@ -29,20 +29,36 @@ void SipController::finish(const QString &operation, QCoro::Task<bool> task)
     }(this, operation, std::move(task));
 }
 
-void SipController::startInitialize() { finish(QStringLiteral("initialize"), succeeded(initialize())); }
+void SipController::startInitialize()
+{
+    finish(QStringLiteral("initialize"), succeeded(initialize()));
+}
 
-void SipController::startEnsureConnected() { finish(QStringLiteral("ensureConnected"), succeeded(ensureConnected())); }
+void SipController::startEnsureConnected()
+{
+    finish(QStringLiteral("ensureConnected"), succeeded(ensureConnected()));
+}
 
-void SipController::startReconnectNow() { finish(QStringLiteral("reconnectNow"), succeeded(reconnectNow())); }
+void SipController::startReconnectNow()
+{
+    finish(QStringLiteral("reconnectNow"), succeeded(reconnectNow()));
+}
 
-void SipController::startDisconnect() { finish(QStringLiteral("disconnect"), succeeded(disconnect())); }
+void SipController::startDisconnect()
+{
+    finish(QStringLiteral("disconnect"), succeeded(disconnect()));
+}
 
-void SipController::startToggleSpeaker() { finish(QStringLiteral("toggleSpeaker"), succeeded(toggleSpeaker())); }
+void SipController::startToggleSpeaker()
+{
+    finish(QStringLiteral("toggleSpeaker"), succeeded(toggleSpeaker()));
+}
 
 void SipController::startMakeCall(const QString &number, const QVariant &callerNumber)
 {
-    const std::optional<QString> caller
-        = callerNumber.isNull() || !callerNumber.isValid() ? std::nullopt : std::optional(callerNumber.toString());
+    const std::optional<QString> caller = callerNumber.isNull() || !callerNumber.isValid()
+        ? std::nullopt
+        : std::optional(callerNumber.toString());
     finish(QStringLiteral("makeCall"), succeeded(makeCall(number, caller)));
 }
 

@@ -28,11 +28,15 @@ SipState SipState::copyWith(const SipStateChange &change) const
     SipState next;
     next.status = change.status.value_or(status);
     next.errorMessage = pick(change.errorMessage, errorMessage);
-    next.currentSession = change.clearCurrentSession ? std::nullopt : pick(change.currentSession, currentSession);
-    next.consultSession = change.clearConsultSession ? std::nullopt : pick(change.consultSession, consultSession);
+    next.currentSession
+        = change.clearCurrentSession ? std::nullopt : pick(change.currentSession, currentSession);
+    next.consultSession
+        = change.clearConsultSession ? std::nullopt : pick(change.consultSession, consultSession);
     next.isTransferring = change.isTransferring.value_or(isTransferring);
-    next.transferStatus = change.clearTransferStatus ? std::nullopt : pick(change.transferStatus, transferStatus);
-    next.conferenceRoom = change.clearConferenceRoom ? std::nullopt : pick(change.conferenceRoom, conferenceRoom);
+    next.transferStatus
+        = change.clearTransferStatus ? std::nullopt : pick(change.transferStatus, transferStatus);
+    next.conferenceRoom
+        = change.clearConferenceRoom ? std::nullopt : pick(change.conferenceRoom, conferenceRoom);
     next.conferenceExtension = pick(change.conferenceExtension, conferenceExtension);
     next.isAnswering = change.isAnswering.value_or(isAnswering);
     next.endedCall = change.clearEndedCall ? std::nullopt : pick(change.endedCall, endedCall);
@@ -41,10 +45,19 @@ SipState SipState::copyWith(const SipStateChange &change) const
     return next;
 }
 
-QVariant SipState::currentSessionValue() const { return sessionValue(currentSession); }
+QVariant SipState::currentSessionValue() const
+{
+    return sessionValue(currentSession);
+}
 
-QVariant SipState::consultSessionValue() const { return sessionValue(consultSession); }
+QVariant SipState::consultSessionValue() const
+{
+    return sessionValue(consultSession);
+}
 
-QVariant SipState::endedCallValue() const { return sessionValue(endedCall); }
+QVariant SipState::endedCallValue() const
+{
+    return sessionValue(endedCall);
+}
 
 } // namespace olvex

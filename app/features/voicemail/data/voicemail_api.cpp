@@ -16,17 +16,26 @@ VoicemailApi::VoicemailApi(std::shared_ptr<ApiClient> client)
 
 QCoro::Task<VoicemailsResponse> VoicemailApi::getVoicemails(qint64 page, QString status)
 {
-    const ApiQuery query { { QStringLiteral("page"), QString::number(page) }, { QStringLiteral("per_page"), QStringLiteral("20") },
-        { QStringLiteral("status"), status } };
+    const ApiQuery query { { QStringLiteral("page"), QString::number(page) },
+        { QStringLiteral("per_page"), QStringLiteral("20") }, { QStringLiteral("status"), status } };
     const ApiResponse response = co_await m_client->get(ApiEndpoints::voicemails, query);
     co_return VoicemailsResponse::fromJson(json::asObject(response.data, QStringLiteral("voicemails")));
 }
 
-QCoro::Task<void> VoicemailApi::remove(qint64 id) { co_await m_client->del(ApiEndpoints::voicemailDetail(id)); }
+QCoro::Task<void> VoicemailApi::remove(qint64 id)
+{
+    co_await m_client->del(ApiEndpoints::voicemailDetail(id));
+}
 
-QCoro::Task<void> VoicemailApi::markAsRead(qint64 id) { co_await m_client->put(ApiEndpoints::voicemailMarkRead(id)); }
+QCoro::Task<void> VoicemailApi::markAsRead(qint64 id)
+{
+    co_await m_client->put(ApiEndpoints::voicemailMarkRead(id));
+}
 
-QCoro::Task<void> VoicemailApi::markAsUnread(qint64 id) { co_await m_client->put(ApiEndpoints::voicemailMarkUnread(id)); }
+QCoro::Task<void> VoicemailApi::markAsUnread(qint64 id)
+{
+    co_await m_client->put(ApiEndpoints::voicemailMarkUnread(id));
+}
 
 QCoro::Task<VoicemailAudio> VoicemailApi::fetchAudio(qint64 id, QObject *owner)
 {
@@ -36,7 +45,8 @@ QCoro::Task<VoicemailAudio> VoicemailApi::fetchAudio(qint64 id, QObject *owner)
     const ApiResponse response = co_await m_client->send(std::move(request));
     if (response.body.isEmpty())
         json::fail(QStringLiteral("the voicemail audio is empty"));
-    QString type = QString::fromLatin1(response.header("Content-Type")).section(QLatin1Char(';'), 0, 0).trimmed();
+    QString type
+        = QString::fromLatin1(response.header("Content-Type")).section(QLatin1Char(';'), 0, 0).trimmed();
     co_return VoicemailAudio { response.body, type };
 }
 

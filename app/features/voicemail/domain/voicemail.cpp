@@ -56,9 +56,15 @@ QString Voicemail::displayName() const
     return QStringLiteral("Unknown");
 }
 
-QString Voicemail::shortDuration() const { return minutesSecondsText(duration); }
+QString Voicemail::shortDuration() const
+{
+    return minutesSecondsText(duration);
+}
 
-QString Voicemail::timeAgo(const QDateTime &now) const { return createdAt ? timeAgoText(*createdAt, now) : QString(); }
+QString Voicemail::timeAgo(const QDateTime &now) const
+{
+    return createdAt ? timeAgoText(*createdAt, now) : QString();
+}
 
 VoicemailsMeta VoicemailsMeta::fromJson(const QJsonObject &json)
 {
@@ -73,8 +79,8 @@ VoicemailsMeta VoicemailsMeta::fromJson(const QJsonObject &json)
 
 QJsonObject VoicemailsMeta::toJson() const
 {
-    return { { "current_page", currentPage }, { "per_page", perPage }, { "last_page", lastPage }, { "total", total },
-        { "unread_count", unreadCount } };
+    return { { "current_page", currentPage }, { "per_page", perPage }, { "last_page", lastPage },
+        { "total", total }, { "unread_count", unreadCount } };
 }
 
 VoicemailsResponse VoicemailsResponse::fromJson(const QJsonObject &json)

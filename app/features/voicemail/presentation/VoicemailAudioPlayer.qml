@@ -23,13 +23,21 @@ Rectangle {
 
     ColumnLayout {
         id: body
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+            margins: 12
+        }
         spacing: 12
 
         RowLayout {
             visible: player.loadError.length > 0
             Layout.fillWidth: true
-            AppIcon { name: "error"; color: AppTheme.colors.error }
+            AppIcon {
+                name: "error"
+                color: AppTheme.colors.error
+            }
             Text {
                 objectName: "playerError"
                 Layout.fillWidth: true
@@ -38,7 +46,11 @@ Rectangle {
                 color: AppTheme.colors.error
                 wrapMode: Text.Wrap
             }
-            AppTextButton { objectName: "playerRetry"; text: "Retry"; onClicked: player.retry() }
+            AppTextButton {
+                objectName: "playerRetry"
+                text: "Retry"
+                onClicked: player.retry()
+            }
         }
 
         RowLayout {
@@ -48,7 +60,11 @@ Rectangle {
             Item {
                 implicitWidth: 48
                 implicitHeight: 48
-                AppSpinner { anchors.centerIn: parent; size: 24; visible: player.isPreparing }
+                AppSpinner {
+                    anchors.centerIn: parent
+                    size: 24
+                    visible: player.isPreparing
+                }
                 RoundButton {
                     objectName: "playButton"
                     anchors.fill: parent
@@ -69,15 +85,30 @@ Rectangle {
                 Slider {
                     objectName: "positionSlider"
                     Layout.fillWidth: true
-                    from: 0; to: 1
+                    from: 0
+                    to: 1
                     value: player.sliderValue
                     onMoved: player.seekTo(value)
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    Text { objectName: "positionText"; text: player.positionText; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.colors.textOnSurfaceVariant }
-                    Item { Layout.fillWidth: true }
-                    Text { objectName: "durationText"; text: player.durationText; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.colors.textOnSurfaceVariant }
+                    Text {
+                        objectName: "positionText"
+                        text: player.positionText
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: AppTheme.colors.textOnSurfaceVariant
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        objectName: "durationText"
+                        text: player.durationText
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: AppTheme.colors.textOnSurfaceVariant
+                    }
                 }
             }
             ToolButton {
@@ -111,10 +142,24 @@ Rectangle {
             border.color: AppTheme.colors.outlineVariant
             ColumnLayout {
                 id: transcript
-                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+                anchors {
+                    left: parent.left
+                    right: parent.right
+                    top: parent.top
+                    margins: 12
+                }
                 RowLayout {
-                    AppIcon { name: "notes"; size: 16; color: AppTheme.colors.primary }
-                    Text { text: "Transcription"; textFormat: Text.PlainText; color: AppTheme.colors.primary; font.weight: Font.DemiBold }
+                    AppIcon {
+                        name: "notes"
+                        size: 16
+                        color: AppTheme.colors.primary
+                    }
+                    Text {
+                        text: "Transcription"
+                        textFormat: Text.PlainText
+                        color: AppTheme.colors.primary
+                        font.weight: Font.DemiBold
+                    }
                 }
                 Text {
                     objectName: "transcriptText"

@@ -12,13 +12,19 @@ Item {
     property var route
     signal callRequested(string number)
 
-    VoicemailListModel { id: voicemails }
+    VoicemailListModel {
+        id: voicemails
+    }
     Component.onCompleted: Qt.callLater(voicemails.load)
 
-    MessageBar { id: messageBar }
+    MessageBar {
+        id: messageBar
+    }
     Connections {
         target: voicemails
-        function onDeleted(message) { messageBar.show(message) }
+        function onDeleted(message) {
+            messageBar.show(message);
+        }
     }
 
     ColumnLayout {
@@ -32,13 +38,19 @@ Item {
                 objectName: "voicemailFilterAll"
                 text: "All"
                 checked: voicemails.filter === 0
-                onClicked: { checked = Qt.binding(() => voicemails.filter === 0); voicemails.setFilter(0) }
+                onClicked: {
+                    checked = Qt.binding(() => voicemails.filter === 0);
+                    voicemails.setFilter(0);
+                }
             }
             AppChip {
                 objectName: "voicemailFilterUnread"
                 text: voicemails.unreadFilterText
                 checked: voicemails.filter === 1
-                onClicked: { checked = Qt.binding(() => voicemails.filter === 1); voicemails.setFilter(1) }
+                onClicked: {
+                    checked = Qt.binding(() => voicemails.filter === 1);
+                    voicemails.setFilter(1);
+                }
             }
         }
 
@@ -46,17 +58,45 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            AppSpinner { anchors.centerIn: parent; visible: voicemails.view === "loading" }
+            AppSpinner {
+                anchors.centerIn: parent
+                visible: voicemails.view === "loading"
+            }
 
             ColumnLayout {
                 objectName: "voicemailError"
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 32, 360)
                 visible: voicemails.view === "error"
-                AppIcon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 48; color: AppTheme.colors.error }
-                Text { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "Failed to load voicemails"; textFormat: Text.PlainText; font.pixelSize: 17; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
-                Text { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: voicemails.errorText; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.colors.textOnSurfaceVariant }
-                AppButton { objectName: "voicemailRetry"; Layout.alignment: Qt.AlignHCenter; text: "Retry"; onClicked: voicemails.refresh() }
+                AppIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "error_outline"
+                    size: 48
+                    color: AppTheme.colors.error
+                }
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Failed to load voicemails"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    color: AppTheme.colors.textOnSurface
+                }
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: voicemails.errorText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: AppTheme.colors.textOnSurfaceVariant
+                }
+                AppButton {
+                    objectName: "voicemailRetry"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Retry"
+                    onClicked: voicemails.refresh()
+                }
             }
 
             ColumnLayout {
@@ -66,13 +106,41 @@ Item {
                 visible: voicemails.view === "empty"
                 Rectangle {
                     Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 88; implicitHeight: 88; radius: 44
+                    implicitWidth: 88
+                    implicitHeight: 88
+                    radius: 44
                     color: Qt.alpha(AppTheme.colors.primary, 0.1)
-                    AppIcon { anchors.centerIn: parent; name: "voicemail"; size: 44; color: AppTheme.colors.primary }
+                    AppIcon {
+                        anchors.centerIn: parent
+                        name: "voicemail"
+                        size: 44
+                        color: AppTheme.colors.primary
+                    }
                 }
-                Text { objectName: "voicemailEmptyTitle"; Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: voicemails.emptyTitle; textFormat: Text.PlainText; font.pixelSize: 17; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
-                Text { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: voicemails.emptyMessage; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.colors.textOnSurfaceVariant }
-                AppTextButton { objectName: "voicemailEmptyRefresh"; Layout.alignment: Qt.AlignHCenter; text: "Refresh"; onClicked: voicemails.refresh() }
+                Text {
+                    objectName: "voicemailEmptyTitle"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: voicemails.emptyTitle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    color: AppTheme.colors.textOnSurface
+                }
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: voicemails.emptyMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: AppTheme.colors.textOnSurfaceVariant
+                }
+                AppTextButton {
+                    objectName: "voicemailEmptyRefresh"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Refresh"
+                    onClicked: voicemails.refresh()
+                }
             }
 
             ListView {
@@ -83,8 +151,10 @@ Item {
                 visible: voicemails.view === "list"
                 model: voicemails
                 boundsBehavior: Flickable.DragOverBounds
-                onContentYChanged: if (contentHeight > height && contentY + height >= contentHeight - 200) voicemails.nearEnd()
-                onDragEnded: if (contentY < -64) voicemails.refresh()
+                onContentYChanged: if (contentHeight > height && contentY + height >= contentHeight - 200)
+                    voicemails.nearEnd()
+                onDragEnded: if (contentY < -64)
+                    voicemails.refresh()
 
                 delegate: Column {
                     id: row
@@ -105,7 +175,11 @@ Item {
                         onMarkRead: voicemails.markAsRead(row.index)
                         onMarkUnread: voicemails.markAsUnread(row.index)
                         onDeleteNow: voicemails.remove(row.model.voicemailId)
-                        onDeleteAsked: { confirm.voicemailId = row.model.voicemailId; confirm.tile = this; confirm.open() }
+                        onDeleteAsked: {
+                            confirm.voicemailId = row.model.voicemailId;
+                            confirm.tile = this;
+                            confirm.open();
+                        }
                     }
                     Loader {
                         width: row.width
@@ -118,21 +192,41 @@ Item {
                             VoicemailAudioPlayer {
                                 id: player
                                 objectName: "voicemailPlayer"
-                                anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 16; rightMargin: 16 }
+                                anchors {
+                                    left: parent.left
+                                    right: parent.right
+                                    top: parent.top
+                                    leftMargin: 16
+                                    rightMargin: 16
+                                }
                                 voicemailId: row.model.voicemailId
                                 transcription: row.model.transcription
                                 hasTranscription: row.model.hasTranscription
                             }
                         }
                     }
-                    AppDivider { visible: !row.model.isLast; x: 72; width: row.width - 72 }
+                    AppDivider {
+                        visible: !row.model.isLast
+                        x: 72
+                        width: row.width - 72
+                    }
                 }
 
                 footer: Item {
                     width: list.width
                     height: voicemails.trailing === "none" ? 0 : 56
-                    AppSpinner { anchors.centerIn: parent; size: 24; visible: voicemails.trailing === "progress" }
-                    AppTextButton { objectName: "voicemailLoadMoreRetry"; anchors.centerIn: parent; visible: voicemails.trailing === "retry"; text: "Retry"; onClicked: voicemails.retryMore() }
+                    AppSpinner {
+                        anchors.centerIn: parent
+                        size: 24
+                        visible: voicemails.trailing === "progress"
+                    }
+                    AppTextButton {
+                        objectName: "voicemailLoadMoreRetry"
+                        anchors.centerIn: parent
+                        visible: voicemails.trailing === "retry"
+                        text: "Retry"
+                        onClicked: voicemails.retryMore()
+                    }
                 }
             }
         }
@@ -144,12 +238,28 @@ Item {
         property var voicemailId
         property var tile
         title: "Delete Voicemail"
-        Text { text: "Are you sure you want to delete this voicemail?"; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.colors.textOnSurface }
+        Text {
+            text: "Are you sure you want to delete this voicemail?"
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: AppTheme.colors.textOnSurface
+        }
         footer: DialogButtonBox {
-            Button { text: "Cancel"; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "confirmDelete"; text: "Delete"; flat: true; Material.foreground: AppTheme.colors.error; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button {
+                text: "Cancel"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "confirmDelete"
+                text: "Delete"
+                flat: true
+                Material.foreground: AppTheme.colors.error
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
         }
         onAccepted: voicemails.remove(voicemailId)
-        onClosed: if (tile) tile.swipe.close()
+        onClosed: if (tile)
+            tile.swipe.close()
     }
 }

@@ -16,12 +16,12 @@ SwipeDelegate {
     property string callerNumber
     readonly property color accent: AppTheme.isDark ? "#409CFF" : "#007AFF"
 
-    signal tapped()
-    signal callBack()
-    signal markRead()
-    signal markUnread()
-    signal deleteNow()
-    signal deleteAsked()
+    signal tapped
+    signal callBack
+    signal markRead
+    signal markUnread
+    signal deleteNow
+    signal deleteAsked
 
     component SymbolItem: MenuItem {
         id: item
@@ -30,8 +30,18 @@ SwipeDelegate {
         height: visible ? implicitHeight : 0
         contentItem: RowLayout {
             spacing: 12
-            AppIcon { objectName: "menuSymbol"; name: item.symbol; size: 20; color: item.tint }
-            Text { Layout.fillWidth: true; text: item.text; textFormat: Text.PlainText; color: item.tint }
+            AppIcon {
+                objectName: "menuSymbol"
+                name: item.symbol
+                size: 20
+                color: item.tint
+            }
+            Text {
+                Layout.fillWidth: true
+                text: item.text
+                textFormat: Text.PlainText
+                color: item.tint
+            }
         }
     }
 
@@ -40,42 +50,67 @@ SwipeDelegate {
     onClicked: tapped()
 
     swipe.left: Rectangle {
-        width: parent.width; height: parent.height
+        width: parent.width
+        height: parent.height
         color: "#34C759"
-        AppIcon { name: "phone"; color: "white"; anchors.verticalCenter: parent.verticalCenter; x: 24 }
+        AppIcon {
+            name: "phone"
+            color: "white"
+            anchors.verticalCenter: parent.verticalCenter
+            x: 24
+        }
     }
     swipe.right: Rectangle {
-        width: parent.width; height: parent.height
+        width: parent.width
+        height: parent.height
         color: AppTheme.colors.error
-        AppIcon { name: "delete"; color: "white"; anchors.verticalCenter: parent.verticalCenter; anchors.right: parent.right; anchors.rightMargin: 24 }
+        AppIcon {
+            name: "delete"
+            color: "white"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+        }
     }
     swipe.onCompleted: {
         if (swipe.position > 0) {
             if (tile.callerNumber.length > 0)
-                tile.callBack()
-            swipe.close()
+                tile.callBack();
+            swipe.close();
         } else {
-            tile.deleteAsked()
+            tile.deleteAsked();
         }
     }
 
-    background: Rectangle { color: AppTheme.colors.surface }
+    background: Rectangle {
+        color: AppTheme.colors.surface
+    }
 
     contentItem: RowLayout {
         spacing: 12
         Item {
-            implicitWidth: 44; implicitHeight: 44
+            implicitWidth: 44
+            implicitHeight: 44
             Rectangle {
                 anchors.fill: parent
                 radius: 22
                 color: tile.isRead ? Qt.alpha(AppTheme.colors.textOnSurfaceVariant, 0.12) : Qt.alpha("#007AFF", 0.12)
-                AppIcon { anchors.centerIn: parent; name: "voicemail"; color: tile.isRead ? AppTheme.colors.textOnSurfaceVariant : "#007AFF" }
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: "voicemail"
+                    color: tile.isRead ? AppTheme.colors.textOnSurfaceVariant : "#007AFF"
+                }
             }
             Rectangle {
                 objectName: "unreadDot"
                 visible: !tile.isRead
-                width: 12; height: 12; radius: 6
-                anchors { top: parent.top; right: parent.right }
+                width: 12
+                height: 12
+                radius: 6
+                anchors {
+                    top: parent.top
+                    right: parent.right
+                }
                 color: "#007AFF"
                 border.color: AppTheme.colors.surface
                 border.width: 2
@@ -96,9 +131,23 @@ SwipeDelegate {
             }
             RowLayout {
                 spacing: 4
-                AppIcon { name: "voicemail"; size: 14; color: AppTheme.colors.textOnSurfaceVariant }
-                Text { text: tile.shortDuration; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.colors.textOnSurfaceVariant }
-                AppIcon { visible: tile.hasTranscription; name: "notes"; size: 14; color: AppTheme.colors.textOnSurfaceVariant }
+                AppIcon {
+                    name: "voicemail"
+                    size: 14
+                    color: AppTheme.colors.textOnSurfaceVariant
+                }
+                Text {
+                    text: tile.shortDuration
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: AppTheme.colors.textOnSurfaceVariant
+                }
+                AppIcon {
+                    visible: tile.hasTranscription
+                    name: "notes"
+                    size: 14
+                    color: AppTheme.colors.textOnSurfaceVariant
+                }
             }
         }
         ColumnLayout {
@@ -114,21 +163,50 @@ SwipeDelegate {
             ToolButton {
                 objectName: "voicemailMenuButton"
                 Layout.alignment: Qt.AlignRight
-                implicitWidth: 36; implicitHeight: 36
-                contentItem: AppIcon { name: "more_vert"; size: 20; color: AppTheme.colors.textOnSurfaceVariant }
+                implicitWidth: 36
+                implicitHeight: 36
+                contentItem: AppIcon {
+                    name: "more_vert"
+                    size: 20
+                    color: AppTheme.colors.textOnSurfaceVariant
+                }
                 // Made on first use: a menu in every row is what slows scrolling a long list.
                 onClicked: {
-                    menuLoader.active = true
-                    menuLoader.item.open()
+                    menuLoader.active = true;
+                    menuLoader.item.open();
                 }
                 Loader {
                     id: menuLoader
                     active: false
                     sourceComponent: AppMenu {
-                        SymbolItem { objectName: "menuCallBack"; symbol: "phone_callback"; text: "Call back"; visible: tile.callerNumber.length > 0; onTriggered: tile.callBack() }
-                        SymbolItem { objectName: "menuMarkRead"; symbol: "drafts"; text: "Mark as read"; visible: !tile.isRead; onTriggered: tile.markRead() }
-                        SymbolItem { objectName: "menuMarkUnread"; symbol: "markunread"; text: "Mark as unread"; visible: tile.isRead; onTriggered: tile.markUnread() }
-                        SymbolItem { objectName: "menuDelete"; symbol: "delete"; text: "Delete"; tint: AppTheme.colors.error; onTriggered: tile.deleteNow() }
+                        SymbolItem {
+                            objectName: "menuCallBack"
+                            symbol: "phone_callback"
+                            text: "Call back"
+                            visible: tile.callerNumber.length > 0
+                            onTriggered: tile.callBack()
+                        }
+                        SymbolItem {
+                            objectName: "menuMarkRead"
+                            symbol: "drafts"
+                            text: "Mark as read"
+                            visible: !tile.isRead
+                            onTriggered: tile.markRead()
+                        }
+                        SymbolItem {
+                            objectName: "menuMarkUnread"
+                            symbol: "markunread"
+                            text: "Mark as unread"
+                            visible: tile.isRead
+                            onTriggered: tile.markUnread()
+                        }
+                        SymbolItem {
+                            objectName: "menuDelete"
+                            symbol: "delete"
+                            text: "Delete"
+                            tint: AppTheme.colors.error
+                            onTriggered: tile.deleteNow()
+                        }
                     }
                 }
             }

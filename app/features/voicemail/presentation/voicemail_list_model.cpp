@@ -29,9 +29,11 @@ void VoicemailListModel::follow()
 {
     const QList<Voicemail> &next = state().voicemails;
     const bool sameIds = next.size() == m_rows.size()
-        && std::equal(next.cbegin(), next.cend(), m_rows.cbegin(), [](const Voicemail &a, const Voicemail &b) { return a.id == b.id; });
+        && std::equal(next.cbegin(), next.cend(), m_rows.cbegin(),
+            [](const Voicemail &a, const Voicemail &b) { return a.id == b.id; });
     const bool appended = next.size() > m_rows.size()
-        && std::equal(m_rows.cbegin(), m_rows.cend(), next.cbegin(), [](const Voicemail &a, const Voicemail &b) { return a == b; });
+        && std::equal(m_rows.cbegin(), m_rows.cend(), next.cbegin(),
+            [](const Voicemail &a, const Voicemail &b) { return a == b; });
     if (sameIds) {
         m_rows = next;
         if (!m_rows.isEmpty())
@@ -51,7 +53,10 @@ void VoicemailListModel::follow()
     emit viewChanged();
 }
 
-int VoicemailListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int VoicemailListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
 
 QVariant VoicemailListModel::data(const QModelIndex &index, int role) const
 {
@@ -113,13 +118,15 @@ QString VoicemailListModel::view() const
 
 QString VoicemailListModel::emptyTitle() const
 {
-    return state().filter == VoicemailFilter::Unread ? QStringLiteral("No unread voicemails") : QStringLiteral("No voicemails yet");
+    return state().filter == VoicemailFilter::Unread ? QStringLiteral("No unread voicemails")
+                                                     : QStringLiteral("No voicemails yet");
 }
 
 QString VoicemailListModel::emptyMessage() const
 {
-    return state().filter == VoicemailFilter::Unread ? QStringLiteral("All voicemails have been listened to")
-                                                     : QStringLiteral("When someone leaves you a voicemail, it will appear here");
+    return state().filter == VoicemailFilter::Unread
+        ? QStringLiteral("All voicemails have been listened to")
+        : QStringLiteral("When someone leaves you a voicemail, it will appear here");
 }
 
 QString VoicemailListModel::unreadFilterText(qint64 unread)

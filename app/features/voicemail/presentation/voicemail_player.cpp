@@ -60,7 +60,8 @@ QCoro::Task<void> VoicemailPlayer::load(quint64 attempt)
         if (!alive || attempt != m_attempt)
             co_return;
         connect(playback.get(), &platform::AudioPlayback::stateChanged, this, &VoicemailPlayer::changed);
-        connect(playback.get(), &platform::AudioPlayback::durationChanged, this, &VoicemailPlayer::positionChanged);
+        connect(playback.get(), &platform::AudioPlayback::durationChanged, this,
+            &VoicemailPlayer::positionChanged);
         connect(playback.get(), &platform::AudioPlayback::positionChanged, this, [this](qint64 ms) {
             m_positionMs = ms;
             emit positionChanged();
@@ -83,7 +84,10 @@ platform::AudioPlayback::State VoicemailPlayer::playbackState() const
     return m_playback ? m_playback->state() : State::Idle;
 }
 
-bool VoicemailPlayer::playing() const { return playbackState() == State::Playing; }
+bool VoicemailPlayer::playing() const
+{
+    return playbackState() == State::Playing;
+}
 
 double VoicemailPlayer::sliderValue() const
 {
@@ -91,11 +95,20 @@ double VoicemailPlayer::sliderValue() const
     return duration < 1 ? 0.0 : std::clamp(double(m_positionMs) / double(duration), 0.0, 1.0);
 }
 
-QString VoicemailPlayer::positionText() const { return clockText(m_positionMs); }
+QString VoicemailPlayer::positionText() const
+{
+    return clockText(m_positionMs);
+}
 
-QString VoicemailPlayer::durationText() const { return clockText(m_playback ? std::max<qint64>(0, m_playback->durationMs()) : 0); }
+QString VoicemailPlayer::durationText() const
+{
+    return clockText(m_playback ? std::max<qint64>(0, m_playback->durationMs()) : 0);
+}
 
-QString VoicemailPlayer::speedText() const { return speedButtonText(m_speed); }
+QString VoicemailPlayer::speedText() const
+{
+    return speedButtonText(m_speed);
+}
 
 QStringList VoicemailPlayer::speedLabels()
 {
@@ -153,7 +166,9 @@ void VoicemailPlayer::chooseSpeed(int index)
 QString VoicemailPlayer::clockText(qint64 ms)
 {
     const qint64 seconds = std::max<qint64>(0, ms) / 1000;
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString VoicemailPlayer::speedButtonText(double speed)

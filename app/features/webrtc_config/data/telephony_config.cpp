@@ -11,8 +11,14 @@ namespace {
 
 constexpr auto redacted = "***";
 
-QString optionalText(const std::optional<QString> &v) { return v ? *v : QStringLiteral("null"); }
-QString secretText(const std::optional<QString> &v) { return v ? QString::fromLatin1(redacted) : QStringLiteral("null"); }
+QString optionalText(const std::optional<QString> &v)
+{
+    return v ? *v : QStringLiteral("null");
+}
+QString secretText(const std::optional<QString> &v)
+{
+    return v ? QString::fromLatin1(redacted) : QStringLiteral("null");
+}
 
 // A single string is a list of one; an array is a list of strings; anything else is empty.
 QStringList readUrls(const QJsonValue &value)
@@ -30,8 +36,7 @@ QStringList readUrls(const QJsonValue &value)
     return urls;
 }
 
-template <class T>
-QString listText(const QList<T> &items)
+template <class T> QString listText(const QList<T> &items)
 {
     QStringList parts;
     for (const T &item : items)
@@ -55,14 +60,16 @@ SipSettings SipSettings::fromJson(const QJsonObject &json)
 
 QJsonObject SipSettings::toJson() const
 {
-    return { { "username", username }, { "password", password }, { "domain", domain }, { "server", json::toJson(server) },
-        { "port", port }, { "transport", transport } };
+    return { { "username", username }, { "password", password }, { "domain", domain },
+        { "server", json::toJson(server) }, { "port", port }, { "transport", transport } };
 }
 
 QString SipSettings::toString() const
 {
-    return QStringLiteral("SipSettings(username: %1, password: %2, domain: %3, server: %4, port: %5, transport: %6)")
-        .arg(username, QString::fromLatin1(redacted), domain, optionalText(server), QString::number(port), transport);
+    return QStringLiteral(
+        "SipSettings(username: %1, password: %2, domain: %3, server: %4, port: %5, transport: %6)")
+        .arg(username, QString::fromLatin1(redacted), domain, optionalText(server), QString::number(port),
+            transport);
 }
 
 WebsocketSettings WebsocketSettings::fromJson(const QJsonObject &json)
@@ -70,13 +77,20 @@ WebsocketSettings WebsocketSettings::fromJson(const QJsonObject &json)
     return { json::requireString(json, QStringLiteral("url")) };
 }
 
-QJsonObject WebsocketSettings::toJson() const { return { { "url", url } }; }
+QJsonObject WebsocketSettings::toJson() const
+{
+    return { { "url", url } };
+}
 
-QString WebsocketSettings::toString() const { return QStringLiteral("WebsocketSettings(url: %1)").arg(url); }
+QString WebsocketSettings::toString() const
+{
+    return QStringLiteral("WebsocketSettings(url: %1)").arg(url);
+}
 
 IceServerEntry IceServerEntry::fromJson(const QJsonObject &json)
 {
-    return { readUrls(json.value(QStringLiteral("urls"))), json::optionalString(json, QStringLiteral("username")),
+    return { readUrls(json.value(QStringLiteral("urls"))),
+        json::optionalString(json, QStringLiteral("username")),
         json::optionalString(json, QStringLiteral("credential")) };
 }
 
@@ -107,7 +121,10 @@ QJsonObject IceSettings::toJson() const
     return { { "servers", list } };
 }
 
-QString IceSettings::toString() const { return QStringLiteral("IceSettings(servers: %1)").arg(listText(servers)); }
+QString IceSettings::toString() const
+{
+    return QStringLiteral("IceSettings(servers: %1)").arg(listText(servers));
+}
 
 MediaSettings MediaSettings::fromJson(const QJsonObject &json)
 {
@@ -121,7 +138,10 @@ MediaSettings MediaSettings::fromJson(const QJsonObject &json)
     return { codecs };
 }
 
-QJsonObject MediaSettings::toJson() const { return { { "codecs", QJsonArray::fromStringList(codecs) } }; }
+QJsonObject MediaSettings::toJson() const
+{
+    return { { "codecs", QJsonArray::fromStringList(codecs) } };
+}
 
 QString MediaSettings::toString() const
 {
@@ -165,26 +185,40 @@ QJsonObject TelephonyConfigResponse::toJson() const
 
 QString TelephonyConfigResponse::toString() const
 {
-    return QStringLiteral("TelephonyConfigResponse(message: %1, sipConfig: %2)").arg(message, sipConfig.toString());
+    return QStringLiteral("TelephonyConfigResponse(message: %1, sipConfig: %2)")
+        .arg(message, sipConfig.toString());
 }
 
 size_t qHash(const SipSettings &v, size_t seed)
 {
-    return qHashMulti(seed, v.username, v.password, v.domain, v.server.value_or(QString()), v.server.has_value(), v.port,
-        v.transport);
+    return qHashMulti(seed, v.username, v.password, v.domain, v.server.value_or(QString()),
+        v.server.has_value(), v.port, v.transport);
 }
-size_t qHash(const WebsocketSettings &v, size_t seed) { return qHash(v.url, seed); }
+size_t qHash(const WebsocketSettings &v, size_t seed)
+{
+    return qHash(v.url, seed);
+}
 size_t qHash(const IceServerEntry &v, size_t seed)
 {
     return qHashMulti(seed, v.urls, v.username.value_or(QString()), v.username.has_value(),
         v.credential.value_or(QString()), v.credential.has_value());
 }
-size_t qHash(const IceSettings &v, size_t seed) { return qHashRange(v.servers.begin(), v.servers.end(), seed); }
-size_t qHash(const MediaSettings &v, size_t seed) { return qHash(v.codecs, seed); }
+size_t qHash(const IceSettings &v, size_t seed)
+{
+    return qHashRange(v.servers.begin(), v.servers.end(), seed);
+}
+size_t qHash(const MediaSettings &v, size_t seed)
+{
+    return qHash(v.codecs, seed);
+}
 size_t qHash(const SipConfigData &v, size_t seed)
 {
-    return qHashMulti(seed, v.sip, v.websocket, v.ice, v.media.has_value(), v.media.value_or(MediaSettings()));
+    return qHashMulti(
+        seed, v.sip, v.websocket, v.ice, v.media.has_value(), v.media.value_or(MediaSettings()));
 }
-size_t qHash(const TelephonyConfigResponse &v, size_t seed) { return qHashMulti(seed, v.message, v.sipConfig); }
+size_t qHash(const TelephonyConfigResponse &v, size_t seed)
+{
+    return qHashMulti(seed, v.message, v.sipConfig);
+}
 
 } // namespace olvex

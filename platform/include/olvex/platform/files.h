@@ -27,8 +27,8 @@ inline constexpr qint64 defaultPickedFileCap = 10 * 1024 * 1024;
 class FilePicker : public Plugin {
 public:
     static constexpr const char *pluginName = "file_picker";
-    virtual QCoro::Task<QList<PickedFile>> pickFiles(QString title, QStringList extensions, bool multiple,
-                                                     qint64 maxBytes = defaultPickedFileCap)
+    virtual QCoro::Task<QList<PickedFile>> pickFiles(
+        QString title, QStringList extensions, bool multiple, qint64 maxBytes = defaultPickedFileCap)
         = 0;
 };
 

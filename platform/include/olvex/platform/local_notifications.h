@@ -14,7 +14,7 @@ struct NotificationRequest {
     int id = 0;
     QString title;
     QString body;
-    QString payload;   // JSON text handed back on a tap
+    QString payload; // JSON text handed back on a tap
     bool sound = true; // play the system's notification sound
 };
 

@@ -31,8 +31,7 @@ public:
 // The host fills it before the application logic starts; tests fill it with their own.
 class PluginRegistry {
 public:
-    template <class Interface>
-    void registerPlugin(std::shared_ptr<Interface> plugin)
+    template <class Interface> void registerPlugin(std::shared_ptr<Interface> plugin)
     {
         const QString name = QString::fromLatin1(Interface::pluginName);
         if (!m_plugins.contains(name))
@@ -41,16 +40,14 @@ public:
     }
 
     // The registered implementation, or nullptr when none was registered.
-    template <class Interface>
-    Interface *get() const
+    template <class Interface> Interface *get() const
     {
         auto it = m_plugins.find(QString::fromLatin1(Interface::pluginName));
         return it == m_plugins.end() ? nullptr : static_cast<Interface *>(it->second.get());
     }
 
     // Like get(), but a missing plug-in is a PluginError.
-    template <class Interface>
-    Interface &require() const
+    template <class Interface> Interface &require() const
     {
         if (auto *p = get<Interface>())
             return *p;

@@ -80,8 +80,8 @@ public:
     // SendOnly, a resume SendRecv); without one the last wish holds (SendRecv at first).
     // An answer gets the intersection of the wish with the mirror of the offered direction.
     virtual QCoro::Task<QString> createOffer(std::optional<MediaDirection> direction = std::nullopt) = 0;
-    virtual QCoro::Task<QString> createAnswer(QString remoteOffer,
-                                              std::optional<MediaDirection> direction = std::nullopt)
+    virtual QCoro::Task<QString> createAnswer(
+        QString remoteOffer, std::optional<MediaDirection> direction = std::nullopt)
         = 0;
     virtual QCoro::Task<void> setRemoteDescription(QString remoteAnswer) = 0;
 

@@ -18,19 +18,22 @@ enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
 
 struct MediaSessionConfig {
     QList<IceServer> iceServers;
-    std::chrono::milliseconds iceGatheringTimeout{500};
+    std::chrono::milliseconds iceGatheringTimeout { 500 };
 };
 
-// The media of one call, seen by the user agent only as SDP text. The user agent creates one per call through a
-// MediaSessionFactory and calls it on the thread of its event loop. Rules for implementations:
+// The media of one call, seen by the user agent only as SDP text. The user agent creates one per call through
+// a MediaSessionFactory and calls it on the thread of its event loop. Rules for implementations:
 // - SDP is complete (non-trickle): offers and answers carry their candidates.
-// - Descriptions are audio only. The user agent strips other media from remote offers before handing them over
+// - Descriptions are audio only. The user agent strips other media from remote offers before handing them
+// over
 //   and rejects them itself in the answer.
-// - `direction` is the exact direction attribute to put into the local description; the session also stops sending
+// - `direction` is the exact direction attribute to put into the local description; the session also stops
+// sending
 //   while the negotiated direction does not allow it (local sendonly/sendrecv and remote recvonly/sendrecv).
 // - Failures are thrown as std::exception; a DTMF request the session cannot serve now throws an error whose
 //   text contains "InvalidStateError".
-// - Signals are emitted on the user agent's thread and not after close(). Operations still pending at close() or
+// - Signals are emitted on the user agent's thread and not after close(). Operations still pending at close()
+// or
 //   destruction may complete, fail or never resume; the user agent copes with each.
 class MediaSession : public QObject {
     Q_OBJECT
@@ -47,8 +50,9 @@ public:
     // Microphone mute; the stream keeps flowing.
     virtual void setMuted(bool muted) = 0;
     // RFC 4733 telephone events, one after another; completes after the last tone was handed to the stream.
-    virtual QCoro::Task<> sendDtmf(QString tones, std::chrono::milliseconds duration,
-                                   std::chrono::milliseconds interToneGap) = 0;
+    virtual QCoro::Task<> sendDtmf(
+        QString tones, std::chrono::milliseconds duration, std::chrono::milliseconds interToneGap)
+        = 0;
     // Releases everything; the session is not used again.
     virtual void close() = 0;
 

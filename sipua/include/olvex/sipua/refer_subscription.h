@@ -6,10 +6,10 @@
 namespace olvex::sipua {
 
 enum class ReferProgress {
-    Trying,   // the far end notified 100
+    Trying, // the far end notified 100
     Progress, // any other 1xx
     Accepted, // 2xx
-    Failed,   // any other final status, or the REFER itself was refused or timed out
+    Failed, // any other final status, or the REFER itself was refused or timed out
 };
 
 // The implicit subscription of one REFER (RFC 3515): the far end's NOTIFYs with message/sipfrag bodies.

@@ -10,7 +10,10 @@ namespace olvex::sipua {
 // Texts for a wrong call state begin with "InvalidStateError".
 class SipError : public std::runtime_error {
 public:
-    explicit SipError(const QString &message) : std::runtime_error(message.toStdString()) { }
+    explicit SipError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
 };
 
 } // namespace olvex::sipua

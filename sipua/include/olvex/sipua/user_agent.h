@@ -29,8 +29,8 @@ public:
     void addListener(UaListener *listener);
     void removeListener(UaListener *listener);
 
-    // Opens the transport and (by the settings) registers; returns at once. Ignored while started. Throws SipError
-    // for a URL that may not carry SIP: anything but wss://, except ws:// to this machine.
+    // Opens the transport and (by the settings) registers; returns at once. Ignored while started. Throws
+    // SipError for a URL that may not carry SIP: anything but wss://, except ws:// to this machine.
     void start(const UaSettings &settings);
     // Ends the calls (reported at once), withdraws the registration and then closes the transport.
     void stop();
@@ -40,12 +40,12 @@ public:
 
     bool isRegistered() const;
     TransportState transportState() const;
-    // Why the server of the last start() was refused, when its certificate was: read it on a Disconnected report.
-    // Empty when no certificate check failed.
+    // Why the server of the last start() was refused, when its certificate was: read it on a Disconnected
+    // report. Empty when no certificate check failed.
     QList<QSslError> certificateErrors() const;
 
-    // Places a voice-only call; its CallInitiation report follows from the event loop. Throws SipError when the
-    // target or an extra header is invalid, the agent is not connected or has no media factory.
+    // Places a voice-only call; its CallInitiation report follows from the event loop. Throws SipError when
+    // the target or an extra header is invalid, the agent is not connected or has no media factory.
     Call *call(const SipAddress &target, const CallOptions &options = {});
 
 private:

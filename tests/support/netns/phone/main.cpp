@@ -6,14 +6,14 @@
 // and reads on standard output, one report a line (times on CLOCK_MONOTONIC, microseconds):
 //   status <name>                         each telephony status shown ("registered", "connecting", ...)
 //   call <status> <reconnecting> <reason> each change of the call shown: its status ("ringing", "active",
-//                                         "ended", ...), whether its audio shows reconnecting (1/0, ? when the
-//                                         session does not tell) and why it ended ("-": no reason shown)
+//                                         "ended", ...), whether its audio shows reconnecting (1/0, ? when
+//                                         the session does not tell) and why it ended ("-": no reason shown)
 //   active-at <us> | connected-at <us> | audio-at <us>
 //                                         the call went active, its media connected, its first audio decoded
 //   media <received> <sent> <steps> <bad steps> <level>
-//                                         each second of a call: audio packets decoded and sent in that second,
-//                                         RTP timestamp steps seen on the wire and how many were not one
-//                                         20 ms frame, the received audio's level (per mille)
+//                                         each second of a call: audio packets decoded and sent in that
+//                                         second, RTP timestamp steps seen on the wire and how many were not
+//                                         one 20 ms frame, the received audio's level (per mille)
 //   sent <method> | received <method>     each SIP request that left or arrived
 //   quality <json>                        each call-quality report the service received
 //   realtime <state>                      each state of the real-time channel (with --realtime)
@@ -60,13 +60,16 @@ QtMessageHandler s_previous = nullptr;
 void reportSipRequests(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (qstrcmp(context.category, "olvex.sip") == 0) {
-        static const std::pair<QLatin1String, const char *> directions[] { { QLatin1String("Sending:\n"), "sent" },
-            { QLatin1String("Received:\n"), "received" } };
+        static const std::pair<QLatin1String, const char *> directions[] {
+            { QLatin1String("Sending:\n"), "sent" }, { QLatin1String("Received:\n"), "received" }
+        };
         for (const auto &[prefix, word] : directions) {
             if (message.startsWith(prefix)) {
-                const QString firstLine = message.mid(prefix.size()).trimmed().section(QLatin1Char('\n'), 0, 0);
+                const QString firstLine
+                    = message.mid(prefix.size()).trimmed().section(QLatin1Char('\n'), 0, 0);
                 if (!firstLine.startsWith(QLatin1String("SIP/2.0")))
-                    report(QStringLiteral("%1 %2").arg(QLatin1String(word), firstLine.section(QLatin1Char(' '), 0, 0)));
+                    report(QStringLiteral("%1 %2").arg(
+                        QLatin1String(word), firstLine.section(QLatin1Char(' '), 0, 0)));
                 return;
             }
         }
@@ -75,11 +78,13 @@ void reportSipRequests(QtMsgType type, const QMessageLogContext &context, const 
         s_previous(type, context, message);
 }
 
-QString lowerName(const QString &qualified) { return qualified.section(QLatin1Char('.'), -1).toLower(); }
+QString lowerName(const QString &qualified)
+{
+    return qualified.section(QLatin1Char('.'), -1).toLower();
+}
 
 // Whether the session shows its audio reconnecting, as far as this build's session tells.
-template <class Session>
-QString reconnectingText(const Session &session)
+template <class Session> QString reconnectingText(const Session &session)
 {
     if constexpr (requires { session.audioReconnecting; })
         return session.audioReconnecting ? QStringLiteral("1") : QStringLiteral("0");
@@ -132,7 +137,9 @@ private:
         if (state.currentSession) {
             const CallSession &s = *state.currentSession;
             m_callId = s.id;
-            call = QStringLiteral("%1 %2 %3").arg(lowerName(toString(s.status)), reconnectingText(s), s.endReason.value_or(QStringLiteral("-")));
+            call = QStringLiteral("%1 %2 %3")
+                       .arg(lowerName(toString(s.status)), reconnectingText(s),
+                           s.endReason.value_or(QStringLiteral("-")));
             if (s.status == CallStatus::Active && m_activeCallId != s.id) {
                 m_activeCallId = s.id;
                 report(QStringLiteral("active-at %1").arg(monotonicUs()));
@@ -140,7 +147,9 @@ private:
         } else if (!m_callId.isEmpty()) {
             // The ended call stays shown for a moment when it has a reason to tell.
             const bool told = state.endedCall && state.endedCall->id == m_callId;
-            call = told ? QStringLiteral("ended %1 %2").arg(reconnectingText(*state.endedCall), state.endedCall->endReason.value_or(QStringLiteral("-")))
+            call = told ? QStringLiteral("ended %1 %2")
+                              .arg(reconnectingText(*state.endedCall),
+                                  state.endedCall->endReason.value_or(QStringLiteral("-")))
                         : QStringLiteral("ended ? -");
             m_callId.clear();
         }
@@ -181,7 +190,8 @@ private:
         for (qsizetype i = std::max<qsizetype>(m_wireSeen, 1); i < wire.rtp.size(); ++i) {
             const webrtc::RtpArrival &previous = wire.rtp[i - 1];
             const webrtc::RtpArrival &packet = wire.rtp[i];
-            if (packet.ssrc != previous.ssrc || packet.payloadType != previous.payloadType || quint16(packet.sequence - previous.sequence) != 1)
+            if (packet.ssrc != previous.ssrc || packet.payloadType != previous.payloadType
+                || quint16(packet.sequence - previous.sequence) != 1)
                 continue;
             ++steps;
             badSteps += packet.timestamp - previous.timestamp != frameTicks ? 1 : 0;
@@ -219,13 +229,16 @@ private:
         for (; m_requestsSeen < log.size(); ++m_requestsSeen) {
             const standin::Request &request = log[m_requestsSeen];
             if (request.method == "POST" && request.path.endsWith(QLatin1String("/quality")))
-                report(QStringLiteral("quality ") + QString::fromUtf8(QJsonDocument(request.json()).toJson(QJsonDocument::Compact)));
+                report(QStringLiteral("quality ")
+                    + QString::fromUtf8(QJsonDocument(request.json()).toJson(QJsonDocument::Compact)));
         }
     }
 
     static qint64 monotonicUs()
     {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 
     testing::StoredSessionApp &m_app;
@@ -266,15 +279,24 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("demo user id of the stand-in"), QStringLiteral("id"));
-    const QCommandLineOption sip(QStringLiteral("sip"), QStringLiteral("the SIP WebSocket URL"), QStringLiteral("url"));
-    const QCommandLineOption ice(QStringLiteral("ice"), QStringLiteral("a URL of the one ICE entry (repeat)"), QStringLiteral("url"));
-    const QCommandLineOption iceUser(QStringLiteral("ice-username"), QStringLiteral("its username"), QStringLiteral("name"));
-    const QCommandLineOption iceCredential(QStringLiteral("ice-credential"), QStringLiteral("its credential"), QStringLiteral("secret"));
-    const QCommandLineOption ca(QStringLiteral("ca"), QStringLiteral("the run's CA certificate (PEM)"), QStringLiteral("file"));
-    const QCommandLineOption tone(QStringLiteral("tone"), QStringLiteral("the tone it sends, Hz"), QStringLiteral("hz"), QStringLiteral("440"));
-    const QCommandLineOption api(QStringLiteral("api"), QStringLiteral("another REST base URL than the stand-in's"), QStringLiteral("url"));
-    const QCommandLineOption realtime(QStringLiteral("realtime"), QStringLiteral("a real-time server to connect to"), QStringLiteral("url"));
+    const QCommandLineOption user(
+        QStringLiteral("user"), QStringLiteral("demo user id of the stand-in"), QStringLiteral("id"));
+    const QCommandLineOption sip(
+        QStringLiteral("sip"), QStringLiteral("the SIP WebSocket URL"), QStringLiteral("url"));
+    const QCommandLineOption ice(
+        QStringLiteral("ice"), QStringLiteral("a URL of the one ICE entry (repeat)"), QStringLiteral("url"));
+    const QCommandLineOption iceUser(
+        QStringLiteral("ice-username"), QStringLiteral("its username"), QStringLiteral("name"));
+    const QCommandLineOption iceCredential(
+        QStringLiteral("ice-credential"), QStringLiteral("its credential"), QStringLiteral("secret"));
+    const QCommandLineOption ca(
+        QStringLiteral("ca"), QStringLiteral("the run's CA certificate (PEM)"), QStringLiteral("file"));
+    const QCommandLineOption tone(QStringLiteral("tone"), QStringLiteral("the tone it sends, Hz"),
+        QStringLiteral("hz"), QStringLiteral("440"));
+    const QCommandLineOption api(QStringLiteral("api"),
+        QStringLiteral("another REST base URL than the stand-in's"), QStringLiteral("url"));
+    const QCommandLineOption realtime(QStringLiteral("realtime"),
+        QStringLiteral("a real-time server to connect to"), QStringLiteral("url"));
     parser.addOptions({ user, sip, ice, iceUser, iceCredential, ca, tone, api, realtime });
     parser.process(application);
     if (!parser.isSet(user) || !parser.isSet(sip)) {
@@ -308,9 +330,12 @@ int main(int argc, char *argv[])
     }
     const standin::Session session = standin.openSession(parser.value(user).toLongLong());
 
-    testing::StoredSessionApp app(parser.isSet(api) ? parser.value(api) : standin.baseUrl(), session.token, session.refreshToken);
-    app.keychain->items.insert(QStringLiteral("device_id"), QStringLiteral("olvex-netns-phone-%1").arg(parser.value(user)));
-    auto media = webrtc::createGstWebRtcMedia({ .testToneHz = parser.value(tone).toDouble(), .playoutToDevice = false });
+    testing::StoredSessionApp app(
+        parser.isSet(api) ? parser.value(api) : standin.baseUrl(), session.token, session.refreshToken);
+    app.keychain->items.insert(
+        QStringLiteral("device_id"), QStringLiteral("olvex-netns-phone-%1").arg(parser.value(user)));
+    auto media = webrtc::createGstWebRtcMedia(
+        { .testToneHz = parser.value(tone).toDouble(), .playoutToDevice = false });
     app.registry.registerPlugin<platform::WebRtcMedia>(media);
     app.registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
     media->prepare();
@@ -323,7 +348,9 @@ int main(int argc, char *argv[])
             MessagingWebSocketService &channel = app.container.read(messagingWebSocketProvider);
             QObject::connect(&channel, &MessagingWebSocketService::stateChanged, &application, [&channel] {
                 report(QStringLiteral("realtime %1")
-                           .arg(QString::fromLatin1(QMetaEnum::fromType<MessagingWebSocketService::WebSocketState>().valueToKey(int(channel.state())))));
+                           .arg(QString::fromLatin1(
+                               QMetaEnum::fromType<MessagingWebSocketService::WebSocketState>().valueToKey(
+                                   int(channel.state())))));
             });
             starting = channel.connect();
         }

@@ -9,7 +9,10 @@ Item {
     id: pane
     property int callId
 
-    CallCardModel { id: call; callId: pane.callId }
+    CallCardModel {
+        id: call
+        callId: pane.callId
+    }
 
     DesktopEmptyState {
         anchors.fill: parent
@@ -34,9 +37,18 @@ Item {
         }
         InfoCard {
             Layout.fillWidth: true
-            InfoRow { label: "Number"; value: call.number }
-            InfoRow { label: "Time"; value: call.time }
-            InfoRow { label: "Duration"; value: call.duration }
+            InfoRow {
+                label: "Number"
+                value: call.number
+            }
+            InfoRow {
+                label: "Time"
+                value: call.time
+            }
+            InfoRow {
+                label: "Duration"
+                value: call.duration
+            }
         }
     }
 }

@@ -10,12 +10,22 @@ Item {
     id: pane
     property int contactId
 
-    function showMessageBar(text) { messageBar.show(text) }
+    function showMessageBar(text) {
+        messageBar.show(text);
+    }
 
-    ContactCardModel { id: card; contactId: pane.contactId }
-    TelephoneDialer { id: dialer }
+    ContactCardModel {
+        id: card
+        contactId: pane.contactId
+    }
+    TelephoneDialer {
+        id: dialer
+    }
 
-    AppSpinner { anchors.centerIn: parent; visible: card.view === "loading" }
+    AppSpinner {
+        anchors.centerIn: parent
+        visible: card.view === "loading"
+    }
     PaneError {
         anchors.centerIn: parent
         width: Math.min(parent.width - 32, 400)
@@ -35,13 +45,28 @@ Item {
             columnSpacing: 16
             rowSpacing: 12
             Rectangle {
-                implicitWidth: 80; implicitHeight: 80; radius: 40
+                implicitWidth: 80
+                implicitHeight: 80
+                radius: 40
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#0066FF" }
-                    GradientStop { position: 1; color: "#00B8D4" }
+                    GradientStop {
+                        position: 0
+                        color: "#0066FF"
+                    }
+                    GradientStop {
+                        position: 1
+                        color: "#00B8D4"
+                    }
                 }
-                Label { anchors.centerIn: parent; text: card.initials; textFormat: Text.PlainText; color: "white"; font.bold: true; font.pixelSize: 24 }
+                Label {
+                    anchors.centerIn: parent
+                    text: card.initials
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.bold: true
+                    font.pixelSize: 24
+                }
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -77,10 +102,23 @@ Item {
         InfoCard {
             Layout.fillWidth: true
             title: "Contact Information"
-            InfoRow { label: "Phone"; value: card.phone; copyable: true; onCopy: card.copy(card.phone) }
-            InfoRow { visible: card.hasEmail; label: "Email"; value: card.email; copyable: true; onCopy: card.copy(card.email) }
+            InfoRow {
+                label: "Phone"
+                value: card.phone
+                copyable: true
+                onCopy: card.copy(card.phone)
+            }
+            InfoRow {
+                visible: card.hasEmail
+                label: "Email"
+                value: card.email
+                copyable: true
+                onCopy: card.copy(card.email)
+            }
         }
     }
 
-    MessageBar { id: messageBar }
+    MessageBar {
+        id: messageBar
+    }
 }

@@ -9,7 +9,10 @@ ListPane {
     id: pane
     property var selectedId
 
-    ContactsPaneModel { id: contacts; selectedId: pane.selectedId }
+    ContactsPaneModel {
+        id: contacts
+        selectedId: pane.selectedId
+    }
 
     model: contacts
     view: contacts.view
@@ -25,7 +28,7 @@ ListPane {
         PaneSearchField {
             Layout.fillWidth: true
             hint: "Search people..."
-            onEdited: (text) => contacts.query = text
+            onEdited: text => contacts.query = text
         }
     }
 
@@ -37,6 +40,11 @@ ListPane {
         gradientAvatar: true
         selected: model.selected
         onClicked: contacts.open(index)
-        trailing: AppIcon { visible: model.isFavorite; name: "star"; size: 18; color: "#F59E0B" }
+        trailing: AppIcon {
+            visible: model.isFavorite
+            name: "star"
+            size: 18
+            color: "#F59E0B"
+        }
     }
 }

@@ -14,11 +14,13 @@ Flickable {
     contentHeight: column.implicitHeight + 2 * margin
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ScrollBar {
+    }
 
     ColumnLayout {
         id: column
-        x: detail.margin; y: detail.margin
+        x: detail.margin
+        y: detail.margin
         width: Math.min(detail.width - 2 * detail.margin, 720)
         spacing: 20
     }

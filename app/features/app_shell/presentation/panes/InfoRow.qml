@@ -9,7 +9,7 @@ RowLayout {
     property string label
     property string value
     property bool copyable
-    signal copy()
+    signal copy
 
     Layout.fillWidth: true
     spacing: 8
@@ -38,7 +38,10 @@ RowLayout {
         visible: row.copyable
         ToolTip.visible: hovered
         ToolTip.text: "Copy"
-        contentItem: AppIcon { name: "content_copy"; size: 18 }
+        contentItem: AppIcon {
+            name: "content_copy"
+            size: 18
+        }
         onClicked: row.copy()
     }
 }

@@ -16,17 +16,33 @@ Item {
     property string emptyIcon
     property string emptyTitle
     property string emptyMessage
-    signal retry()
+    signal retry
 
     ColumnLayout {
         id: headerSlot
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+            margins: 16
+        }
     }
     // Anchored, not laid out: the list takes whatever the header leaves.
     Item {
-        anchors { left: parent.left; right: parent.right; top: headerSlot.bottom; bottom: parent.bottom
-                  leftMargin: 16; rightMargin: 16; topMargin: 12 }
-        AppSpinner { objectName: "paneLoading"; anchors.centerIn: parent; visible: pane.view === "loading" }
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: headerSlot.bottom
+            bottom: parent.bottom
+            leftMargin: 16
+            rightMargin: 16
+            topMargin: 12
+        }
+        AppSpinner {
+            objectName: "paneLoading"
+            anchors.centerIn: parent
+            visible: pane.view === "loading"
+        }
         PaneError {
             anchors.centerIn: parent
             width: parent.width
@@ -49,7 +65,8 @@ Item {
             visible: pane.view === "list"
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar {
+            }
         }
     }
 }

@@ -10,7 +10,10 @@ ListPane {
     id: pane
     property var selectedId
 
-    MessagesPaneModel { id: messages; selectedId: pane.selectedId }
+    MessagesPaneModel {
+        id: messages
+        selectedId: pane.selectedId
+    }
     Component.onCompleted: Qt.callLater(messages.start)
 
     model: messages
@@ -28,14 +31,19 @@ ListPane {
             enabled: messages.canCreate
             ToolTip.visible: hovered
             ToolTip.text: "New message"
-            contentItem: AppIcon { name: "add_circle_outline"; color: parent.enabled ? "#0066FF" : AppTheme.colors.outline }
+            contentItem: AppIcon {
+                name: "add_circle_outline"
+                color: parent.enabled ? "#0066FF" : AppTheme.colors.outline
+            }
             onClicked: messages.newMessage()
         }
-        MessagingInboxLineSelector { Layout.fillWidth: true }
+        MessagingInboxLineSelector {
+            Layout.fillWidth: true
+        }
         PaneSearchField {
             Layout.fillWidth: true
             hint: "Search conversations..."
-            onEdited: (text) => messages.query = text
+            onEdited: text => messages.query = text
         }
     }
 
@@ -52,9 +60,19 @@ ListPane {
             Rectangle {
                 visible: model.unreadCount > 0
                 objectName: "unreadBadge"
-                width: Math.max(20, count.implicitWidth + 10); height: 20; radius: 10
+                width: Math.max(20, count.implicitWidth + 10)
+                height: 20
+                radius: 10
                 color: "#EF4444"
-                Label { id: count; anchors.centerIn: parent; text: model.unreadCount; textFormat: Text.PlainText; color: "white"; font.pixelSize: 11; font.weight: Font.Black }
+                Label {
+                    id: count
+                    anchors.centerIn: parent
+                    text: model.unreadCount
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 11
+                    font.weight: Font.Black
+                }
             },
             Label {
                 visible: model.unreadCount === 0 && model.weekday.length > 0

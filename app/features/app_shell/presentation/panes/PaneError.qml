@@ -7,7 +7,7 @@ import Olvex.Shared
 ColumnLayout {
     id: failure
     property string text
-    signal retry()
+    signal retry
 
     spacing: 8
     Label {

@@ -42,7 +42,11 @@ ColumnLayout {
                 color: AppTheme.colors.textOnSurfaceVariant
             }
         }
-        Item { id: actionSlot; implicitWidth: childrenRect.width; implicitHeight: childrenRect.height }
+        Item {
+            id: actionSlot
+            implicitWidth: childrenRect.width
+            implicitHeight: childrenRect.height
+        }
     }
     ColumnLayout {
         id: belowSlot

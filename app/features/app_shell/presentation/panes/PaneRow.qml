@@ -31,15 +31,23 @@ ItemDelegate {
     contentItem: RowLayout {
         spacing: 12
         Rectangle {
-            implicitWidth: 40; implicitHeight: 40; radius: 20
+            implicitWidth: 40
+            implicitHeight: 40
+            radius: 20
             Layout.bottomMargin: 4
             gradient: row.selected && row.gradientAvatar ? brand : null
             color: row.selected ? "#0066FF" : AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0.4, 1, 0.08)
             Gradient {
                 id: brand
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "#0066FF" }
-                GradientStop { position: 1; color: "#00B8D4" }
+                GradientStop {
+                    position: 0
+                    color: "#0066FF"
+                }
+                GradientStop {
+                    position: 1
+                    color: "#00B8D4"
+                }
             }
             Label {
                 visible: row.iconName.length === 0

@@ -9,7 +9,10 @@ ListPane {
     id: pane
     property var selectedId
 
-    RecentsPaneModel { id: recents; selectedId: pane.selectedId }
+    RecentsPaneModel {
+        id: recents
+        selectedId: pane.selectedId
+    }
     Component.onCompleted: Qt.callLater(recents.start)
 
     model: recents
@@ -23,7 +26,7 @@ ListPane {
         PaneSearchField {
             Layout.fillWidth: true
             hint: "Search calls..."
-            onEdited: (text) => recents.query = text
+            onEdited: text => recents.query = text
         }
     }
 
@@ -39,8 +42,20 @@ ListPane {
         titleColor: missed ? "#EF4444" : AppTheme.colors.textOnSurface
         onClicked: recents.open(index)
         trailing: Column {
-            Label { anchors.right: parent.right; text: model.duration; textFormat: Text.PlainText; font.pixelSize: 12; color: "#94A3B8" }
-            AppIcon { anchors.right: parent.right; visible: model.hasRecording; name: "mic"; size: 14; color: "#94A3B8" }
+            Label {
+                anchors.right: parent.right
+                text: model.duration
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#94A3B8"
+            }
+            AppIcon {
+                anchors.right: parent.right
+                visible: model.hasRecording
+                name: "mic"
+                size: 14
+                color: "#94A3B8"
+            }
         }
     }
 }

@@ -9,10 +9,15 @@ ListPane {
     id: pane
     property string path
 
-    SettingsPaneModel { id: entries; path: pane.path }
+    SettingsPaneModel {
+        id: entries
+        path: pane.path
+    }
     model: entries
 
-    header: PaneHeader { title: "Settings" }
+    header: PaneHeader {
+        title: "Settings"
+    }
 
     delegate: PaneRow {
         objectName: "settingsEntry_" + model.label

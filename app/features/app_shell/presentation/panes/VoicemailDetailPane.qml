@@ -11,7 +11,10 @@ Item {
     id: pane
     property int voicemailId
 
-    VoicemailCardModel { id: voicemail; voicemailId: pane.voicemailId }
+    VoicemailCardModel {
+        id: voicemail
+        voicemailId: pane.voicemailId
+    }
 
     DesktopEmptyState {
         anchors.fill: parent

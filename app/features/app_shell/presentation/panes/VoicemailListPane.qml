@@ -9,7 +9,10 @@ ListPane {
     id: pane
     property var selectedId
 
-    VoicemailPaneModel { id: voicemails; selectedId: pane.selectedId }
+    VoicemailPaneModel {
+        id: voicemails
+        selectedId: pane.selectedId
+    }
     Component.onCompleted: Qt.callLater(voicemails.start)
 
     model: voicemails
@@ -17,7 +20,10 @@ ListPane {
     errorText: voicemails.errorText
     onRetry: voicemails.retry()
 
-    header: PaneHeader { title: "Voicemail"; subtitle: "Audio messages" }
+    header: PaneHeader {
+        title: "Voicemail"
+        subtitle: "Audio messages"
+    }
 
     delegate: PaneRow {
         objectName: "voicemailRow_" + model.voicemailId
@@ -28,6 +34,13 @@ ListPane {
         iconColor: model.isRead ? "#BDBDBD" : "#0066FF"
         titleWeight: model.isRead ? Font.Medium : Font.Bold
         onClicked: voicemails.open(index)
-        trailing: Rectangle { objectName: "unreadDot"; visible: !model.isRead; width: 10; height: 10; radius: 5; color: "#EF4444" }
+        trailing: Rectangle {
+            objectName: "unreadDot"
+            visible: !model.isRead
+            width: 10
+            height: 10
+            radius: 5
+            color: "#EF4444"
+        }
     }
 }

@@ -14,7 +14,10 @@ ContactsPaneModel::ContactsPaneModel(QObject *parent)
     watch();
 }
 
-ContactsListParams ContactsPaneModel::paramsFor(const QString &query) { return { panes::contactSearch(query), perPage }; }
+ContactsListParams ContactsPaneModel::paramsFor(const QString &query)
+{
+    return { panes::contactSearch(query), perPage };
+}
 
 void ContactsPaneModel::search(const QString &previous)
 {
@@ -25,8 +28,10 @@ void ContactsPaneModel::search(const QString &previous)
 void ContactsPaneModel::watch()
 {
     const ContactsListParams key = paramsFor(query());
-    m_page.watch(this, contactsListProvider.name(),
-        [key](ProviderContainer &c) { return c.read(contactsListProvider).watch(key); }, [this] { update(); });
+    m_page.watch(
+        this, contactsListProvider.name(),
+        [key](ProviderContainer &c) { return c.read(contactsListProvider).watch(key); },
+        [this] { update(); });
 }
 
 void ContactsPaneModel::update()
@@ -45,9 +50,15 @@ void ContactsPaneModel::update()
     setRows(std::move(rows));
 }
 
-void ContactsPaneModel::retry() { ProviderContainer::current().read(contactsListProvider).invalidate(paramsFor(query())); }
+void ContactsPaneModel::retry()
+{
+    ProviderContainer::current().read(contactsListProvider).invalidate(paramsFor(query()));
+}
 
-void ContactsPaneModel::openRow(const Contact &contact) { panes::go(QStringLiteral("/contacts/") + QString::number(contact.id)); }
+void ContactsPaneModel::openRow(const Contact &contact)
+{
+    panes::go(QStringLiteral("/contacts/") + QString::number(contact.id));
+}
 
 QVariant ContactsPaneModel::rowData(const Contact &c, int role) const
 {
@@ -81,7 +92,8 @@ void ContactCardModel::setContactId(qint64 id)
     m_id = id;
     m_contact.reset();
     m_error.clear();
-    m_query.watch(this, contactByIdProvider.name(),
+    m_query.watch(
+        this, contactByIdProvider.name(),
         [id](ProviderContainer &c) { return c.read(contactByIdProvider).watch(id); }, [this] { update(); });
 }
 
@@ -100,7 +112,10 @@ QString ContactCardModel::view() const
     return m_contact ? QStringLiteral("card") : QStringLiteral("loading");
 }
 
-void ContactCardModel::retry() { ProviderContainer::current().read(contactByIdProvider).invalidate(m_id); }
+void ContactCardModel::retry()
+{
+    ProviderContainer::current().read(contactByIdProvider).invalidate(m_id);
+}
 
 void ContactCardModel::copy(const QString &text)
 {

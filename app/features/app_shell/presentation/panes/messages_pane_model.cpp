@@ -14,10 +14,12 @@ MessagesPaneModel::MessagesPaneModel(QObject *parent)
     , m_conversations(ProviderContainer::current().readShared(conversationsProvider))
     , m_callerId(ProviderContainer::current().readShared(selectedCallerIdProvider))
 {
-    connect(m_conversations.get(), &ConversationsNotifier::conversationChanged, this, &MessagesPaneModel::followConversation);
+    connect(m_conversations.get(), &ConversationsNotifier::conversationChanged, this,
+        &MessagesPaneModel::followConversation);
     connect(m_conversations.get(), &ConversationsNotifier::stateChanged, this, &MessagesPaneModel::rebuild);
     // Only changes count: the line selected when the pane opens is left as it is.
-    connect(m_callerId.get(), &SelectedCallerIdNotifier::stateChanged, this, &MessagesPaneModel::followCallerLine);
+    connect(m_callerId.get(), &SelectedCallerIdNotifier::stateChanged, this,
+        &MessagesPaneModel::followCallerLine);
     rebuild();
 }
 
@@ -77,7 +79,10 @@ void MessagesPaneModel::rebuild()
     setRows(std::move(rows));
 }
 
-QString MessagesPaneModel::view() const { return panes::messagesView(state(), !rows().isEmpty(), m_started); }
+QString MessagesPaneModel::view() const
+{
+    return panes::messagesView(state(), !rows().isEmpty(), m_started);
+}
 
 QVariant MessagesPaneModel::rowData(const Conversation &c, int role) const
 {

@@ -22,7 +22,14 @@ class MessagesPaneModel : public PaneRowsModel<Conversation> {
 public:
     // Roles besides `selected`: conversationId, name, initials, subtitle (the last message, else the
     // number), unreadCount, weekday (of the last message, empty when unknown).
-    enum Role { ConversationIdRole = SelectedRole + 1, NameRole, InitialsRole, SubtitleRole, UnreadRole, WeekdayRole };
+    enum Role {
+        ConversationIdRole = SelectedRole + 1,
+        NameRole,
+        InitialsRole,
+        SubtitleRole,
+        UnreadRole,
+        WeekdayRole
+    };
 
     explicit MessagesPaneModel(QObject *parent = nullptr);
 

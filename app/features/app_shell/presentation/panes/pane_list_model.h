@@ -51,13 +51,15 @@ private:
 };
 
 // The rows of a list pane, brought to what the model's rule gives row by row.
-template<typename Row>
-class PaneRowsModel : public KeyedRowsModel<Row, PaneListModel> {
+template <typename Row> class PaneRowsModel : public KeyedRowsModel<Row, PaneListModel> {
 public:
     using KeyedRowsModel<Row, PaneListModel>::KeyedRowsModel;
     using KeyedRowsModel<Row, PaneListModel>::rows;
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows().size()); }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(rows().size());
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || index.row() >= rows().size())

@@ -32,7 +32,8 @@ namespace {
 
 bool hasLine(const ConversationsState &state, qint64 id)
 {
-    return std::any_of(state.phoneNumbers.begin(), state.phoneNumbers.end(), [id](const PhoneNumber &p) { return p.id == id; });
+    return std::any_of(state.phoneNumbers.begin(), state.phoneNumbers.end(),
+        [id](const PhoneNumber &p) { return p.id == id; });
 }
 
 } // namespace
@@ -48,7 +49,8 @@ bool conversationMatches(const Conversation &conversation, const QString &query)
 {
     if (query.trimmed().isEmpty())
         return true;
-    return conversation.displayName().toLower().contains(query.toLower()) || conversation.externalNumber.contains(query);
+    return conversation.displayName().toLower().contains(query.toLower())
+        || conversation.externalNumber.contains(query);
 }
 
 std::optional<QString> contactSearch(const QString &query)
@@ -60,7 +62,8 @@ QString conversationWeekday(const Conversation &conversation)
 {
     if (!conversation.lastMessageAt)
         return {};
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(*conversation.lastMessageAt, QStringLiteral("ddd"));
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(*conversation.lastMessageAt, QStringLiteral("ddd"));
 }
 
 QString comparableNumber(const QString &text)
@@ -79,8 +82,11 @@ QList<CallRecord> callsOfLine(const QList<CallRecord> &calls, const QString &lin
         return calls;
     QList<CallRecord> kept;
     for (const CallRecord &call : calls) {
-        const auto same = [&](const std::optional<QString> &number) { return number && comparableNumber(*number) == line; };
-        if (same(call.callerIdNumber) || same(call.destinationNumber) || same(call.phoneNumber) || same(call.formattedNumber))
+        const auto same = [&](const std::optional<QString> &number) {
+            return number && comparableNumber(*number) == line;
+        };
+        if (same(call.callerIdNumber) || same(call.destinationNumber) || same(call.phoneNumber)
+            || same(call.formattedNumber))
             kept.append(call);
     }
     return kept;
@@ -88,7 +94,8 @@ QList<CallRecord> callsOfLine(const QList<CallRecord> &calls, const QString &lin
 
 bool callMatches(const CallRecord &call, const QString &query)
 {
-    return call.displayName().toLower().contains(query.toLower()) || call.effectivePhoneNumber().contains(query);
+    return call.displayName().toLower().contains(query.toLower())
+        || call.effectivePhoneNumber().contains(query);
 }
 
 QString callCountText(qsizetype count)
@@ -109,7 +116,8 @@ const std::array<SettingsEntry, 3> &settingsEntries()
 int settingsEntryAt(const QString &path)
 {
     const auto &entries = settingsEntries();
-    const auto it = std::find_if(entries.begin(), entries.end(), [&](const SettingsEntry &e) { return path == QLatin1String(e.path); });
+    const auto it = std::find_if(entries.begin(), entries.end(),
+        [&](const SettingsEntry &e) { return path == QLatin1String(e.path); });
     return it == entries.end() ? -1 : int(it - entries.begin());
 }
 

@@ -55,7 +55,10 @@ void RecentsPaneModel::rebuild()
 }
 
 // The server's count of all the user's calls, not the rows the line and the search leave.
-QString RecentsPaneModel::subtitle() const { return panes::callCountText(state().total); }
+QString RecentsPaneModel::subtitle() const
+{
+    return panes::callCountText(state().total);
+}
 
 QString RecentsPaneModel::view() const
 {
@@ -93,8 +96,9 @@ QVariant RecentsPaneModel::rowData(const CallRecord &c, int role) const
 
 QHash<int, QByteArray> RecentsPaneModel::rowRoleNames() const
 {
-    return { { CallIdRole, "callId" }, { NameRole, "name" }, { TimeAgoRole, "timeAgo" }, { KindRole, "kind" }, { KindIconRole, "kindIcon" }, { KindColorRole, "kindColor" },
-        { DurationRole, "duration" }, { RecordingRole, "hasRecording" } };
+    return { { CallIdRole, "callId" }, { NameRole, "name" }, { TimeAgoRole, "timeAgo" }, { KindRole, "kind" },
+        { KindIconRole, "kindIcon" }, { KindColorRole, "kindColor" }, { DurationRole, "duration" },
+        { RecordingRole, "hasRecording" } };
 }
 
 CallCardModel::CallCardModel(QObject *parent)
@@ -121,6 +125,9 @@ void CallCardModel::update()
     emit changed();
 }
 
-QString CallCardModel::time() const { return m_call ? callDetailTimeText(callTime(*m_call)) : QString(); }
+QString CallCardModel::time() const
+{
+    return m_call ? callDetailTimeText(callTime(*m_call)) : QString();
+}
 
 } // namespace olvex

@@ -25,7 +25,16 @@ class RecentsPaneModel : public PaneRowsModel<CallRecord> {
 public:
     // Roles besides `selected`: callId, name, timeAgo, kind ("missed", "inbound", "outbound"), kindIcon
     // and kindColor (in the pane's palette), duration, hasRecording.
-    enum Role { CallIdRole = SelectedRole + 1, NameRole, TimeAgoRole, KindRole, KindIconRole, KindColorRole, DurationRole, RecordingRole };
+    enum Role {
+        CallIdRole = SelectedRole + 1,
+        NameRole,
+        TimeAgoRole,
+        KindRole,
+        KindIconRole,
+        KindColorRole,
+        DurationRole,
+        RecordingRole
+    };
 
     explicit RecentsPaneModel(QObject *parent = nullptr);
 

@@ -46,7 +46,8 @@ QVariant SettingsPaneModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SettingsPaneModel::roleNames() const
 {
-    return { { LabelRole, "label" }, { PathRole, "path" }, { IconRole, "icon" }, { SelectedRole, "selected" } };
+    return { { LabelRole, "label" }, { PathRole, "path" }, { IconRole, "icon" },
+        { SelectedRole, "selected" } };
 }
 
 } // namespace olvex

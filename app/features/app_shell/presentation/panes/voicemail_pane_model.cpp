@@ -8,7 +8,8 @@ VoicemailPaneModel::VoicemailPaneModel(QObject *parent)
     : PaneRowsModel(parent)
     , m_voicemails(ProviderContainer::current().readShared(voicemailsProvider))
 {
-    connect(m_voicemails.get(), &VoicemailsNotifier::stateChanged, this, [this] { setRows(m_voicemails->state().voicemails); });
+    connect(m_voicemails.get(), &VoicemailsNotifier::stateChanged, this,
+        [this] { setRows(m_voicemails->state().voicemails); });
     setRows(m_voicemails->state().voicemails);
 }
 
@@ -48,7 +49,8 @@ QVariant VoicemailPaneModel::rowData(const Voicemail &v, int role) const
 
 QHash<int, QByteArray> VoicemailPaneModel::rowRoleNames() const
 {
-    return { { VoicemailIdRole, "voicemailId" }, { NameRole, "name" }, { TimeAgoRole, "timeAgo" }, { IsReadRole, "isRead" } };
+    return { { VoicemailIdRole, "voicemailId" }, { NameRole, "name" }, { TimeAgoRole, "timeAgo" },
+        { IsReadRole, "isRead" } };
 }
 
 VoicemailCardModel::VoicemailCardModel(QObject *parent)

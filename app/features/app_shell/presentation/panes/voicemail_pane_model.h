@@ -56,7 +56,10 @@ public:
 
     void setVoicemailId(qint64 id);
     bool found() const { return m_voicemail.has_value(); }
-    QString title() const { return m_voicemail ? QStringLiteral("Voicemail from ") + m_voicemail->displayName() : QString(); }
+    QString title() const
+    {
+        return m_voicemail ? QStringLiteral("Voicemail from ") + m_voicemail->displayName() : QString();
+    }
     bool hasTranscription() const { return m_voicemail && m_voicemail->hasTranscription(); }
     QString transcription() const { return m_voicemail ? m_voicemail->transcriptionText() : QString(); }
     bool transcribed() const { return m_voicemail && m_voicemail->transcription.has_value(); }

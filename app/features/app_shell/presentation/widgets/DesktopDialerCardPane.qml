@@ -15,7 +15,9 @@ Flickable {
     property string seed
     property int seedSequence
 
-    function showMessageBar(text) { messageBar.show(text) }
+    function showMessageBar(text) {
+        messageBar.show(text);
+    }
 
     contentHeight: Math.max(card.implicitHeight + 48, height)
     clip: true
@@ -28,18 +30,22 @@ Flickable {
         availableHeight: pane.height - 48 - 32
         // Summed from the parts, not from the column, whose height follows the pad's; the number
         // counts at its largest size, as its own size follows from this.
-        otherHeight: callerId.implicitHeight + (banner.visible ? banner.implicitHeight + column.spacing : 0)
-            + largestNumber.height + number.topPadding + number.bottomPadding
-            + actions.implicitHeight + 3 * column.spacing
+        otherHeight: callerId.implicitHeight + (banner.visible ? banner.implicitHeight + column.spacing : 0) + largestNumber.height + number.topPadding + number.bottomPadding + actions.implicitHeight + 3 * column.spacing
     }
     FontMetrics {
         id: largestNumber
         font.pixelSize: sizes.largestNumberPixelSize
         font.weight: Font.ExtraBold
     }
-    NumberEntry { id: entry }
-    TelephoneDialer { id: dialer }
-    MessageBar { id: messageBar }
+    NumberEntry {
+        id: entry
+    }
+    TelephoneDialer {
+        id: dialer
+    }
+    MessageBar {
+        id: messageBar
+    }
 
     onSeedSequenceChanged: entry.applySeed(seed, seedSequence)
     Component.onCompleted: entry.applySeed(seed, seedSequence)
@@ -92,7 +98,7 @@ Flickable {
                 Layout.fillWidth: true
                 compact: sizes.compact
                 ultraCompact: sizes.ultraCompact
-                onDigitPressed: (key) => entry.pressKey(key)
+                onDigitPressed: key => entry.pressKey(key)
             }
             DialActions {
                 id: actions

@@ -19,9 +19,16 @@ Item {
 
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
-            width: 80; height: 80; radius: 40
+            width: 80
+            height: 80
+            radius: 40
             color: AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0.4, 1, 0.08)
-            AppIcon { anchors.centerIn: parent; name: empty.icon; size: 36; color: "#0066FF" }
+            AppIcon {
+                anchors.centerIn: parent
+                name: empty.icon
+                size: 36
+                color: "#0066FF"
+            }
         }
         Label {
             objectName: empty.namePrefix + "Title"

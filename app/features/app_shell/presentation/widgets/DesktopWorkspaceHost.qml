@@ -38,7 +38,8 @@ Item {
             Rectangle {
                 visible: workspace.detailVisible
                 anchors.right: parent.right
-                width: 1; height: parent.height
+                width: 1
+                height: parent.height
                 color: AppTheme.colors.outlineVariant
             }
 
@@ -57,9 +58,11 @@ Item {
             Layout.fillHeight: true
             // A new key builds a new detail subtree; the same key keeps the one there is.
             property string key: workspace.detailKey
-            onKeyChanged: { active = false; active = true }
-            sourceComponent: workspace.section === "phone" ? phoneDetail
-                           : workspace.showsRoutedChild ? routedChild : emptyDetail
+            onKeyChanged: {
+                active = false;
+                active = true;
+            }
+            sourceComponent: workspace.section === "phone" ? phoneDetail : workspace.showsRoutedChild ? routedChild : emptyDetail
         }
     }
 
@@ -67,22 +70,52 @@ Item {
         id: historyPanel
         DesktopCallHistoryPanel {
             width: workspace.listWidth
-            onCallSelected: (number) => workspace.seedPhoneDialer(number)
+            onCallSelected: number => workspace.seedPhoneDialer(number)
         }
     }
 
     Component {
         id: sectionList
         Loader {
-            sourceComponent: ({ messages: messagesList, contacts: contactsList, recents: recentsList,
-                                voicemail: voicemailList, settings: settingsList })[workspace.section]
+            sourceComponent: ({
+                    "messages": messagesList,
+                    "contacts": contactsList,
+                    "recents": recentsList,
+                    "voicemail": voicemailList,
+                    "settings": settingsList
+                })[workspace.section]
         }
     }
-    Component { id: messagesList; MessagesListPane { selectedId: workspace.selectedId } }
-    Component { id: contactsList; ContactsListPane { selectedId: workspace.selectedId } }
-    Component { id: recentsList; RecentsListPane { selectedId: workspace.selectedId } }
-    Component { id: voicemailList; VoicemailListPane { selectedId: workspace.selectedId } }
-    Component { id: settingsList; SettingsListPane { path: host.location } }
+    Component {
+        id: messagesList
+        MessagesListPane {
+            selectedId: workspace.selectedId
+        }
+    }
+    Component {
+        id: contactsList
+        ContactsListPane {
+            selectedId: workspace.selectedId
+        }
+    }
+    Component {
+        id: recentsList
+        RecentsListPane {
+            selectedId: workspace.selectedId
+        }
+    }
+    Component {
+        id: voicemailList
+        VoicemailListPane {
+            selectedId: workspace.selectedId
+        }
+    }
+    Component {
+        id: settingsList
+        SettingsListPane {
+            path: host.location
+        }
+    }
 
     Component {
         id: phoneDetail
@@ -98,20 +131,38 @@ Item {
             objectName: "workspaceRoutedChild"
             pages: host.route ? host.route.pages : null
             // Not the page of a section that shows none here (Contacts, left to from a timeline).
-            accepts: (path) => workspace.routesToDetail(path)
+            accepts: path => workspace.routesToDetail(path)
         }
     }
 
     Component {
         id: emptyDetail
         Loader {
-            sourceComponent: workspace.selectedId === undefined ? noSelection
-                           : ({ contacts: contactDetail, recents: callDetail, voicemail: voicemailDetail })[workspace.section]
+            sourceComponent: workspace.selectedId === undefined ? noSelection : ({
+                    "contacts": contactDetail,
+                    "recents": callDetail,
+                    "voicemail": voicemailDetail
+                })[workspace.section]
         }
     }
-    Component { id: contactDetail; ContactDetailPane { contactId: workspace.selectedId ?? 0 } }
-    Component { id: callDetail; CallDetailPane { callId: workspace.selectedId ?? 0 } }
-    Component { id: voicemailDetail; VoicemailDetailPane { voicemailId: workspace.selectedId ?? 0 } }
+    Component {
+        id: contactDetail
+        ContactDetailPane {
+            contactId: workspace.selectedId ?? 0
+        }
+    }
+    Component {
+        id: callDetail
+        CallDetailPane {
+            callId: workspace.selectedId ?? 0
+        }
+    }
+    Component {
+        id: voicemailDetail
+        VoicemailDetailPane {
+            voicemailId: workspace.selectedId ?? 0
+        }
+    }
     Component {
         id: noSelection
         DesktopEmptyState {

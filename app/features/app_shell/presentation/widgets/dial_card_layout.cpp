@@ -9,8 +9,14 @@ namespace olvex {
 namespace {
 // Three keys across and four rows down, each with its spacing on both sides, as the pad lays
 // them out.
-double padWidth(const DialpadMetrics &m) { return 3.0 * (m.keyDiameter + 2 * m.rowSpacing); }
-double padHeight(const DialpadMetrics &m) { return 4.0 * (m.keyDiameter + 2 * m.rowSpacing); }
+double padWidth(const DialpadMetrics &m)
+{
+    return 3.0 * (m.keyDiameter + 2 * m.rowSpacing);
+}
+double padHeight(const DialpadMetrics &m)
+{
+    return 4.0 * (m.keyDiameter + 2 * m.rowSpacing);
+}
 } // namespace
 
 DialCardSizes dialCardSizes(double contentWidth, double availableHeight, double otherHeight)

@@ -16,13 +16,15 @@ EmptyDetail emptyDetailOf(DesktopSection section, bool malformedId)
         return { "error_outline", "Not found", "" };
     switch (section) {
     case DesktopSection::Messages:
-        return { "chat_bubble_outline", "Select a conversation", "Pick a thread from the list to view your messages." };
+        return { "chat_bubble_outline", "Select a conversation",
+            "Pick a thread from the list to view your messages." };
     case DesktopSection::Contacts:
         return { "contacts", "Select a contact", "Contact details and recent activity will appear here." };
     case DesktopSection::Recents:
         return { "history", "Select a call", "Call details and recording transcript will appear here." };
     case DesktopSection::Voicemail:
-        return { "voicemail", "Select a voicemail", "Voicemail playback and automatic transcript appear here." };
+        return { "voicemail", "Select a voicemail",
+            "Voicemail playback and automatic transcript appear here." };
     case DesktopSection::Phone:
     case DesktopSection::Settings:
         break;
@@ -87,9 +89,18 @@ QVariant WorkspaceHostModel::selectedId() const
     return id ? QVariant(*id) : QVariant();
 }
 
-QString WorkspaceHostModel::emptyIcon() const { return QString::fromLatin1(emptyDetailOf(m_section, m_malformedId).icon); }
-QString WorkspaceHostModel::emptyTitle() const { return QString::fromLatin1(emptyDetailOf(m_section, m_malformedId).title); }
-QString WorkspaceHostModel::emptyMessage() const { return QString::fromLatin1(emptyDetailOf(m_section, m_malformedId).message); }
+QString WorkspaceHostModel::emptyIcon() const
+{
+    return QString::fromLatin1(emptyDetailOf(m_section, m_malformedId).icon);
+}
+QString WorkspaceHostModel::emptyTitle() const
+{
+    return QString::fromLatin1(emptyDetailOf(m_section, m_malformedId).title);
+}
+QString WorkspaceHostModel::emptyMessage() const
+{
+    return QString::fromLatin1(emptyDetailOf(m_section, m_malformedId).message);
+}
 
 void WorkspaceHostModel::seedPhoneDialer(const QString &number)
 {

@@ -13,15 +13,16 @@ namespace {
 std::optional<qint64> integer(const QString &text)
 {
     const QString digits = text.startsWith(u'-') || text.startsWith(u'+') ? text.mid(1) : text;
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    if (digits.isEmpty()
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     return ok ? std::optional(value) : std::nullopt;
 }
 
-std::optional<qint64> idOf(const QString &path, const QVariantMap &parameters, const QString &name,
-    const QString &segment)
+std::optional<qint64> idOf(
+    const QString &path, const QVariantMap &parameters, const QString &name, const QString &segment)
 {
     const std::optional<qint64> fromParameter = parseId(parameters, name);
     return fromParameter ? fromParameter : parseIdFromPath(path, segment);
@@ -80,7 +81,8 @@ std::optional<qint64> parseIdFromPath(const QString &path, const QString &segmen
 WorkspaceIds workspaceIds(const QString &path, const QVariantMap &pathParameters)
 {
     return {
-        .conversation = idOf(path, pathParameters, QStringLiteral("conversationId"), QStringLiteral("timeline")),
+        .conversation
+        = idOf(path, pathParameters, QStringLiteral("conversationId"), QStringLiteral("timeline")),
         .contact = idOf(path, pathParameters, QStringLiteral("contactId"), QStringLiteral("contacts")),
         .call = idOf(path, pathParameters, QStringLiteral("callId"), QStringLiteral("call")),
         .voicemail = idOf(path, pathParameters, QStringLiteral("voicemailId"), QStringLiteral("voicemail")),
@@ -112,8 +114,8 @@ std::optional<qint64> selectedId(DesktopSection section, const WorkspaceIds &ids
     return std::nullopt;
 }
 
-WorkspacePanes workspacePanes(DesktopSection section, const QString &path, const WorkspaceIds &ids,
-    double availableWidth)
+WorkspacePanes workspacePanes(
+    DesktopSection section, const QString &path, const WorkspaceIds &ids, double availableWidth)
 {
     if (availableWidth >= listWidth(section, availableWidth) + minimumDetailWidth) // NaN compares false
         return WorkspacePanes::Both;
@@ -139,7 +141,8 @@ bool hasMalformedId(DesktopSection section, const QString &path)
                                                                 : QString();
     if (segment.isEmpty())
         return false;
-    const QRegularExpressionMatch match = QRegularExpression(u'/' + segment + QStringLiteral("/([^/]+)")).match(path);
+    const QRegularExpressionMatch match
+        = QRegularExpression(u'/' + segment + QStringLiteral("/([^/]+)")).match(path);
     return match.hasMatch() && !integer(match.captured(1));
 }
 
@@ -147,7 +150,8 @@ bool showsRoutedChild(DesktopSection section, const QString &path)
 {
     if (section == DesktopSection::Settings)
         return true;
-    return section == DesktopSection::Messages && (path.contains(QStringLiteral("/timeline/")) || path.endsWith(QStringLiteral("/new")));
+    return section == DesktopSection::Messages
+        && (path.contains(QStringLiteral("/timeline/")) || path.endsWith(QStringLiteral("/new")));
 }
 
 } // namespace olvex

@@ -41,8 +41,8 @@ inline constexpr double minimumDetailWidth = 320;
 // beside the list; otherwise one at a time: the detail when the location has something for it
 // (the dial card, a settings page, a selected item or a routed page), else the list to pick from.
 enum class WorkspacePanes { Both, List, Detail };
-WorkspacePanes workspacePanes(DesktopSection section, const QString &path, const WorkspaceIds &ids,
-    double availableWidth);
+WorkspacePanes workspacePanes(
+    DesktopSection section, const QString &path, const WorkspaceIds &ids, double availableWidth);
 
 // The identity of the detail pane: another key builds the detail afresh.
 QString detailKey(DesktopSection section, const WorkspaceIds &ids);

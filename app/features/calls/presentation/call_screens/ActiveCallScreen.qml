@@ -19,19 +19,22 @@ Page {
 
     objectName: "activeCallScreen"
 
-    ActiveCallViewModel { id: vm }
-
-    background: Rectangle {
-        color: vm.view === ActiveCallViewModel.Leaving ? AppTheme.colors.background
-             : vm.view === ActiveCallViewModel.Connecting ? "#1E3A8A" : vm.background
+    ActiveCallViewModel {
+        id: vm
     }
 
+    background: Rectangle {
+        color: vm.view === ActiveCallViewModel.Leaving ? AppTheme.colors.background : vm.view === ActiveCallViewModel.Connecting ? "#1E3A8A" : vm.background
+    }
 
     Column {
         anchors.centerIn: parent
         visible: vm.view === ActiveCallViewModel.Connecting
         spacing: 24
-        BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; Material.accent: "white" }
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            Material.accent: "white"
+        }
         Text {
             objectName: "connectingText"
             text: "Connecting..."
@@ -157,8 +160,7 @@ Page {
                             objectName: "callSubtitle"
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
-                            visible: text.length > 0 && callerArea.height >= callTitle.implicitHeight
-                                     + implicitHeight + callStatus.implicitHeight + 2 * parent.spacing
+                            visible: text.length > 0 && callerArea.height >= callTitle.implicitHeight + implicitHeight + callStatus.implicitHeight + 2 * parent.spacing
                             text: vm.subtitle
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -207,7 +209,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 visible: vm.showKeypad
                 compact: screen.compact || screen.height < 640
-                onDigitPressed: (key) => vm.pressDtmf(key)
+                onDigitPressed: key => vm.pressDtmf(key)
                 onClose: vm.toggleKeypad()
             }
 
@@ -289,24 +291,40 @@ Page {
         }
     }
 
-    function openTransfer() { sheetLoader.open(transferSheet) }
-    function openConference() { sheetLoader.open(conferenceSheet) }
+    function openTransfer() {
+        sheetLoader.open(transferSheet);
+    }
+    function openConference() {
+        sheetLoader.open(conferenceSheet);
+    }
 
     // One sheet at a time, made when opened and dropped when closed; a sheet closes itself
     // when its call is gone.
     Loader {
         id: sheetLoader
         function open(component) {
-            sourceComponent = component
-            active = true
+            sourceComponent = component;
+            active = true;
         }
         active: false
         onLoaded: item.open()
         Connections {
             target: sheetLoader.item
-            function onClosed() { sheetLoader.active = false }
+            function onClosed() {
+                sheetLoader.active = false;
+            }
         }
     }
-    Component { id: transferSheet; TransferSheet { compact: screen.compact } }
-    Component { id: conferenceSheet; ConferenceSheet { compact: screen.compact } }
+    Component {
+        id: transferSheet
+        TransferSheet {
+            compact: screen.compact
+        }
+    }
+    Component {
+        id: conferenceSheet
+        ConferenceSheet {
+            compact: screen.compact
+        }
+    }
 }

@@ -19,9 +19,17 @@ Rectangle {
 
     RowLayout {
         id: row
-        anchors { fill: parent; leftMargin: 12; rightMargin: 8 }
+        anchors {
+            fill: parent
+            leftMargin: 12
+            rightMargin: 8
+        }
         spacing: 8
-        AppIcon { name: "phone_in_talk"; size: bar.compact ? 16 : 20; color: "white" }
+        AppIcon {
+            name: "phone_in_talk"
+            size: bar.compact ? 16 : 20
+            color: "white"
+        }
         Column {
             Layout.fillWidth: true
             Text {

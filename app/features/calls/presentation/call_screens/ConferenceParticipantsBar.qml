@@ -9,7 +9,7 @@ Rectangle {
     id: bar
 
     property string title
-    signal addParticipant()
+    signal addParticipant
 
     objectName: "conferenceBar"
     radius: 12
@@ -18,9 +18,17 @@ Rectangle {
 
     RowLayout {
         id: row
-        anchors { fill: parent; leftMargin: 12; rightMargin: 4 }
+        anchors {
+            fill: parent
+            leftMargin: 12
+            rightMargin: 4
+        }
         spacing: 8
-        AppIcon { name: "groups"; size: 20; color: AppTheme.colors.textOnSurface }
+        AppIcon {
+            name: "groups"
+            size: 20
+            color: AppTheme.colors.textOnSurface
+        }
         Text {
             objectName: "conferenceTitle"
             Layout.fillWidth: true
@@ -35,7 +43,11 @@ Rectangle {
             objectName: "conferenceAdd"
             ToolTip.text: "Add Participant"
             ToolTip.visible: hovered
-            contentItem: AppIcon { name: "person_add"; size: 20; color: AppTheme.colors.textOnSurface }
+            contentItem: AppIcon {
+                name: "person_add"
+                size: 20
+                color: AppTheme.colors.textOnSurface
+            }
             onClicked: bar.addParticipant()
         }
     }

@@ -16,9 +16,13 @@ AppSheet {
 
     CallSheetModel {
         id: model
-        onFinished: (close) => { if (close) sheet.close() }
+        onFinished: close => {
+            if (close)
+                sheet.close();
+        }
         onParticipantAdded: participant.text = ""
-        onCallGoneChanged: if (callGone) sheet.close()
+        onCallGoneChanged: if (callGone)
+            sheet.close()
     }
 
     ColumnLayout {
@@ -47,8 +51,15 @@ AppSheet {
             border.color: Qt.rgba(0.13, 0.77, 0.37, 0.3)
             RowLayout {
                 id: roomRow
-                anchors { fill: parent; margins: 8 }
-                AppIcon { name: "check_circle"; size: 20; color: "#16A34A" }
+                anchors {
+                    fill: parent
+                    margins: 8
+                }
+                AppIcon {
+                    name: "check_circle"
+                    size: 20
+                    color: "#16A34A"
+                }
                 Text {
                     objectName: "conferenceRoomText"
                     Layout.fillWidth: true
@@ -130,7 +141,11 @@ AppSheet {
                 text: "Merge Consultation Call"
                 onClicked: model.mergeCalls()
             }
-            AppDivider { Layout.fillWidth: true; Layout.topMargin: 8; Layout.bottomMargin: 8 }
+            AppDivider {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.bottomMargin: 8
+            }
             Text {
                 text: "Add New Participant"
                 textFormat: Text.PlainText
@@ -150,7 +165,10 @@ AppSheet {
             }
             MiniDialpad {
                 Layout.fillWidth: true
-                onDigitPressed: (key) => { participant.text += key; model.errorText = "" }
+                onDigitPressed: key => {
+                    participant.text += key;
+                    model.errorText = "";
+                }
             }
             AppButton {
                 objectName: "addParticipantButton"

@@ -17,9 +17,13 @@ Page {
 
     objectName: "incomingCallScreen"
 
-    IncomingCallViewModel { id: vm }
+    IncomingCallViewModel {
+        id: vm
+    }
 
-    background: Rectangle { color: vm.ringing ? "#1E3A8A" : AppTheme.colors.background }
+    background: Rectangle {
+        color: vm.ringing ? "#1E3A8A" : AppTheme.colors.background
+    }
 
     BusyIndicator {
         objectName: "leavingSpinner"
@@ -41,8 +45,7 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             // The whole block with avatar and subtitle: the buttons follow it on a tall window.
-            implicitHeight: heading.implicitHeight + avatar.height + title.implicitHeight + subtitle.implicitHeight
-                            + 2 * caller.spacing + callerLines.spacing
+            implicitHeight: heading.implicitHeight + avatar.height + title.implicitHeight + subtitle.implicitHeight + 2 * caller.spacing + callerLines.spacing
             Layout.maximumHeight: implicitHeight
             clip: true
 
@@ -88,8 +91,7 @@ Page {
                         objectName: "incomingSubtitle"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        visible: text.length > 0 && callerArea.height >= heading.implicitHeight + title.implicitHeight
-                                 + implicitHeight + parent.spacing + (screen.compact ? 12 : 24)
+                        visible: text.length > 0 && callerArea.height >= heading.implicitHeight + title.implicitHeight + implicitHeight + parent.spacing + (screen.compact ? 12 : 24)
                         text: vm.subtitle
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -124,7 +126,9 @@ Page {
                 labelColor: Qt.rgba(1, 1, 1, 0.9)
                 onTapped: vm.decline()
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
             RoundButton {
                 objectName: "answerButton"
                 label: "Answer"
@@ -139,6 +143,8 @@ Page {
             }
         }
 
-        Item { Layout.fillHeight: true }
+        Item {
+            Layout.fillHeight: true
+        }
     }
 }

@@ -16,7 +16,8 @@ GridLayout {
     columnSpacing: 0
 
     Repeater {
-        model: DialpadKeyModel {}
+        model: DialpadKeyModel {
+        }
 
         Item {
             required property string key
@@ -34,8 +35,7 @@ GridLayout {
                 onClicked: pad.digitPressed(parent.key)
                 background: Rectangle {
                     radius: width / 2
-                    color: parent.pressed ? Qt.darker(AppTheme.colors.surfaceContainerHighest, 1.1)
-                                          : AppTheme.colors.surfaceContainerHighest
+                    color: parent.pressed ? Qt.darker(AppTheme.colors.surfaceContainerHighest, 1.1) : AppTheme.colors.surfaceContainerHighest
                 }
                 contentItem: Text {
                     text: parent.parent.key

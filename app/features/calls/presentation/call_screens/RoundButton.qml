@@ -17,7 +17,7 @@ Column {
     property real labelGap: 6
     property color labelColor: Qt.rgba(1, 1, 1, 0.8)
 
-    signal tapped()
+    signal tapped
 
     spacing: labelGap
 

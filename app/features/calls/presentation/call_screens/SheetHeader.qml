@@ -11,11 +11,15 @@ RowLayout {
     property string title
     property string icon
     property bool closable: true
-    signal closeClicked()
+    signal closeClicked
 
     spacing: 8
 
-    AppIcon { visible: header.icon.length > 0; name: header.icon; color: AppTheme.colors.primary }
+    AppIcon {
+        visible: header.icon.length > 0
+        name: header.icon
+        color: AppTheme.colors.primary
+    }
     Text {
         Layout.fillWidth: true
         text: header.title
@@ -28,7 +32,10 @@ RowLayout {
     ToolButton {
         objectName: "sheetClose"
         enabled: header.closable
-        contentItem: AppIcon { name: "close"; opacity: parent.enabled ? 1 : 0.4 }
+        contentItem: AppIcon {
+            name: "close"
+            opacity: parent.enabled ? 1 : 0.4
+        }
         onClicked: header.closeClicked()
     }
 }

@@ -15,8 +15,12 @@ AppSheet {
 
     CallSheetModel {
         id: model
-        onFinished: (close) => { if (close) sheet.close() }
-        onCallGoneChanged: if (callGone) sheet.close()
+        onFinished: close => {
+            if (close)
+                sheet.close();
+        }
+        onCallGoneChanged: if (callGone)
+            sheet.close()
     }
 
     ColumnLayout {
@@ -54,7 +58,10 @@ AppSheet {
             Layout.rightMargin: 24
             Layout.topMargin: sheet.compact ? 8 : 16
             enabled: !model.busy
-            onDigitPressed: (key) => { destination.text += key; model.errorText = "" }
+            onDigitPressed: key => {
+                destination.text += key;
+                model.errorText = "";
+            }
         }
         BusyIndicator {
             objectName: "transferBusy"

@@ -93,28 +93,67 @@ ActiveCallViewModel::View ActiveCallViewModel::view() const
     return View::Leaving;
 }
 
-QColor ActiveCallViewModel::background() const { return call_screens::callBackground(session().status); }
-QString ActiveCallViewModel::title() const { return call_screens::callerTitle(session()); }
-QString ActiveCallViewModel::subtitle() const { return call_screens::callerSubtitle(session()); }
-QString ActiveCallViewModel::initials() const { return call_screens::callerInitials(session()); }
+QColor ActiveCallViewModel::background() const
+{
+    return call_screens::callBackground(session().status);
+}
+QString ActiveCallViewModel::title() const
+{
+    return call_screens::callerTitle(session());
+}
+QString ActiveCallViewModel::subtitle() const
+{
+    return call_screens::callerSubtitle(session());
+}
+QString ActiveCallViewModel::initials() const
+{
+    return call_screens::callerInitials(session());
+}
 QString ActiveCallViewModel::statusLine() const
 {
     return call_screens::statusLine(session(), m_elapsed, state().status != SipConnectionStatus::Registered);
 }
-QString ActiveCallViewModel::endReason() const { return view() == View::Ended ? session().endReasonText() : QString(); }
-QString ActiveCallViewModel::muteIcon() const { return call_screens::muteIcon(muted()); }
-QString ActiveCallViewModel::speakerIcon() const { return call_screens::speakerIcon(speakerOn()); }
-QString ActiveCallViewModel::holdLabel() const { return call_screens::holdLabel(onHold()); }
-QString ActiveCallViewModel::holdIcon() const { return call_screens::holdIcon(onHold()); }
-QString ActiveCallViewModel::conferenceTitle() const { return call_screens::conferenceTitle(state()); }
+QString ActiveCallViewModel::endReason() const
+{
+    return view() == View::Ended ? session().endReasonText() : QString();
+}
+QString ActiveCallViewModel::muteIcon() const
+{
+    return call_screens::muteIcon(muted());
+}
+QString ActiveCallViewModel::speakerIcon() const
+{
+    return call_screens::speakerIcon(speakerOn());
+}
+QString ActiveCallViewModel::holdLabel() const
+{
+    return call_screens::holdLabel(onHold());
+}
+QString ActiveCallViewModel::holdIcon() const
+{
+    return call_screens::holdIcon(onHold());
+}
+QString ActiveCallViewModel::conferenceTitle() const
+{
+    return call_screens::conferenceTitle(state());
+}
 
-bool ActiveCallViewModel::hasSecondCall() const { return second() != nullptr; }
-QString ActiveCallViewModel::secondTitle() const { return second() ? call_screens::callerTitle(*second()) : QString(); }
+bool ActiveCallViewModel::hasSecondCall() const
+{
+    return second() != nullptr;
+}
+QString ActiveCallViewModel::secondTitle() const
+{
+    return second() ? call_screens::callerTitle(*second()) : QString();
+}
 QString ActiveCallViewModel::secondStatus() const
 {
     return second() ? call_screens::secondCallStatus(*second()) : QString();
 }
-bool ActiveCallViewModel::secondEndable() const { return second() && second()->status != CallStatus::Ended; }
+bool ActiveCallViewModel::secondEndable() const
+{
+    return second() && second()->status != CallStatus::Ended;
+}
 QString ActiveCallViewModel::secondEndLabel() const
 {
     return second() ? call_screens::secondCallEndLabel(*second()) : QString();
@@ -122,12 +161,22 @@ QString ActiveCallViewModel::secondEndLabel() const
 bool ActiveCallViewModel::secondAnswerable() const
 {
     const CallSession *s = second();
-    return s && s->direction == CallDirection::Inbound && s->status == CallStatus::Ringing && s->id != m_answeredId;
+    return s && s->direction == CallDirection::Inbound && s->status == CallStatus::Ringing
+        && s->id != m_answeredId;
 }
 
-void ActiveCallViewModel::toggleMute() { controller().toggleMute(); }
-void ActiveCallViewModel::toggleSpeaker() { controller().startToggleSpeaker(); }
-void ActiveCallViewModel::toggleHold() { controller().toggleHold(); }
+void ActiveCallViewModel::toggleMute()
+{
+    controller().toggleMute();
+}
+void ActiveCallViewModel::toggleSpeaker()
+{
+    controller().startToggleSpeaker();
+}
+void ActiveCallViewModel::toggleHold()
+{
+    controller().toggleHold();
+}
 
 void ActiveCallViewModel::toggleKeypad()
 {
@@ -154,7 +203,10 @@ void ActiveCallViewModel::hangupOnce(const QString &id, const QString &source)
         m_hungUpId = id;
 }
 
-void ActiveCallViewModel::hangup() { hangupOnce(session().id, QStringLiteral("active_call_button")); }
+void ActiveCallViewModel::hangup()
+{
+    hangupOnce(session().id, QStringLiteral("active_call_button"));
+}
 
 void ActiveCallViewModel::answerSecond()
 {

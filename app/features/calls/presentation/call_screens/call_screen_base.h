@@ -7,7 +7,6 @@
 
 namespace olvex {
 
-
 // What both call screens share: the controller they watch and a leave that happens once,
 // after the current frame, and only while the screen still exists.
 // A subclass is the view model of a call page or sheet: its state-derived properties NOTIFY

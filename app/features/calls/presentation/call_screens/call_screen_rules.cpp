@@ -6,7 +6,10 @@ namespace olvex::call_screens {
 
 namespace {
 
-QString twoDigits(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString twoDigits(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
 // A display name that only repeats the number is no name: the number would show twice.
 bool hasName(const CallSession &s)
@@ -59,7 +62,8 @@ QString statusLine(const CallSession &session, const QString &elapsed, bool phon
 {
     switch (session.status) {
     case CallStatus::Ringing:
-        return session.direction == CallDirection::Outbound ? QStringLiteral("Calling...") : QStringLiteral("Connecting...");
+        return session.direction == CallDirection::Outbound ? QStringLiteral("Calling...")
+                                                            : QStringLiteral("Connecting...");
     case CallStatus::Active:
         if (session.audioReconnecting)
             return QStringLiteral("Reconnecting audio...");
@@ -93,7 +97,10 @@ QColor callBackground(CallStatus status)
 }
 
 namespace {
-bool ringsIn(const CallSession &s) { return s.direction == CallDirection::Inbound && s.status == CallStatus::Ringing; }
+bool ringsIn(const CallSession &s)
+{
+    return s.direction == CallDirection::Inbound && s.status == CallStatus::Ringing;
+}
 } // namespace
 
 QString secondCallStatus(const CallSession &session)
@@ -110,14 +117,35 @@ QString secondCallEndLabel(const CallSession &session)
     return ringsIn(session) ? QStringLiteral("Decline") : QString();
 }
 
-QString holdLabel(bool onHold) { return onHold ? QStringLiteral("Resume") : QStringLiteral("Hold"); }
-QString holdIcon(bool onHold) { return onHold ? QStringLiteral("play_arrow") : QStringLiteral("pause"); }
-QString muteIcon(bool muted) { return muted ? QStringLiteral("mic_off") : QStringLiteral("mic"); }
-QString speakerIcon(bool on) { return on ? QStringLiteral("volume_up") : QStringLiteral("volume_down"); }
+QString holdLabel(bool onHold)
+{
+    return onHold ? QStringLiteral("Resume") : QStringLiteral("Hold");
+}
+QString holdIcon(bool onHold)
+{
+    return onHold ? QStringLiteral("play_arrow") : QStringLiteral("pause");
+}
+QString muteIcon(bool muted)
+{
+    return muted ? QStringLiteral("mic_off") : QStringLiteral("mic");
+}
+QString speakerIcon(bool on)
+{
+    return on ? QStringLiteral("volume_up") : QStringLiteral("volume_down");
+}
 
-QString callerTitle(const CallSession &session) { return hasName(session) ? *session.remoteName : session.remoteNumber; }
-QString callerSubtitle(const CallSession &session) { return hasName(session) ? session.remoteNumber : QString(); }
-QString callerInitials(const CallSession &session) { return getInitials(callerTitle(session)); }
+QString callerTitle(const CallSession &session)
+{
+    return hasName(session) ? *session.remoteName : session.remoteNumber;
+}
+QString callerSubtitle(const CallSession &session)
+{
+    return hasName(session) ? session.remoteNumber : QString();
+}
+QString callerInitials(const CallSession &session)
+{
+    return getInitials(callerTitle(session));
+}
 
 QString conferenceTitle(const SipState &state)
 {

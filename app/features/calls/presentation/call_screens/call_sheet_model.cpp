@@ -98,7 +98,8 @@ void CallSheetModel::attendedTransfer(const QString &destination)
     if (!begin(target, noDestination))
         return;
     run(controller().initiateAttendedTransfer(target),
-        { QStringLiteral("Calling ") + target + QStringLiteral(" for consultation..."), LastingMessage::Tone::Info, true,
+        { QStringLiteral("Calling ") + target + QStringLiteral(" for consultation..."),
+            LastingMessage::Tone::Info, true,
             QStringLiteral("Failed to initiate transfer. Please try again.") });
 }
 
@@ -109,8 +110,8 @@ void CallSheetModel::sendToConference(const QString &extension)
         return;
     controller().setConferenceExtension(ext);
     run(controller().transferToConference(ext),
-        { QStringLiteral("Sending call to conference ") + ext + QStringLiteral("..."), LastingMessage::Tone::Success, true,
-            QStringLiteral("Failed to transfer to conference") });
+        { QStringLiteral("Sending call to conference ") + ext + QStringLiteral("..."),
+            LastingMessage::Tone::Success, true, QStringLiteral("Failed to transfer to conference") });
 }
 
 void CallSheetModel::joinConference(const QString &extension)
@@ -121,8 +122,8 @@ void CallSheetModel::joinConference(const QString &extension)
     controller().setConferenceExtension(ext);
     // A failed dialling keeps the sheet open with its reason, not a success message.
     run(controller().dialConference(ext),
-        { QStringLiteral("Joining conference ") + ext + QStringLiteral("..."), LastingMessage::Tone::Success, true,
-            QStringLiteral("Failed to join conference. Please try again.") });
+        { QStringLiteral("Joining conference ") + ext + QStringLiteral("..."), LastingMessage::Tone::Success,
+            true, QStringLiteral("Failed to join conference. Please try again.") });
 }
 
 void CallSheetModel::mergeCalls()

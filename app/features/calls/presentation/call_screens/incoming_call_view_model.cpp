@@ -50,7 +50,10 @@ QString IncomingCallViewModel::initials() const
 }
 
 // The controller ignores an answer already under way.
-void IncomingCallViewModel::answer() { controller().answer(); }
+void IncomingCallViewModel::answer()
+{
+    controller().answer();
+}
 
 void IncomingCallViewModel::decline()
 {

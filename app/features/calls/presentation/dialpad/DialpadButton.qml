@@ -21,9 +21,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: mouse.pressed ? (button.dark ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(0, 0, 0, 0.1))
-             : button.hovered ? (button.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.05))
-             : (button.dark ? "#222529" : "#F2F2F2")
+        color: mouse.pressed ? (button.dark ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(0, 0, 0, 0.1)) : button.hovered ? (button.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.05)) : (button.dark ? "#222529" : "#F2F2F2")
     }
 
     Column {

@@ -29,7 +29,8 @@ Item {
         columnSpacing: 0
 
         Repeater {
-            model: DialpadKeyModel {}
+            model: DialpadKeyModel {
+            }
 
             Item {
                 required property string key
@@ -44,7 +45,7 @@ Item {
                     key: parent.key
                     letters: parent.letters
                     sizing: padSizing
-                    onTapped: (key) => pad.digitPressed(key)
+                    onTapped: key => pad.digitPressed(key)
                 }
             }
         }

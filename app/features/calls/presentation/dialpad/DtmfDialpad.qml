@@ -10,7 +10,7 @@ Rectangle {
     property bool compact: false
 
     signal digitPressed(string key)
-    signal close()
+    signal close
 
     objectName: "dtmfDialpad"
     color: AppTheme.colors.surface
@@ -25,14 +25,23 @@ Rectangle {
 
     // Only the top corners are rounded.
     Rectangle {
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors {
+            left: parent.left
+            right: parent.right
+            bottom: parent.bottom
+        }
         height: parent.radius
         color: parent.color
     }
 
     ColumnLayout {
         id: content
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: padSizing.headerGap }
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+            margins: padSizing.headerGap
+        }
         spacing: padSizing.headerGap
 
         RowLayout {
@@ -66,7 +75,8 @@ Rectangle {
             columnSpacing: 0
 
             Repeater {
-                model: DialpadKeyModel {}
+                model: DialpadKeyModel {
+                }
 
                 Item {
                     required property string key
@@ -79,7 +89,7 @@ Rectangle {
                         anchors.centerIn: parent
                         key: parent.key
                         sizing: padSizing
-                        onTapped: (key) => panel.digitPressed(key)
+                        onTapped: key => panel.digitPressed(key)
                     }
                 }
             }

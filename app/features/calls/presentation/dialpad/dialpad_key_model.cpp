@@ -13,10 +13,18 @@ struct Key {
 
 // "+" under "0" is a label only: the key still reports "0".
 constexpr std::array<Key, 12> keys { {
-    { "1", "" }, { "2", "ABC" }, { "3", "DEF" },
-    { "4", "GHI" }, { "5", "JKL" }, { "6", "MNO" },
-    { "7", "PQRS" }, { "8", "TUV" }, { "9", "WXYZ" },
-    { "*", "" }, { "0", "+" }, { "#", "" },
+    { "1", "" },
+    { "2", "ABC" },
+    { "3", "DEF" },
+    { "4", "GHI" },
+    { "5", "JKL" },
+    { "6", "MNO" },
+    { "7", "PQRS" },
+    { "8", "TUV" },
+    { "9", "WXYZ" },
+    { "*", "" },
+    { "0", "+" },
+    { "#", "" },
 } };
 
 } // namespace

@@ -8,14 +8,20 @@ import Olvex.CallHistory
 AppSheet {
     id: sheet
     objectName: "addToContactsSheet"
-    signal saved()
+    signal saved
 
-    function show(firstName, phone) { form.start(firstName, phone); open() }
+    function show(firstName, phone) {
+        form.start(firstName, phone);
+        open();
+    }
     onClosed: form.stop()
 
     AddToContactsModel {
         id: form
-        onSaved: { sheet.close(); sheet.saved() }
+        onSaved: {
+            sheet.close();
+            sheet.saved();
+        }
     }
 
     ColumnLayout {
@@ -25,15 +31,40 @@ AppSheet {
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 8
-            Text { Layout.fillWidth: true; text: "Add to Contacts"; textFormat: Text.PlainText; font.pixelSize: 22; font.weight: Font.Bold; color: AppTheme.colors.textOnSurface }
-            ToolButton { objectName: "addContactClose"; contentItem: AppIcon { name: "close" } onClicked: sheet.close() }
+            Text {
+                Layout.fillWidth: true
+                text: "Add to Contacts"
+                textFormat: Text.PlainText
+                font.pixelSize: 22
+                font.weight: Font.Bold
+                color: AppTheme.colors.textOnSurface
+            }
+            ToolButton {
+                objectName: "addContactClose"
+                contentItem: AppIcon {
+                    name: "close"
+                }
+                onClicked: sheet.close()
+            }
         }
         RowLayout {
             Layout.topMargin: 4
             spacing: 8
             // One kind is always chosen: a press on the chosen one leaves it chosen.
-            AppChip { objectName: "addContactPersonal"; text: "Personal"; checkable: false; checked: !form.isShared; onClicked: form.isShared = false }
-            AppChip { objectName: "addContactShared"; text: "Shared"; checkable: false; checked: form.isShared; onClicked: form.isShared = true }
+            AppChip {
+                objectName: "addContactPersonal"
+                text: "Personal"
+                checkable: false
+                checked: !form.isShared
+                onClicked: form.isShared = false
+            }
+            AppChip {
+                objectName: "addContactShared"
+                text: "Shared"
+                checkable: false
+                checked: form.isShared
+                onClicked: form.isShared = true
+            }
         }
         AppTextField {
             objectName: "addContactFirstName"

@@ -11,20 +11,26 @@ import Olvex.CallHistory
 Page {
     id: screen
     property var route
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: AppTheme.colors.pageBackground
+    }
 
-    function showMessageBar(text) { messageBar.show(text) }
+    function showMessageBar(text) {
+        messageBar.show(text);
+    }
 
     CallHistoryModel {
         id: calls
-        onMessage: (text) => messageBar.show(text)
+        onMessage: text => messageBar.show(text)
     }
     Component.onCompleted: Qt.callLater(calls.load)
-    MessageBar { id: messageBar }
+    MessageBar {
+        id: messageBar
+    }
     CallDetailSheet {
         id: detailSheet
-        onCallBack: (number) => calls.call(number)
-        onContactRequested: (detail) => calls.openContact(detail, screen)
+        onCallBack: number => calls.call(number)
+        onContactRequested: detail => calls.openContact(detail, screen)
     }
 
     ColumnLayout {
@@ -33,16 +39,35 @@ Page {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 16
-            Text { Layout.fillWidth: true; text: "Recents"; textFormat: Text.PlainText; font.pixelSize: 28; font.weight: Font.Bold; color: AppTheme.colors.textOnSurface }
-            AppTextButton { objectName: "editButton"; text: "Edit"; enabled: calls.canEdit; opacity: enabled ? 1 : 0.4; onClicked: messageBar.show("Edit mode coming soon") }
+            Text {
+                Layout.fillWidth: true
+                text: "Recents"
+                textFormat: Text.PlainText
+                font.pixelSize: 28
+                font.weight: Font.Bold
+                color: AppTheme.colors.textOnSurface
+            }
+            AppTextButton {
+                objectName: "editButton"
+                text: "Edit"
+                enabled: calls.canEdit
+                opacity: enabled ? 1 : 0.4
+                onClicked: messageBar.show("Edit mode coming soon")
+            }
         }
         TabBar {
             id: tabs
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            TabButton { objectName: "callsTab"; text: "Calls" }
-            TabButton { objectName: "voicemailTab"; text: "Voicemail" }
+            TabButton {
+                objectName: "callsTab"
+                text: "Calls"
+            }
+            TabButton {
+                objectName: "voicemailTab"
+                text: "Voicemail"
+            }
         }
         StackLayout {
             Layout.fillWidth: true
@@ -66,11 +91,13 @@ Page {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     model: calls
-                    onOpened: (row) => detailSheet.show(calls.detail(row))
-                    onCallPressed: (number) => calls.call(number)
+                    onOpened: row => detailSheet.show(calls.detail(row))
+                    onCallPressed: number => calls.call(number)
                 }
             }
-            VoicemailListScreen { onCallRequested: (number) => calls.call(number) }
+            VoicemailListScreen {
+                onCallRequested: number => calls.call(number)
+            }
         }
     }
 }

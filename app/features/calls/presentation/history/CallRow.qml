@@ -15,20 +15,29 @@ ItemDelegate {
     property color kindColor
     property bool hasContact
     property bool showContactBadge
-    signal callPressed()
-    signal longPressed()
+    signal callPressed
+    signal longPressed
 
     width: ListView.view ? ListView.view.width : implicitWidth
     padding: 12
     onPressAndHold: longPressed()
-    background: Rectangle { color: row.down ? AppTheme.colors.surfaceContainerHighest : "transparent" }
+    background: Rectangle {
+        color: row.down ? AppTheme.colors.surfaceContainerHighest : "transparent"
+    }
 
     contentItem: RowLayout {
         spacing: 12
         Rectangle {
-            implicitWidth: 40; implicitHeight: 40; radius: 20
+            implicitWidth: 40
+            implicitHeight: 40
+            radius: 20
             color: Qt.alpha(row.kindColor, 0.12)
-            AppIcon { anchors.centerIn: parent; size: 20; color: row.kindColor; name: row.kindIcon }
+            AppIcon {
+                anchors.centerIn: parent
+                size: 20
+                color: row.kindColor
+                name: row.kindIcon
+            }
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -48,9 +57,18 @@ ItemDelegate {
                 Rectangle {
                     id: badge
                     visible: row.showContactBadge && row.hasContact
-                    implicitWidth: badgeText.implicitWidth + 8; implicitHeight: badgeText.implicitHeight + 4; radius: 4
+                    implicitWidth: badgeText.implicitWidth + 8
+                    implicitHeight: badgeText.implicitHeight + 4
+                    radius: 4
                     color: AppTheme.colors.primaryContainer
-                    Text { id: badgeText; anchors.centerIn: parent; text: "Contact"; textFormat: Text.PlainText; font.pixelSize: 10; color: AppTheme.colors.textOnSurface }
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: "Contact"
+                        textFormat: Text.PlainText
+                        font.pixelSize: 10
+                        color: AppTheme.colors.textOnSurface
+                    }
                 }
             }
             Text {
@@ -77,12 +95,20 @@ ItemDelegate {
             RoundButton {
                 objectName: "historyCallButton"
                 Layout.alignment: Qt.AlignRight
-                implicitWidth: 36; implicitHeight: 36
+                implicitWidth: 36
+                implicitHeight: 36
                 ToolTip.visible: hovered
                 ToolTip.text: "Call"
                 onClicked: row.callPressed()
-                background: Rectangle { radius: 18; color: "#34C759" }
-                contentItem: AppIcon { name: "phone"; size: 18; color: "white" }
+                background: Rectangle {
+                    radius: 18
+                    color: "#34C759"
+                }
+                contentItem: AppIcon {
+                    name: "phone"
+                    size: 18
+                    color: "white"
+                }
             }
         }
     }

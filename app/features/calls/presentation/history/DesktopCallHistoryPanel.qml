@@ -14,10 +14,21 @@ Rectangle {
     implicitWidth: 340
     color: AppTheme.colors.surface
 
-    CallHistoryModel { id: calls; panel: true }
+    CallHistoryModel {
+        id: calls
+        panel: true
+    }
     Component.onCompleted: Qt.callLater(calls.load)
 
-    Rectangle { anchors { top: parent.top; bottom: parent.bottom; right: parent.right } width: 1; color: AppTheme.colors.outlineVariant }
+    Rectangle {
+        anchors {
+            top: parent.top
+            bottom: parent.bottom
+            right: parent.right
+        }
+        width: 1
+        color: AppTheme.colors.outlineVariant
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -26,8 +37,14 @@ Rectangle {
         TabBar {
             id: tabs
             Layout.fillWidth: true
-            TabButton { objectName: "panelCallsTab"; text: "Calls" }
-            TabButton { objectName: "panelVoicemailTab"; text: "Voicemail" }
+            TabButton {
+                objectName: "panelCallsTab"
+                text: "Calls"
+            }
+            TabButton {
+                objectName: "panelVoicemailTab"
+                text: "Voicemail"
+            }
         }
         StackLayout {
             Layout.fillWidth: true
@@ -40,22 +57,31 @@ Rectangle {
                     model: calls
                     namePrefix: "panelFilter"
                 }
-                AppDivider { Layout.fillWidth: true }
+                AppDivider {
+                    Layout.fillWidth: true
+                }
                 HistoryList {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     panel: true
                     model: calls
-                    onOpened: (row) => panel.callSelected(calls.detail(row).effectiveNumber)
-                    onCallPressed: (number) => panel.callSelected(number)
-                    onLongPressed: (row) => { options.detail = calls.detail(row); options.open() }
+                    onOpened: row => panel.callSelected(calls.detail(row).effectiveNumber)
+                    onCallPressed: number => panel.callSelected(number)
+                    onLongPressed: row => {
+                        options.detail = calls.detail(row);
+                        options.open();
+                    }
                 }
             }
-            VoicemailListScreen { onCallRequested: (number) => panel.callSelected(number) }
+            VoicemailListScreen {
+                onCallRequested: number => panel.callSelected(number)
+            }
         }
     }
 
-    MessageBar { id: messageBar }
+    MessageBar {
+        id: messageBar
+    }
     AddToContactsSheet {
         id: addContact
         onSaved: messageBar.show("Contact added successfully")
@@ -70,34 +96,88 @@ Rectangle {
                 Layout.margins: 16
                 spacing: 12
                 Rectangle {
-                    implicitWidth: 40; implicitHeight: 40; radius: 20; color: AppTheme.colors.primaryContainer
-                    Text { anchors.centerIn: parent; text: (options.detail.rowName || "").length > 0 ? options.detail.rowName.charAt(0).toUpperCase() : "?"; textFormat: Text.PlainText; color: AppTheme.colors.textOnSurface }
+                    implicitWidth: 40
+                    implicitHeight: 40
+                    radius: 20
+                    color: AppTheme.colors.primaryContainer
+                    Text {
+                        anchors.centerIn: parent
+                        text: (options.detail.rowName || "").length > 0 ? options.detail.rowName.charAt(0).toUpperCase() : "?"
+                        textFormat: Text.PlainText
+                        color: AppTheme.colors.textOnSurface
+                    }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Text { objectName: "optionsName"; Layout.fillWidth: true; text: options.detail.rowName || ""; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 17; color: AppTheme.colors.textOnSurface }
-                    Text { Layout.fillWidth: true; text: options.detail.effectiveNumber || ""; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.colors.textOnSurfaceVariant }
+                    Text {
+                        objectName: "optionsName"
+                        Layout.fillWidth: true
+                        text: options.detail.rowName || ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 17
+                        color: AppTheme.colors.textOnSurface
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: options.detail.effectiveNumber || ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: AppTheme.colors.textOnSurfaceVariant
+                    }
                 }
             }
-            AppDivider { Layout.fillWidth: true }
-            component Option: ItemDelegate {
-                property string symbol
+            AppDivider {
                 Layout.fillWidth: true
-                contentItem: RowLayout {
-                    spacing: 16
-                    AppIcon { name: parent.parent.symbol; color: AppTheme.colors.textOnSurfaceVariant }
-                    Text { Layout.fillWidth: true; text: parent.parent.text; textFormat: Text.PlainText; color: AppTheme.colors.textOnSurface }
+            }
+            Option {
+                objectName: "optionCall"
+                symbol: "phone"
+                text: "Call"
+                onClicked: {
+                    options.close();
+                    panel.callSelected(options.detail.effectiveNumber);
                 }
             }
-            Option { objectName: "optionCall"; symbol: "phone"; text: "Call"; onClicked: { options.close(); panel.callSelected(options.detail.effectiveNumber) } }
-            Option { objectName: "optionMessage"; symbol: "message"; text: "Send message"; onClicked: options.close() }
-            Option { objectName: "optionViewContact"; visible: !!options.detail.hasContact; symbol: "person"; text: "View contact"; onClicked: options.close() }
+            Option {
+                objectName: "optionMessage"
+                symbol: "message"
+                text: "Send message"
+                onClicked: options.close()
+            }
+            Option {
+                objectName: "optionViewContact"
+                visible: !!options.detail.hasContact
+                symbol: "person"
+                text: "View contact"
+                onClicked: options.close()
+            }
             Option {
                 objectName: "optionAddContact"
                 visible: !options.detail.hasContact
                 symbol: "person_add"
                 text: "Add to Contacts"
-                onClicked: { options.close(); addContact.show(options.detail.contactName, options.detail.effectiveNumber) }
+                onClicked: {
+                    options.close();
+                    addContact.show(options.detail.contactName, options.detail.effectiveNumber);
+                }
+            }
+        }
+    }
+    component Option: ItemDelegate {
+        property string symbol
+        Layout.fillWidth: true
+        contentItem: RowLayout {
+            spacing: 16
+            AppIcon {
+                name: parent.parent.symbol
+                color: AppTheme.colors.textOnSurfaceVariant
+            }
+            Text {
+                Layout.fillWidth: true
+                text: parent.parent.text
+                textFormat: Text.PlainText
+                color: AppTheme.colors.textOnSurface
             }
         }
     }

@@ -18,7 +18,10 @@ Row {
             text: label
             checked: selected
             // The chip toggles itself on a click: hand the state back to the model.
-            onClicked: { checked = Qt.binding(() => selected); root.model.filter = index }
+            onClicked: {
+                checked = Qt.binding(() => selected);
+                root.model.filter = index;
+            }
         }
     }
 }

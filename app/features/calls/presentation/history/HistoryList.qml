@@ -25,19 +25,43 @@ Item {
                 width: root.width
                 height: 64
                 spacing: 12
-                Rectangle { Layout.leftMargin: 12; implicitWidth: 40; implicitHeight: 40; radius: 20; color: AppTheme.colors.surfaceContainerHighest }
+                Rectangle {
+                    Layout.leftMargin: 12
+                    implicitWidth: 40
+                    implicitHeight: 40
+                    radius: 20
+                    color: AppTheme.colors.surfaceContainerHighest
+                }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Rectangle { implicitWidth: 120; implicitHeight: 14; radius: 4; color: AppTheme.colors.surfaceContainerHighest }
-                    Rectangle { implicitWidth: 80; implicitHeight: 12; radius: 4; color: AppTheme.colors.surfaceContainerHighest }
+                    Rectangle {
+                        implicitWidth: 120
+                        implicitHeight: 14
+                        radius: 4
+                        color: AppTheme.colors.surfaceContainerHighest
+                    }
+                    Rectangle {
+                        implicitWidth: 80
+                        implicitHeight: 12
+                        radius: 4
+                        color: AppTheme.colors.surfaceContainerHighest
+                    }
                 }
             }
         }
-        SequentialAnimation on opacity {
+        SequentialAnimation on opacity  {
             running: placeholder.visible // also hidden under another page
             loops: Animation.Infinite
-            NumberAnimation { from: 1; to: 0.5; duration: 750 }
-            NumberAnimation { from: 0.5; to: 1; duration: 750 }
+            NumberAnimation {
+                from: 1
+                to: 0.5
+                duration: 750
+            }
+            NumberAnimation {
+                from: 0.5
+                to: 1
+                duration: 750
+            }
         }
     }
 
@@ -46,10 +70,36 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 32, 360)
         visible: root.model.view === "error"
-        AppIcon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 48; color: AppTheme.colors.error }
-        Text { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "Failed to load calls"; textFormat: Text.PlainText; font.pixelSize: 17; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
-        Text { visible: !root.panel; Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: root.model.errorText; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.colors.textOnSurfaceVariant }
-        AppTextButton { objectName: "historyRetry"; Layout.alignment: Qt.AlignHCenter; text: "Retry"; onClicked: root.model.refresh() }
+        AppIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "error_outline"
+            size: 48
+            color: AppTheme.colors.error
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: "Failed to load calls"
+            textFormat: Text.PlainText
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+            color: AppTheme.colors.textOnSurface
+        }
+        Text {
+            visible: !root.panel
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: root.model.errorText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: AppTheme.colors.textOnSurfaceVariant
+        }
+        AppTextButton {
+            objectName: "historyRetry"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Retry"
+            onClicked: root.model.refresh()
+        }
     }
 
     ColumnLayout {
@@ -59,14 +109,51 @@ Item {
         visible: root.model.view === "empty"
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 80; implicitHeight: 80; radius: 40
+            implicitWidth: 80
+            implicitHeight: 80
+            radius: 40
             color: Qt.alpha(AppTheme.colors.primary, 0.1)
-            AppIcon { anchors.centerIn: parent; size: 40; objectName: "historyEmptyIcon"; name: root.model.emptyIcon; color: AppTheme.colors.primary }
+            AppIcon {
+                anchors.centerIn: parent
+                size: 40
+                objectName: "historyEmptyIcon"
+                name: root.model.emptyIcon
+                color: AppTheme.colors.primary
+            }
         }
-        Text { objectName: "historyEmptyTitle"; Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: root.model.emptyTitle; textFormat: Text.PlainText; font.pixelSize: 17; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
-        Text { visible: text.length > 0; Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: root.model.emptyText; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.colors.textOnSurfaceVariant }
-        AppTextButton { objectName: "historyLoadMore"; visible: root.model.canLoadMore; Layout.alignment: Qt.AlignHCenter; text: "Load more"; onClicked: root.model.loadMore() }
-        AppTextButton { objectName: "historyEmptyRefresh"; visible: !root.model.canLoadMore; Layout.alignment: Qt.AlignHCenter; text: "Refresh"; onClicked: root.model.refresh() }
+        Text {
+            objectName: "historyEmptyTitle"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: root.model.emptyTitle
+            textFormat: Text.PlainText
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+            color: AppTheme.colors.textOnSurface
+        }
+        Text {
+            visible: text.length > 0
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: root.model.emptyText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: AppTheme.colors.textOnSurfaceVariant
+        }
+        AppTextButton {
+            objectName: "historyLoadMore"
+            visible: root.model.canLoadMore
+            Layout.alignment: Qt.AlignHCenter
+            text: "Load more"
+            onClicked: root.model.loadMore()
+        }
+        AppTextButton {
+            objectName: "historyEmptyRefresh"
+            visible: !root.model.canLoadMore
+            Layout.alignment: Qt.AlignHCenter
+            text: "Refresh"
+            onClicked: root.model.refresh()
+        }
     }
 
     ListView {
@@ -78,7 +165,8 @@ Item {
         model: root.model
         reuseItems: true
         boundsBehavior: Flickable.DragOverBounds
-        onDragEnded: if (contentY < -64) root.model.refresh()
+        onDragEnded: if (contentY < -64)
+            root.model.refresh()
         delegate: Loader {
             id: cell
             required property int index
@@ -108,8 +196,18 @@ Item {
                     objectName: "historyTrailing"
                     height: 56
                     Component.onCompleted: root.model.trailingShown()
-                    AppSpinner { anchors.centerIn: parent; size: 24; visible: cell.model.trailingState === "progress" }
-                    AppTextButton { objectName: "historyMoreRetry"; anchors.centerIn: parent; visible: cell.model.trailingState === "retry"; text: "Retry"; onClicked: root.model.loadMore() }
+                    AppSpinner {
+                        anchors.centerIn: parent
+                        size: 24
+                        visible: cell.model.trailingState === "progress"
+                    }
+                    AppTextButton {
+                        objectName: "historyMoreRetry"
+                        anchors.centerIn: parent
+                        visible: cell.model.trailingState === "retry"
+                        text: "Retry"
+                        onClicked: root.model.loadMore()
+                    }
                 }
             }
         }

@@ -5,8 +5,8 @@
 namespace olvex {
 
 namespace {
-const std::array<QString, 4> s_labels { QStringLiteral("All"), QStringLiteral("Missed"), QStringLiteral("Incoming"),
-    QStringLiteral("Outgoing") };
+const std::array<QString, 4> s_labels { QStringLiteral("All"), QStringLiteral("Missed"),
+    QStringLiteral("Incoming"), QStringLiteral("Outgoing") };
 } // namespace
 
 void CallFilterListModel::setCount(int count)
@@ -29,7 +29,10 @@ void CallFilterListModel::setSelected(int filter)
             emit dataChanged(index(row), index(row), { SelectedRole });
 }
 
-int CallFilterListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_count; }
+int CallFilterListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
 
 QVariant CallFilterListModel::data(const QModelIndex &index, int role) const
 {
@@ -45,6 +48,9 @@ QVariant CallFilterListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> CallFilterListModel::roleNames() const { return { { LabelRole, "label" }, { SelectedRole, "selected" } }; }
+QHash<int, QByteArray> CallFilterListModel::roleNames() const
+{
+    return { { LabelRole, "label" }, { SelectedRole, "selected" } };
+}
 
 } // namespace olvex

@@ -36,7 +36,10 @@ CallFilterSetting &filterSetting(bool panel)
 
 } // namespace
 
-void CallHistoryModel::setClock(std::function<QDateTime()> now) { clock() = std::move(now); }
+void CallHistoryModel::setClock(std::function<QDateTime()> now)
+{
+    clock() = std::move(now);
+}
 
 CallHistoryModel::CallHistoryModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -46,7 +49,8 @@ CallHistoryModel::CallHistoryModel(QObject *parent)
     connect(m_calls.get(), &RecentCallsNotifier::stateChanged, this, &CallHistoryModel::rebuild);
     connect(&c.read(mobileCallFilterProvider), &CallFilterSetting::changed, this, &CallHistoryModel::rebuild);
     connect(&c.read(callFilterProvider), &CallFilterSetting::changed, this, &CallHistoryModel::rebuild);
-    connect(&c.read(selectedCallerIdProvider), &SelectedCallerIdNotifier::stateChanged, this, &CallHistoryModel::rebuild);
+    connect(&c.read(selectedCallerIdProvider), &SelectedCallerIdNotifier::stateChanged, this,
+        &CallHistoryModel::rebuild);
     // Only the selected line's number counts here, not the inbox that changes with every message.
     connect(&c.read(conversationsProvider), &ConversationsNotifier::stateChanged, this, [this] {
         if (lineNumber() != m_line)
@@ -64,7 +68,10 @@ void CallHistoryModel::setPanel(bool panel)
     rebuild();
 }
 
-int CallHistoryModel::filter() const { return int(filterSetting(m_panel).value()); }
+int CallHistoryModel::filter() const
+{
+    return int(filterSetting(m_panel).value());
+}
 
 void CallHistoryModel::setFilter(int filter)
 {
@@ -105,7 +112,8 @@ void CallHistoryModel::rebuild()
     const bool trailing = !m_panel && state().hasMore && !next.isEmpty();
     const bool appended = !m_rows.isEmpty() && next.size() >= m_rows.size()
         && std::equal(m_rows.cbegin(), m_rows.cend(), next.cbegin())
-        && std::all_of(m_rows.cbegin(), m_rows.cend(), [&](qsizetype i) { return m_source.at(i) == source.at(i); });
+        && std::all_of(
+            m_rows.cbegin(), m_rows.cend(), [&](qsizetype i) { return m_source.at(i) == source.at(i); });
     if (appended) {
         // A page more: only the new rows are built; the trailing row follows the list.
         m_source = source;
@@ -165,8 +173,12 @@ QVariant CallHistoryModel::data(const QModelIndex &index, int role) const
     }
     case SubtitleRole: {
         const QString duration = call.formattedDuration();
-        const QString direction = m_panel ? QString() : (call.isInbound() ? QStringLiteral("Incoming") : QStringLiteral("Outgoing"));
-        QString time = m_panel ? (call.relativeTime ? *call.relativeTime : callTimeText(callTime(call), clock()())) : QString();
+        const QString direction = m_panel
+            ? QString()
+            : (call.isInbound() ? QStringLiteral("Incoming") : QStringLiteral("Outgoing"));
+        QString time = m_panel
+            ? (call.relativeTime ? *call.relativeTime : callTimeText(callTime(call), clock()()))
+            : QString();
         QString head = m_panel ? time : direction;
         return duration.isEmpty() ? head : head + QStringLiteral(" · ") + duration;
     }
@@ -218,7 +230,10 @@ QString CallHistoryModel::view() const
     return m_rows.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
 }
 
-QString CallHistoryModel::emptyIcon() const { return emptyHistoryIcon(filterSetting(m_panel).value()); }
+QString CallHistoryModel::emptyIcon() const
+{
+    return emptyHistoryIcon(filterSetting(m_panel).value());
+}
 
 QString CallHistoryModel::emptyTitle() const
 {
@@ -277,7 +292,9 @@ QVariantMap CallHistoryModel::detail(int row) const
         { "kindIcon", callKindLook(callKind(call), CallKindView::detail).icon },
         { "kindColor", callKindLook(callKind(call), CallKindView::detail).color },
         { "directionText",
-            call.isMissed() ? QStringLiteral("Missed Call") : (call.isInbound() ? QStringLiteral("Incoming Call") : QStringLiteral("Outgoing Call")) },
+            call.isMissed()
+                ? QStringLiteral("Missed Call")
+                : (call.isInbound() ? QStringLiteral("Incoming Call") : QStringLiteral("Outgoing Call")) },
         { "timeText", callDetailTimeText(callTime(call)) },
         { "durationText", duration.isEmpty() ? QString() : QStringLiteral("Duration: ") + duration },
         { "contactId", contactId ? QVariant(*contactId) : QVariant() },
@@ -295,12 +312,16 @@ void CallHistoryModel::openContact(const QVariantMap &detail, QQuickItem *contex
         return;
     }
     const QString name = detail.value(QStringLiteral("contactName")).toString();
-    ContactActionSheet::createForm(context, name.isEmpty() ? std::nullopt : std::optional(name),
+    ContactActionSheet::createForm(
+        context, name.isEmpty() ? std::nullopt : std::optional(name),
         [] { ProviderContainer::current().read(recentCallsProvider).startRefresh(); },
         detail.value(QStringLiteral("effectiveNumber")).toString());
 }
 
-void CallHistoryModel::call(const QString &number) { placeCall(number); }
+void CallHistoryModel::call(const QString &number)
+{
+    placeCall(number);
+}
 
 QCoro::Task<void> CallHistoryModel::placeCall(QString number)
 {

@@ -73,7 +73,10 @@ public:
     QString errorText() const { return state().errorText(); }
     bool canEdit() const { return !state().calls.isEmpty(); }
     // The filters left no row, but the server has more pages.
-    bool canLoadMore() const { return !m_panel && state().hasMore && !state().calls.isEmpty() && m_rows.isEmpty(); }
+    bool canLoadMore() const
+    {
+        return !m_panel && state().hasMore && !state().calls.isEmpty() && m_rows.isEmpty();
+    }
 
     Q_INVOKABLE void load() { m_calls->load(); }
     Q_INVOKABLE void refresh() { m_calls->refresh(); }

@@ -24,7 +24,8 @@ bool matchesLine(const CallRecord &call, const QString &lineNumber)
     if (lineNumber.isEmpty())
         return true;
     const QString target = normalizeNumber(lineNumber);
-    for (const auto *field : { &call.callerIdNumber, &call.destinationNumber, &call.phoneNumber, &call.formattedNumber })
+    for (const auto *field :
+        { &call.callerIdNumber, &call.destinationNumber, &call.phoneNumber, &call.formattedNumber })
         if (*field && normalizeNumber(**field) == target)
             return true;
     return false;
@@ -68,7 +69,10 @@ QString callDetailTimeText(const std::optional<QDateTime> &time)
     return s_locale.toString(time->toLocalTime(), QStringLiteral("MMM d, yyyy h:mm AP"));
 }
 
-std::optional<QDateTime> callTime(const CallRecord &call) { return call.startTime ? call.startTime : call.createdAt; }
+std::optional<QDateTime> callTime(const CallRecord &call)
+{
+    return call.startTime ? call.startTime : call.createdAt;
+}
 
 QString callKind(const CallRecord &call)
 {
@@ -81,17 +85,27 @@ CallKindLook callKindLook(const QString &kind, CallKindView view)
 {
     const bool missed = kind == QLatin1String("missed");
     const bool inbound = kind == QLatin1String("inbound");
-    QString icon = missed ? QStringLiteral("call_missed") : inbound ? QStringLiteral("call_received") : QStringLiteral("call_made");
+    QString icon = missed ? QStringLiteral("call_missed")
+        : inbound         ? QStringLiteral("call_received")
+                          : QStringLiteral("call_made");
     switch (view) {
     case CallKindView::row:
-        return { icon, missed ? QStringLiteral("#EF4444") : inbound ? QStringLiteral("#34C759") : QStringLiteral("#007AFF") };
+        return { icon,
+            missed        ? QStringLiteral("#EF4444")
+                : inbound ? QStringLiteral("#34C759")
+                          : QStringLiteral("#007AFF") };
     case CallKindView::detail:
         return { missed ? QStringLiteral("call_received") : icon,
-            missed ? QStringLiteral("#FF3B30") : inbound ? QStringLiteral("#34C759") : QStringLiteral("#007AFF") };
+            missed        ? QStringLiteral("#FF3B30")
+                : inbound ? QStringLiteral("#34C759")
+                          : QStringLiteral("#007AFF") };
     case CallKindView::pane:
         break;
     }
-    return { icon, missed ? QStringLiteral("#EF4444") : inbound ? QStringLiteral("#10B981") : QStringLiteral("#0066FF") };
+    return { icon,
+        missed        ? QStringLiteral("#EF4444")
+            : inbound ? QStringLiteral("#10B981")
+                      : QStringLiteral("#0066FF") };
 }
 
 QString emptyHistoryIcon(CallKindFilter filter)
@@ -119,6 +133,9 @@ std::optional<qint64> knownContactId(const CallRecord &call)
     return qint64(id.toDouble());
 }
 
-QString initialOf(const QString &name) { return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(); }
+QString initialOf(const QString &name)
+{
+    return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
+}
 
 } // namespace olvex

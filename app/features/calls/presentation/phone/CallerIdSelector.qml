@@ -19,11 +19,14 @@ Rectangle {
     implicitHeight: stacked ? 96 : 52
     color: AppTheme.colors.surface
 
-    CallerIdModel { id: lines }
+    CallerIdModel {
+        id: lines
+    }
 
     Rectangle {
         anchors.bottom: parent.bottom
-        width: parent.width; height: 1
+        width: parent.width
+        height: 1
         color: AppTheme.colors.outlineVariant
     }
 
@@ -45,7 +48,12 @@ Rectangle {
             font.weight: Font.Medium
             color: AppTheme.colors.textOnSurface
         }
-        Item { implicitWidth: 12; Layout.row: 0; Layout.column: 1; Layout.fillWidth: bar.stacked }
+        Item {
+            implicitWidth: 12
+            Layout.row: 0
+            Layout.column: 1
+            Layout.fillWidth: bar.stacked
+        }
         Label {
             objectName: "noCallerIdLines"
             visible: !lines.hasLines
@@ -70,17 +78,17 @@ Rectangle {
             // The widest row, so that the list shows whole numbers where the bar squeezes the
             // field; the list moves left as far as the window needs.
             readonly property real widestOption: {
-                const rows = popup.contentItem && popup.contentItem.contentItem ? popup.contentItem.contentItem.children : []
-                let widest = 0
+                const rows = popup.contentItem && popup.contentItem.contentItem ? popup.contentItem.contentItem.children : [];
+                let widest = 0;
                 for (let i = 0; i < rows.length; ++i)
-                    widest = Math.max(widest, rows[i].implicitWidth)
-                return widest
+                    widest = Math.max(widest, rows[i].implicitWidth);
+                return widest;
             }
             model: lines
             textRole: "formattedNumber"
             currentIndex: lines.currentIndex
             displayText: lines.currentText
-            onActivated: (index) => lines.select(index)
+            onActivated: index => lines.select(index)
             contentItem: Label {
                 leftPadding: 12
                 rightPadding: 28
@@ -96,11 +104,17 @@ Rectangle {
                 name: "arrow_drop_down"
                 size: 22
             }
-            background: Rectangle { radius: 8; color: AppTheme.colors.surfaceContainerHighest; implicitHeight: 38 }
+            background: Rectangle {
+                radius: 8
+                color: AppTheme.colors.surfaceContainerHighest
+                implicitHeight: 38
+            }
             popup.width: Math.max(picker.width, widestOption + popup.leftPadding + popup.rightPadding)
             popup.leftMargin: 8
             popup.rightMargin: 8
-            popup.background: PopupSurface { radius: 8 }
+            popup.background: PopupSurface {
+                radius: 8
+            }
             // The selected line carries a check whichever row the pointer or the keys highlight.
             delegate: ItemDelegate {
                 id: option
@@ -119,12 +133,23 @@ Rectangle {
                         font.weight: option.selected ? Font.DemiBold : Font.Normal
                         color: option.selected ? AppTheme.colors.primary : AppTheme.colors.textOnSurface
                     }
-                    AppIcon { objectName: "callerIdSelectedMark"; visible: option.selected; name: "check"; size: 20; color: AppTheme.colors.primary }
+                    AppIcon {
+                        objectName: "callerIdSelectedMark"
+                        visible: option.selected
+                        name: "check"
+                        size: 20
+                        color: AppTheme.colors.primary
+                    }
                 }
                 highlighted: picker.highlightedIndex === index
             }
         }
-        Item { visible: !bar.stacked; implicitWidth: 10; Layout.row: 0; Layout.column: 3 }
+        Item {
+            visible: !bar.stacked
+            implicitWidth: 10
+            Layout.row: 0
+            Layout.column: 3
+        }
         Item {
             Layout.row: 0
             Layout.column: bar.stacked ? 2 : 4

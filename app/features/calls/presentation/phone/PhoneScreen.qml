@@ -14,23 +14,35 @@ Page {
 
     property var route
 
-    function showMessageBar(text) { messageBar.show(text) }
-    function makeCall() { dialer.call(entry.text, page, entry) }
+    function showMessageBar(text) {
+        messageBar.show(text);
+    }
+    function makeCall() {
+        dialer.call(entry.text, page, entry);
+    }
 
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: AppTheme.colors.pageBackground
+    }
     focus: true
     Component.onCompleted: forceActiveFocus()
 
-    Keys.onPressed: (event) => {
-        const outcome = entry.handleKey(event.key, event.text, event.isAutoRepeat)
-        event.accepted = outcome !== NumberEntry.Ignored
+    Keys.onPressed: event => {
+        const outcome = entry.handleKey(event.key, event.text, event.isAutoRepeat);
+        event.accepted = outcome !== NumberEntry.Ignored;
         if (outcome === NumberEntry.CallRequested)
-            page.makeCall()
+            page.makeCall();
     }
 
-    NumberEntry { id: entry }
-    TelephoneDialer { id: dialer }
-    MessageBar { id: messageBar }
+    NumberEntry {
+        id: entry
+    }
+    TelephoneDialer {
+        id: dialer
+    }
+    MessageBar {
+        id: messageBar
+    }
     PhoneScreenModel {
         id: phoneModel
         onKeyboardFocusReleaseRequested: page.forceActiveFocus()
@@ -56,12 +68,21 @@ Page {
                 objectName: "phoneHistoryPanel"
                 visible: phoneModel.historyFits(page.width)
                 width: 300
-                anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
-                onCallSelected: (number) => entry.setNumber(number)
+                anchors {
+                    top: parent.top
+                    bottom: parent.bottom
+                    left: parent.left
+                }
+                onCallSelected: number => entry.setNumber(number)
             }
 
             Rectangle {
-                anchors { top: parent.top; bottom: parent.bottom; right: parent.right; left: history.visible ? history.right : parent.left }
+                anchors {
+                    top: parent.top
+                    bottom: parent.bottom
+                    right: parent.right
+                    left: history.visible ? history.right : parent.left
+                }
                 color: AppTheme.colors.surface
 
                 Flickable {
@@ -103,7 +124,7 @@ Page {
                         DialpadWidget {
                             Layout.fillWidth: true
                             Layout.topMargin: 24
-                            onDigitPressed: (key) => entry.pressKey(key)
+                            onDigitPressed: key => entry.pressKey(key)
                         }
                         DialActions {
                             Layout.alignment: Qt.AlignHCenter

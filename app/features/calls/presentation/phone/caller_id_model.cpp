@@ -62,7 +62,8 @@ QVariant CallerIdModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> CallerIdModel::roleNames() const
 {
-    return { { IdRole, "lineId" }, { NumberRole, "number" }, { FormattedNumberRole, "formattedNumber" }, { SelectedRole, "selected" } };
+    return { { IdRole, "lineId" }, { NumberRole, "number" }, { FormattedNumberRole, "formattedNumber" },
+        { SelectedRole, "selected" } };
 }
 
 int CallerIdModel::currentIndex() const
@@ -86,7 +87,8 @@ void CallerIdModel::select(int row)
     if (row < 0 || row >= m_lines.size())
         return;
     const PhoneNumber &line = m_lines[row];
-    qCDebug(lcCallerId).noquote() << QStringLiteral("CALLERID_SELECT: desktop selected %1 %2").arg(line.id).arg(line.number);
+    qCDebug(lcCallerId).noquote()
+        << QStringLiteral("CALLERID_SELECT: desktop selected %1 %2").arg(line.id).arg(line.number);
     m_selection->startSelect(line.id);
 }
 

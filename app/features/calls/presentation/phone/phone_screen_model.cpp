@@ -7,7 +7,10 @@
 
 namespace olvex {
 
-bool phoneHistoryFits(qreal pageWidth) { return pageWidth >= 300 + 320; }
+bool phoneHistoryFits(qreal pageWidth)
+{
+    return pageWidth >= 300 + 320;
+}
 
 bool opensCallPage(bool sessionSeenBefore, const std::optional<CallSession> &current)
 {

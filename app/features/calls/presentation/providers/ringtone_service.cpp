@@ -20,10 +20,11 @@ const Provider<RingtoneService> ringtoneServiceProvider { QStringLiteral("ringto
         auto *player = Platform::get<platform::AudioPlayer>();
         auto service = makeProvided<RingtoneService>(player ? player->createPlayback() : nullptr);
         // Disposed with its provider: the player is released at once, not when the last holder lets go.
-        QObject::connect(&c, &ProviderContainer::invalidated, service.get(), [raw = service.get()](const QString &name) {
-            if (name == ringtoneServiceProvider.name())
-                raw->dispose();
-        });
+        QObject::connect(
+            &c, &ProviderContainer::invalidated, service.get(), [raw = service.get()](const QString &name) {
+                if (name == ringtoneServiceProvider.name())
+                    raw->dispose();
+            });
         return service;
     } };
 
@@ -69,7 +70,8 @@ QCoro::Task<void> RingtoneService::play(RingtoneType type)
 {
     const quint64 generation = ++m_generation;
     QPointer<RingtoneService> self(this);
-    const auto overtaken = [self, generation] { return !self || self->m_generation != generation || !self->m_player; };
+    const auto overtaken
+        = [self, generation] { return !self || self->m_generation != generation || !self->m_player; };
     try {
         if (!m_player)
             co_return;

@@ -47,7 +47,10 @@ public:
     void prepare();
 
     bool isPlaying() const;
-    std::optional<RingtoneType> currentType() const { return m_hasType ? std::optional(m_type) : std::nullopt; }
+    std::optional<RingtoneType> currentType() const
+    {
+        return m_hasType ? std::optional(m_type) : std::nullopt;
+    }
     // The tone asked for last, and not stopped since, is `type` (playing or still loading).
     bool isCurrent(RingtoneType type) const { return m_hasType && m_type == type; }
 

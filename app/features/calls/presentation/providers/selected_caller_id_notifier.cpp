@@ -22,7 +22,10 @@ namespace olvex {
 
 namespace {
 
-QString failureText() { return ErrorHandler::handle(std::current_exception()).toString(); }
+QString failureText()
+{
+    return ErrorHandler::handle(std::current_exception()).toString();
+}
 
 // The line the server calls active: its own choice, else the first of the lines it lists.
 // nullopt: the answer names no line and lists none (the selection stays as it is).
@@ -39,13 +42,15 @@ std::optional<std::optional<qint64>> activeLineOf(const QJsonValue &body)
     if (active)
         return active;
     if (!lines.isEmpty())
-        return json::optionalInt(json::asObject(lines.first(), QStringLiteral("phone_numbers[0]")), QStringLiteral("id"));
+        return json::optionalInt(
+            json::asObject(lines.first(), QStringLiteral("phone_numbers[0]")), QStringLiteral("id"));
     return std::nullopt;
 }
 
 } // namespace
 
-const Provider<SelectedCallerIdNotifier> selectedCallerIdProvider { QStringLiteral("selectedCallerIdProvider"),
+const Provider<SelectedCallerIdNotifier> selectedCallerIdProvider { QStringLiteral(
+                                                                        "selectedCallerIdProvider"),
     [](ProviderContainer &c) { return makeProvided<SelectedCallerIdNotifier>(c); } };
 
 // Texts go out from the line chosen for calls; messaging, below this feature, reads it here.
@@ -87,7 +92,8 @@ QCoro::Task<void> SelectedCallerIdNotifier::loadActiveNumber()
         setState(*line);
         co_return;
     }
-    qCWarning(lcCallerId).noquote() << sipua::maskNumbers(QStringLiteral("Failed to load active number: ") + failure);
+    qCWarning(lcCallerId).noquote() << sipua::maskNumbers(
+        QStringLiteral("Failed to load active number: ") + failure);
     const QList<PhoneNumber> &lines = m_container.read(conversationsProvider).state().phoneNumbers;
     if (!lines.isEmpty())
         setState(lines.first().id);
@@ -115,7 +121,8 @@ QCoro::Task<void> SelectedCallerIdNotifier::select(std::optional<qint64> id)
     if (!alive)
         co_return;
     if (!synced) {
-        qCWarning(lcCallerId).noquote() << sipua::maskNumbers(QStringLiteral("Failed to sync active number to backend: ") + failure);
+        qCWarning(lcCallerId).noquote()
+            << sipua::maskNumbers(QStringLiteral("Failed to sync active number to backend: ") + failure);
         co_return;
     }
     qCDebug(lcCallerId).noquote() << QStringLiteral("Active number updated to phone_number_id=%1").arg(*id);

@@ -15,7 +15,8 @@ const QString dataKey = QStringLiteral("data");
 
 QList<Contact> contactList(const QJsonArray &array)
 {
-    return json::readList(array, [](const QJsonValue &v) { return Contact::fromJson(json::asObject(v, dataKey)); });
+    return json::readList(
+        array, [](const QJsonValue &v) { return Contact::fromJson(json::asObject(v, dataKey)); });
 }
 
 QJsonArray toArray(const QList<Contact> &contacts)
@@ -31,13 +32,22 @@ QList<Contact> optionalContacts(const QJsonObject &json, const QString &key)
     return json::isAbsent(json, key) ? QList<Contact>() : contactList(json::asArray(json.value(key), key));
 }
 
-QString firstLetter(const std::optional<QString> &text) { return text && !text->isEmpty() ? text->left(1) : QString(); }
+QString firstLetter(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty() ? text->left(1) : QString();
+}
 
 } // namespace
 
-QString wireValue(ContactType type) { return type == ContactType::shared ? QStringLiteral("shared") : QStringLiteral("personal"); }
+QString wireValue(ContactType type)
+{
+    return type == ContactType::shared ? QStringLiteral("shared") : QStringLiteral("personal");
+}
 
-QString toString(ContactType type) { return QStringLiteral("ContactType.") + wireValue(type); }
+QString toString(ContactType type)
+{
+    return QStringLiteral("ContactType.") + wireValue(type);
+}
 
 ContactType contactTypeFromJson(const QJsonValue &value)
 {
@@ -49,8 +59,9 @@ ContactType contactTypeFromJson(const QJsonValue &value)
         return ContactType::personal;
     if (value.toString() == u"shared")
         return ContactType::shared;
-    throw std::invalid_argument(
-        QStringLiteral("Invalid contact type '%1'; supported: personal, shared").arg(value.toString()).toStdString());
+    throw std::invalid_argument(QStringLiteral("Invalid contact type '%1'; supported: personal, shared")
+                                    .arg(value.toString())
+                                    .toStdString());
 }
 
 Contact Contact::fromJson(const QJsonObject &json)
@@ -83,12 +94,15 @@ Contact Contact::fromJson(const QJsonObject &json)
 
 QJsonObject Contact::toJson() const
 {
-    return { { "id", id }, { "type", wireValue(type) }, { "first_name", firstName }, { "last_name", json::toJson(lastName) },
-        { "full_name", json::toJson(fullName) }, { "display_name", json::toJson(displayName) },
-        { "initials", json::toJson(initials) }, { "company", json::toJson(company) }, { "title", json::toJson(title) },
-        { "phone_number", phoneNumber }, { "mobile_number", json::toJson(mobileNumber) }, { "email", json::toJson(email) },
-        { "address", json::toJson(address) }, { "notes", json::toJson(notes) }, { "photo_url", json::toJson(photoUrl) },
-        { "is_favorite", isFavorite }, { "custom_fields", customFields ? QJsonValue(*customFields) : QJsonValue() },
+    return { { "id", id }, { "type", wireValue(type) }, { "first_name", firstName },
+        { "last_name", json::toJson(lastName) }, { "full_name", json::toJson(fullName) },
+        { "display_name", json::toJson(displayName) }, { "initials", json::toJson(initials) },
+        { "company", json::toJson(company) }, { "title", json::toJson(title) },
+        { "phone_number", phoneNumber }, { "mobile_number", json::toJson(mobileNumber) },
+        { "email", json::toJson(email) }, { "address", json::toJson(address) },
+        { "notes", json::toJson(notes) }, { "photo_url", json::toJson(photoUrl) },
+        { "is_favorite", isFavorite },
+        { "custom_fields", customFields ? QJsonValue(*customFields) : QJsonValue() },
         { "user_id", json::toJson(userId) }, { "created_by", json::toJson(createdBy) },
         { "tenant_id", json::toJson(tenantId) }, { "created_at", json::toJson(createdAt) },
         { "updated_at", json::toJson(updatedAt) } };
@@ -173,17 +187,23 @@ QString PaginatedContacts::toString() const
 
 QuickAccessContacts QuickAccessContacts::fromJson(const QJsonObject &json)
 {
-    return { optionalContacts(json, "favorites"), optionalContacts(json, "recent"), optionalContacts(json, "frequent") };
+    return { optionalContacts(json, "favorites"), optionalContacts(json, "recent"),
+        optionalContacts(json, "frequent") };
 }
 
 QJsonObject QuickAccessContacts::toJson() const
 {
-    return { { "favorites", toArray(favorites) }, { "recent", toArray(recent) }, { "frequent", toArray(frequent) } };
+    return { { "favorites", toArray(favorites) }, { "recent", toArray(recent) },
+        { "frequent", toArray(frequent) } };
 }
 
 QString QuickAccessContacts::toString() const
 {
-    return TextForm("QuickAccessContacts").add("favorites", favorites).add("recent", recent).add("frequent", frequent).done();
+    return TextForm("QuickAccessContacts")
+        .add("favorites", favorites)
+        .add("recent", recent)
+        .add("frequent", frequent)
+        .done();
 }
 
 } // namespace olvex

@@ -74,8 +74,9 @@ TeamPresenceResponse TeamPresenceResponse::fromJson(const QJsonObject &json)
 {
     optionalJsonInteger(json, "total_users");
     optionalJsonInteger(json, "online_count");
-    return { json::optionalList(json, "users",
-        [](const QJsonValue &v) { return TeamMember::fromJson(json::asObject(v, QStringLiteral("users[]"))); }) };
+    return { json::optionalList(json, "users", [](const QJsonValue &v) {
+        return TeamMember::fromJson(json::asObject(v, QStringLiteral("users[]")));
+    }) };
 }
 
 } // namespace olvex

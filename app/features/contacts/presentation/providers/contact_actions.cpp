@@ -28,7 +28,8 @@ namespace {
 
 bool hasControlCharacters(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 void launch(const std::optional<QUrl> &url, const QString &refusal, QObject *context)
@@ -39,11 +40,15 @@ void launch(const std::optional<QUrl> &url, const QString &refusal, QObject *con
     showMessageBar(context, refusal);
 }
 
-QString noNumberText() { return QStringLiteral("Phone number is not available"); }
+QString noNumberText()
+{
+    return QStringLiteral("Phone number is not available");
+}
 
 void clearFocus(const QPointer<QObject> &context)
 {
-    if (auto *item = qobject_cast<QQuickItem *>(context.data()); item && item->window() && item->window()->activeFocusItem())
+    if (auto *item = qobject_cast<QQuickItem *>(context.data());
+        item && item->window() && item->window()->activeFocusItem())
         item->window()->activeFocusItem()->setFocus(false);
 }
 
@@ -59,9 +64,15 @@ ContactActions::ContactActions(ProviderContainer &container, QObject *parent)
     });
 }
 
-ContactFormNotifier *ContactActions::form() const { return &m_container.read(contactFormProvider); }
+ContactFormNotifier *ContactActions::form() const
+{
+    return &m_container.read(contactFormProvider);
+}
 
-ContactActions *ContactActions::create(QQmlEngine *, QJSEngine *) { return new ContactActions(ProviderContainer::current()); }
+ContactActions *ContactActions::create(QQmlEngine *, QJSEngine *)
+{
+    return new ContactActions(ProviderContainer::current());
+}
 
 QCoro::Task<void> ContactActions::call(QString number, QPointer<QObject> context)
 {
@@ -79,7 +90,8 @@ QCoro::Task<void> ContactActions::call(QString number, QPointer<QObject> context
     try {
         co_await controller->makeCall(number, callerNumber);
     } catch (...) {
-        showMessageBar(context, QStringLiteral("Call failed: ") + telephonyFailureText(std::current_exception()));
+        showMessageBar(
+            context, QStringLiteral("Call failed: ") + telephonyFailureText(std::current_exception()));
         co_return;
     }
     if (isShown(context))
@@ -159,8 +171,8 @@ void ContactActions::copyToClipboard(const QString &text, const QString &label, 
     showMessageBar(context, label + QStringLiteral(" copied to clipboard"));
 }
 
-QCoro::Task<bool> ContactActions::reportFailure(QPointer<ContactFormNotifier> notifier, QCoro::Task<bool> change,
-    QPointer<QObject> context)
+QCoro::Task<bool> ContactActions::reportFailure(
+    QPointer<ContactFormNotifier> notifier, QCoro::Task<bool> change, QPointer<QObject> context)
 {
     const bool ok = co_await std::move(change);
     // A notifier reset by sign-out meanwhile has nothing to tell.
@@ -177,7 +189,8 @@ void ContactActions::toggleFavorite(qint64 id, QObject *context)
 
 void ContactActions::deleteContact(qint64 id, QObject *sheet, QObject *context)
 {
-    [](ContactFormNotifier &notifier, qint64 id, QPointer<QObject> sheet, QPointer<QObject> context) -> QCoro::Task<void> {
+    [](ContactFormNotifier &notifier, qint64 id, QPointer<QObject> sheet,
+        QPointer<QObject> context) -> QCoro::Task<void> {
         if (!co_await reportFailure(&notifier, notifier.deleteContact(id), context))
             co_return;
         if (sheet)

@@ -56,8 +56,8 @@ public:
     Q_INVOKABLE void showMessageOn(QObject *context, const QString &text) { showMessageBar(context, text); }
 
     // Awaits a change of the notifier; a failure also shows its text in the context's message bar.
-    static QCoro::Task<bool> reportFailure(QPointer<ContactFormNotifier> notifier, QCoro::Task<bool> change,
-        QPointer<QObject> context);
+    static QCoro::Task<bool> reportFailure(
+        QPointer<ContactFormNotifier> notifier, QCoro::Task<bool> change, QPointer<QObject> context);
 
 signals:
     void formChanged();

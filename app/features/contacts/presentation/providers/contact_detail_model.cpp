@@ -8,8 +8,8 @@ ContactDetailModel::ContactDetailModel(QObject *parent)
     : QObject(parent)
 {
     // The star shows the flag the server reports after a toggle.
-    connect(&ProviderContainer::current().read(contactFormProvider), &ContactFormNotifier::favoriteToggled, this,
-        [this](qint64 id, bool isFavorite) {
+    connect(&ProviderContainer::current().read(contactFormProvider), &ContactFormNotifier::favoriteToggled,
+        this, [this](qint64 id, bool isFavorite) {
             if (m_contact && m_contact->id == id && m_contact->isFavorite != isFavorite) {
                 m_contact->isFavorite = isFavorite;
                 emit changed();
@@ -29,7 +29,8 @@ void ContactDetailModel::setContactId(qint64 id)
     m_id = id;
     m_contact.reset();
     m_error.clear();
-    m_query.watch(this, contactByIdProvider.name(),
+    m_query.watch(
+        this, contactByIdProvider.name(),
         [id](ProviderContainer &c) { return c.read(contactByIdProvider).watch(id); }, [this] { update(); });
 }
 

@@ -63,7 +63,10 @@ public:
     QString address() const { return field(&Contact::address); }
     bool hasNotes() const { return m_contact && m_contact->notes && !m_contact->notes->isEmpty(); }
     QString notes() const { return field(&Contact::notes); }
-    QString deleteQuestion() const { return QStringLiteral("Are you sure you want to delete ") + displayName() + '?'; }
+    QString deleteQuestion() const
+    {
+        return QStringLiteral("Are you sure you want to delete ") + displayName() + '?';
+    }
 
 signals:
     void changed();

@@ -15,7 +15,10 @@ std::optional<QString> trimmedOrAbsent(const QString &text)
     return t.isEmpty() ? std::nullopt : std::optional(t);
 }
 
-QString required(const QString &text) { return text.trimmed().isEmpty() ? QStringLiteral("Required") : QString(); }
+QString required(const QString &text)
+{
+    return text.trimmed().isEmpty() ? QStringLiteral("Required") : QString();
+}
 
 } // namespace
 
@@ -32,7 +35,10 @@ void ContactFormModel::setContext(QObject *context)
     emit contextChanged();
 }
 
-QString ContactFormModel::title() const { return isEditing() ? QStringLiteral("Edit Contact") : QStringLiteral("New Contact"); }
+QString ContactFormModel::title() const
+{
+    return isEditing() ? QStringLiteral("Edit Contact") : QStringLiteral("New Contact");
+}
 
 QString ContactFormModel::submitText() const
 {
@@ -109,7 +115,8 @@ QCoro::Task<bool> ContactFormModel::submit()
     if (editing) {
         UpdateContactInput input;
         static_cast<ContactFields &>(input) = fields();
-        ok = co_await ContactActions::reportFailure(&notifier, notifier.updateContact(*m_contactId, input), m_context);
+        ok = co_await ContactActions::reportFailure(
+            &notifier, notifier.updateContact(*m_contactId, input), m_context);
     } else {
         CreateContactInput input;
         static_cast<ContactFields &>(input) = fields();

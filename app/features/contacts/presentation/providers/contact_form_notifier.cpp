@@ -11,10 +11,12 @@
 namespace olvex {
 
 const Provider<ContactFormNotifier> contactFormProvider { QStringLiteral("contactFormProvider"),
-    [](ProviderContainer &c) { return makeProvided<ContactFormNotifier>(c, c.readShared(contactsRepositoryProvider)); } };
+    [](ProviderContainer &c) {
+        return makeProvided<ContactFormNotifier>(c, c.readShared(contactsRepositoryProvider));
+    } };
 
-ContactFormNotifier::ContactFormNotifier(ProviderContainer &container, std::shared_ptr<ContactsRepository> repository,
-    QObject *parent)
+ContactFormNotifier::ContactFormNotifier(
+    ProviderContainer &container, std::shared_ptr<ContactsRepository> repository, QObject *parent)
     : QObject(parent)
     , m_container(container)
     , m_repository(std::move(repository))
@@ -33,8 +35,8 @@ void ContactFormNotifier::clearError()
         setState(state().copyWith(state().isLoading, std::nullopt, state().savedContact));
 }
 
-QCoro::Task<bool> ContactFormNotifier::mutate(std::function<QCoro::Task<std::optional<Contact>>()> call,
-    std::function<void()> invalidate)
+QCoro::Task<bool> ContactFormNotifier::mutate(
+    std::function<QCoro::Task<std::optional<Contact>>()> call, std::function<void()> invalidate)
 {
     // A notifier reset by sign-out while the call runs leaves the next user's state alone.
     QPointer<ContactFormNotifier> self(this);
@@ -63,7 +65,9 @@ QCoro::Task<bool> ContactFormNotifier::createContact(CreateContactInput input)
 {
     auto repository = m_repository;
     return mutate(
-        [repository, input]() -> QCoro::Task<std::optional<Contact>> { co_return co_await repository->createContact(input); },
+        [repository, input]() -> QCoro::Task<std::optional<Contact>> {
+            co_return co_await repository->createContact(input);
+        },
         [this] {
             m_container.read(contactsListProvider).invalidateAll();
             m_container.read(quickAccessContactsProvider).invalidateAll();

@@ -70,8 +70,8 @@ signals:
 
 private:
     // Runs one change: loading, the call, then the state and the invalidations it asks for.
-    QCoro::Task<bool> mutate(std::function<QCoro::Task<std::optional<Contact>>()> call,
-        std::function<void()> invalidate);
+    QCoro::Task<bool> mutate(
+        std::function<QCoro::Task<std::optional<Contact>>()> call, std::function<void()> invalidate);
     void setState(ContactFormState next);
 
     ProviderContainer &m_container;

@@ -31,11 +31,15 @@ void ContactListModel::rewatch()
     m_quick.release();
     if (m_source == Source::All) {
         const ContactsListParams key { m_search.isEmpty() ? std::nullopt : std::optional(m_search), perPage };
-        m_page.watch(this, contactsListProvider.name(),
-            [key](ProviderContainer &c) { return c.read(contactsListProvider).watch(key); }, [this] { update(); });
+        m_page.watch(
+            this, contactsListProvider.name(),
+            [key](ProviderContainer &c) { return c.read(contactsListProvider).watch(key); },
+            [this] { update(); });
     } else {
-        m_quick.watch(this, quickAccessContactsProvider.name(),
-            [](ProviderContainer &c) { return c.read(quickAccessContactsProvider).watch({}); }, [this] { update(); });
+        m_quick.watch(
+            this, quickAccessContactsProvider.name(),
+            [](ProviderContainer &c) { return c.read(quickAccessContactsProvider).watch({}); },
+            [this] { update(); });
     }
 }
 
@@ -56,7 +60,9 @@ void ContactListModel::update()
     if (m_source == Source::All)
         read(m_page.query(), [](const PaginatedContacts &p) { return p.data; });
     else
-        read(m_quick.query(), [this](const QuickAccessContacts &q) { return m_source == Source::Favorites ? q.favorites : q.recent; });
+        read(m_quick.query(), [this](const QuickAccessContacts &q) {
+            return m_source == Source::Favorites ? q.favorites : q.recent;
+        });
     // An error replaces the list on show; data stays while a refetch runs.
     if (!error.isEmpty())
         rows.clear();
@@ -74,14 +80,21 @@ void ContactListModel::refresh()
 {
     auto &c = ProviderContainer::current();
     if (m_source == Source::All)
-        c.read(contactsListProvider).invalidate({ m_search.isEmpty() ? std::nullopt : std::optional(m_search), perPage });
+        c.read(contactsListProvider)
+            .invalidate({ m_search.isEmpty() ? std::nullopt : std::optional(m_search), perPage });
     else
         c.read(quickAccessContactsProvider).invalidateAll();
 }
 
-int ContactListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int ContactListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
 
-QString ContactListModel::subtitleOf(const Contact &contact) { return contact.company.value_or(contact.phoneNumber); }
+QString ContactListModel::subtitleOf(const Contact &contact)
+{
+    return contact.company.value_or(contact.phoneNumber);
+}
 
 QVariant ContactListModel::data(const QModelIndex &index, int role) const
 {
@@ -111,7 +124,8 @@ QVariant ContactListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ContactListModel::roleNames() const
 {
     return { { IdRole, "contactId" }, { DisplayNameRole, "displayName" }, { InitialsRole, "initials" },
-        { SubtitleRole, "subtitle" }, { FavoriteRole, "isFavorite" }, { PhoneRole, "phoneNumber" }, { PhotoRole, "photoUrl" } };
+        { SubtitleRole, "subtitle" }, { FavoriteRole, "isFavorite" }, { PhoneRole, "phoneNumber" },
+        { PhotoRole, "photoUrl" } };
 }
 
 QVariant ContactListModel::contactAt(int row) const
@@ -119,9 +133,18 @@ QVariant ContactListModel::contactAt(int row) const
     return row >= 0 && row < m_rows.size() ? QVariant::fromValue(m_rows[row]) : QVariant();
 }
 
-bool ContactListModel::loading() const { return m_loading && m_rows.isEmpty() && m_error.isEmpty(); }
-QString ContactListModel::errorText() const { return m_error; }
-bool ContactListModel::isEmpty() const { return !loading() && m_error.isEmpty() && m_rows.isEmpty(); }
+bool ContactListModel::loading() const
+{
+    return m_loading && m_rows.isEmpty() && m_error.isEmpty();
+}
+QString ContactListModel::errorText() const
+{
+    return m_error;
+}
+bool ContactListModel::isEmpty() const
+{
+    return !loading() && m_error.isEmpty() && m_rows.isEmpty();
+}
 
 QString ContactListModel::emptyIcon() const
 {
@@ -159,7 +182,8 @@ QString ContactListModel::emptySubtitle() const
     case Source::All:
         break;
     }
-    return m_search.isEmpty() ? QStringLiteral("Add your first contact") : QStringLiteral("No contacts match your search");
+    return m_search.isEmpty() ? QStringLiteral("Add your first contact")
+                              : QStringLiteral("No contacts match your search");
 }
 
 } // namespace olvex

@@ -29,7 +29,15 @@ public:
     Q_ENUM(Source)
     // Roles: contactId, displayName, initials, subtitle (the company, else the number), isFavorite,
     // phoneNumber, photoUrl (empty without a photo).
-    enum Role { IdRole = Qt::UserRole + 1, DisplayNameRole, InitialsRole, SubtitleRole, FavoriteRole, PhoneRole, PhotoRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        DisplayNameRole,
+        InitialsRole,
+        SubtitleRole,
+        FavoriteRole,
+        PhoneRole,
+        PhotoRole
+    };
 
     static constexpr int perPage = 50;
 
@@ -38,7 +46,7 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
     QString search() const { return m_search; }

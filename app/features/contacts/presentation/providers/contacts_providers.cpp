@@ -6,12 +6,10 @@ namespace olvex {
 
 namespace {
 
-template <class Family, class Call>
-std::shared_ptr<Family> queriesOf(ProviderContainer &c, Call call)
+template <class Family, class Call> std::shared_ptr<Family> queriesOf(ProviderContainer &c, Call call)
 {
-    return std::make_shared<Family>([repository = c.readShared(contactsRepositoryProvider), call](const auto &key) {
-        return call(*repository, key);
-    });
+    return std::make_shared<Family>([repository = c.readShared(contactsRepositoryProvider), call](
+                                        const auto &key) { return call(*repository, key); });
 }
 
 } // namespace
@@ -25,17 +23,20 @@ const Provider<ContactsListQueries> contactsListProvider { QStringLiteral("conta
 
 const Provider<QuickAccessQuery> quickAccessContactsProvider { QStringLiteral("quickAccessContactsProvider"),
     [](ProviderContainer &c) {
-        return queriesOf<QuickAccessQuery>(c, [](ContactsRepository &r, std::monostate) { return r.getQuickAccessContacts(); });
+        return queriesOf<QuickAccessQuery>(
+            c, [](ContactsRepository &r, std::monostate) { return r.getQuickAccessContacts(); });
     } };
 
 const Provider<ContactByIdQueries> contactByIdProvider { QStringLiteral("contactByIdProvider"),
     [](ProviderContainer &c) {
-        return queriesOf<ContactByIdQueries>(c, [](ContactsRepository &r, qint64 id) { return r.getContact(id); });
+        return queriesOf<ContactByIdQueries>(
+            c, [](ContactsRepository &r, qint64 id) { return r.getContact(id); });
     } };
 
 const Provider<TeamPresenceQuery> teamPresenceProvider { QStringLiteral("teamPresenceProvider"),
     [](ProviderContainer &c) {
-        return queriesOf<TeamPresenceQuery>(c, [](ContactsRepository &r, std::monostate) { return r.getTeamPresence(); });
+        return queriesOf<TeamPresenceQuery>(
+            c, [](ContactsRepository &r, std::monostate) { return r.getTeamPresence(); });
     } };
 
 } // namespace olvex

@@ -19,7 +19,10 @@ struct ContactsListParams {
     int perPage = 50;
 
     bool operator==(const ContactsListParams &) const = default;
-    bool operator<(const ContactsListParams &o) const { return std::tie(search, perPage) < std::tie(o.search, o.perPage); }
+    bool operator<(const ContactsListParams &o) const
+    {
+        return std::tie(search, perPage) < std::tie(o.search, o.perPage);
+    }
 };
 
 using ContactsListQueries = QueryFamily<ContactsListParams, PaginatedContacts>;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/state/async_value.h"
 #include "core/error/error_handler.h"
+#include "core/state/async_value.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,8 +29,7 @@ signals:
 // One fetched value shared by its watchers. The first fetch shows as loading; a refetch keeps
 // the data or error on show until its answer replaces it. A failure is fetched again by itself
 // while watched: up to ten times, after 200 ms doubling up to 6.4 s.
-template <class T>
-class Query : public QueryBase {
+template <class T> class Query : public QueryBase {
 public:
     using Fetch = std::function<QCoro::Task<T>()>;
     static constexpr int maxRetries = 10;
@@ -52,10 +51,7 @@ public:
         start();
     }
 
-    void start()
-    {
-        run(++m_generation);
-    }
+    void start() { run(++m_generation); }
 
 private:
     QCoro::Task<void> run(int generation)
@@ -77,7 +73,8 @@ private:
         } else {
             m_value = AsyncValue<T>::failure(failure, m_value.value);
             if (m_retries < maxRetries)
-                m_retry.start(std::min(std::chrono::milliseconds(200) * (1 << m_retries++), std::chrono::milliseconds(6400)));
+                m_retry.start(std::min(
+                    std::chrono::milliseconds(200) * (1 << m_retries++), std::chrono::milliseconds(6400)));
         }
         emit changed();
     }
@@ -90,8 +87,7 @@ private:
 };
 
 // Queries keyed by value; each lives while someone holds it, and equal keys share one.
-template <class Key, class T>
-class QueryFamily {
+template <class Key, class T> class QueryFamily {
 public:
     using Fetch = std::function<QCoro::Task<T>(const Key &)>;
 

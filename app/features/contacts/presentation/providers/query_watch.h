@@ -13,8 +13,7 @@ namespace olvex {
 
 // A view's hold on one query: re-watched when the provider behind it is reset (sign-out),
 // and `changed` runs whenever the query's value changes.
-template <class T>
-class QueryWatch {
+template <class T> class QueryWatch {
 public:
     using Acquire = std::function<std::shared_ptr<Query<T>>(ProviderContainer &)>;
 

@@ -12,8 +12,11 @@ namespace {
 
 std::optional<qint64> ownUserId()
 {
-    return ProviderContainer::current().read(authControllerProvider).state().maybeWhen(
-        [](const User &user, const QString &) { return std::optional(user.id); }, [] { return std::optional<qint64>(); });
+    return ProviderContainer::current()
+        .read(authControllerProvider)
+        .state()
+        .maybeWhen([](const User &user, const QString &) { return std::optional(user.id); },
+            [] { return std::optional<qint64>(); });
 }
 
 } // namespace
@@ -25,7 +28,8 @@ TeamListModel::TeamListModel(QObject *parent)
 
 void TeamListModel::componentComplete()
 {
-    m_team.watch(this, teamPresenceProvider.name(),
+    m_team.watch(
+        this, teamPresenceProvider.name(),
         [](ProviderContainer &c) { return c.read(teamPresenceProvider).watch({}); }, [this] { update(); });
 }
 
@@ -59,17 +63,27 @@ void TeamListModel::update()
     emit statusChanged();
 }
 
-bool TeamListModel::loading() const { return m_loading && m_rows.isEmpty() && m_error.isEmpty(); }
+bool TeamListModel::loading() const
+{
+    return m_loading && m_rows.isEmpty() && m_error.isEmpty();
+}
 
 QString TeamListModel::headerText() const
 {
-    const auto online = std::count_if(m_rows.begin(), m_rows.end(), [](const TeamMember &m) { return m.status != PresenceStatus::offline; });
+    const auto online = std::count_if(m_rows.begin(), m_rows.end(),
+        [](const TeamMember &m) { return m.status != PresenceStatus::offline; });
     return QStringLiteral("%1 of %2 online").arg(online).arg(m_rows.size());
 }
 
-void TeamListModel::refresh() { ProviderContainer::current().read(teamPresenceProvider).invalidateAll(); }
+void TeamListModel::refresh()
+{
+    ProviderContainer::current().read(teamPresenceProvider).invalidateAll();
+}
 
-int TeamListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int TeamListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
 
 QVariant TeamListModel::data(const QModelIndex &index, int role) const
 {
@@ -102,9 +116,10 @@ QVariant TeamListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> TeamListModel::roleNames() const
 {
-    return { { IdRole, "memberId" }, { NameRole, "name" }, { InitialsRole, "initials" }, { ExtensionRole, "extension" },
-        { HasExtensionRole, "hasExtension" }, { EmailRole, "email" }, { StatusLabelRole, "statusLabel" },
-        { StatusColorRole, "statusColor" }, { StatusIconRole, "statusIcon" } };
+    return { { IdRole, "memberId" }, { NameRole, "name" }, { InitialsRole, "initials" },
+        { ExtensionRole, "extension" }, { HasExtensionRole, "hasExtension" }, { EmailRole, "email" },
+        { StatusLabelRole, "statusLabel" }, { StatusColorRole, "statusColor" },
+        { StatusIconRole, "statusIcon" } };
 }
 
 QVariantMap TeamListModel::memberAt(int row) const

@@ -40,7 +40,7 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
     bool loading() const;

@@ -13,11 +13,18 @@ Page {
 
     property var route
 
-    function showMessageBar(text) { messageBar.show(text) }
+    function showMessageBar(text) {
+        messageBar.show(text);
+    }
 
-    ContactsScreenModel { id: screenModel; screen: page }
+    ContactsScreenModel {
+        id: screenModel
+        screen: page
+    }
 
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: AppTheme.colors.pageBackground
+    }
 
     ColumnLayout {
         id: column
@@ -37,7 +44,10 @@ Page {
             }
             ToolButton {
                 objectName: "contactsSearchButton"
-                contentItem: AppIcon { name: "search"; color: AppTheme.colors.textOnSurface }
+                contentItem: AppIcon {
+                    name: "search"
+                    color: AppTheme.colors.textOnSurface
+                }
                 onClicked: screenModel.showSearch()
             }
             AppTextButton {
@@ -57,10 +67,26 @@ Page {
             // Readable in both themes: the window's Material theme does not follow ours.
             Material.accent: AppTheme.colors.primary
             Material.foreground: AppTheme.colors.textOnSurfaceVariant
-            TabButton { objectName: "tabAll"; text: "All"; width: implicitWidth }
-            TabButton { objectName: "tabExtensions"; text: "Extensions"; width: implicitWidth }
-            TabButton { objectName: "tabFavorites"; text: "Favorites"; width: implicitWidth }
-            TabButton { objectName: "tabRecent"; text: "Recent"; width: implicitWidth }
+            TabButton {
+                objectName: "tabAll"
+                text: "All"
+                width: implicitWidth
+            }
+            TabButton {
+                objectName: "tabExtensions"
+                text: "Extensions"
+                width: implicitWidth
+            }
+            TabButton {
+                objectName: "tabFavorites"
+                text: "Favorites"
+                width: implicitWidth
+            }
+            TabButton {
+                objectName: "tabRecent"
+                text: "Recent"
+                width: implicitWidth
+            }
         }
 
         LiquidGlassPanel {
@@ -81,32 +107,42 @@ Page {
                     sourceComponent: ContactsPage {
                         source: ContactListModel.All
                         search: screenModel.searchQuery
-                        onContactTapped: function(contact) { screenModel.showContact(contact) }
+                        onContactTapped: function (contact) {
+                            screenModel.showContact(contact);
+                        }
                     }
                 }
                 Loader {
                     active: StackLayout.isCurrentItem
                     sourceComponent: TeamPage {
-                        onMemberTapped: function(member) { screenModel.showColleague(member) }
+                        onMemberTapped: function (member) {
+                            screenModel.showColleague(member);
+                        }
                     }
                 }
                 Loader {
                     active: StackLayout.isCurrentItem
                     sourceComponent: ContactsPage {
                         source: ContactListModel.Favorites
-                        onContactTapped: function(contact) { screenModel.showContact(contact) }
+                        onContactTapped: function (contact) {
+                            screenModel.showContact(contact);
+                        }
                     }
                 }
                 Loader {
                     active: StackLayout.isCurrentItem
                     sourceComponent: ContactsPage {
                         source: ContactListModel.Recent
-                        onContactTapped: function(contact) { screenModel.showContact(contact) }
+                        onContactTapped: function (contact) {
+                            screenModel.showContact(contact);
+                        }
                     }
                 }
             }
         }
     }
 
-    MessageBar { id: messageBar }
+    MessageBar {
+        id: messageBar
+    }
 }

@@ -23,11 +23,20 @@ void ContactsScreenModel::showContact(const QVariant &contact)
         connect(sheet, SIGNAL(editRequested(QVariant)), this, SLOT(showEditForm(QVariant)));
 }
 
-void ContactsScreenModel::showColleague(const QVariant &member) { open("ColleagueSheet", { { QStringLiteral("member"), member } }); }
+void ContactsScreenModel::showColleague(const QVariant &member)
+{
+    open("ColleagueSheet", { { QStringLiteral("member"), member } });
+}
 
-void ContactsScreenModel::showCreateForm() { open("ContactFormSheet", {}); }
+void ContactsScreenModel::showCreateForm()
+{
+    open("ContactFormSheet", {});
+}
 
-void ContactsScreenModel::showEditForm(const QVariant &contact) { open("ContactFormSheet", { { QStringLiteral("contact"), contact } }); }
+void ContactsScreenModel::showEditForm(const QVariant &contact)
+{
+    open("ContactFormSheet", { { QStringLiteral("contact"), contact } });
+}
 
 void ContactsScreenModel::showSearch()
 {

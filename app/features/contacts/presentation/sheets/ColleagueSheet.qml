@@ -15,7 +15,10 @@ AppSheet {
 
     onClosed: destroy()
 
-    function call() { sheet.close(); ContactActions.startCall(member.extension, sheet.context) }
+    function call() {
+        sheet.close();
+        ContactActions.startCall(member.extension, sheet.context);
+    }
 
     ColumnLayout {
         width: parent.width - 48
@@ -45,7 +48,11 @@ AppSheet {
         Row {
             Layout.alignment: Qt.AlignHCenter
             spacing: 6
-            AppIcon { name: sheet.member.statusIcon || ""; size: 16; color: sheet.member.statusColor || "grey" }
+            AppIcon {
+                name: sheet.member.statusIcon || ""
+                size: 16
+                color: sheet.member.statusColor || "grey"
+            }
             Text {
                 objectName: "colleagueStatus"
                 text: sheet.member.statusLabel || ""
@@ -57,10 +64,22 @@ AppSheet {
         Row {
             Layout.alignment: Qt.AlignHCenter
             spacing: 20
-            QuickActionCircle { objectName: "colleagueCall"; iconName: "phone"; label: "Call"; tint: "#34C759"; onClicked: sheet.call() }
             QuickActionCircle {
-                objectName: "colleagueMessage"; iconName: "message"; label: "Message"; tint: "#007AFF"
-                onClicked: { sheet.close(); ContactActions.startMessage(sheet.member.extension, sheet.context) }
+                objectName: "colleagueCall"
+                iconName: "phone"
+                label: "Call"
+                tint: "#34C759"
+                onClicked: sheet.call()
+            }
+            QuickActionCircle {
+                objectName: "colleagueMessage"
+                iconName: "message"
+                label: "Message"
+                tint: "#007AFF"
+                onClicked: {
+                    sheet.close();
+                    ContactActions.startMessage(sheet.member.extension, sheet.context);
+                }
             }
         }
         LiquidGlassPanel {
@@ -73,9 +92,23 @@ AppSheet {
             Column {
                 id: infoRows
                 width: parent.width
-                ContactInfoTile { label: "extension"; value: sheet.member.extension || ""; iconName: "dialpad"; onTapped: sheet.call() }
-                AppDivider { visible: !!sheet.member.email; width: parent.width }
-                ContactInfoTile { visible: !!sheet.member.email; label: "email"; value: sheet.member.email || ""; iconName: "mail"; tappable: false }
+                ContactInfoTile {
+                    label: "extension"
+                    value: sheet.member.extension || ""
+                    iconName: "dialpad"
+                    onTapped: sheet.call()
+                }
+                AppDivider {
+                    visible: !!sheet.member.email
+                    width: parent.width
+                }
+                ContactInfoTile {
+                    visible: !!sheet.member.email
+                    label: "email"
+                    value: sheet.member.email || ""
+                    iconName: "mail"
+                    tappable: false
+                }
             }
         }
     }

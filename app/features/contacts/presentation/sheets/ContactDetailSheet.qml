@@ -23,16 +23,21 @@ AppSheet {
 
     onClosed: destroy()
     Component.onCompleted: {
-        ContactActions.form.clearError()
+        ContactActions.form.clearError();
         if (contact !== undefined && contact !== null)
-            details.contact = contact
+            details.contact = contact;
         else if (contactId > 0)
-            details.contactId = contactId
+            details.contactId = contactId;
     }
 
-    ContactDetailModel { id: details }
+    ContactDetailModel {
+        id: details
+    }
 
-    function call(number) { sheet.close(); ContactActions.startCall(number, sheet.context) }
+    function call(number) {
+        sheet.close();
+        ContactActions.startCall(number, sheet.context);
+    }
 
     Column {
         width: parent.width
@@ -49,9 +54,30 @@ AppSheet {
             visible: details.errorText.length > 0
             width: parent.width - 48
             spacing: 8
-            AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 48; color: AppTheme.colors.error }
-            Text { objectName: "detailLoadError"; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: "Failed to load contact"; textFormat: Text.PlainText; font.pixelSize: 16; color: AppTheme.colors.textOnSurface }
-            Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: details.errorText; textFormat: Text.PlainText; font.pixelSize: 13; color: AppTheme.colors.textOnSurfaceVariant }
+            AppIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "error_outline"
+                size: 48
+                color: AppTheme.colors.error
+            }
+            Text {
+                objectName: "detailLoadError"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "Failed to load contact"
+                textFormat: Text.PlainText
+                font.pixelSize: 16
+                color: AppTheme.colors.textOnSurface
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: details.errorText
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: AppTheme.colors.textOnSurfaceVariant
+            }
         }
 
         ColumnLayout {
@@ -98,18 +124,36 @@ AppSheet {
                 visible: !sheet.readOnly
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 20
-                QuickActionCircle { objectName: "detailCall"; iconName: "phone"; label: "Call"; tint: "#34C759"; onClicked: sheet.call(details.phone) }
                 QuickActionCircle {
-                    objectName: "detailMessage"; iconName: "message"; label: "Message"; tint: "#007AFF"
-                    onClicked: { sheet.close(); ContactActions.startMessage(details.phone, sheet.context) }
+                    objectName: "detailCall"
+                    iconName: "phone"
+                    label: "Call"
+                    tint: "#34C759"
+                    onClicked: sheet.call(details.phone)
+                }
+                QuickActionCircle {
+                    objectName: "detailMessage"
+                    iconName: "message"
+                    label: "Message"
+                    tint: "#007AFF"
+                    onClicked: {
+                        sheet.close();
+                        ContactActions.startMessage(details.phone, sheet.context);
+                    }
                 }
                 QuickActionCircle {
                     visible: details.hasEmail
-                    objectName: "detailMail"; iconName: "mail"; label: "Mail"; tint: "#FF9500"
+                    objectName: "detailMail"
+                    iconName: "mail"
+                    label: "Mail"
+                    tint: "#FF9500"
                     onClicked: ContactActions.sendEmail(details.email, sheet.context)
                 }
                 QuickActionCircle {
-                    objectName: "detailFavorite"; iconName: details.isFavorite ? "star" : "star_border"; label: "Favorite"; tint: "#FFC107"
+                    objectName: "detailFavorite"
+                    iconName: details.isFavorite ? "star" : "star_border"
+                    label: "Favorite"
+                    tint: "#FFC107"
                     button.enabled: !sheet.busy
                     onClicked: ContactActions.toggleFavorite(details.contactId, sheet.context)
                 }
@@ -127,35 +171,45 @@ AppSheet {
                     width: parent.width
                     ContactInfoTile {
                         objectName: "detailPhone"
-                        label: sheet.readOnly ? "Phone" : "phone"; value: details.phone; iconName: "phone"
+                        label: sheet.readOnly ? "Phone" : "phone"
+                        value: details.phone
+                        iconName: "phone"
                         tappable: !sheet.readOnly
                         onTapped: sheet.call(details.phone)
                         onLongPressed: ContactActions.copyToClipboard(details.phone, "Phone", sheet.context)
                     }
                     ContactInfoTile {
                         visible: details.hasMobile
-                        label: sheet.readOnly ? "Mobile" : "mobile"; value: details.mobile; iconName: "smartphone"
+                        label: sheet.readOnly ? "Mobile" : "mobile"
+                        value: details.mobile
+                        iconName: "smartphone"
                         tappable: !sheet.readOnly
                         onTapped: sheet.call(details.mobile)
                         onLongPressed: ContactActions.copyToClipboard(details.mobile, "Mobile", sheet.context)
                     }
                     ContactInfoTile {
                         visible: details.hasEmail
-                        label: sheet.readOnly ? "Email" : "email"; value: details.email; iconName: "mail"
+                        label: sheet.readOnly ? "Email" : "email"
+                        value: details.email
+                        iconName: "mail"
                         tappable: !sheet.readOnly
                         onTapped: ContactActions.sendEmail(details.email, sheet.context)
                         onLongPressed: ContactActions.copyToClipboard(details.email, "Email", sheet.context)
                     }
                     ContactInfoTile {
                         visible: details.hasAddress
-                        label: sheet.readOnly ? "Address" : "address"; value: details.address; iconName: "location_on"
+                        label: sheet.readOnly ? "Address" : "address"
+                        value: details.address
+                        iconName: "location_on"
                         tappable: !sheet.readOnly
                         onTapped: ContactActions.openMaps(details.address, sheet.context)
                         onLongPressed: ContactActions.copyToClipboard(details.address, "Address", sheet.context)
                     }
                     ContactInfoTile {
                         visible: details.hasNotes
-                        label: sheet.readOnly ? "Notes" : "notes"; value: details.notes; iconName: "notes"
+                        label: sheet.readOnly ? "Notes" : "notes"
+                        value: details.notes
+                        iconName: "notes"
                         tappable: false
                         onLongPressed: ContactActions.copyToClipboard(details.notes, "Notes", sheet.context)
                     }
@@ -167,7 +221,11 @@ AppSheet {
                 objectName: "detailEdit"
                 Layout.fillWidth: true
                 text: "Edit Contact"
-                onClicked: { const c = details.contact; sheet.close(); sheet.editRequested(c) }
+                onClicked: {
+                    const c = details.contact;
+                    sheet.close();
+                    sheet.editRequested(c);
+                }
             }
             DangerTextButton {
                 visible: !sheet.readOnly
@@ -200,11 +258,17 @@ AppSheet {
             font.pixelSize: 15
         }
         footer: DialogButtonBox {
-            AppTextButton { text: "Cancel"; onClicked: confirm.close() }
+            AppTextButton {
+                text: "Cancel"
+                onClicked: confirm.close()
+            }
             DangerTextButton {
                 objectName: "deleteConfirm"
                 text: "Delete"
-                onClicked: { confirm.close(); ContactActions.deleteContact(details.contactId, sheet, sheet.context) }
+                onClicked: {
+                    confirm.close();
+                    ContactActions.deleteContact(details.contactId, sheet, sheet.context);
+                }
             }
         }
     }

@@ -17,7 +17,7 @@ AppSheet {
     property string prefillPhone
     property Item context
     readonly property var formState: ContactActions.form.state
-    signal created()
+    signal created
 
     frosted: true
     radius: 28
@@ -26,22 +26,22 @@ AppSheet {
 
     onClosed: destroy()
     Component.onCompleted: {
-        ContactActions.form.clearError()
+        ContactActions.form.clearError();
         if (contact !== undefined && contact !== null)
-            form.edit(contact)
+            form.edit(contact);
         else
-            form.prefill(prefillName, prefillPhone)
+            form.prefill(prefillName, prefillPhone);
     }
 
     ContactFormModel {
         id: form
         quick: sheet.quick
         context: sheet.context
-        onSaved: function(message) {
-            sheet.close()
-            ContactActions.showMessageOn(sheet.context, message)
+        onSaved: function (message) {
+            sheet.close();
+            ContactActions.showMessageOn(sheet.context, message);
             if (!isEditing)
-                sheet.created()
+                sheet.created();
         }
     }
 
@@ -67,7 +67,9 @@ AppSheet {
             }
             ToolButton {
                 objectName: "formClose"
-                contentItem: AppIcon { name: "close" }
+                contentItem: AppIcon {
+                    name: "close"
+                }
                 onClicked: sheet.close()
             }
         }
@@ -170,13 +172,29 @@ AppSheet {
 
         RowLayout {
             Layout.fillWidth: true
-            AppIcon { name: form.isFavorite ? "star" : "star_border"; color: form.isFavorite ? "#FFC107" : AppTheme.colors.textOnSurfaceVariant }
+            AppIcon {
+                name: form.isFavorite ? "star" : "star_border"
+                color: form.isFavorite ? "#FFC107" : AppTheme.colors.textOnSurfaceVariant
+            }
             ColumnLayout {
                 spacing: 0
                 Layout.fillWidth: true
                 // A layout grows no wider than its widest filling child: the switch then sits at the end.
-                Text { Layout.fillWidth: true; text: "Add to Favorites"; textFormat: Text.PlainText; font.pixelSize: 15; color: AppTheme.colors.textOnSurface }
-                Text { Layout.fillWidth: true; visible: !sheet.quick; text: "Quick access from favorites list"; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.colors.textOnSurfaceVariant }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Add to Favorites"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 15
+                    color: AppTheme.colors.textOnSurface
+                }
+                Text {
+                    Layout.fillWidth: true
+                    visible: !sheet.quick
+                    text: "Quick access from favorites list"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: AppTheme.colors.textOnSurfaceVariant
+                }
             }
             Switch {
                 objectName: "formFavorite"

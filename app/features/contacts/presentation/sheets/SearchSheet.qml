@@ -16,7 +16,10 @@ AppSheet {
     onClosed: destroy()
     onOpened: field.forceActiveFocus()
 
-    function search(text) { sheet.searched(text); sheet.close() }
+    function search(text) {
+        sheet.searched(text);
+        sheet.close();
+    }
 
     ColumnLayout {
         width: parent.width - 48
@@ -31,20 +34,36 @@ AppSheet {
             leftPadding: 48
             rightPadding: 48
             onAccepted: sheet.search(text)
-            AppIcon { name: "search"; x: 14; anchors.verticalCenter: parent.verticalCenter }
+            AppIcon {
+                name: "search"
+                x: 14
+                anchors.verticalCenter: parent.verticalCenter
+            }
             ToolButton {
                 objectName: "searchFieldClear"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                contentItem: AppIcon { name: "close" }
+                contentItem: AppIcon {
+                    name: "close"
+                }
                 onClicked: field.clear()
             }
         }
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            AppOutlinedButton { objectName: "searchClear"; text: "Clear"; Layout.fillWidth: true; onClicked: sheet.search("") }
-            AppButton { objectName: "searchGo"; text: "Search"; Layout.fillWidth: true; onClicked: sheet.search(field.text.trim()) }
+            AppOutlinedButton {
+                objectName: "searchClear"
+                text: "Clear"
+                Layout.fillWidth: true
+                onClicked: sheet.search("")
+            }
+            AppButton {
+                objectName: "searchGo"
+                text: "Search"
+                Layout.fillWidth: true
+                onClicked: sheet.search(field.text.trim())
+            }
         }
     }
 }

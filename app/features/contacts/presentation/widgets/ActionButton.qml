@@ -13,5 +13,9 @@ AbstractButton {
         radius: width / 2
         color: AppTheme.withAlpha(control.tint, control.down ? 0.25 : 0.12)
     }
-    contentItem: AppIcon { name: control.iconName; size: 20; color: control.tint }
+    contentItem: AppIcon {
+        name: control.iconName
+        size: 20
+        color: control.tint
+    }
 }

@@ -10,16 +10,24 @@ ItemDelegate {
     property string value
     property string iconName
     property bool tappable: true
-    signal longPressed()
-    signal tapped()
+    signal longPressed
+    signal tapped
     width: parent ? parent.width : implicitWidth
     hoverEnabled: tappable
-    onClicked: if (tappable) tile.tapped()
+    onClicked: if (tappable)
+        tile.tapped()
     onPressAndHold: tile.longPressed()
-    background: Rectangle { color: tile.down && tile.tappable ? AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.06) : "transparent"; radius: 12 }
+    background: Rectangle {
+        color: tile.down && tile.tappable ? AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.06) : "transparent"
+        radius: 12
+    }
     contentItem: RowLayout {
         spacing: 16
-        AppIcon { name: tile.iconName; size: 24; color: AppTheme.colors.primary }
+        AppIcon {
+            name: tile.iconName
+            size: 24
+            color: AppTheme.colors.primary
+        }
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true

@@ -14,15 +14,17 @@ ItemDelegate {
     required property bool isFavorite
     required property string phoneNumber
     required property string photoUrl
-    signal callClicked()
-    signal messageClicked()
+    signal callClicked
+    signal messageClicked
 
     width: ListView.view ? ListView.view.width : implicitWidth
     leftPadding: 16
     rightPadding: 16
     topPadding: 10
     bottomPadding: 10
-    background: Rectangle { color: row.down ? AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.06) : "transparent" }
+    background: Rectangle {
+        color: row.down ? AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.06) : "transparent"
+    }
 
     contentItem: RowLayout {
         spacing: 12
@@ -48,8 +50,15 @@ ItemDelegate {
                     color: AppTheme.colors.textOnSurface
                     Layout.fillWidth: implicitWidth > parent.width - 20
                 }
-                AppIcon { visible: row.isFavorite; name: "star"; size: 14; color: "#FFC107" }
-                Item { Layout.fillWidth: true }
+                AppIcon {
+                    visible: row.isFavorite
+                    name: "star"
+                    size: 14
+                    color: "#FFC107"
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
             }
             Text {
                 objectName: "contactRowSubtitle"
@@ -61,7 +70,17 @@ ItemDelegate {
                 Layout.fillWidth: true
             }
         }
-        ActionButton { objectName: "contactRowCall"; iconName: "phone"; tint: "#34C759"; onClicked: row.callClicked() }
-        ActionButton { objectName: "contactRowMessage"; iconName: "message"; tint: "#007AFF"; onClicked: row.messageClicked() }
+        ActionButton {
+            objectName: "contactRowCall"
+            iconName: "phone"
+            tint: "#34C759"
+            onClicked: row.callClicked()
+        }
+        ActionButton {
+            objectName: "contactRowMessage"
+            iconName: "message"
+            tint: "#007AFF"
+            onClicked: row.messageClicked()
+        }
     }
 }

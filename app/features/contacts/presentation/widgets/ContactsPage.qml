@@ -10,7 +10,9 @@ Item {
     property alias search: contacts.search
     signal contactTapped(var contact)
 
-    ContactListModel { id: contacts }
+    ContactListModel {
+        id: contacts
+    }
 
     ListView {
         id: list
@@ -19,12 +21,17 @@ Item {
         model: contacts
         visible: count > 0
         clip: true
-        onDragEnded: if (contentY < -64) contacts.refresh()
+        onDragEnded: if (contentY < -64)
+            contacts.refresh()
         delegate: ContactRow {
             onClicked: page.contactTapped(contacts.contactAt(index))
             onCallClicked: ContactActions.startCall(phoneNumber, page)
             onMessageClicked: ContactActions.startMessage(phoneNumber, page)
-            AppDivider { anchors.bottom: parent.bottom; x: 72; width: parent.width - 88 }
+            AppDivider {
+                anchors.bottom: parent.bottom
+                x: 72
+                width: parent.width - 88
+            }
         }
     }
     StateView {

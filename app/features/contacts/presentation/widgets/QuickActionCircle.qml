@@ -9,7 +9,7 @@ Column {
     property string label
     property color tint
     property alias button: circle
-    signal clicked()
+    signal clicked
     spacing: 6
 
     AbstractButton {
@@ -25,7 +25,12 @@ Column {
             border.width: 1
             border.color: AppTheme.withAlpha(action.tint, circle.enabled ? 0.5 : 0.2)
         }
-        contentItem: AppIcon { name: action.iconName; size: 24; color: action.tint; opacity: circle.enabled ? 1 : 0.4 }
+        contentItem: AppIcon {
+            name: action.iconName
+            size: 24
+            color: action.tint
+            opacity: circle.enabled ? 1 : 0.4
+        }
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter

@@ -11,7 +11,7 @@ Item {
     property string icon
     property string title
     property string subtitle
-    signal retry()
+    signal retry
     visible: loading || errorText.length > 0 || empty
 
     BusyIndicator {

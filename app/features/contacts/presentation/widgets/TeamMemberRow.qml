@@ -15,8 +15,8 @@ ItemDelegate {
     required property string statusLabel
     required property color statusColor
     required property string statusIcon
-    signal callClicked()
-    signal messageClicked()
+    signal callClicked
+    signal messageClicked
 
     width: ListView.view ? ListView.view.width : implicitWidth
     enabled: hasExtension
@@ -24,7 +24,9 @@ ItemDelegate {
     rightPadding: 16
     topPadding: 10
     bottomPadding: 10
-    background: Rectangle { color: row.down ? AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.06) : "transparent" }
+    background: Rectangle {
+        color: row.down ? AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.06) : "transparent"
+    }
 
     contentItem: RowLayout {
         spacing: 12
@@ -50,7 +52,11 @@ ItemDelegate {
             RowLayout {
                 spacing: 4
                 Layout.fillWidth: true
-                AppIcon { visible: row.hasExtension; name: "dialpad"; size: 12 }
+                AppIcon {
+                    visible: row.hasExtension
+                    name: "dialpad"
+                    size: 12
+                }
                 Text {
                     visible: row.hasExtension
                     text: "Ext. " + row.extension
@@ -58,7 +64,12 @@ ItemDelegate {
                     font.pixelSize: 13
                     color: AppTheme.colors.textOnSurfaceVariant
                 }
-                AppIcon { name: row.statusIcon; size: 10; color: row.statusColor; Layout.leftMargin: row.hasExtension ? 8 : 0 }
+                AppIcon {
+                    name: row.statusIcon
+                    size: 10
+                    color: row.statusColor
+                    Layout.leftMargin: row.hasExtension ? 8 : 0
+                }
                 Text {
                     objectName: "teamRowStatus"
                     text: row.statusLabel
@@ -70,7 +81,19 @@ ItemDelegate {
                 }
             }
         }
-        ActionButton { visible: row.hasExtension; objectName: "teamRowCall"; iconName: "phone"; tint: "#34C759"; onClicked: row.callClicked() }
-        ActionButton { visible: row.hasExtension; objectName: "teamRowMessage"; iconName: "message"; tint: "#007AFF"; onClicked: row.messageClicked() }
+        ActionButton {
+            visible: row.hasExtension
+            objectName: "teamRowCall"
+            iconName: "phone"
+            tint: "#34C759"
+            onClicked: row.callClicked()
+        }
+        ActionButton {
+            visible: row.hasExtension
+            objectName: "teamRowMessage"
+            iconName: "message"
+            tint: "#007AFF"
+            onClicked: row.messageClicked()
+        }
     }
 }

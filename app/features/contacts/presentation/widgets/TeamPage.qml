@@ -8,7 +8,9 @@ Item {
     id: page
     signal memberTapped(var member)
 
-    TeamListModel { id: team }
+    TeamListModel {
+        id: team
+    }
 
     Text {
         id: header
@@ -31,12 +33,17 @@ Item {
         model: team
         visible: count > 0
         clip: true
-        onDragEnded: if (contentY < -64) team.refresh()
+        onDragEnded: if (contentY < -64)
+            team.refresh()
         delegate: TeamMemberRow {
             onClicked: page.memberTapped(team.memberAt(index))
             onCallClicked: ContactActions.startCall(extension, page)
             onMessageClicked: ContactActions.startMessage(extension, page)
-            AppDivider { anchors.bottom: parent.bottom; x: 72; width: parent.width - 88 }
+            AppDivider {
+                anchors.bottom: parent.bottom
+                x: 72
+                width: parent.width - 88
+            }
         }
     }
     StateView {

@@ -9,7 +9,10 @@ namespace olvex {
 
 namespace {
 
-QString firstUpper(const QString &word) { return word.left(1).toUpper(); }
+QString firstUpper(const QString &word)
+{
+    return word.left(1).toUpper();
+}
 
 } // namespace
 

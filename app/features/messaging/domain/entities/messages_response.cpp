@@ -49,8 +49,9 @@ MessagesResponse MessagesResponse::fromJson(const QJsonValue &body)
 {
     const QJsonObject root = json::asObject(body, QStringLiteral("body"));
     MessagesResponse page;
-    page.messages = json::optionalList(root, QStringLiteral("data"),
-        [](const QJsonValue &v) { return TimelineMessage::fromJson(json::asObject(v, QStringLiteral("data[]"))); });
+    page.messages = json::optionalList(root, QStringLiteral("data"), [](const QJsonValue &v) {
+        return TimelineMessage::fromJson(json::asObject(v, QStringLiteral("data[]")));
+    });
     const QJsonObject pagination = root.value(QStringLiteral("pagination")).toObject();
     page.hasMore = readHasMore(pagination.value(QStringLiteral("has_more")));
     page.nextCursor = readCursor(pagination.value(QStringLiteral("next_cursor")));

@@ -19,8 +19,7 @@ public:
     {
     }
 
-    template <class T>
-    TextForm &add(const char *name, const T &value)
+    template <class T> TextForm &add(const char *name, const T &value)
     {
         if (!m_first)
             m_text += QStringLiteral(", ");
@@ -36,20 +35,20 @@ private:
     static QString print(qint64 v) { return QString::number(v); }
     static QString print(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
     static QString print(const QDateTime &v) { return v.toString(Qt::ISODateWithMs); }
-    static QString print(const QJsonObject &v) { return QString::fromUtf8(QJsonDocument(v).toJson(QJsonDocument::Compact)); }
-    static QString print(const QStringList &v) { return QLatin1Char('[') + v.join(QStringLiteral(", ")) + QLatin1Char(']'); }
-    template <class T>
-    static auto print(const T &v) -> decltype(v.toString())
+    static QString print(const QJsonObject &v)
     {
-        return v.toString();
+        return QString::fromUtf8(QJsonDocument(v).toJson(QJsonDocument::Compact));
     }
-    template <class T>
-    static QString print(const std::optional<T> &v)
+    static QString print(const QStringList &v)
+    {
+        return QLatin1Char('[') + v.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    template <class T> static auto print(const T &v) -> decltype(v.toString()) { return v.toString(); }
+    template <class T> static QString print(const std::optional<T> &v)
     {
         return v ? print(*v) : QStringLiteral("null");
     }
-    template <class T>
-    static QString print(const QList<T> &v)
+    template <class T> static QString print(const QList<T> &v)
     {
         QStringList parts;
         for (const T &item : v)

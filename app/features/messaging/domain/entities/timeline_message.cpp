@@ -64,7 +64,10 @@ QStringList AttachmentsConverter::fromJson(const QJsonValue &json)
     return out;
 }
 
-QJsonArray AttachmentsConverter::toJson(const QStringList &attachments) { return QJsonArray::fromStringList(attachments); }
+QJsonArray AttachmentsConverter::toJson(const QStringList &attachments)
+{
+    return QJsonArray::fromStringList(attachments);
+}
 
 MessageSender MessageSender::fromJson(const QJsonObject &json)
 {
@@ -104,7 +107,8 @@ TimelineMessage TimelineMessage::fromJson(const QJsonObject &json)
     m.direction = readDirection(json);
     m.status = optionalString(json, QStringLiteral("status"));
     if (!isAbsent(json, QStringLiteral("attachments")))
-        m.attachments = AttachmentsConverter::fromJson(asArray(json.value(QStringLiteral("attachments")), QStringLiteral("attachments")));
+        m.attachments = AttachmentsConverter::fromJson(
+            asArray(json.value(QStringLiteral("attachments")), QStringLiteral("attachments")));
     m.timestamp = optionalDate(json, QStringLiteral("timestamp"));
     m.createdAt = requireDate(json, QStringLiteral("created_at"));
     return m;

@@ -21,7 +21,10 @@ namespace olvex {
 
 namespace {
 
-QString failureText() { return ErrorHandler::handle(std::current_exception()).toString(); }
+QString failureText()
+{
+    return ErrorHandler::handle(std::current_exception()).toString();
+}
 
 // A conversation without a time sorts as the start of 1970.
 QDateTime activityOf(const Conversation &c)
@@ -61,12 +64,13 @@ bool holdsLine(const QList<PhoneNumber> &lines, qint64 id)
 
 const Provider<ConversationsNotifier> conversationsProvider { QStringLiteral("conversationsProvider"),
     [](ProviderContainer &c) {
-        return makeProvided<ConversationsNotifier>(c, c.readShared(messagingRepositoryProvider),
-            c.readShared(messagingWebSocketProvider));
+        return makeProvided<ConversationsNotifier>(
+            c, c.readShared(messagingRepositoryProvider), c.readShared(messagingWebSocketProvider));
     } };
 
-ConversationsNotifier::ConversationsNotifier(ProviderContainer &container, std::shared_ptr<MessagingRepository> repository,
-    std::shared_ptr<MessagingWebSocketService> webSocket, QObject *parent)
+ConversationsNotifier::ConversationsNotifier(ProviderContainer &container,
+    std::shared_ptr<MessagingRepository> repository, std::shared_ptr<MessagingWebSocketService> webSocket,
+    QObject *parent)
     : QObject(parent)
     , m_container(container)
     , m_repository(std::move(repository))
@@ -168,8 +172,8 @@ QCoro::Task<void> ConversationsNotifier::refresh()
         co_await selectPhoneNumber(*selected);
 }
 
-QCoro::Task<std::optional<Conversation>> ConversationsNotifier::createConversation(QString externalNumber,
-    qint64 phoneNumberId)
+QCoro::Task<std::optional<Conversation>> ConversationsNotifier::createConversation(
+    QString externalNumber, qint64 phoneNumberId)
 {
     const QPointer<ConversationsNotifier> alive(this);
     const std::shared_ptr<MessagingRepository> repository = m_repository;
@@ -219,20 +223,23 @@ void ConversationsNotifier::markConversationAsRead(qint64 conversationId)
 void ConversationsNotifier::updateConversationPreview(qint64 conversationId, const TimelineMessage &message)
 {
     const QList<Conversation> &list = state().conversations;
-    const auto found = std::find_if(list.cbegin(), list.cend(), [conversationId](const Conversation &c) { return c.id == conversationId; });
+    const auto found = std::find_if(list.cbegin(), list.cend(),
+        [conversationId](const Conversation &c) { return c.id == conversationId; });
     if (found == list.cend()) {
         refresh();
         return;
     }
     const qsizetype from = found - list.cbegin();
-    const bool counts = message.direction == MessageDirection::inbound && !m_countedMessageIds.contains(message.id);
+    const bool counts
+        = message.direction == MessageDirection::inbound && !m_countedMessageIds.contains(message.id);
     if (counts)
         m_countedMessageIds.insert(message.id);
     qsizetype to = from;
     m_state.edit([&](ConversationsState &s) {
         Conversation &c = s.conversations[from];
         c.lastMessage = LastMessagePreview { message.id, message.content.value_or(QString()),
-            messageTypeName(message.messageType), message.createdAt, messageDirectionName(message.direction) };
+            messageTypeName(message.messageType), message.createdAt,
+            messageDirectionName(message.direction) };
         c.lastMessageAt = message.createdAt;
         if (counts)
             c.unreadCount += 1;
@@ -244,7 +251,10 @@ void ConversationsNotifier::updateConversationPreview(qint64 conversationId, con
     emit stateChanged();
 }
 
-void ConversationsNotifier::startRealtimeSetup() { realtimeSetup(); }
+void ConversationsNotifier::startRealtimeSetup()
+{
+    realtimeSetup();
+}
 
 QCoro::Task<void> ConversationsNotifier::realtimeSetup()
 {
@@ -258,26 +268,30 @@ QCoro::Task<void> ConversationsNotifier::realtimeSetup()
         for (const PhoneNumber &line : state().phoneNumbers)
             webSocket->subscribeToPhoneNumber(line.id);
         if (const std::optional<User> user = signedInUser(m_container)) {
-            const std::optional<qint64> tenant = user->tenant ? std::optional<qint64>(user->tenant->id) : user->tenantId;
+            const std::optional<qint64> tenant
+                = user->tenant ? std::optional<qint64>(user->tenant->id) : user->tenantId;
             if (tenant) {
                 // Each call-ended event refreshes the recent calls on its own, a moment later.
-                webSocket->subscribeToCallEvents([this, alive] {
-                    if (!alive)
-                        return;
-                    QTimer::singleShot(callEndedRefreshDelay, this, [this] { emit m_webSocket->callEndedRelayed(); });
-                }, *tenant, user->id);
+                webSocket->subscribeToCallEvents(
+                    [this, alive] {
+                        if (!alive)
+                            return;
+                        QTimer::singleShot(
+                            callEndedRefreshDelay, this, [this] { emit m_webSocket->callEndedRelayed(); });
+                    },
+                    *tenant, user->id);
             }
         }
         QObject::disconnect(m_receivedSubscription);
         QObject::disconnect(m_sentSubscription);
         QObject::disconnect(m_reconnectedSubscription);
-        m_receivedSubscription = QObject::connect(webSocket.get(), &MessagingWebSocketService::messageReceived, this,
-            &ConversationsNotifier::handleNewMessage);
+        m_receivedSubscription = QObject::connect(webSocket.get(),
+            &MessagingWebSocketService::messageReceived, this, &ConversationsNotifier::handleNewMessage);
         m_sentSubscription = QObject::connect(webSocket.get(), &MessagingWebSocketService::messageSent, this,
             &ConversationsNotifier::handleNewMessage);
         // What came while the connection was down arrived as no event: the server's list has it.
-        m_reconnectedSubscription = QObject::connect(webSocket.get(), &MessagingWebSocketService::reconnected, this,
-            &ConversationsNotifier::startRefresh);
+        m_reconnectedSubscription = QObject::connect(webSocket.get(), &MessagingWebSocketService::reconnected,
+            this, &ConversationsNotifier::startRefresh);
     } catch (const std::exception &e) {
         qCDebug(lcMessaging) << "WebSocket connection failed:" << e.what();
     }
@@ -300,7 +314,7 @@ void ConversationsNotifier::handleNewMessage(const TimelineMessage &received)
         [id = *message.conversationId](const Conversation &c) { return c.id == id; });
     const std::optional<Conversation> conversation = it != list.end() ? std::optional(*it) : std::nullopt;
     const QString title = messaging_texts::notificationTitle(message, conversation);
-    const QString body = message.hasContent() ? *message.content
+    const QString body = message.hasContent()     ? *message.content
         : message.messageType == MessageType::mms ? QStringLiteral("Photo")
                                                   : QStringLiteral("New message");
     const QString number = conversation ? conversation->externalNumber : QString();

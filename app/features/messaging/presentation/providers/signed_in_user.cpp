@@ -35,7 +35,10 @@ OutboundLineReader &outboundLineReader()
 }
 } // namespace
 
-void setOutboundLineReader(OutboundLineReader reader) { outboundLineReader() = reader; }
+void setOutboundLineReader(OutboundLineReader reader)
+{
+    outboundLineReader() = reader;
+}
 
 std::optional<qint64> selectedOutboundLine(ProviderContainer &container)
 {

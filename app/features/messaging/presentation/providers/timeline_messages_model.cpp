@@ -21,27 +21,42 @@ QVariant TimelineMessagesModel::data(const QModelIndex &index, int role) const
         return {};
     const TimelineMessage &m = m_messages.at(index.row());
     switch (role) {
-    case IdRole: return m.id;
-    case ContentRole: return m.content.value_or(QString());
-    case HasContentRole: return m.hasContent();
-    case IsOutboundRole: return m.direction == MessageDirection::outbound;
-    case StatusRole: return m.status.value_or(QString());
-    case IsFailedRole: return m.isFailed();
-    case AttachmentsRole: return m.attachments;
-    case HasMediaRole: return m.hasMedia();
-    case SenderNameRole: return m.sender ? m.sender->name : QString();
-    case CreatedAtRole: return m.createdAt;
-    case MessageRole: return QVariant::fromValue(m);
-    case SeparatorRole: return separator(index.row());
-    case TimeTextRole: return messaging_texts::bubbleTime(m.createdAt);
+    case IdRole:
+        return m.id;
+    case ContentRole:
+        return m.content.value_or(QString());
+    case HasContentRole:
+        return m.hasContent();
+    case IsOutboundRole:
+        return m.direction == MessageDirection::outbound;
+    case StatusRole:
+        return m.status.value_or(QString());
+    case IsFailedRole:
+        return m.isFailed();
+    case AttachmentsRole:
+        return m.attachments;
+    case HasMediaRole:
+        return m.hasMedia();
+    case SenderNameRole:
+        return m.sender ? m.sender->name : QString();
+    case CreatedAtRole:
+        return m.createdAt;
+    case MessageRole:
+        return QVariant::fromValue(m);
+    case SeparatorRole:
+        return separator(index.row());
+    case TimeTextRole:
+        return messaging_texts::bubbleTime(m.createdAt);
     case StatusMarkRole:
         if (m.direction != MessageDirection::outbound)
             return QString();
         if (m.isFailed() || m.isRead())
             return *m.status;
         return m.isSent() || m.isDelivered() ? QStringLiteral("double") : QStringLiteral("single");
-    case ShowsMediaRole: return m.messageType == MessageType::mms && m.hasMedia();
-    default: return {};
+    case ShowsMediaRole:
+        return m.messageType == MessageType::mms && m.hasMedia();
+    default:
+        return {};
     }
 }
 
@@ -67,9 +82,8 @@ QHash<int, QByteArray> TimelineMessagesModel::roleNames() const
     return { { IdRole, "messageId" }, { ContentRole, "content" }, { HasContentRole, "hasContent" },
         { IsOutboundRole, "isOutbound" }, { StatusRole, "status" }, { IsFailedRole, "isFailed" },
         { AttachmentsRole, "attachments" }, { HasMediaRole, "hasMedia" }, { SenderNameRole, "senderName" },
-        { CreatedAtRole, "createdAt" }, { MessageRole, "message" },
-        { SeparatorRole, "separator" }, { TimeTextRole, "timeText" }, { StatusMarkRole, "statusMark" },
-        { ShowsMediaRole, "showsMedia" } };
+        { CreatedAtRole, "createdAt" }, { MessageRole, "message" }, { SeparatorRole, "separator" },
+        { TimeTextRole, "timeText" }, { StatusMarkRole, "statusMark" }, { ShowsMediaRole, "showsMedia" } };
 }
 
 } // namespace olvex

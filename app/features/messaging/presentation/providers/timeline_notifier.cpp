@@ -15,7 +15,10 @@
 namespace olvex {
 
 namespace {
-QString failureText() { return ErrorHandler::handle(std::current_exception()).toString(); }
+QString failureText()
+{
+    return ErrorHandler::handle(std::current_exception()).toString();
+}
 } // namespace
 
 const ProviderFamily<TimelineNotifier, qint64> timelineProvider { QStringLiteral("timelineProvider"),
@@ -25,7 +28,8 @@ const ProviderFamily<TimelineNotifier, qint64> timelineProvider { QStringLiteral
     } };
 
 TimelineNotifier::TimelineNotifier(ProviderContainer &container, qint64 conversationId,
-    std::shared_ptr<MessagingRepository> repository, std::shared_ptr<MessagingWebSocketService> webSocket, QObject *parent)
+    std::shared_ptr<MessagingRepository> repository, std::shared_ptr<MessagingWebSocketService> webSocket,
+    QObject *parent)
     : QObject(parent)
     , m_container(container)
     , m_conversationId(conversationId)
@@ -35,8 +39,7 @@ TimelineNotifier::TimelineNotifier(ProviderContainer &container, qint64 conversa
 }
 
 // Every change clears the error unless it sets one, and is announced once.
-template <class Change>
-void TimelineNotifier::change(Change &&apply)
+template <class Change> void TimelineNotifier::change(Change &&apply)
 {
     m_state.error.reset();
     apply(m_state);
@@ -217,8 +220,8 @@ QCoro::Task<bool> TimelineNotifier::sendMessage(QString content)
 
 // The sent message as the service holds it: brought by the channel meanwhile, or on the
 // newest page. None when neither has it (or the page cannot be read either).
-QCoro::Task<std::optional<TimelineMessage>> TimelineNotifier::findStoredSend(QString content, int attachmentCount,
-    qsizetype arrivalsMark)
+QCoro::Task<std::optional<TimelineMessage>> TimelineNotifier::findStoredSend(
+    QString content, int attachmentCount, qsizetype arrivalsMark)
 {
     const auto isIt = [&](const TimelineMessage &m) {
         return m.direction == MessageDirection::outbound && m.content.value_or(QString()) == content
@@ -277,7 +280,8 @@ void TimelineNotifier::setShownOnScreen(bool shown)
 
 bool TimelineNotifier::isActiveConversation() const
 {
-    return m_container.read(notificationServiceProvider).activeConversationId() == QString::number(m_conversationId);
+    return m_container.read(notificationServiceProvider).activeConversationId()
+        == QString::number(m_conversationId);
 }
 
 void TimelineNotifier::subscribeToRealtime()
@@ -288,9 +292,12 @@ void TimelineNotifier::subscribeToRealtime()
     QObject::disconnect(m_status);
     QObject::disconnect(m_reconnected);
     MessagingWebSocketService *ws = m_webSocket.get();
-    m_received = QObject::connect(ws, &MessagingWebSocketService::messageReceived, this, &TimelineNotifier::handleNewMessage);
-    m_sent = QObject::connect(ws, &MessagingWebSocketService::messageSent, this, &TimelineNotifier::handleNewMessage);
-    m_status = QObject::connect(ws, &MessagingWebSocketService::messageStatusUpdated, this, &TimelineNotifier::handleStatus);
+    m_received = QObject::connect(
+        ws, &MessagingWebSocketService::messageReceived, this, &TimelineNotifier::handleNewMessage);
+    m_sent = QObject::connect(
+        ws, &MessagingWebSocketService::messageSent, this, &TimelineNotifier::handleNewMessage);
+    m_status = QObject::connect(
+        ws, &MessagingWebSocketService::messageStatusUpdated, this, &TimelineNotifier::handleStatus);
     // Only the timeline on screen: another one loads afresh when it is opened.
     m_reconnected = QObject::connect(ws, &MessagingWebSocketService::reconnected, this, [this] {
         if (isActiveConversation())
@@ -313,7 +320,8 @@ QCoro::Task<void> TimelineNotifier::catchUp()
     } catch (...) {
         // The messages shown stay; the next reconnect or opening tries again.
         if (alive)
-            qCWarning(lcMessaging).noquote() << "Could not catch up conversation" << m_conversationId << failureText();
+            qCWarning(lcMessaging).noquote()
+                << "Could not catch up conversation" << m_conversationId << failureText();
     }
 }
 
@@ -399,7 +407,10 @@ QCoro::Task<void> TimelineNotifier::markReadCoalesced()
         m_markingRead = false;
 }
 
-void TimelineNotifier::markReadInBackground() { markReadCoalesced(); }
+void TimelineNotifier::markReadInBackground()
+{
+    markReadCoalesced();
+}
 
 void TimelineNotifier::handleStatus(const MessageStatusUpdate &update)
 {

@@ -33,8 +33,9 @@ class TimelineNotifier : public QObject {
 public:
     static constexpr int maxPendingAttachments = 10;
 
-    TimelineNotifier(ProviderContainer &container, qint64 conversationId, std::shared_ptr<MessagingRepository> repository,
-        std::shared_ptr<MessagingWebSocketService> webSocket, QObject *parent = nullptr);
+    TimelineNotifier(ProviderContainer &container, qint64 conversationId,
+        std::shared_ptr<MessagingRepository> repository, std::shared_ptr<MessagingWebSocketService> webSocket,
+        QObject *parent = nullptr);
 
     const TimelineState &state() const { return m_state; }
     TimelineMessagesModel *messagesModel() { return &m_model; }
@@ -65,7 +66,8 @@ private:
     void handleNewMessage(const TimelineMessage &message);
     void handleStatus(const MessageStatusUpdate &update);
     QCoro::Task<void> catchUp();
-    QCoro::Task<std::optional<TimelineMessage>> findStoredSend(QString content, int attachmentCount, qsizetype arrivalsMark);
+    QCoro::Task<std::optional<TimelineMessage>> findStoredSend(
+        QString content, int attachmentCount, qsizetype arrivalsMark);
     bool merge(const QList<TimelineMessage> &page);
     bool isActiveConversation() const;
     void markReadInBackground();
@@ -74,8 +76,7 @@ private:
     QCoro::Task<void> markReadCoalesced();
     void append(const TimelineMessage &message);
     void replaceMessages(QList<TimelineMessage> messages);
-    template <class Change>
-    void change(Change &&apply);
+    template <class Change> void change(Change &&apply);
 
     ProviderContainer &m_container;
     qint64 m_conversationId;

@@ -13,20 +13,31 @@ Page {
     // On its own (outside a routed stack) the page navigates with the root router.
     readonly property var router: route ? route.router : RootNavigatorKey.currentRouter
 
-    function showMessageBar(text) { bar.show(text) }
+    function showMessageBar(text) {
+        bar.show(text);
+    }
 
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: AppTheme.colors.pageBackground
+    }
 
     ConversationsScreenModel {
         id: screen
-        onMessageBar: (text) => page.showMessageBar(text)
-        onDeleteAsked: (row) => deleteDialog.openFor(row)
+        onMessageBar: text => page.showMessageBar(text)
+        onDeleteAsked: row => deleteDialog.openFor(row)
     }
-    SwipeActionListModel { id: swipeActionModel }
-    MessageBar { id: bar }
+    SwipeActionListModel {
+        id: swipeActionModel
+    }
+    MessageBar {
+        id: bar
+    }
 
     ColumnLayout {
-        anchors { fill: parent; margins: 16 }
+        anchors {
+            fill: parent
+            margins: 16
+        }
         spacing: 12
 
         RowLayout {
@@ -74,9 +85,31 @@ Page {
                     width: parent.width - 32
                     visible: screen.body === ConversationsScreenModel.Error
                     spacing: 8
-                    Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: "Error loading messages"; textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
-                    Text { objectName: "conversationsErrorText"; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: screen.errorText; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 13; color: AppTheme.colors.textOnSurfaceVariant }
-                    AppButton { objectName: "conversationsRetry"; anchors.horizontalCenter: parent.horizontalCenter; text: "Retry"; onClicked: screen.retry() }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: "Error loading messages"
+                        textFormat: Text.PlainText
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                        color: AppTheme.colors.textOnSurface
+                    }
+                    Text {
+                        objectName: "conversationsErrorText"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: screen.errorText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: AppTheme.colors.textOnSurfaceVariant
+                    }
+                    AppButton {
+                        objectName: "conversationsRetry"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Retry"
+                        onClicked: screen.retry()
+                    }
                 }
 
                 ListView {
@@ -86,7 +119,8 @@ Page {
                     visible: loading
                     // No placeholder rows once loaded: each one shimmers for as long as it exists.
                     model: !loading ? 0 : screen.body === ConversationsScreenModel.LoadingLines ? 8 : 6
-                    delegate: SkeletonConversationTile {}
+                    delegate: SkeletonConversationTile {
+                    }
                 }
 
                 Text {
@@ -106,30 +140,50 @@ Page {
                     clip: true
                     visible: screen.body === ConversationsScreenModel.List
                     model: screen.conversations
-                    ScrollBar.vertical: ScrollBar {}
+                    ScrollBar.vertical: ScrollBar {
+                    }
                     property bool entering: true
-                    Timer { running: list.entering && list.count > 0; interval: 1500; onTriggered: list.entering = false }
+                    Timer {
+                        running: list.entering && list.count > 0
+                        interval: 1500
+                        onTriggered: list.entering = false
+                    }
                     // Pulling past the top refreshes the list.
-                    onDragEnded: if (contentY - originY < -60) screen.refresh()
+                    onDragEnded: if (contentY - originY < -60)
+                        screen.refresh()
                     header: Item {
                         width: list.width
                         height: screen.refreshing ? 40 : 0
-                        AppSpinner { anchors.centerIn: parent; size: 22; strokeWidth: 2.5; visible: screen.refreshing }
+                        AppSpinner {
+                            anchors.centerIn: parent
+                            size: 22
+                            strokeWidth: 2.5
+                            visible: screen.refreshing
+                        }
                     }
                     delegate: ConversationTile {
                         id: row
                         onClicked: screen.open(index, page.router)
                         onPressAndHold: options.openFor(index)
                         swipeActions: swipeActionModel
-                        onSwiped: (action) => screen.swipe(index, action)
+                        onSwiped: action => screen.swipe(index, action)
                         // The rows of the first fill come in one after another; rows built later
                         // (scrolled to, arriving) are there at once.
                         opacity: list.entering ? 0 : 1
-                        Component.onCompleted: if (list.entering) entrance.start()
+                        Component.onCompleted: if (list.entering)
+                            entrance.start()
                         SequentialAnimation {
                             id: entrance
-                            PauseAnimation { duration: row.index * 50 }
-                            NumberAnimation { target: row; property: "opacity"; to: 1; duration: 375; easing.type: Easing.InOutQuad }
+                            PauseAnimation {
+                                duration: row.index * 50
+                            }
+                            NumberAnimation {
+                                target: row
+                                property: "opacity"
+                                to: 1
+                                duration: 375
+                                easing.type: Easing.InOutQuad
+                            }
                         }
                         transform: Translate {
                             y: (1 - row.opacity) * 50
@@ -144,7 +198,11 @@ Page {
         id: options
         property int row: -1
         property var info: ({})
-        function openFor(index) { row = index; info = screen.options(index); open() }
+        function openFor(index) {
+            row = index;
+            info = screen.options(index);
+            open();
+        }
 
         ColumnLayout {
             width: parent ? parent.width : 0
@@ -154,60 +212,99 @@ Page {
                 Layout.margins: 16
                 spacing: 12
                 RemotePicture {
-                    width: 48; height: 48
+                    width: 48
+                    height: 48
                     source: options.info.avatarUrl || ""
                     initials: options.info.initials || ""
                     color: AppTheme.colors.primaryContainer
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Text { objectName: "optionsName"; Layout.fillWidth: true; text: options.info.displayName || ""; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 16; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
-                    Text { Layout.fillWidth: true; text: options.info.externalNumber || ""; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 13; color: AppTheme.colors.textOnSurfaceVariant }
+                    Text {
+                        objectName: "optionsName"
+                        Layout.fillWidth: true
+                        text: options.info.displayName || ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                        color: AppTheme.colors.textOnSurface
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: options.info.externalNumber || ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 13
+                        color: AppTheme.colors.textOnSurfaceVariant
+                    }
                 }
             }
-            AppDivider { Layout.fillWidth: true }
+            AppDivider {
+                Layout.fillWidth: true
+            }
             AppListTile {
                 objectName: "optionsContact"
                 Layout.fillWidth: true
                 title: options.info.hasContact ? "View Contact" : "Create Contact"
-                leading: Component { AppIcon { name: options.info.hasContact ? "person" : "person_add" } }
+                leading: Component {
+                    AppIcon {
+                        name: options.info.hasContact ? "person" : "person_add"
+                    }
+                }
                 onClicked: {
-                    const info = options.info
-                    options.close()
+                    const info = options.info;
+                    options.close();
                     if (info.hasContact)
-                        ContactActionSheet.showContactDetail(page, info.contactId)
+                        ContactActionSheet.showContactDetail(page, info.contactId);
                     else
-                        ContactActionSheet.showCreateForm(page, info.name, function() { screen.refresh() }, info.externalNumber)
+                        ContactActionSheet.showCreateForm(page, info.name, function () {
+                                screen.refresh();
+                            }, info.externalNumber);
                 }
             }
             AppListTile {
                 objectName: "optionsPin"
                 Layout.fillWidth: true
                 title: options.info.isPinned ? "Unpin" : "Pin"
-                leading: Component { AppIcon { name: "push_pin"; opacity: options.info.isPinned ? 1 : 0.6 } }
+                leading: Component {
+                    AppIcon {
+                        name: "push_pin"
+                        opacity: options.info.isPinned ? 1 : 0.6
+                    }
+                }
                 onClicked: {
-                    options.close()
-                    page.showMessageBar(screen.unavailableText(options.info.isPinned ? ConversationsScreenModel.Unpin : ConversationsScreenModel.Pin))
+                    options.close();
+                    page.showMessageBar(screen.unavailableText(options.info.isPinned ? ConversationsScreenModel.Unpin : ConversationsScreenModel.Pin));
                 }
             }
             AppListTile {
                 objectName: "optionsMute"
                 Layout.fillWidth: true
                 title: options.info.isMuted ? "Unmute" : "Mute"
-                leading: Component { AppIcon { name: options.info.isMuted ? "notifications_off" : "notifications" } }
+                leading: Component {
+                    AppIcon {
+                        name: options.info.isMuted ? "notifications_off" : "notifications"
+                    }
+                }
                 onClicked: {
-                    options.close()
-                    page.showMessageBar(screen.unavailableText(options.info.isMuted ? ConversationsScreenModel.Unmute : ConversationsScreenModel.Mute))
+                    options.close();
+                    page.showMessageBar(screen.unavailableText(options.info.isMuted ? ConversationsScreenModel.Unmute : ConversationsScreenModel.Mute));
                 }
             }
-            Item { Layout.preferredHeight: 12 }
+            Item {
+                Layout.preferredHeight: 12
+            }
         }
     }
 
     AppDialog {
         id: deleteDialog
         property string prompt
-        function openFor(index) { prompt = screen.options(index).deletePrompt; open() }
+        function openFor(index) {
+            prompt = screen.options(index).deletePrompt;
+            open();
+        }
         title: "Delete Conversation"
         width: Math.min(page.width - 32, 420)
         contentItem: Text {
@@ -221,14 +318,18 @@ Page {
         footer: DialogButtonBox {
             alignment: Qt.AlignRight
             background: null
-            AppTextButton { objectName: "deleteCancel"; text: "Cancel"; onClicked: deleteDialog.close() }
+            AppTextButton {
+                objectName: "deleteCancel"
+                text: "Cancel"
+                onClicked: deleteDialog.close()
+            }
             AppTextButton {
                 objectName: "deleteConfirm"
                 text: "Delete"
                 textColor: "#EF4444"
                 onClicked: {
-                    deleteDialog.close()
-                    page.showMessageBar(screen.unavailableText(ConversationsScreenModel.Delete))
+                    deleteDialog.close();
+                    page.showMessageBar(screen.unavailableText(ConversationsScreenModel.Delete));
                 }
             }
         }

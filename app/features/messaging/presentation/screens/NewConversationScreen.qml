@@ -13,17 +13,25 @@ Page {
     // On its own (outside a routed stack) the page navigates with the root router.
     readonly property var router: route ? route.router : RootNavigatorKey.currentRouter
 
-    function showMessageBar(text) { bar.show(text) }
+    function showMessageBar(text) {
+        bar.show(text);
+    }
 
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: AppTheme.colors.pageBackground
+    }
 
     NewConversationScreenModel {
         id: screen
         phoneNumberId: page.route ? page.route.arguments.phoneNumberId : 0
         phoneText: phoneField.text
-        onFailed: function(text) { bar.show(text.length > 0 ? text : "Could not start the conversation") }
+        onFailed: function (text) {
+            bar.show(text.length > 0 ? text : "Could not start the conversation");
+        }
     }
-    MessageBar { id: bar }
+    MessageBar {
+        id: bar
+    }
 
     component GlassField: TextField {
         property string icon
@@ -35,7 +43,12 @@ Page {
             color: Qt.rgba(1, 1, 1, AppTheme.isDark ? 0.08 : 0.7)
             border.width: parent.activeFocus ? 2 : 1
             border.color: parent.activeFocus ? AppTheme.colors.primary : AppTheme.withAlpha(AppTheme.colors.textOnSurface, 0.12)
-            AppIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; name: parent.parent.icon; size: 20 }
+            AppIcon {
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                name: parent.parent.icon
+                size: 20
+            }
         }
     }
 
@@ -43,11 +56,19 @@ Page {
         Material.background: "transparent"
         Material.elevation: 0
         RowLayout {
-            anchors { fill: parent; leftMargin: 4; rightMargin: 16 }
+            anchors {
+                fill: parent
+                leftMargin: 4
+                rightMargin: 16
+            }
             ToolButton {
                 objectName: "newConversationBack"
-                contentItem: AppIcon { name: "arrow_back"; color: AppTheme.colors.textOnSurface }
-                onClicked: if (page.router) page.router.pop()
+                contentItem: AppIcon {
+                    name: "arrow_back"
+                    color: AppTheme.colors.textOnSurface
+                }
+                onClicked: if (page.router)
+                    page.router.pop()
             }
             Text {
                 Layout.fillWidth: true
@@ -62,7 +83,10 @@ Page {
     }
 
     ColumnLayout {
-        anchors { fill: parent; margins: 16 }
+        anchors {
+            fill: parent
+            margins: 16
+        }
         spacing: 12
 
         GlassField {
@@ -75,10 +99,19 @@ Page {
             onTextEdited: screen.searchChanged(text)
             ToolButton {
                 objectName: "contactSearchClear"
-                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                anchors {
+                    right: parent.right
+                    verticalCenter: parent.verticalCenter
+                }
                 visible: searchField.text.length > 0
-                contentItem: AppIcon { name: "close"; size: 18 }
-                onClicked: { searchField.clear(); screen.clearSearch() }
+                contentItem: AppIcon {
+                    name: "close"
+                    size: 18
+                }
+                onClicked: {
+                    searchField.clear();
+                    screen.clearSearch();
+                }
             }
         }
 
@@ -98,13 +131,27 @@ Page {
                 text: screen.isCreating ? "" : "Start"
                 enabled: screen.canStart
                 onClicked: screen.start(page.router)
-                AppSpinner { anchors.centerIn: parent; visible: screen.isCreating; size: 18; strokeWidth: 2; color: "#FFFFFF"; trackColor: "transparent" }
+                AppSpinner {
+                    anchors.centerIn: parent
+                    visible: screen.isCreating
+                    size: 18
+                    strokeWidth: 2
+                    color: "#FFFFFF"
+                    trackColor: "transparent"
+                }
             }
         }
 
         RowLayout {
             Layout.fillWidth: true
-            Text { Layout.fillWidth: true; text: "Contacts"; textFormat: Text.PlainText; font.pixelSize: 15; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
+            Text {
+                Layout.fillWidth: true
+                text: "Contacts"
+                textFormat: Text.PlainText
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: AppTheme.colors.textOnSurface
+            }
             AppChip {
                 objectName: "favoritesChip"
                 text: "Favorites"
@@ -113,8 +160,17 @@ Page {
                 onClicked: screen.setFavoritesOnly(checked, searchField.text)
                 contentItem: Row {
                     spacing: 4
-                    AppIcon { name: parent.parent.checked ? "star" : "star_border"; size: 16; color: "#F59E0B" }
-                    Text { text: "Favorites"; textFormat: Text.PlainText; font.pixelSize: 13; color: AppTheme.colors.textOnSurface }
+                    AppIcon {
+                        name: parent.parent.checked ? "star" : "star_border"
+                        size: 16
+                        color: "#F59E0B"
+                    }
+                    Text {
+                        text: "Favorites"
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: AppTheme.colors.textOnSurface
+                    }
                 }
             }
         }
@@ -131,15 +187,39 @@ Page {
                 width: parent.width
                 height: parent.height
 
-                AppSpinner { anchors.centerIn: parent; visible: screen.body === NewConversationScreenModel.Loading }
+                AppSpinner {
+                    anchors.centerIn: parent
+                    visible: screen.body === NewConversationScreenModel.Loading
+                }
                 Column {
                     anchors.centerIn: parent
                     width: parent.width - 32
                     visible: screen.body === NewConversationScreenModel.Error
                     spacing: 8
-                    Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: "Error loading contacts"; textFormat: Text.PlainText; font.pixelSize: 15; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
-                    Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: screen.errorText; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 13; color: AppTheme.colors.textOnSurfaceVariant }
-                    AppButton { objectName: "contactsRetry"; anchors.horizontalCenter: parent.horizontalCenter; text: "Retry"; onClicked: screen.retry() }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: "Error loading contacts"
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: AppTheme.colors.textOnSurface
+                    }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: screen.errorText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: AppTheme.colors.textOnSurfaceVariant
+                    }
+                    AppButton {
+                        objectName: "contactsRetry"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Retry"
+                        onClicked: screen.retry()
+                    }
                 }
                 Text {
                     objectName: "noContactsText"
@@ -155,7 +235,8 @@ Page {
                     clip: true
                     visible: screen.body === NewConversationScreenModel.List
                     model: screen.contacts
-                    ScrollBar.vertical: ScrollBar {}
+                    ScrollBar.vertical: ScrollBar {
+                    }
                     delegate: ItemDelegate {
                         id: contactRow
                         required property int index
@@ -171,21 +252,61 @@ Page {
                         onClicked: screen.startWithContact(index, page.router)
                         contentItem: RowLayout {
                             spacing: 12
-                            RemotePicture { width: 40; height: 40; Layout.preferredWidth: 40; Layout.preferredHeight: 40; source: contactRow.avatarUrl; initials: contactRow.initials }
+                            RemotePicture {
+                                width: 40
+                                height: 40
+                                Layout.preferredWidth: 40
+                                Layout.preferredHeight: 40
+                                source: contactRow.avatarUrl
+                                initials: contactRow.initials
+                            }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 RowLayout {
                                     Layout.fillWidth: true
-                                    Text { objectName: "smsContactName"; Layout.fillWidth: true; text: contactRow.name; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 15; font.weight: Font.Medium; color: AppTheme.colors.textOnSurface }
-                                    AppIcon { visible: contactRow.isFavorite; name: "star"; size: 16; color: "#F59E0B" }
+                                    Text {
+                                        objectName: "smsContactName"
+                                        Layout.fillWidth: true
+                                        text: contactRow.name
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 15
+                                        font.weight: Font.Medium
+                                        color: AppTheme.colors.textOnSurface
+                                    }
+                                    AppIcon {
+                                        visible: contactRow.isFavorite
+                                        name: "star"
+                                        size: 16
+                                        color: "#F59E0B"
+                                    }
                                 }
-                                Text { Layout.fillWidth: true; text: contactRow.subtitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 13; color: AppTheme.colors.textOnSurfaceVariant }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: contactRow.subtitle
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 13
+                                    color: AppTheme.colors.textOnSurfaceVariant
+                                }
                             }
                             Item {
-                                Layout.preferredWidth: 24; Layout.preferredHeight: 24
-                                AppIcon { anchors.centerIn: parent; visible: !screen.isCreating; name: "message"; size: 20; color: AppTheme.colors.primary }
-                                AppSpinner { anchors.centerIn: parent; visible: screen.isCreating; size: 18; strokeWidth: 2 }
+                                Layout.preferredWidth: 24
+                                Layout.preferredHeight: 24
+                                AppIcon {
+                                    anchors.centerIn: parent
+                                    visible: !screen.isCreating
+                                    name: "message"
+                                    size: 20
+                                    color: AppTheme.colors.primary
+                                }
+                                AppSpinner {
+                                    anchors.centerIn: parent
+                                    visible: screen.isCreating
+                                    size: 18
+                                    strokeWidth: 2
+                                }
                             }
                         }
                     }

@@ -12,25 +12,40 @@ Page {
     property var route
     property alias timeline: screen
 
-    function showMessageBar(text) { bar.show(text) }
+    function showMessageBar(text) {
+        bar.show(text);
+    }
 
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: AppTheme.colors.pageBackground
+    }
 
     TimelineScreenModel {
         id: screen
         conversationId: page.route ? page.route.arguments.conversationId : 0
         conversation: page.route ? page.route.arguments.conversation : undefined
-        onMessageBar: function(text) { bar.show(text) }
-        onRejectionChanged: if (rejection.length > 0) bar.showError(rejection)
-        onDraftRestored: function(text) { if (composer.text.length === 0) composer.text = text }
-        onJumpToEnd: function(animated) { Qt.callLater(list.toEnd, animated) }
+        onMessageBar: function (text) {
+            bar.show(text);
+        }
+        onRejectionChanged: if (rejection.length > 0)
+            bar.showError(rejection)
+        onDraftRestored: function (text) {
+            if (composer.text.length === 0)
+                composer.text = text;
+        }
+        onJumpToEnd: function (animated) {
+            Qt.callLater(list.toEnd, animated);
+        }
         onHoldPlace: list.holdPlace()
         // After the list itself has taken in the new rows.
-        onRestorePlace: function(inserted) { Qt.callLater(list.restorePlace, inserted) }
+        onRestorePlace: function (inserted) {
+            Qt.callLater(list.restorePlace, inserted);
+        }
     }
     MessageBar {
         id: bar
-        onClosed: if (screen.rejection.length > 0) screen.rejectionShown()
+        onClosed: if (screen.rejection.length > 0)
+            screen.rejectionShown()
     }
 
     header: ToolBar {
@@ -38,7 +53,11 @@ Page {
         Material.elevation: 0
         height: 64
         RowLayout {
-            anchors { fill: parent; leftMargin: 16; rightMargin: 8 }
+            anchors {
+                fill: parent
+                leftMargin: 16
+                rightMargin: 8
+            }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
@@ -65,14 +84,20 @@ Page {
             }
             ToolButton {
                 objectName: "timelineContactButton"
-                contentItem: AppIcon { name: screen.hasContact ? "person" : "person_add"; color: AppTheme.colors.primary }
+                contentItem: AppIcon {
+                    name: screen.hasContact ? "person" : "person_add"
+                    color: AppTheme.colors.primary
+                }
                 ToolTip.visible: hovered
                 ToolTip.text: screen.hasContact ? "View Contact" : "Create Contact"
                 onClicked: screen.showContact(page)
             }
             ToolButton {
                 objectName: "timelineCallButton"
-                contentItem: AppIcon { name: "call"; color: "#10B981" }
+                contentItem: AppIcon {
+                    name: "call"
+                    color: "#10B981"
+                }
                 ToolTip.visible: hovered
                 ToolTip.text: "Call"
                 onClicked: screen.call(page)
@@ -88,7 +113,10 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            AppSpinner { anchors.centerIn: parent; visible: screen.body === TimelineScreenModel.Loading }
+            AppSpinner {
+                anchors.centerIn: parent
+                visible: screen.body === TimelineScreenModel.Loading
+            }
 
             Column {
                 objectName: "timelineError"
@@ -96,18 +124,54 @@ Page {
                 width: parent.width - 32
                 visible: screen.body === TimelineScreenModel.Error
                 spacing: 8
-                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 40; color: AppTheme.colors.error }
-                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: "Unable to load messages"; textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.Bold; color: AppTheme.colors.textOnSurface }
-                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: screen.errorText; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: AppTheme.colors.textOnSurfaceVariant }
-                AppButton { objectName: "timelineRetry"; anchors.horizontalCenter: parent.horizontalCenter; text: "Try Again"; onClicked: screen.retry() }
+                AppIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "error_outline"
+                    size: 40
+                    color: AppTheme.colors.error
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Unable to load messages"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 16
+                    font.weight: Font.Bold
+                    color: AppTheme.colors.textOnSurface
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: screen.errorText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: AppTheme.colors.textOnSurfaceVariant
+                }
+                AppButton {
+                    objectName: "timelineRetry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Try Again"
+                    onClicked: screen.retry()
+                }
             }
 
             Column {
                 anchors.centerIn: parent
                 visible: screen.body === TimelineScreenModel.Empty
                 spacing: 8
-                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "chat_bubble_outline"; size: 56 }
-                Text { objectName: "timelineEmpty"; text: "No messages yet"; textFormat: Text.PlainText; font.pixelSize: 15; color: AppTheme.colors.textOnSurfaceVariant }
+                AppIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "chat_bubble_outline"
+                    size: 56
+                }
+                Text {
+                    objectName: "timelineEmpty"
+                    text: "No messages yet"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 15
+                    color: AppTheme.colors.textOnSurfaceVariant
+                }
             }
 
             ListView {
@@ -120,46 +184,57 @@ Page {
                 spacing: 4
                 reuseItems: true
                 cacheBuffer: 400
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar {
+                }
                 header: Item {
                     width: list.width
                     height: screen.isLoadingMore ? 40 : 8
-                    AppSpinner { anchors.centerIn: parent; size: 20; strokeWidth: 2; visible: screen.isLoadingMore }
+                    AppSpinner {
+                        anchors.centerIn: parent
+                        size: 20
+                        strokeWidth: 2
+                        visible: screen.isLoadingMore
+                    }
                 }
-                footer: Item { width: list.width; height: 8 }
-                delegate: MessageBubble {}
+                footer: Item {
+                    width: list.width
+                    height: 8
+                }
+                delegate: MessageBubble {
+                }
                 onContentYChanged: {
                     if (!atYEnd && !scrollAnimation.running && !placing)
-                        followEnd = false
+                        followEnd = false;
                     if (visible && count > 0)
-                        screen.scrolled(contentY - originY)
+                        screen.scrolled(contentY - originY);
                 }
 
                 // A row in view and how far below the top it stands, while a page goes in front.
                 property int heldRow: -1
                 property real heldOffset: 0
                 function holdPlace() {
-                    heldRow = indexAt(width / 2, contentY + height / 4)
+                    heldRow = indexAt(width / 2, contentY + height / 4);
                     if (heldRow >= 0)
-                        heldOffset = itemAtIndex(heldRow).y - contentY
+                        heldOffset = itemAtIndex(heldRow).y - contentY;
                 }
                 function restorePlace(inserted) {
                     if (heldRow < 0)
-                        return
-                    positionViewAtIndex(heldRow + inserted, ListView.Beginning)
-                    contentY -= heldOffset
-                    heldRow = -1
+                        return;
+                    positionViewAtIndex(heldRow + inserted, ListView.Beginning);
+                    contentY -= heldOffset;
+                    heldRow = -1;
                 }
 
                 // Rows grow once laid out (a day pill, wrapped text, a picture): after a jump to
                 // the end the list stays there until it is moved away from it. Later, because a
                 // scroll away changes the height before it announces the new place.
                 property bool followEnd: false
-                onContentHeightChanged: if (followEnd) Qt.callLater(keepAtEnd)
+                onContentHeightChanged: if (followEnd)
+                    Qt.callLater(keepAtEnd)
                 function keepAtEnd() {
                     if (followEnd && !atYEnd) {
-                        scrollAnimation.stop()
-                        placeAtEnd()
+                        scrollAnimation.stop();
+                        placeAtEnd();
                     }
                 }
 
@@ -167,25 +242,31 @@ Page {
                 // than estimated; that is not the reader moving away.
                 property bool placing: false
                 function placeAtEnd() {
-                    placing = true
-                    positionViewAtEnd()
-                    placing = false
+                    placing = true;
+                    positionViewAtEnd();
+                    placing = false;
                 }
 
                 function toEnd(animated) {
                     if (count === 0)
-                        return
-                    followEnd = true
+                        return;
+                    followEnd = true;
                     if (animated) {
-                        scrollAnimation.from = contentY
-                        placeAtEnd()
-                        scrollAnimation.to = contentY
-                        scrollAnimation.restart()
+                        scrollAnimation.from = contentY;
+                        placeAtEnd();
+                        scrollAnimation.to = contentY;
+                        scrollAnimation.restart();
                     } else {
-                        placeAtEnd()
+                        placeAtEnd();
                     }
                 }
-                NumberAnimation { id: scrollAnimation; target: list; property: "contentY"; duration: 300; easing.type: Easing.OutCubic }
+                NumberAnimation {
+                    id: scrollAnimation
+                    target: list
+                    property: "contentY"
+                    duration: 300
+                    easing.type: Easing.OutCubic
+                }
             }
         }
 
@@ -200,10 +281,17 @@ Page {
     DropArea {
         objectName: "timelineDropArea"
         anchors.fill: parent
-        onEntered: function(drag) { if (drag.hasUrls) screen.dragging = true }
+        onEntered: function (drag) {
+            if (drag.hasUrls)
+                screen.dragging = true;
+        }
         onExited: screen.dragging = false
-        onDropped: function(drop) {
-            if (drop.hasUrls) { drop.accept(Qt.CopyAction); screen.drop(drop.urls) } else screen.dragging = false
+        onDropped: function (drop) {
+            if (drop.hasUrls) {
+                drop.accept(Qt.CopyAction);
+                screen.drop(drop.urls);
+            } else
+                screen.dragging = false;
         }
     }
 
@@ -223,9 +311,27 @@ Page {
             Column {
                 anchors.centerIn: parent
                 spacing: 8
-                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "cloud_upload"; size: 56; color: AppTheme.colors.primary }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Drop files here"; textFormat: Text.PlainText; font.pixelSize: 18; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Images, videos, or documents"; textFormat: Text.PlainText; font.pixelSize: 13; color: AppTheme.colors.textOnSurfaceVariant }
+                AppIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "cloud_upload"
+                    size: 56
+                    color: AppTheme.colors.primary
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Drop files here"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 18
+                    font.weight: Font.DemiBold
+                    color: AppTheme.colors.textOnSurface
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Images, videos, or documents"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: AppTheme.colors.textOnSurfaceVariant
+                }
             }
         }
     }
@@ -239,17 +345,33 @@ Page {
                 objectName: "attachPhotos"
                 Layout.fillWidth: true
                 title: "Photo Library"
-                leading: Component { AppIcon { name: "photo_library" } }
-                onClicked: { attachSheet.close(); screen.pickImages() }
+                leading: Component {
+                    AppIcon {
+                        name: "photo_library"
+                    }
+                }
+                onClicked: {
+                    attachSheet.close();
+                    screen.pickImages();
+                }
             }
             AppListTile {
                 objectName: "attachFiles"
                 Layout.fillWidth: true
                 title: "Browse Files"
-                leading: Component { AppIcon { name: "folder_open" } }
-                onClicked: { attachSheet.close(); screen.pickMedia() }
+                leading: Component {
+                    AppIcon {
+                        name: "folder_open"
+                    }
+                }
+                onClicked: {
+                    attachSheet.close();
+                    screen.pickMedia();
+                }
             }
-            Item { Layout.preferredHeight: 12 }
+            Item {
+                Layout.preferredHeight: 12
+            }
         }
     }
 }

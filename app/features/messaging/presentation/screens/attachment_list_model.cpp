@@ -16,7 +16,8 @@ QString pictureOf(const AppFile &f)
 {
     if (messaging_texts::attachmentKind(f.extension()) != AttachmentKind::image)
         return {};
-    return QStringLiteral("data:image/%1;base64,").arg(f.extension()) + QString::fromLatin1(f.bytes().toBase64());
+    return QStringLiteral("data:image/%1;base64,").arg(f.extension())
+        + QString::fromLatin1(f.bytes().toBase64());
 }
 
 } // namespace
@@ -24,12 +25,14 @@ QString pictureOf(const AppFile &f)
 void AttachmentListModel::setFiles(const QList<AppFile> &files)
 {
     if (files.size() == m_rows.size()
-        && std::equal(files.begin(), files.end(), m_rows.begin(), [](const AppFile &f, const Row &r) { return f == r.file; }))
+        && std::equal(files.begin(), files.end(), m_rows.begin(),
+            [](const AppFile &f, const Row &r) { return f == r.file; }))
         return;
     QList<Row> rows;
     rows.reserve(files.size());
     for (const AppFile &f : files) {
-        const auto kept = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &r) { return r.file == f; });
+        const auto kept
+            = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &r) { return r.file == f; });
         rows.append(kept != m_rows.end() ? *kept : Row { f, pictureOf(f) });
     }
     beginResetModel();
@@ -37,7 +40,10 @@ void AttachmentListModel::setFiles(const QList<AppFile> &files)
     endResetModel();
 }
 
-int AttachmentListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int AttachmentListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
 
 QVariant AttachmentListModel::data(const QModelIndex &index, int role) const
 {
@@ -46,15 +52,20 @@ QVariant AttachmentListModel::data(const QModelIndex &index, int role) const
     const AppFile &f = m_rows.at(index.row()).file;
     const AttachmentKind kind = messaging_texts::attachmentKind(f.extension());
     switch (role) {
-    case NameRole: return f.name();
-    case SizeTextRole: return messaging_texts::fileSize(f.size());
+    case NameRole:
+        return f.name();
+    case SizeTextRole:
+        return messaging_texts::fileSize(f.size());
     case KindRole: {
         static const char *const names[] = { "image", "video", "audio", "document" };
         return QString::fromLatin1(names[int(kind)]);
     }
-    case ExtensionLabelRole: return f.extension().toUpper();
-    case PictureRole: return m_rows.at(index.row()).picture;
-    default: return {};
+    case ExtensionLabelRole:
+        return f.extension().toUpper();
+    case PictureRole:
+        return m_rows.at(index.row()).picture;
+    default:
+        return {};
     }
 }
 

@@ -21,16 +21,26 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const
         return {};
     const Conversation &c = rows().at(index.row());
     switch (role) {
-    case IdRole: return c.id;
-    case DisplayNameRole: return c.displayName();
-    case InitialsRole: return c.displayInitials();
-    case AvatarUrlRole: return messaging_texts::avatarUrl(c);
-    case AvatarColorRole: return messaging_texts::avatarColorIndex(c.displayName());
-    case PreviewRole: return messaging_texts::preview(c);
-    case TimeTextRole: return c.lastMessageAt ? messaging_texts::listTime(*c.lastMessageAt, m_clock()) : QString();
-    case IsUnreadRole: return c.unreadCount >= 1;
-    case BadgeRole: return messaging_texts::unreadBadge(c.unreadCount);
-    default: return {};
+    case IdRole:
+        return c.id;
+    case DisplayNameRole:
+        return c.displayName();
+    case InitialsRole:
+        return c.displayInitials();
+    case AvatarUrlRole:
+        return messaging_texts::avatarUrl(c);
+    case AvatarColorRole:
+        return messaging_texts::avatarColorIndex(c.displayName());
+    case PreviewRole:
+        return messaging_texts::preview(c);
+    case TimeTextRole:
+        return c.lastMessageAt ? messaging_texts::listTime(*c.lastMessageAt, m_clock()) : QString();
+    case IsUnreadRole:
+        return c.unreadCount >= 1;
+    case BadgeRole:
+        return messaging_texts::unreadBadge(c.unreadCount);
+    default:
+        return {};
     }
 }
 

@@ -44,13 +44,24 @@ ConversationsScreenModel::Body ConversationsScreenModel::body() const
     if (s.phoneNumbers.isEmpty())
         return s.error ? Body::Error : s.isLoading ? Body::LoadingLines : Body::NoLines;
     if (s.conversations.isEmpty())
-        return s.isLoadingConversations ? Body::LoadingConversations : s.error ? Body::Error : Body::NoConversations;
+        return s.isLoadingConversations ? Body::LoadingConversations
+            : s.error                   ? Body::Error
+                                        : Body::NoConversations;
     return Body::List;
 }
 
-QString ConversationsScreenModel::errorText() const { return m_notifier ? m_notifier->state().errorText() : QString(); }
-bool ConversationsScreenModel::hasLines() const { return m_notifier && !m_notifier->state().phoneNumbers.isEmpty(); }
-bool ConversationsScreenModel::canCreate() const { return m_notifier && m_notifier->state().selectedPhoneNumberId; }
+QString ConversationsScreenModel::errorText() const
+{
+    return m_notifier ? m_notifier->state().errorText() : QString();
+}
+bool ConversationsScreenModel::hasLines() const
+{
+    return m_notifier && !m_notifier->state().phoneNumbers.isEmpty();
+}
+bool ConversationsScreenModel::canCreate() const
+{
+    return m_notifier && m_notifier->state().selectedPhoneNumberId;
+}
 
 void ConversationsScreenModel::retry()
 {
@@ -62,7 +73,10 @@ void ConversationsScreenModel::retry()
         m_notifier->startRefresh();
 }
 
-void ConversationsScreenModel::refresh() { runRefresh(); }
+void ConversationsScreenModel::refresh()
+{
+    runRefresh();
+}
 
 QCoro::Task<void> ConversationsScreenModel::runRefresh()
 {
@@ -84,7 +98,8 @@ void ConversationsScreenModel::open(int row, Router *router)
         return;
     const Conversation conversation = m_rows.conversations().at(row);
     m_notifier->markConversationAsRead(conversation.id);
-    router->push(QStringLiteral("/messages/timeline/") + QString::number(conversation.id), QVariant::fromValue(conversation));
+    router->push(QStringLiteral("/messages/timeline/") + QString::number(conversation.id),
+        QVariant::fromValue(conversation));
 }
 
 void ConversationsScreenModel::createNew(Router *router)
@@ -103,7 +118,8 @@ QVariantMap ConversationsScreenModel::options(int row) const
         { "avatarUrl", m_rows.data(m_rows.index(row), ConversationListModel::AvatarUrlRole) },
         { "externalNumber", c.externalNumber }, { "name", c.name }, { "hasContact", c.contact.has_value() },
         { "contactId", c.contact ? c.contact->id : 0 }, { "isPinned", c.isPinned }, { "isMuted", c.isMuted },
-        { "deletePrompt", QStringLiteral("Are you sure you want to delete the conversation with ") + quoted + "?" } };
+        { "deletePrompt",
+            QStringLiteral("Are you sure you want to delete the conversation with ") + quoted + "?" } };
 }
 
 void ConversationsScreenModel::swipe(int row, Action action)

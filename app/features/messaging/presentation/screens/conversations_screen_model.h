@@ -15,7 +15,6 @@ namespace olvex {
 
 class ConversationsNotifier;
 
-
 // The conversation list page: which body shows, the rows, opening a conversation and the
 // texts of the row actions. Made by the page; reads the messaging state of this sign-in.
 class ConversationsScreenModel : public QObject {

@@ -17,7 +17,10 @@ void SmsContactListModel::setContacts(QList<SmsContactDto> contacts)
     endResetModel();
 }
 
-int SmsContactListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_contacts.size()); }
+int SmsContactListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_contacts.size());
+}
 
 QVariant SmsContactListModel::data(const QModelIndex &index, int role) const
 {
@@ -25,12 +28,18 @@ QVariant SmsContactListModel::data(const QModelIndex &index, int role) const
         return {};
     const SmsContactDto &c = m_contacts.at(index.row());
     switch (role) {
-    case NameRole: return c.name();
-    case InitialsRole: return messaging_texts::initials(c.name());
-    case SubtitleRole: return c.formattedPhone.value_or(c.phoneNumber.value_or(c.mobileNumber.value_or(QString())));
-    case IsFavoriteRole: return c.isFavorite;
-    case AvatarUrlRole: return c.avatarUrl.value_or(QString());
-    default: return {};
+    case NameRole:
+        return c.name();
+    case InitialsRole:
+        return messaging_texts::initials(c.name());
+    case SubtitleRole:
+        return c.formattedPhone.value_or(c.phoneNumber.value_or(c.mobileNumber.value_or(QString())));
+    case IsFavoriteRole:
+        return c.isFavorite;
+    case AvatarUrlRole:
+        return c.avatarUrl.value_or(QString());
+    default:
+        return {};
     }
 }
 
@@ -78,7 +87,10 @@ void NewConversationScreenModel::setFavoritesOnly(bool on, const QString &search
     load(searchText);
 }
 
-void NewConversationScreenModel::retry() { load({}); }
+void NewConversationScreenModel::retry()
+{
+    load({});
+}
 
 QCoro::Task<void> NewConversationScreenModel::load(QString search)
 {
@@ -89,7 +101,8 @@ QCoro::Task<void> NewConversationScreenModel::load(QString search)
     m_isLoading = true;
     m_error.clear();
     emit changed();
-    const std::shared_ptr<MessagingRepository> repository = ProviderContainer::current().readShared(messagingRepositoryProvider);
+    const std::shared_ptr<MessagingRepository> repository
+        = ProviderContainer::current().readShared(messagingRepositoryProvider);
     try {
         SmsContactsResponse answer = co_await repository->fetchContacts(
             m_favoritesOnly ? std::optional(true) : std::nullopt, search);
@@ -127,7 +140,8 @@ QCoro::Task<void> NewConversationScreenModel::create(QString number, QPointer<Ro
     const QPointer<ConversationsNotifier> conversations = m_conversations;
     m_isCreating = true;
     emit changed();
-    const std::optional<Conversation> created = co_await conversations->createConversation(std::move(number), m_phoneNumberId);
+    const std::optional<Conversation> created
+        = co_await conversations->createConversation(std::move(number), m_phoneNumberId);
     if (!alive)
         co_return;
     m_isCreating = false;
@@ -137,7 +151,8 @@ QCoro::Task<void> NewConversationScreenModel::create(QString number, QPointer<Ro
         co_return;
     }
     if (router)
-        router->go(QStringLiteral("/messages/timeline/") + QString::number(created->id), QVariant::fromValue(*created));
+        router->go(QStringLiteral("/messages/timeline/") + QString::number(created->id),
+            QVariant::fromValue(*created));
 }
 
 } // namespace olvex

@@ -16,7 +16,6 @@ namespace olvex {
 
 class ConversationsNotifier;
 
-
 // The contacts offered for a new conversation.
 class SmsContactListModel : public QAbstractListModel {
     Q_OBJECT
@@ -65,7 +64,10 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isCreating() const { return m_isCreating; }
     // A number to send to and a line to send from, and no creation under way.
-    bool canStart() const { return !m_isCreating && !m_phoneText.trimmed().isEmpty() && m_phoneNumberId != 0; }
+    bool canStart() const
+    {
+        return !m_isCreating && !m_phoneText.trimmed().isEmpty() && m_phoneNumberId != 0;
+    }
     Body body() const;
     QString errorText() const { return m_error; }
     SmsContactListModel *contacts() { return &m_contacts; }

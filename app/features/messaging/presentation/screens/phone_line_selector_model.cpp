@@ -13,7 +13,8 @@ PhoneLineSelectorModel::PhoneLineSelectorModel(QObject *parent)
     , m_caller(&ProviderContainer::current().read(selectedCallerIdProvider))
 {
     connect(m_conversations, &ConversationsNotifier::stateChanged, this, &PhoneLineSelectorModel::follow);
-    connect(m_caller, &SelectedCallerIdNotifier::stateChanged, this, &PhoneLineSelectorModel::currentIndexChanged);
+    connect(m_caller, &SelectedCallerIdNotifier::stateChanged, this,
+        &PhoneLineSelectorModel::currentIndexChanged);
     follow();
 }
 
@@ -72,7 +73,10 @@ QCoro::Task<void> PhoneLineSelectorModel::chooseInbox(qint64 id)
         co_await conversations->selectPhoneNumber(id);
 }
 
-int PhoneLineSelectorModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_lines.size()); }
+int PhoneLineSelectorModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
 
 QVariant PhoneLineSelectorModel::data(const QModelIndex &index, int role) const
 {
@@ -80,12 +84,18 @@ QVariant PhoneLineSelectorModel::data(const QModelIndex &index, int role) const
         return {};
     const PhoneNumber &line = m_lines.at(index.row());
     switch (role) {
-    case IdRole: return line.id;
-    case LabelRole: return line.formattedNumber;
-    default: return {};
+    case IdRole:
+        return line.id;
+    case LabelRole:
+        return line.formattedNumber;
+    default:
+        return {};
     }
 }
 
-QHash<int, QByteArray> PhoneLineSelectorModel::roleNames() const { return { { IdRole, "lineId" }, { LabelRole, "label" } }; }
+QHash<int, QByteArray> PhoneLineSelectorModel::roleNames() const
+{
+    return { { IdRole, "lineId" }, { LabelRole, "label" } };
+}
 
 } // namespace olvex

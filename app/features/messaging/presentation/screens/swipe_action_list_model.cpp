@@ -22,7 +22,10 @@ constexpr std::array<SwipeAction, 2> actions { {
 
 } // namespace
 
-int SwipeActionListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(actions.size()); }
+int SwipeActionListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(actions.size());
+}
 
 QVariant SwipeActionListModel::data(const QModelIndex &index, int role) const
 {
@@ -30,18 +33,24 @@ QVariant SwipeActionListModel::data(const QModelIndex &index, int role) const
         return {};
     const SwipeAction &a = actions[size_t(index.row())];
     switch (role) {
-    case LabelRole: return QString::fromLatin1(a.label);
-    case IconRole: return QString::fromLatin1(a.icon);
-    case ColorRole: return QString::fromLatin1(a.color);
-    case ActionRole: return int(a.action);
-    default: return {};
+    case LabelRole:
+        return QString::fromLatin1(a.label);
+    case IconRole:
+        return QString::fromLatin1(a.icon);
+    case ColorRole:
+        return QString::fromLatin1(a.color);
+    case ActionRole:
+        return int(a.action);
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> SwipeActionListModel::roleNames() const
 {
     // Named apart from a button's own icon and action, which the row's buttons also have.
-    return { { LabelRole, "label" }, { IconRole, "symbol" }, { ColorRole, "tint" }, { ActionRole, "choice" } };
+    return { { LabelRole, "label" }, { IconRole, "symbol" }, { ColorRole, "tint" },
+        { ActionRole, "choice" } };
 }
 
 } // namespace olvex

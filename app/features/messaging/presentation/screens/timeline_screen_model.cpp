@@ -36,8 +36,8 @@ ConversationContact conversationContactOf(const Contact &c)
     return contact;
 }
 
-QCoro::Task<void> sendAndReport(QPointer<TimelineNotifier> timeline, QString text, QPointer<TimelineScreenModel> model,
-    std::function<void(bool)> done)
+QCoro::Task<void> sendAndReport(QPointer<TimelineNotifier> timeline, QString text,
+    QPointer<TimelineScreenModel> model, std::function<void(bool)> done)
 {
     const bool sent = co_await timeline->sendMessage(std::move(text));
     if (model)
@@ -57,7 +57,10 @@ TimelineScreenModel::TimelineScreenModel(QObject *parent)
     });
 }
 
-TimelineScreenModel::~TimelineScreenModel() { leave(); }
+TimelineScreenModel::~TimelineScreenModel()
+{
+    leave();
+}
 
 void TimelineScreenModel::setConversationId(qint64 id)
 {
@@ -68,10 +71,11 @@ void TimelineScreenModel::setConversationId(qint64 id)
     m_added.reset();
     m_timeline = &ProviderContainer::current().read(timelineProvider, id);
     m_connections = {
-        connect(m_timeline, &TimelineNotifier::stateChanged, this, [this] {
-            m_attachments.setFiles(m_timeline->state().pendingAttachments);
-            emit stateChanged();
-        }),
+        connect(m_timeline, &TimelineNotifier::stateChanged, this,
+            [this] {
+                m_attachments.setFiles(m_timeline->state().pendingAttachments);
+                emit stateChanged();
+            }),
         // Only a new newest message moves the reader; older pages keep the place.
         connect(m_timeline->messagesModel(), &QAbstractItemModel::rowsAboutToBeInserted, this,
             [this](const QModelIndex &, int first) {
@@ -119,11 +123,15 @@ void TimelineScreenModel::leave()
         m_timeline->setShownOnScreen(false);
 }
 
-QVariant TimelineScreenModel::conversationValue() const { return m_passed ? QVariant::fromValue(*m_passed) : QVariant(); }
+QVariant TimelineScreenModel::conversationValue() const
+{
+    return m_passed ? QVariant::fromValue(*m_passed) : QVariant();
+}
 
 void TimelineScreenModel::setConversation(const QVariant &conversation)
 {
-    m_passed = conversation.canConvert<Conversation>() && conversation.metaType() == QMetaType::fromType<Conversation>()
+    m_passed = conversation.canConvert<Conversation>()
+            && conversation.metaType() == QMetaType::fromType<Conversation>()
         ? std::optional(conversation.value<Conversation>())
         : std::nullopt;
     emit headerChanged();
@@ -162,7 +170,10 @@ bool TimelineScreenModel::hasContact() const
     return c && c->contact;
 }
 
-TimelineMessagesModel *TimelineScreenModel::messages() const { return m_timeline ? m_timeline->messagesModel() : nullptr; }
+TimelineMessagesModel *TimelineScreenModel::messages() const
+{
+    return m_timeline ? m_timeline->messagesModel() : nullptr;
+}
 
 TimelineScreenModel::Body TimelineScreenModel::body() const
 {
@@ -176,10 +187,22 @@ TimelineScreenModel::Body TimelineScreenModel::body() const
     return s.error ? Body::Error : Body::Empty;
 }
 
-QString TimelineScreenModel::errorText() const { return m_timeline ? m_timeline->state().errorText() : QString(); }
-bool TimelineScreenModel::isSending() const { return m_timeline && m_timeline->state().isSending; }
-bool TimelineScreenModel::isLoadingMore() const { return m_timeline && m_timeline->state().isLoadingMore; }
-bool TimelineScreenModel::hasAttachments() const { return m_timeline && !m_timeline->state().pendingAttachments.isEmpty(); }
+QString TimelineScreenModel::errorText() const
+{
+    return m_timeline ? m_timeline->state().errorText() : QString();
+}
+bool TimelineScreenModel::isSending() const
+{
+    return m_timeline && m_timeline->state().isSending;
+}
+bool TimelineScreenModel::isLoadingMore() const
+{
+    return m_timeline && m_timeline->state().isLoadingMore;
+}
+bool TimelineScreenModel::hasAttachments() const
+{
+    return m_timeline && !m_timeline->state().pendingAttachments.isEmpty();
+}
 
 QString TimelineScreenModel::hint() const
 {
@@ -244,7 +267,8 @@ QCoro::Task<void> TimelineScreenModel::addDropped(QList<QUrl> urls)
 {
     const QPointer<TimelineScreenModel> alive(this);
     const qsizetype asked = std::min<qsizetype>(urls.size(), MediaPickerService::maxFiles);
-    const QList<AppFile> files = co_await ProviderContainer::current().read(mediaPickerServiceProvider).readDropped(urls);
+    const QList<AppFile> files
+        = co_await ProviderContainer::current().read(mediaPickerServiceProvider).readDropped(urls);
     if (!alive)
         co_return;
     if (const qsizetype unread = asked - files.size(); unread > 0)
@@ -307,15 +331,19 @@ void TimelineScreenModel::showContact(QQuickItem *context)
         return;
     }
     const QPointer<TimelineScreenModel> self(this);
-    ContactActionSheet::createForm(context, c->name, [self, id = m_conversationId] {
-        if (!self || self->m_conversationId != id)
-            return;
-        if (const auto &saved = ProviderContainer::current().read(contactFormProvider).state().savedContact)
-            self->m_added = conversationContactOf(*saved);
-        emit self->headerChanged();
-        if (self->m_conversations)
-            self->m_conversations->startRefresh();
-    }, c->externalNumber);
+    ContactActionSheet::createForm(
+        context, c->name,
+        [self, id = m_conversationId] {
+            if (!self || self->m_conversationId != id)
+                return;
+            if (const auto &saved
+                = ProviderContainer::current().read(contactFormProvider).state().savedContact)
+                self->m_added = conversationContactOf(*saved);
+            emit self->headerChanged();
+            if (self->m_conversations)
+                self->m_conversations->startRefresh();
+        },
+        c->externalNumber);
 }
 
 } // namespace olvex

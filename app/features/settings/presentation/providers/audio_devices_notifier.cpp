@@ -15,12 +15,14 @@ Q_LOGGING_CATEGORY(audioLog, "olvex.settings.audio")
 const QString ringtoneAsset = QStringLiteral("assets/audio/ringtone.mp3");
 
 // The first device when nothing is chosen or the chosen one is gone; an empty list keeps the choice.
-std::optional<QString> choose(const QList<platform::MediaDeviceInfo> &devices, const std::optional<QString> &selected)
+std::optional<QString> choose(
+    const QList<platform::MediaDeviceInfo> &devices, const std::optional<QString> &selected)
 {
     if (devices.isEmpty())
         return selected;
-    const bool present = selected && std::any_of(devices.begin(), devices.end(),
-                                          [&](const platform::MediaDeviceInfo &d) { return d.deviceId == *selected; });
+    const bool present = selected
+        && std::any_of(devices.begin(), devices.end(),
+            [&](const platform::MediaDeviceInfo &d) { return d.deviceId == *selected; });
     return present ? selected : std::optional<QString>(devices.constFirst().deviceId);
 }
 
@@ -33,7 +35,8 @@ QCoro::Task<void> probePermission(platform::WebRtcMedia &media)
         if (stream)
             stream->stop();
     } catch (...) {
-        qCWarning(audioLog).noquote() << "Initial permission check failed: " + failureText(std::current_exception());
+        qCWarning(audioLog).noquote()
+            << "Initial permission check failed: " + failureText(std::current_exception());
     }
 }
 
@@ -74,7 +77,10 @@ QVariant AudioDeviceOptions::data(const QModelIndex &index, int role) const
     return role == DeviceIdRole ? QVariant(d.deviceId) : QVariant();
 }
 
-QHash<int, QByteArray> AudioDeviceOptions::roleNames() const { return { { LabelRole, "label" }, { DeviceIdRole, "deviceId" } }; }
+QHash<int, QByteArray> AudioDeviceOptions::roleNames() const
+{
+    return { { LabelRole, "label" }, { DeviceIdRole, "deviceId" } };
+}
 
 int AudioDeviceOptions::indexOf(const QString &deviceId) const
 {
@@ -87,7 +93,10 @@ int AudioDeviceOptions::indexOf(const QString &deviceId) const
     return -1;
 }
 
-QString AudioDeviceOptions::deviceIdAt(int row) const { return m_devices.value(row).deviceId; }
+QString AudioDeviceOptions::deviceIdAt(int row) const
+{
+    return m_devices.value(row).deviceId;
+}
 
 AudioDevicesNotifier::AudioDevicesNotifier(QObject *parent)
     : QObject(parent)
@@ -258,7 +267,8 @@ QCoro::Task<void> AudioDevicesNotifier::startSpeakerTest()
         m_player->setLooping(true);
         m_player->play();
     } catch (...) {
-        qCWarning(audioLog).noquote() << "Failed to start speaker test: " + failureText(std::current_exception());
+        qCWarning(audioLog).noquote()
+            << "Failed to start speaker test: " + failureText(std::current_exception());
         if (self) {
             AudioDevicesState failed = m_state;
             failed.isTestingSpeakers = false;

@@ -42,7 +42,8 @@ QCoro::Task<void> DndNotifier::fetch()
     }
     if (!self || generation != m_generation)
         co_return;
-    setState(failure ? AsyncValue<bool>::failure(ErrorHandler::handle(failure).toString(), state().value) : AsyncValue<bool>::data(isDnd));
+    setState(failure ? AsyncValue<bool>::failure(ErrorHandler::handle(failure).toString(), state().value)
+                     : AsyncValue<bool>::data(isDnd));
 }
 
 QCoro::Task<void> DndNotifier::setDnd(bool enabled)

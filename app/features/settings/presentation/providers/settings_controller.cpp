@@ -9,17 +9,18 @@
 
 namespace olvex {
 
-const Provider<SettingsController> settingsProvider { QStringLiteral("settingsProvider"), [](ProviderContainer &c) {
-    auto controller = makeProvided<SettingsController>(c.readShared(settingsApiProvider));
-    // A rebuilt client means a rebuilt SettingsApi, which means a fresh controller.
-    QObject::connect(&c, &ProviderContainer::invalidated, controller.get(), [&c](const QString &name) {
-        if (name == apiClientProvider.name())
-            c.invalidate(settingsApiProvider);
-        else if (name == settingsApiProvider.name())
-            c.invalidate(settingsProvider);
-    });
-    return controller;
-} };
+const Provider<SettingsController> settingsProvider { QStringLiteral("settingsProvider"),
+    [](ProviderContainer &c) {
+        auto controller = makeProvided<SettingsController>(c.readShared(settingsApiProvider));
+        // A rebuilt client means a rebuilt SettingsApi, which means a fresh controller.
+        QObject::connect(&c, &ProviderContainer::invalidated, controller.get(), [&c](const QString &name) {
+            if (name == apiClientProvider.name())
+                c.invalidate(settingsApiProvider);
+            else if (name == settingsApiProvider.name())
+                c.invalidate(settingsProvider);
+        });
+        return controller;
+    } };
 
 SettingsController::SettingsController(std::shared_ptr<SettingsApi> api, QObject *parent)
     : QObject(parent)
@@ -97,7 +98,8 @@ QCoro::Task<bool> SettingsController::revokeSession(qint64 sessionId)
     co_return true;
 }
 
-QCoro::Task<bool> SettingsController::updatePassword(QString currentPassword, QString newPassword, QString confirmation)
+QCoro::Task<bool> SettingsController::updatePassword(
+    QString currentPassword, QString newPassword, QString confirmation)
 {
     QPointer<SettingsController> self(this);
     auto api = m_api;
@@ -113,7 +115,8 @@ QCoro::Task<bool> SettingsController::updatePassword(QString currentPassword, QS
     co_return ok;
 }
 
-QCoro::Task<bool> SettingsController::updateProfile(QString firstName, QString lastName, QString phone, QString email)
+QCoro::Task<bool> SettingsController::updateProfile(
+    QString firstName, QString lastName, QString phone, QString email)
 {
     QPointer<SettingsController> self(this);
     auto api = m_api;

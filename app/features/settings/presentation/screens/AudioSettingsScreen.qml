@@ -11,9 +11,13 @@ Page {
     id: page
     property var route
     readonly property AudioDevicesNotifier audio: source.notifier
-    AudioDevicesSource { id: source }
+    AudioDevicesSource {
+        id: source
+    }
 
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: AppTheme.colors.pageBackground
+    }
 
     header: PageHeader {
         title: "Audio Settings"
@@ -22,12 +26,18 @@ Page {
             objectName: "refreshDevicesButton"
             ToolTip.text: "Refresh devices"
             ToolTip.visible: hovered
-            contentItem: AppIcon { name: "refresh"; color: AppTheme.colors.textOnSurface }
+            contentItem: AppIcon {
+                name: "refresh"
+                color: AppTheme.colors.textOnSurface
+            }
             onClicked: audio.refresh()
         }
     }
 
-    AppSpinner { anchors.centerIn: parent; visible: audio.isLoading && !audio.hasInputs }
+    AppSpinner {
+        anchors.centerIn: parent
+        visible: audio.isLoading && !audio.hasInputs
+    }
 
     component DeviceSelector: ComboBox {
         id: selector
@@ -38,20 +48,28 @@ Page {
         model: options
         textRole: "label"
         valueRole: "deviceId"
-        popup.background: PopupSurface { radius: 8 }
+        popup.background: PopupSurface {
+            radius: 8
+        }
         currentIndex: options ? options.indexOf(selectedId) : -1
         displayText: currentIndex < 0 ? hint : currentText
-        onActivated: function(index) {
-            const id = options.deviceIdAt(index)
+        onActivated: function (index) {
+            const id = options.deviceIdAt(index);
             if (id.length > 0)
-                selector.chosen(id)
+                selector.chosen(id);
         }
         delegate: Component {
             ItemDelegate {
                 required property string label
                 required property int index
                 width: selector.width
-                contentItem: Text { text: label; textFormat: Text.PlainText; elide: Text.ElideRight; color: AppTheme.colors.textOnSurface; font.pixelSize: 14 }
+                contentItem: Text {
+                    text: label
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: AppTheme.colors.textOnSurface
+                    font.pixelSize: 14
+                }
                 highlighted: selector.highlightedIndex === index
             }
         }
@@ -63,8 +81,8 @@ Page {
         property string subtitle
         property bool running
         property bool withPlayIcon: false
-        signal start()
-        signal stop()
+        signal start
+        signal stop
         default property alias extra: extraArea.data
         Column {
             width: parent.width
@@ -76,8 +94,22 @@ Page {
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: true
-                    Text { text: card.title; textFormat: Text.PlainText; font.pixelSize: 15; font.weight: Font.DemiBold; color: AppTheme.colors.textOnSurface }
-                    Text { objectName: card.objectName + "Subtitle"; text: card.subtitle; textFormat: Text.PlainText; font.pixelSize: 13; color: AppTheme.colors.textOnSurfaceVariant; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Text {
+                        text: card.title
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: AppTheme.colors.textOnSurface
+                    }
+                    Text {
+                        objectName: card.objectName + "Subtitle"
+                        text: card.subtitle
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: AppTheme.colors.textOnSurfaceVariant
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
                 }
                 AppButton {
                     objectName: card.objectName + "Button"
@@ -87,7 +119,11 @@ Page {
                     onClicked: card.running ? card.stop() : card.start()
                 }
             }
-            Item { id: extraArea; width: parent.width - 32; height: childrenRect.height }
+            Item {
+                id: extraArea
+                width: parent.width - 32
+                height: childrenRect.height
+            }
         }
     }
 
@@ -99,7 +135,8 @@ Page {
         contentHeight: column.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+        }
 
         Column {
             id: column
@@ -110,8 +147,15 @@ Page {
 
             RowLayout {
                 spacing: 8
-                AppIcon { name: "mic"; size: 20; color: AppTheme.colors.primary }
-                SectionLabel { text: "Microphone"; topPadding: 8 }
+                AppIcon {
+                    name: "mic"
+                    size: 20
+                    color: AppTheme.colors.primary
+                }
+                SectionLabel {
+                    text: "Microphone"
+                    topPadding: 8
+                }
             }
             RowLayout {
                 width: parent.width
@@ -120,7 +164,9 @@ Page {
                     options: audio.inputs
                     selectedId: audio.selectedInputId
                     hint: "Select Microphone"
-                    onChosen: function(id) { audio.selectInput(id) }
+                    onChosen: function (id) {
+                        audio.selectInput(id);
+                    }
                 }
             }
             TestCard {
@@ -134,7 +180,11 @@ Page {
                     visible: audio.isTestingMic
                     width: parent.width
                     spacing: 10
-                    AppIcon { name: "equalizer"; size: 20; color: audio.micHeard ? "#10B981" : "#94A3B8" }
+                    AppIcon {
+                        name: "equalizer"
+                        size: 20
+                        color: audio.micHeard ? "#10B981" : "#94A3B8"
+                    }
                     Rectangle {
                         objectName: "micLevelBar"
                         Layout.fillWidth: true
@@ -154,8 +204,15 @@ Page {
 
             RowLayout {
                 spacing: 8
-                AppIcon { name: "volume_up"; size: 20; color: AppTheme.colors.primary }
-                SectionLabel { text: "Speakers"; topPadding: 8 }
+                AppIcon {
+                    name: "volume_up"
+                    size: 20
+                    color: AppTheme.colors.primary
+                }
+                SectionLabel {
+                    text: "Speakers"
+                    topPadding: 8
+                }
             }
             RowLayout {
                 width: parent.width
@@ -164,7 +221,9 @@ Page {
                     options: audio.outputs
                     selectedId: audio.selectedOutputId
                     hint: "Select Speakers"
-                    onChosen: function(id) { audio.selectOutput(id) }
+                    onChosen: function (id) {
+                        audio.selectOutput(id);
+                    }
                 }
             }
             TestCard {

@@ -14,7 +14,11 @@ AppDialog {
     title: "Change Password"
     width: Math.min(parent ? parent.width - 48 : 420, 420)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onClosed: { current.text = ""; password.text = ""; confirmation.text = "" }
+    onClosed: {
+        current.text = "";
+        password.text = "";
+        confirmation.text = "";
+    }
 
     contentItem: ColumnLayout {
         spacing: 14
@@ -26,15 +30,42 @@ AppDialog {
             color: AppTheme.colors.textOnSurfaceVariant
             Layout.fillWidth: true
         }
-        AppTextField { id: current; objectName: "currentPasswordField"; label: "Current Password"; echoMode: TextInput.Password; passwordCharacter: "•"; Layout.fillWidth: true }
-        AppTextField { id: password; objectName: "newPasswordField"; label: "New Password"; echoMode: TextInput.Password; passwordCharacter: "•"; Layout.fillWidth: true }
-        AppTextField { id: confirmation; objectName: "confirmPasswordField"; label: "Confirm Password"; echoMode: TextInput.Password; passwordCharacter: "•"; Layout.fillWidth: true }
+        AppTextField {
+            id: current
+            objectName: "currentPasswordField"
+            label: "Current Password"
+            echoMode: TextInput.Password
+            passwordCharacter: "•"
+            Layout.fillWidth: true
+        }
+        AppTextField {
+            id: password
+            objectName: "newPasswordField"
+            label: "New Password"
+            echoMode: TextInput.Password
+            passwordCharacter: "•"
+            Layout.fillWidth: true
+        }
+        AppTextField {
+            id: confirmation
+            objectName: "confirmPasswordField"
+            label: "Confirm Password"
+            echoMode: TextInput.Password
+            passwordCharacter: "•"
+            Layout.fillWidth: true
+        }
     }
 
     footer: RowLayout {
         spacing: 8
-        Item { Layout.fillWidth: true }
-        AppTextButton { text: "Cancel"; onClicked: dialog.close(); Layout.bottomMargin: 16 }
+        Item {
+            Layout.fillWidth: true
+        }
+        AppTextButton {
+            text: "Cancel"
+            onClicked: dialog.close()
+            Layout.bottomMargin: 16
+        }
         AppButton {
             objectName: "updatePasswordButton"
             text: "Update"

@@ -9,11 +9,15 @@ import Olvex.SettingsScreens
 Page {
     id: page
     property alias kind: legal.kind
-    signal back()
+    signal back
 
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: AppTheme.colors.pageBackground
+    }
 
-    LegalPageModel { id: legal }
+    LegalPageModel {
+        id: legal
+    }
 
     header: PageHeader {
         title: legal.title
@@ -22,19 +26,31 @@ Page {
             objectName: "openInBrowserButton"
             ToolTip.text: "Open in browser"
             ToolTip.visible: hovered
-            contentItem: AppIcon { name: "open_in_new"; color: AppTheme.colors.textOnSurface }
+            contentItem: AppIcon {
+                name: "open_in_new"
+                color: AppTheme.colors.textOnSurface
+            }
             onClicked: legal.openInBrowser()
         }
     }
 
-    AppSpinner { objectName: "legalSpinner"; anchors.centerIn: parent; visible: legal.loading }
+    AppSpinner {
+        objectName: "legalSpinner"
+        anchors.centerIn: parent
+        visible: legal.loading
+    }
 
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         visible: !legal.loading && legal.error.length > 0
         spacing: 12
-        AppIcon { name: "cloud_off"; size: 64; color: AppTheme.colors.textOnSurfaceVariant; Layout.alignment: Qt.AlignHCenter }
+        AppIcon {
+            name: "cloud_off"
+            size: 64
+            color: AppTheme.colors.textOnSurfaceVariant
+            Layout.alignment: Qt.AlignHCenter
+        }
         Text {
             objectName: "legalError"
             text: legal.error
@@ -45,8 +61,17 @@ Page {
             color: AppTheme.colors.textOnSurface
             Layout.fillWidth: true
         }
-        AppButton { text: "Open in Browser"; onClicked: legal.openInBrowser(); Layout.alignment: Qt.AlignHCenter }
-        AppTextButton { objectName: "legalRetryButton"; text: "Retry"; onClicked: legal.retry(); Layout.alignment: Qt.AlignHCenter }
+        AppButton {
+            text: "Open in Browser"
+            onClicked: legal.openInBrowser()
+            Layout.alignment: Qt.AlignHCenter
+        }
+        AppTextButton {
+            objectName: "legalRetryButton"
+            text: "Retry"
+            onClicked: legal.retry()
+            Layout.alignment: Qt.AlignHCenter
+        }
     }
 
     Flickable {
@@ -56,7 +81,8 @@ Page {
         contentHeight: content.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+        }
         Column {
             id: content
             x: 24

@@ -10,11 +10,15 @@ Page {
     id: page
     property var route
 
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: AppTheme.colors.pageBackground
+    }
 
     ProfileScreenModel {
         id: profile
-        onMessage: function(text) { bar.show(text) }
+        onMessage: function (text) {
+            bar.show(text);
+        }
     }
 
     header: PageHeader {
@@ -32,10 +36,18 @@ Page {
             text: "Save"
             onClicked: profile.save()
         }
-        AppSpinner { visible: profile.saving; size: 22; strokeWidth: 3; Layout.rightMargin: 12 }
+        AppSpinner {
+            visible: profile.saving
+            size: 22
+            strokeWidth: 3
+            Layout.rightMargin: 12
+        }
     }
 
-    AppSpinner { anchors.centerIn: parent; visible: !profile.hasUser }
+    AppSpinner {
+        anchors.centerIn: parent
+        visible: !profile.hasUser
+    }
 
     component FieldRow: RowLayout {
         id: fieldRow
@@ -62,7 +74,8 @@ Page {
             placeholderText: profile.editing && text.length === 0 ? "Enter " + fieldRow.label : ""
             font.pixelSize: 15
             color: AppTheme.colors.textOnSurface
-            background: Item {}
+            background: Item {
+            }
             Layout.fillWidth: true
             Layout.rightMargin: 16
         }
@@ -109,7 +122,8 @@ Page {
         contentHeight: column.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+        }
 
         Column {
             id: column
@@ -128,7 +142,12 @@ Page {
                     height: 100
                     cursorShape: Qt.PointingHandCursor
                     onClicked: profile.pickAndUploadAvatar()
-                    ProfileAvatar { anchors.fill: parent; size: 100; url: profile.avatarUrl; initials: profile.initials }
+                    ProfileAvatar {
+                        anchors.fill: parent
+                        size: 100
+                        url: profile.avatarUrl
+                        initials: profile.initials
+                    }
                     Rectangle {
                         visible: !profile.uploading
                         anchors.right: parent.right
@@ -139,7 +158,12 @@ Page {
                         color: AppTheme.colors.primary
                         border.color: AppTheme.colors.pageBackground
                         border.width: 2
-                        AppIcon { anchors.centerIn: parent; name: "photo_camera"; size: 16; color: "#FFFFFF" }
+                        AppIcon {
+                            anchors.centerIn: parent
+                            name: "photo_camera"
+                            size: 16
+                            color: "#FFFFFF"
+                        }
                     }
                     Rectangle {
                         objectName: "uploadingCover"
@@ -147,7 +171,11 @@ Page {
                         anchors.fill: parent
                         radius: width / 2
                         color: "#99000000"
-                        AppSpinner { anchors.centerIn: parent; size: 32; color: "#FFFFFF" }
+                        AppSpinner {
+                            anchors.centerIn: parent
+                            size: 32
+                            color: "#FFFFFF"
+                        }
                     }
                 }
             }
@@ -174,36 +202,96 @@ Page {
                 color: AppTheme.colors.textOnSurfaceVariant
             }
 
-            SectionLabel { text: "Personal information" }
-            SettingsCard {
-                FieldRow { objectName: "firstNameRow"; label: "First Name"; text: profile.firstName; field.onTextEdited: profile.firstName = field.text; field.objectName: "firstNameField" }
-                Divider {}
-                FieldRow { label: "Last Name"; text: profile.lastName; field.onTextEdited: profile.lastName = field.text; field.objectName: "lastNameField" }
+            SectionLabel {
+                text: "Personal information"
             }
-            SectionLabel { text: "Contact information" }
             SettingsCard {
-                FieldRow { label: "Email"; text: profile.email; field.onTextEdited: profile.email = field.text; field.inputMethodHints: Qt.ImhEmailCharactersOnly; field.objectName: "emailField" }
-                Divider {}
-                FieldRow { label: "Phone"; text: profile.phone; field.onTextEdited: profile.phone = field.text; field.inputMethodHints: Qt.ImhDialableCharactersOnly; field.objectName: "phoneField" }
+                FieldRow {
+                    objectName: "firstNameRow"
+                    label: "First Name"
+                    text: profile.firstName
+                    field.onTextEdited: profile.firstName = field.text
+                    field.objectName: "firstNameField"
+                }
+                Divider {
+                }
+                FieldRow {
+                    label: "Last Name"
+                    text: profile.lastName
+                    field.onTextEdited: profile.lastName = field.text
+                    field.objectName: "lastNameField"
+                }
             }
-            SectionLabel { visible: profile.hasTenant; text: "Organization" }
+            SectionLabel {
+                text: "Contact information"
+            }
+            SettingsCard {
+                FieldRow {
+                    label: "Email"
+                    text: profile.email
+                    field.onTextEdited: profile.email = field.text
+                    field.inputMethodHints: Qt.ImhEmailCharactersOnly
+                    field.objectName: "emailField"
+                }
+                Divider {
+                }
+                FieldRow {
+                    label: "Phone"
+                    text: profile.phone
+                    field.onTextEdited: profile.phone = field.text
+                    field.inputMethodHints: Qt.ImhDialableCharactersOnly
+                    field.objectName: "phoneField"
+                }
+            }
+            SectionLabel {
+                visible: profile.hasTenant
+                text: "Organization"
+            }
             SettingsCard {
                 visible: profile.hasTenant
-                InfoRow { label: "Company"; value: profile.company }
-                Divider { visible: profile.domain.length > 0 }
-                InfoRow { visible: profile.domain.length > 0; label: "Domain"; value: profile.domain }
+                InfoRow {
+                    label: "Company"
+                    value: profile.company
+                }
+                Divider {
+                    visible: profile.domain.length > 0
+                }
+                InfoRow {
+                    visible: profile.domain.length > 0
+                    label: "Domain"
+                    value: profile.domain
+                }
             }
-            SectionLabel { visible: profile.hasExtension; text: "Extension" }
+            SectionLabel {
+                visible: profile.hasExtension
+                text: "Extension"
+            }
             SettingsCard {
                 visible: profile.hasExtension
-                InfoRow { objectName: "extensionNumberRow"; label: "Extension Number"; value: profile.extensionNumber }
-                Divider {}
-                InfoRow { label: "Voicemail"; value: profile.voicemailEnabled ? "Enabled" : "Disabled"; valueColor: profile.voicemailEnabled ? "#10B981" : "#94A3B8" }
-                Divider {}
-                InfoRow { label: "Do Not Disturb"; value: profile.dndEnabled ? "Enabled" : "Disabled"; valueColor: profile.dndEnabled ? "#EF4444" : "#94A3B8" }
+                InfoRow {
+                    objectName: "extensionNumberRow"
+                    label: "Extension Number"
+                    value: profile.extensionNumber
+                }
+                Divider {
+                }
+                InfoRow {
+                    label: "Voicemail"
+                    value: profile.voicemailEnabled ? "Enabled" : "Disabled"
+                    valueColor: profile.voicemailEnabled ? "#10B981" : "#94A3B8"
+                }
+                Divider {
+                }
+                InfoRow {
+                    label: "Do Not Disturb"
+                    value: profile.dndEnabled ? "Enabled" : "Disabled"
+                    valueColor: profile.dndEnabled ? "#EF4444" : "#94A3B8"
+                }
             }
         }
     }
 
-    MessageBar { id: bar }
+    MessageBar {
+        id: bar
+    }
 }

@@ -10,23 +10,39 @@ Page {
     id: page
     property var route
 
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: AppTheme.colors.pageBackground
+    }
 
     SessionsPageModel {
         id: sessions
-        onRevoked: function(success) { bar.show(success ? "Session revoked successfully" : "Failed to revoke session") }
+        onRevoked: function (success) {
+            bar.show(success ? "Session revoked successfully" : "Failed to revoke session");
+        }
     }
 
     // The header stays in every state, so the page can always be left.
-    header: PageHeader { title: "Active Sessions"; onBack: page.route.router.pop() }
+    header: PageHeader {
+        title: "Active Sessions"
+        onBack: page.route.router.pop()
+    }
 
-    AppSpinner { objectName: "sessionsSpinner"; anchors.centerIn: parent; visible: sessions.loading }
+    AppSpinner {
+        objectName: "sessionsSpinner"
+        anchors.centerIn: parent
+        visible: sessions.loading
+    }
 
     Column {
         anchors.centerIn: parent
         visible: !sessions.loading && sessions.empty
         spacing: 10
-        AppIcon { name: "devices"; size: 56; color: AppTheme.colors.textOnSurfaceVariant; anchors.horizontalCenter: parent.horizontalCenter }
+        AppIcon {
+            name: "devices"
+            size: 56
+            color: AppTheme.colors.textOnSurfaceVariant
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
         Text {
             objectName: "noSessionsText"
             text: "No active sessions"
@@ -43,9 +59,11 @@ Page {
         contentWidth: width
         contentHeight: column.implicitHeight + 40
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+        }
         // Pulling past the top reloads the list.
-        onDragEnded: if (contentY < -60) sessions.reload()
+        onDragEnded: if (contentY < -60)
+            sessions.reload()
 
         Column {
             id: column
@@ -62,14 +80,25 @@ Page {
                 font.pixelSize: 14
                 color: AppTheme.colors.textOnSurfaceVariant
             }
-            SectionLabel { text: "Current session" }
-            SettingsCard {
-                Repeater { model: sessions.current; delegate: sessionTile }
+            SectionLabel {
+                text: "Current session"
             }
-            SectionLabel { visible: sessions.hasOthers; text: "Other sessions" }
+            SettingsCard {
+                Repeater {
+                    model: sessions.current
+                    delegate: sessionTile
+                }
+            }
+            SectionLabel {
+                visible: sessions.hasOthers
+                text: "Other sessions"
+            }
             SettingsCard {
                 visible: sessions.hasOthers
-                Repeater { model: sessions.others; delegate: sessionTile }
+                Repeater {
+                    model: sessions.others
+                    delegate: sessionTile
+                }
             }
         }
     }
@@ -93,7 +122,12 @@ Page {
                 color: "transparent"
                 Rectangle {
                     visible: tile.index > 0
-                    anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 16 }
+                    anchors {
+                        left: parent.left
+                        right: parent.right
+                        top: parent.top
+                        leftMargin: 16
+                    }
                     height: 1
                     color: AppTheme.colors.outlineVariant
                     opacity: 0.6
@@ -107,7 +141,12 @@ Page {
                     Layout.preferredHeight: 48
                     radius: 12
                     color: AppTheme.withAlpha(tile.tint, 0.12)
-                    AppIcon { anchors.centerIn: parent; name: tile.platformIcon; size: 26; color: tile.tint }
+                    AppIcon {
+                        anchors.centerIn: parent
+                        name: tile.platformIcon
+                        size: 26
+                        color: tile.tint
+                    }
                 }
                 ColumnLayout {
                     spacing: 2
@@ -134,19 +173,45 @@ Page {
                             width: currentText.implicitWidth + 12
                             height: currentText.implicitHeight + 4
                             anchors.verticalCenter: parent.verticalCenter
-                            Text { id: currentText; anchors.centerIn: parent; text: "Current"; textFormat: Text.PlainText; font.pixelSize: 11; font.weight: Font.DemiBold; color: "#10B981" }
+                            Text {
+                                id: currentText
+                                anchors.centerIn: parent
+                                text: "Current"
+                                textFormat: Text.PlainText
+                                font.pixelSize: 11
+                                font.weight: Font.DemiBold
+                                color: "#10B981"
+                            }
                         }
                     }
-                    Text { objectName: "sessionPlatform"; text: tile.platform; textFormat: Text.PlainText; font.pixelSize: 13; color: AppTheme.colors.textOnSurfaceVariant }
-                    Text { objectName: "sessionActivity"; text: tile.activity; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.colors.textOnSurfaceVariant }
+                    Text {
+                        objectName: "sessionPlatform"
+                        text: tile.platform
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: AppTheme.colors.textOnSurfaceVariant
+                    }
+                    Text {
+                        objectName: "sessionActivity"
+                        text: tile.activity
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: AppTheme.colors.textOnSurfaceVariant
+                    }
                 }
                 ToolButton {
                     objectName: "revokeButton"
                     visible: !tile.isCurrent
                     ToolTip.text: "Revoke access"
                     ToolTip.visible: hovered
-                    contentItem: AppIcon { name: "logout"; color: "#EF4444" }
-                    onClicked: { revokeDialog.sessionId = tile.sessionId; revokeDialog.open() }
+                    contentItem: AppIcon {
+                        name: "logout"
+                        color: "#EF4444"
+                    }
+                    onClicked: {
+                        revokeDialog.sessionId = tile.sessionId;
+                        revokeDialog.open();
+                    }
                 }
             }
         }
@@ -168,18 +233,29 @@ Page {
         }
         footer: RowLayout {
             spacing: 8
-            Item { Layout.fillWidth: true }
-            AppTextButton { text: "Cancel"; onClicked: revokeDialog.close(); Layout.bottomMargin: 12 }
+            Item {
+                Layout.fillWidth: true
+            }
+            AppTextButton {
+                text: "Cancel"
+                onClicked: revokeDialog.close()
+                Layout.bottomMargin: 12
+            }
             AppTextButton {
                 objectName: "confirmRevokeButton"
                 text: "Revoke"
                 textColor: "#EF4444"
                 Layout.rightMargin: 16
                 Layout.bottomMargin: 12
-                onClicked: { revokeDialog.close(); sessions.revoke(revokeDialog.sessionId) }
+                onClicked: {
+                    revokeDialog.close();
+                    sessions.revoke(revokeDialog.sessionId);
+                }
             }
         }
     }
 
-    MessageBar { id: bar }
+    MessageBar {
+        id: bar
+    }
 }

@@ -12,22 +12,32 @@ Page {
     id: page
     property var route
 
-    readonly property var tones: ({ green: "#10B981", amber: "#F59E0B", red: "#EF4444", grey: "#94A3B8" })
+    readonly property var tones: ({
+            "green": "#10B981",
+            "amber": "#F59E0B",
+            "red": "#EF4444",
+            "grey": "#94A3B8"
+        })
 
-    background: Rectangle { color: AppTheme.colors.pageBackground }
+    background: Rectangle {
+        color: AppTheme.colors.pageBackground
+    }
 
     SettingsScreenModel {
         id: settings
-        onPasswordChanged: function(success) {
+        onPasswordChanged: function (success) {
             if (!passwordDialog.visible)
-                return // dismissed meanwhile: no message
-            passwordDialog.close()
-            bar.show(success ? "Password updated successfully" : "Failed to update password")
+                // dismissed meanwhile: no message
+                return;
+            passwordDialog.close();
+            bar.show(success ? "Password updated successfully" : "Failed to update password");
         }
     }
 
     function showLegal(kind) {
-        stack.push(legalPage, { kind: kind })
+        stack.push(legalPage, {
+                "kind": kind
+            });
     }
 
     StackView {
@@ -38,7 +48,9 @@ Page {
 
     Component {
         id: legalPage
-        LegalScreen { onBack: stack.pop() }
+        LegalScreen {
+            onBack: stack.pop()
+        }
     }
 
     Component {
@@ -49,7 +61,8 @@ Page {
             contentHeight: column.implicitHeight + 48
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar {
+            }
 
             Column {
                 id: column
@@ -66,7 +79,10 @@ Page {
                     color: AppTheme.colors.textOnSurface
                 }
 
-                SectionLabel { visible: settings.hasUser; text: "Account" }
+                SectionLabel {
+                    visible: settings.hasUser
+                    text: "Account"
+                }
                 SettingsCard {
                     visible: settings.hasUser
                     fillOpacity: 0.92
@@ -75,10 +91,15 @@ Page {
                         width: parent.width
                         padding: 16
                         onClicked: page.route.router.push("/settings/profile")
-                        background: Item {}
+                        background: Item {
+                        }
                         contentItem: RowLayout {
                             spacing: 14
-                            ProfileAvatar { url: settings.avatarUrl; initials: settings.initials; size: 56 }
+                            ProfileAvatar {
+                                url: settings.avatarUrl
+                                initials: settings.initials
+                                size: 56
+                            }
                             ColumnLayout {
                                 spacing: 2
                                 Layout.fillWidth: true
@@ -118,12 +139,18 @@ Page {
                                     }
                                 }
                             }
-                            AppIcon { name: "chevron_right"; size: 20; color: AppTheme.colors.textOnSurfaceVariant }
+                            AppIcon {
+                                name: "chevron_right"
+                                size: 20
+                                color: AppTheme.colors.textOnSurfaceVariant
+                            }
                         }
                     }
                 }
 
-                SectionLabel { text: "Calls & connection" }
+                SectionLabel {
+                    text: "Calls & connection"
+                }
                 SettingsCard {
                     SettingsRow {
                         objectName: "connectionRow"
@@ -132,7 +159,8 @@ Page {
                         title: "SIP Connection"
                         subtitle: "● " + settings.connectionText
                         subtitleColor: page.tones[settings.connectionTone]
-                        onClicked: if (settings.canReconnect) settings.reconnect()
+                        onClicked: if (settings.canReconnect)
+                            settings.reconnect()
                         AppTextButton {
                             objectName: "reconnectButton"
                             visible: settings.canReconnect
@@ -147,12 +175,19 @@ Page {
                         title: "Do Not Disturb"
                         subtitle: settings.dndFailed ? "Could not read the current state" : "Block incoming call rings"
                         subtitleColor: settings.dndFailed ? page.tones.red : AppTheme.colors.textOnSurfaceVariant
-                        AppSpinner { visible: settings.dndLoading; size: 22; strokeWidth: 3 }
+                        AppSpinner {
+                            visible: settings.dndLoading
+                            size: 22
+                            strokeWidth: 3
+                        }
                         Switch {
                             objectName: "dndSwitch"
                             visible: !settings.dndLoading
                             checked: settings.dnd
-                            onToggled: { settings.setDnd(checked); checked = Qt.binding(() => settings.dnd) }
+                            onToggled: {
+                                settings.setDnd(checked);
+                                checked = Qt.binding(() => settings.dnd);
+                            }
                         }
                     }
                     SettingsRow {
@@ -176,7 +211,10 @@ Page {
                         Switch {
                             objectName: "autoAnswerSwitch"
                             checked: settings.autoAnswer
-                            onToggled: { settings.setAutoAnswer(checked); checked = Qt.binding(() => settings.autoAnswer) }
+                            onToggled: {
+                                settings.setAutoAnswer(checked);
+                                checked = Qt.binding(() => settings.autoAnswer);
+                            }
                         }
                     }
                 }
@@ -192,7 +230,9 @@ Page {
                     }
                 }
 
-                SectionLabel { text: "Appearance" }
+                SectionLabel {
+                    text: "Appearance"
+                }
                 SettingsCard {
                     SettingsRow {
                         objectName: "appearanceRow"
@@ -211,7 +251,9 @@ Page {
                     }
                 }
 
-                SectionLabel { text: "Notifications" }
+                SectionLabel {
+                    text: "Notifications"
+                }
                 SettingsCard {
                     SettingsRow {
                         iconName: "notifications"
@@ -219,7 +261,10 @@ Page {
                         Switch {
                             objectName: "pushSwitch"
                             checked: settings.push
-                            onToggled: { settings.setPush(checked); checked = Qt.binding(() => settings.push) }
+                            onToggled: {
+                                settings.setPush(checked);
+                                checked = Qt.binding(() => settings.push);
+                            }
                         }
                     }
                     SettingsRow {
@@ -228,7 +273,10 @@ Page {
                         Switch {
                             objectName: "soundSwitch"
                             checked: settings.sound
-                            onToggled: { settings.setSound(checked); checked = Qt.binding(() => settings.sound) }
+                            onToggled: {
+                                settings.setSound(checked);
+                                checked = Qt.binding(() => settings.sound);
+                            }
                         }
                     }
                     SettingsRow {
@@ -238,12 +286,17 @@ Page {
                         Switch {
                             objectName: "vibrationSwitch"
                             checked: settings.vibration
-                            onToggled: { settings.setVibration(checked); checked = Qt.binding(() => settings.vibration) }
+                            onToggled: {
+                                settings.setVibration(checked);
+                                checked = Qt.binding(() => settings.vibration);
+                            }
                         }
                     }
                 }
 
-                SectionLabel { text: "Privacy & security" }
+                SectionLabel {
+                    text: "Privacy & security"
+                }
                 SettingsCard {
                     SettingsRow {
                         objectName: "changePasswordRow"
@@ -262,7 +315,9 @@ Page {
                     }
                 }
 
-                SectionLabel { text: "About" }
+                SectionLabel {
+                    text: "About"
+                }
                 SettingsCard {
                     SettingsRow {
                         iconName: "info"
@@ -293,7 +348,10 @@ Page {
                     }
                 }
 
-                Item { width: 1; height: 4 }
+                Item {
+                    width: 1
+                    height: 4
+                }
                 SettingsCard {
                     SettingsRow {
                         objectName: "signOutRow"
@@ -316,9 +374,21 @@ Page {
             width: parent.width
             Repeater {
                 model: ListModel {
-                    ListElement { mode: 0; label: "Light"; glyph: "light_mode" }
-                    ListElement { mode: 1; label: "Dark"; glyph: "dark_mode" }
-                    ListElement { mode: 2; label: "System"; glyph: "brightness_auto" }
+                    ListElement {
+                        mode: 0
+                        label: "Light"
+                        glyph: "light_mode"
+                    }
+                    ListElement {
+                        mode: 1
+                        label: "Dark"
+                        glyph: "dark_mode"
+                    }
+                    ListElement {
+                        mode: 2
+                        label: "System"
+                        glyph: "brightness_auto"
+                    }
                 }
                 delegate: SettingsRow {
                     id: option
@@ -333,8 +403,16 @@ Page {
                     titleColor: AppTheme.colors.textOnSurface
                     font.weight: current ? Font.Bold : Font.Normal
                     divider: false
-                    onClicked: { settings.setThemeMode(mode); themeSheet.close() }
-                    AppIcon { visible: option.current; name: "check"; size: 20; color: AppTheme.colors.primary }
+                    onClicked: {
+                        settings.setThemeMode(mode);
+                        themeSheet.close();
+                    }
+                    AppIcon {
+                        visible: option.current
+                        name: "check"
+                        size: 20
+                        color: AppTheme.colors.primary
+                    }
                 }
             }
         }
@@ -343,7 +421,9 @@ Page {
     ChangePasswordDialog {
         id: passwordDialog
         busy: settings.changingPassword
-        onUpdate: function(current, password, confirmation) { settings.changePassword(current, password, confirmation) }
+        onUpdate: function (current, password, confirmation) {
+            settings.changePassword(current, password, confirmation);
+        }
     }
 
     AppDialog {
@@ -360,18 +440,29 @@ Page {
         }
         footer: RowLayout {
             spacing: 8
-            Item { Layout.fillWidth: true }
-            AppTextButton { text: "Cancel"; onClicked: signOutDialog.close(); Layout.bottomMargin: 12 }
+            Item {
+                Layout.fillWidth: true
+            }
+            AppTextButton {
+                text: "Cancel"
+                onClicked: signOutDialog.close()
+                Layout.bottomMargin: 12
+            }
             AppTextButton {
                 objectName: "confirmSignOutButton"
                 text: "Sign Out"
                 textColor: page.tones.red
                 Layout.rightMargin: 16
                 Layout.bottomMargin: 12
-                onClicked: { signOutDialog.close(); settings.signOut() }
+                onClicked: {
+                    signOutDialog.close();
+                    settings.signOut();
+                }
             }
         }
     }
 
-    MessageBar { id: bar }
+    MessageBar {
+        id: bar
+    }
 }

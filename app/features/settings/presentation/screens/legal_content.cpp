@@ -16,9 +16,18 @@ namespace olvex {
 
 namespace {
 
-LegalOutcome failure(const char *text) { return { {}, std::nullopt, QString::fromLatin1(text) }; }
-LegalOutcome failedToLoad() { return failure("Failed to load content"); }
-LegalOutcome unableToLoad() { return failure("Unable to load content. Please check your connection."); }
+LegalOutcome failure(const char *text)
+{
+    return { {}, std::nullopt, QString::fromLatin1(text) };
+}
+LegalOutcome failedToLoad()
+{
+    return failure("Failed to load content");
+}
+LegalOutcome unableToLoad()
+{
+    return failure("Unable to load content. Please check your connection.");
+}
 
 QString textOrEmpty(const QJsonValue &value, bool &ok)
 {
@@ -64,7 +73,8 @@ LegalOutcome readLegalAnswer(const std::optional<ApiResponse> &answer)
 LegalDocument legalDocument(LegalKind kind)
 {
     if (kind == LegalKind::privacy)
-        return { QStringLiteral("Privacy Policy"), ApiEndpoints::legalPrivacy, QStringLiteral("/olvex/privacy") };
+        return { QStringLiteral("Privacy Policy"), ApiEndpoints::legalPrivacy,
+            QStringLiteral("/olvex/privacy") };
     return { QStringLiteral("Terms of Service"), ApiEndpoints::legalTerms, QStringLiteral("/olvex/terms") };
 }
 
@@ -77,7 +87,10 @@ LegalPageModel::LegalPageModel(QObject *parent)
 
 LegalPageModel::~LegalPageModel() = default;
 
-int LegalPageModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_sections.size()); }
+int LegalPageModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_sections.size());
+}
 
 QVariant LegalPageModel::data(const QModelIndex &index, int role) const
 {
@@ -87,7 +100,10 @@ QVariant LegalPageModel::data(const QModelIndex &index, int role) const
     return role == TitleRole ? s.title : role == ContentRole ? s.content : QVariant();
 }
 
-QHash<int, QByteArray> LegalPageModel::roleNames() const { return { { TitleRole, "title" }, { ContentRole, "content" } }; }
+QHash<int, QByteArray> LegalPageModel::roleNames() const
+{
+    return { { TitleRole, "title" }, { ContentRole, "content" } };
+}
 
 void LegalPageModel::setKind(Kind kind)
 {
@@ -122,7 +138,10 @@ QCoro::Task<void> LegalPageModel::fetch()
     // A client of its own: no token, no renewal, the shared client's headers and time-outs.
     m_transport = std::make_shared<HttpTransport>(base, std::chrono::seconds(30));
     const std::shared_ptr<HttpTransport> transport = m_transport;
-    ApiRequest request { .method = "GET", .path = legalDocument(LegalKind(m_kind)).apiPath, .query = {}, .body = {},
+    ApiRequest request { .method = "GET",
+        .path = legalDocument(LegalKind(m_kind)).apiPath,
+        .query = {},
+        .body = {},
         .headers = { { "Content-Type", "application/json" }, { "Accept", "application/json" } } };
     QPointer<LegalPageModel> self(this);
     std::optional<ApiResponse> answer;

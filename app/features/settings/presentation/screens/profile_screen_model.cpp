@@ -20,7 +20,10 @@ namespace olvex {
 
 namespace {
 
-const std::optional<User> &userOf(const AuthController &auth) { return auth.state().user; }
+const std::optional<User> &userOf(const AuthController &auth)
+{
+    return auth.state().user;
+}
 
 } // namespace
 
@@ -37,35 +40,57 @@ ProfileScreenModel::ProfileScreenModel(QObject *parent)
     }
 }
 
-bool ProfileScreenModel::hasUser() const { return userOf(m_auth).has_value(); }
-QString ProfileScreenModel::name() const { return hasUser() ? userOf(m_auth)->name() : QString(); }
+bool ProfileScreenModel::hasUser() const
+{
+    return userOf(m_auth).has_value();
+}
+QString ProfileScreenModel::name() const
+{
+    return hasUser() ? userOf(m_auth)->name() : QString();
+}
 QString ProfileScreenModel::roleText() const
 {
     return hasUser() ? userOf(m_auth)->role.value_or(QStringLiteral("User")) : QString();
 }
-QString ProfileScreenModel::initials() const { return getInitials(name()); }
+QString ProfileScreenModel::initials() const
+{
+    return getInitials(name());
+}
 QString ProfileScreenModel::avatarUrl() const
 {
     if (!hasUser() || !userOf(m_auth)->avatarUrl)
         return {};
     return settings_texts::profileAvatarUrl(*userOf(m_auth)->avatarUrl, EnvConfig::apiBaseUrl());
 }
-bool ProfileScreenModel::hasTenant() const { return hasUser() && userOf(m_auth)->tenant.has_value(); }
-QString ProfileScreenModel::company() const { return hasTenant() ? userOf(m_auth)->tenant->name : QString(); }
+bool ProfileScreenModel::hasTenant() const
+{
+    return hasUser() && userOf(m_auth)->tenant.has_value();
+}
+QString ProfileScreenModel::company() const
+{
+    return hasTenant() ? userOf(m_auth)->tenant->name : QString();
+}
 QString ProfileScreenModel::domain() const
 {
     return hasTenant() ? userOf(m_auth)->tenant->domain.value_or(QString()) : QString();
 }
-bool ProfileScreenModel::hasExtension() const { return hasUser() && userOf(m_auth)->extension.has_value(); }
+bool ProfileScreenModel::hasExtension() const
+{
+    return hasUser() && userOf(m_auth)->extension.has_value();
+}
 QString ProfileScreenModel::extensionNumber() const
 {
-    return hasExtension() ? userOf(m_auth)->extension->extensionNumber.value_or(QStringLiteral("-")) : QString();
+    return hasExtension() ? userOf(m_auth)->extension->extensionNumber.value_or(QStringLiteral("-"))
+                          : QString();
 }
 bool ProfileScreenModel::voicemailEnabled() const
 {
     return hasExtension() && userOf(m_auth)->extension->voicemailEnabled.value_or(false);
 }
-bool ProfileScreenModel::dndEnabled() const { return hasExtension() && userOf(m_auth)->extension->dndEnabled.value_or(false); }
+bool ProfileScreenModel::dndEnabled() const
+{
+    return hasExtension() && userOf(m_auth)->extension->dndEnabled.value_or(false);
+}
 
 void ProfileScreenModel::save()
 {
@@ -80,14 +105,16 @@ QCoro::Task<void> ProfileScreenModel::runSave()
     emit flagsChanged();
     QPointer<ProfileScreenModel> self(this);
     SettingsController &settings = ProviderContainer::current().read(settingsProvider);
-    const bool ok = co_await settings.updateProfile(m_firstName.trimmed(), m_lastName.trimmed(), m_phone.trimmed(), m_email.trimmed());
+    const bool ok = co_await settings.updateProfile(
+        m_firstName.trimmed(), m_lastName.trimmed(), m_phone.trimmed(), m_email.trimmed());
     if (!self)
         co_return;
     m_saving = false;
     if (ok)
         m_editing = false;
     emit flagsChanged();
-    emit message(ok ? QStringLiteral("Profile updated successfully") : QStringLiteral("Failed to update profile"));
+    emit message(
+        ok ? QStringLiteral("Profile updated successfully") : QStringLiteral("Failed to update profile"));
 }
 
 void ProfileScreenModel::takeUploadedUser(const QJsonValue &data)
@@ -104,8 +131,9 @@ void ProfileScreenModel::takeUploadedUser(const QJsonValue &data)
     }
     m_auth.updateUser(std::move(user));
     // A new signed-in user re-enters the application, so the message outlives this page.
-    ProviderContainer::current().read(lastingMessageProvider).show(QStringLiteral("Profile photo updated"),
-        LastingMessage::Tone::Success);
+    ProviderContainer::current()
+        .read(lastingMessageProvider)
+        .show(QStringLiteral("Profile photo updated"), LastingMessage::Tone::Success);
 }
 
 void ProfileScreenModel::pickAndUploadAvatar()
@@ -127,7 +155,8 @@ QCoro::Task<void> ProfileScreenModel::runUpload()
             QStringLiteral("Choose a profile photo"), pictures, false, SettingsApi::avatarMaxBytes);
     } catch (...) {
         if (self) {
-            emit self->message(QStringLiteral("Failed to pick image: ") + failureText(std::current_exception()));
+            emit self->message(
+                QStringLiteral("Failed to pick image: ") + failureText(std::current_exception()));
         }
         co_return;
     }
@@ -141,12 +170,14 @@ QCoro::Task<void> ProfileScreenModel::runUpload()
     emit flagsChanged();
     std::shared_ptr<SettingsApi> api = ProviderContainer::current().readShared(settingsApiProvider);
     try {
-        const QJsonObject answer = co_await api->uploadProfileAvatar(picked.constFirst().name, picked.constFirst().bytes);
+        const QJsonObject answer
+            = co_await api->uploadProfileAvatar(picked.constFirst().name, picked.constFirst().bytes);
         if (self)
             takeUploadedUser(answer.value(QLatin1String("data")));
     } catch (...) {
         if (self)
-            emit self->message(QStringLiteral("Failed to upload photo: ") + failureText(std::current_exception()));
+            emit self->message(
+                QStringLiteral("Failed to upload photo: ") + failureText(std::current_exception()));
     }
     if (self) {
         m_uploading = false;

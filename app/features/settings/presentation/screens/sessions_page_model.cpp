@@ -17,7 +17,10 @@ void SessionRowsModel::setSessions(QList<Session> sessions)
     endResetModel();
 }
 
-int SessionRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_sessions.size()); }
+int SessionRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_sessions.size());
+}
 
 QVariant SessionRowsModel::data(const QModelIndex &index, int role) const
 {
@@ -62,8 +65,14 @@ SessionsPageModel::SessionsPageModel(QObject *parent)
     QTimer::singleShot(0, this, &SessionsPageModel::reload);
 }
 
-bool SessionsPageModel::loading() const { return m_settings.state().isLoadingSessions; }
-bool SessionsPageModel::empty() const { return m_settings.state().sessions.isEmpty(); }
+bool SessionsPageModel::loading() const
+{
+    return m_settings.state().isLoadingSessions;
+}
+bool SessionsPageModel::empty() const
+{
+    return m_settings.state().sessions.isEmpty();
+}
 
 void SessionsPageModel::split()
 {
@@ -75,9 +84,15 @@ void SessionsPageModel::split()
     emit changed();
 }
 
-void SessionsPageModel::reload() { m_settings.loadSessions(); }
+void SessionsPageModel::reload()
+{
+    m_settings.loadSessions();
+}
 
-void SessionsPageModel::revoke(qint64 sessionId) { runRevoke(sessionId); }
+void SessionsPageModel::revoke(qint64 sessionId)
+{
+    runRevoke(sessionId);
+}
 
 QCoro::Task<void> SessionsPageModel::runRevoke(qint64 sessionId)
 {

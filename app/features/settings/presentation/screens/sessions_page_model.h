@@ -19,7 +19,14 @@ class SessionRowsModel : public QAbstractListModel {
 public:
     // Roles: sessionId, deviceName, platform and platformIcon (read from the session's name), activity
     // ("Last active: …", else "Created: …"), isCurrent (this device).
-    enum Role { IdRole = Qt::UserRole + 1, DeviceNameRole, PlatformRole, IconRole, ActivityRole, IsCurrentRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        DeviceNameRole,
+        PlatformRole,
+        IconRole,
+        ActivityRole,
+        IsCurrentRole
+    };
     using QAbstractListModel::QAbstractListModel;
 
     void setSessions(QList<Session> sessions);

@@ -23,7 +23,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(settingsLog, "olvex.settings")
 
-const std::optional<User> &signedInUser(const AuthController &auth) { return auth.state().user; }
+const std::optional<User> &signedInUser(const AuthController &auth)
+{
+    return auth.state().user;
+}
 
 } // namespace
 
@@ -49,10 +52,22 @@ SettingsScreenModel::SettingsScreenModel(QObject *parent)
     }
 }
 
-bool SettingsScreenModel::hasUser() const { return signedInUser(m_auth).has_value(); }
-QString SettingsScreenModel::userName() const { return hasUser() ? signedInUser(m_auth)->name() : QString(); }
-QString SettingsScreenModel::userEmail() const { return hasUser() ? signedInUser(m_auth)->email : QString(); }
-QString SettingsScreenModel::initials() const { return getInitials(userName()); }
+bool SettingsScreenModel::hasUser() const
+{
+    return signedInUser(m_auth).has_value();
+}
+QString SettingsScreenModel::userName() const
+{
+    return hasUser() ? signedInUser(m_auth)->name() : QString();
+}
+QString SettingsScreenModel::userEmail() const
+{
+    return hasUser() ? signedInUser(m_auth)->email : QString();
+}
+QString SettingsScreenModel::initials() const
+{
+    return getInitials(userName());
+}
 
 QString SettingsScreenModel::avatarUrl() const
 {
@@ -68,22 +83,55 @@ QString SettingsScreenModel::extensionBadge() const
     return settings_texts::extensionBadge(signedInUser(m_auth)->extension->extensionNumberText());
 }
 
-QString SettingsScreenModel::connectionText() const { return settings_texts::connectionLook(m_sip.state().status).text; }
-QString SettingsScreenModel::connectionTone() const { return settings_texts::connectionLook(m_sip.state().status).tone; }
-QString SettingsScreenModel::connectionIcon() const { return settings_texts::connectionLook(m_sip.state().status).icon; }
-bool SettingsScreenModel::canReconnect() const { return m_sip.state().status != SipConnectionStatus::Registered; }
+QString SettingsScreenModel::connectionText() const
+{
+    return settings_texts::connectionLook(m_sip.state().status).text;
+}
+QString SettingsScreenModel::connectionTone() const
+{
+    return settings_texts::connectionLook(m_sip.state().status).tone;
+}
+QString SettingsScreenModel::connectionIcon() const
+{
+    return settings_texts::connectionLook(m_sip.state().status).icon;
+}
+bool SettingsScreenModel::canReconnect() const
+{
+    return m_sip.state().status != SipConnectionStatus::Registered;
+}
 
 QString SettingsScreenModel::ringtoneText() const
 {
     return settings_texts::ringtoneText(m_settings.state().preferencesOrDefaults().ringtone);
 }
-bool SettingsScreenModel::autoAnswer() const { return m_settings.state().preferencesOrDefaults().autoAnswer; }
-bool SettingsScreenModel::push() const { return m_settings.state().preferencesOrDefaults().push; }
-bool SettingsScreenModel::sound() const { return m_settings.state().preferencesOrDefaults().sound; }
-bool SettingsScreenModel::vibration() const { return m_settings.state().preferencesOrDefaults().vibration; }
-bool SettingsScreenModel::dndLoading() const { return m_dnd.isLoading() && !m_dnd.state().hasValue(); }
-bool SettingsScreenModel::dndFailed() const { return m_dnd.hasError(); }
-bool SettingsScreenModel::dnd() const { return m_dnd.isDnd(); }
+bool SettingsScreenModel::autoAnswer() const
+{
+    return m_settings.state().preferencesOrDefaults().autoAnswer;
+}
+bool SettingsScreenModel::push() const
+{
+    return m_settings.state().preferencesOrDefaults().push;
+}
+bool SettingsScreenModel::sound() const
+{
+    return m_settings.state().preferencesOrDefaults().sound;
+}
+bool SettingsScreenModel::vibration() const
+{
+    return m_settings.state().preferencesOrDefaults().vibration;
+}
+bool SettingsScreenModel::dndLoading() const
+{
+    return m_dnd.isLoading() && !m_dnd.state().hasValue();
+}
+bool SettingsScreenModel::dndFailed() const
+{
+    return m_dnd.hasError();
+}
+bool SettingsScreenModel::dnd() const
+{
+    return m_dnd.isDnd();
+}
 
 QString SettingsScreenModel::themeName() const
 {
@@ -97,9 +145,15 @@ QString SettingsScreenModel::themeName() const
     }
     return QStringLiteral("System");
 }
-int SettingsScreenModel::themeMode() const { return int(m_theme.mode()); }
+int SettingsScreenModel::themeMode() const
+{
+    return int(m_theme.mode());
+}
 
-void SettingsScreenModel::reconnect() { runReconnect(); }
+void SettingsScreenModel::reconnect()
+{
+    runReconnect();
+}
 
 QCoro::Task<void> SettingsScreenModel::runReconnect()
 {
@@ -113,9 +167,18 @@ QCoro::Task<void> SettingsScreenModel::runReconnect()
     }
 }
 
-void SettingsScreenModel::setAutoAnswer(bool on) { runPreferenceChange({ { "auto_answer", on } }); }
-void SettingsScreenModel::setPush(bool on) { runPreferenceChange({ { "notifications", QJsonObject { { "push", on } } } }); }
-void SettingsScreenModel::setSound(bool on) { runPreferenceChange({ { "notifications", QJsonObject { { "sound", on } } } }); }
+void SettingsScreenModel::setAutoAnswer(bool on)
+{
+    runPreferenceChange({ { "auto_answer", on } });
+}
+void SettingsScreenModel::setPush(bool on)
+{
+    runPreferenceChange({ { "notifications", QJsonObject { { "push", on } } } });
+}
+void SettingsScreenModel::setSound(bool on)
+{
+    runPreferenceChange({ { "notifications", QJsonObject { { "sound", on } } } });
+}
 void SettingsScreenModel::setVibration(bool on)
 {
     runPreferenceChange({ { "notifications", QJsonObject { { "vibration", on } } } });
@@ -127,7 +190,10 @@ QCoro::Task<void> SettingsScreenModel::runPreferenceChange(QJsonObject partial)
     co_await m_settings.updatePreferences(std::move(partial));
 }
 
-void SettingsScreenModel::setDnd(bool on) { runDndChange(on); }
+void SettingsScreenModel::setDnd(bool on)
+{
+    runDndChange(on);
+}
 
 QCoro::Task<void> SettingsScreenModel::runDndChange(bool on)
 {
@@ -145,20 +211,23 @@ void SettingsScreenModel::setThemeMode(int mode)
         m_theme.setMode(ThemeModeController::Mode(mode));
 }
 
-void SettingsScreenModel::changePassword(const QString &current, const QString &password, const QString &confirmation)
+void SettingsScreenModel::changePassword(
+    const QString &current, const QString &password, const QString &confirmation)
 {
     if (m_changingPassword)
         return;
     runPasswordChange(current, password, confirmation);
 }
 
-QCoro::Task<void> SettingsScreenModel::runPasswordChange(QString current, QString password, QString confirmation)
+QCoro::Task<void> SettingsScreenModel::runPasswordChange(
+    QString current, QString password, QString confirmation)
 {
     m_changingPassword = true;
     emit changed();
     QPointer<SettingsScreenModel> self(this);
     SettingsController &settings = m_settings;
-    const bool ok = co_await settings.updatePassword(std::move(current), std::move(password), std::move(confirmation));
+    const bool ok
+        = co_await settings.updatePassword(std::move(current), std::move(password), std::move(confirmation));
     if (!self)
         co_return;
     m_changingPassword = false;
@@ -166,6 +235,9 @@ QCoro::Task<void> SettingsScreenModel::runPasswordChange(QString current, QStrin
     emit passwordChanged(ok);
 }
 
-void SettingsScreenModel::signOut() { m_auth.signOut(); }
+void SettingsScreenModel::signOut()
+{
+    m_auth.signOut();
+}
 
 } // namespace olvex

@@ -77,7 +77,8 @@ public:
     // 0 light, 1 dark, 2 system.
     Q_INVOKABLE void setThemeMode(int mode);
     // One change at a time; the outcome arrives as passwordChanged.
-    Q_INVOKABLE void changePassword(const QString &current, const QString &password, const QString &confirmation);
+    Q_INVOKABLE void changePassword(
+        const QString &current, const QString &password, const QString &confirmation);
     Q_INVOKABLE void signOut();
 
 signals:

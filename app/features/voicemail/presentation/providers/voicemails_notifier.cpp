@@ -12,13 +12,21 @@ namespace olvex {
 namespace {
 Q_LOGGING_CATEGORY(lcVoicemail, "olvex.voicemail")
 
-QString describe(std::exception_ptr failure) { return ErrorHandler::handle(failure).toString(); }
+QString describe(std::exception_ptr failure)
+{
+    return ErrorHandler::handle(failure).toString();
+}
 
-bool hasMorePages(const VoicemailsMeta &meta) { return meta.currentPage < meta.lastPage; }
+bool hasMorePages(const VoicemailsMeta &meta)
+{
+    return meta.currentPage < meta.lastPage;
+}
 } // namespace
 
 const Provider<VoicemailsNotifier> voicemailsProvider { QStringLiteral("voicemailsProvider"),
-    [](ProviderContainer &c) { return makeProvided<VoicemailsNotifier>(c.readShared(voicemailApiProvider)); } };
+    [](ProviderContainer &c) {
+        return makeProvided<VoicemailsNotifier>(c.readShared(voicemailApiProvider));
+    } };
 
 VoicemailsNotifier::VoicemailsNotifier(std::shared_ptr<VoicemailApi> api, QObject *parent)
     : QObject(parent)
@@ -131,9 +139,15 @@ QCoro::Task<void> VoicemailsNotifier::setFilter(VoicemailFilter filter)
     co_await load();
 }
 
-QCoro::Task<void> VoicemailsNotifier::markAsRead(qint64 id) { return mark(id, true); }
+QCoro::Task<void> VoicemailsNotifier::markAsRead(qint64 id)
+{
+    return mark(id, true);
+}
 
-QCoro::Task<void> VoicemailsNotifier::markAsUnread(qint64 id) { return mark(id, false); }
+QCoro::Task<void> VoicemailsNotifier::markAsUnread(qint64 id)
+{
+    return mark(id, false);
+}
 
 QCoro::Task<void> VoicemailsNotifier::mark(qint64 id, bool read)
 {
@@ -145,8 +159,9 @@ QCoro::Task<void> VoicemailsNotifier::mark(qint64 id, bool read)
         else
             co_await api->markAsUnread(id);
     } catch (...) {
-        qCDebug(lcVoicemail).noquote() << (read ? "Failed to mark voicemail as read:" : "Failed to mark voicemail as unread:")
-                                       << describe(std::current_exception());
+        qCDebug(lcVoicemail).noquote()
+            << (read ? "Failed to mark voicemail as read:" : "Failed to mark voicemail as unread:")
+            << describe(std::current_exception());
         co_return;
     }
     if (!alive)
@@ -179,7 +194,8 @@ QCoro::Task<void> VoicemailsNotifier::remove(qint64 id)
         co_return;
     // The server has deleted it: an entry that already left the list is no failure.
     VoicemailsState next = state();
-    const auto found = std::find_if(next.voicemails.cbegin(), next.voicemails.cend(), [id](const Voicemail &v) { return v.id == id; });
+    const auto found = std::find_if(
+        next.voicemails.cbegin(), next.voicemails.cend(), [id](const Voicemail &v) { return v.id == id; });
     if (found == next.voicemails.cend())
         co_return;
     if (!found->isRead && next.unreadCount > 0)

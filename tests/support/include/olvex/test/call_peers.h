@@ -30,10 +30,10 @@ struct CallPeers {
 
 // In initTestCase: without a sound server Qt Multimedia and the media engine see no devices, so
 // the test case is skipped; otherwise the peers start or the test case fails.
-#define OLVEX_START_CALL_PEERS(peers)                                                                          \
-    do {                                                                                                       \
-        if (QMediaDevices::audioOutputs().isEmpty())                                                           \
-            QSKIP("No sound server: run under scripts/test (a private PulseAudio with a null sink)");          \
-        const QString peersError = (peers).start();                                                            \
-        QVERIFY2(peersError.isEmpty(), qPrintable(peersError));                                                \
+#define OLVEX_START_CALL_PEERS(peers)                                                                        \
+    do {                                                                                                     \
+        if (QMediaDevices::audioOutputs().isEmpty())                                                         \
+            QSKIP("No sound server: run under scripts/test (a private PulseAudio with a null sink)");        \
+        const QString peersError = (peers).start();                                                          \
+        QVERIFY2(peersError.isEmpty(), qPrintable(peersError));                                              \
     } while (false)

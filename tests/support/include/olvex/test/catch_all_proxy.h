@@ -6,9 +6,9 @@
 
 namespace olvex::testing {
 
-// While it lives, every connection this process opens through Qt's network classes goes to a proxy on loopback that
-// only counts it and closes it: a test can show that nothing was sent towards a remote address, and nothing ever
-// leaves the machine.
+// While it lives, every connection this process opens through Qt's network classes goes to a proxy on
+// loopback that only counts it and closes it: a test can show that nothing was sent towards a remote address,
+// and nothing ever leaves the machine.
 class CatchAllProxy {
 public:
     CatchAllProxy()

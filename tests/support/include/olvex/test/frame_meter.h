@@ -30,7 +30,10 @@ public:
     FrameMeter &operator=(const FrameMeter &) = delete;
 
     int frames() const { return int(m_gapsMs.size()); }
-    double longestMs() const { return m_gapsMs.isEmpty() ? 0 : *std::max_element(m_gapsMs.begin(), m_gapsMs.end()); }
+    double longestMs() const
+    {
+        return m_gapsMs.isEmpty() ? 0 : *std::max_element(m_gapsMs.begin(), m_gapsMs.end());
+    }
     // The gap that `share` (0..1) of all gaps stay below.
     double percentileMs(double share) const
     {

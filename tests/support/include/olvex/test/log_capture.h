@@ -47,7 +47,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         LogCapture *self = s_instance;
-        const bool kept = self && (self->m_category.isEmpty() || self->m_category == QByteArrayView(context.category));
+        const bool kept
+            = self && (self->m_category.isEmpty() || self->m_category == QByteArrayView(context.category));
         if (kept) {
             QMutexLocker lock(&self->m_mutex);
             self->m_lines.append(message);
@@ -65,14 +66,20 @@ private:
 
 // The SIP wire log: what went over the WebSocket.
 struct SipWireCapture : LogCapture {
-    SipWireCapture() : LogCapture(QStringLiteral("olvex.sip.debug=true"), "olvex.sip") { }
+    SipWireCapture()
+        : LogCapture(QStringLiteral("olvex.sip.debug=true"), "olvex.sip")
+    {
+    }
     // How many `method` requests went out.
     int sent(const QString &method) const
     {
         int count = 0;
         for (const QString &entry : lines()) {
             const QString startLine = entry.section(QLatin1Char('\n'), 1, 1).trimmed();
-            count += entry.startsWith(QLatin1String("Sending:")) && startLine.startsWith(method + QLatin1Char(' ')) ? 1 : 0;
+            count += entry.startsWith(QLatin1String("Sending:"))
+                    && startLine.startsWith(method + QLatin1Char(' '))
+                ? 1
+                : 0;
         }
         return count;
     }

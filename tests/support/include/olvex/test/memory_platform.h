@@ -34,7 +34,10 @@ public:
 // The caches under a folder the test chose.
 class FixedAppDirectories : public platform::AppDirectories {
 public:
-    explicit FixedAppDirectories(QString cacheDir) : m_cacheDir(std::move(cacheDir)) { }
+    explicit FixedAppDirectories(QString cacheDir)
+        : m_cacheDir(std::move(cacheDir))
+    {
+    }
     QString cacheDir() const override { return m_cacheDir; }
 
 private:
@@ -54,8 +57,8 @@ public:
     QList<QList<platform::PickedFile>> answers;
     QList<Asked> asked;
 
-    QCoro::Task<QList<platform::PickedFile>> pickFiles(QString title, QStringList extensions, bool multiple,
-        qint64 maxBytes) override
+    QCoro::Task<QList<platform::PickedFile>> pickFiles(
+        QString title, QStringList extensions, bool multiple, qint64 maxBytes) override
     {
         asked.append({ title, extensions, multiple, maxBytes });
         co_return answers.isEmpty() ? QList<platform::PickedFile>() : answers.takeFirst();

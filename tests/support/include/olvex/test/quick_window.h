@@ -89,13 +89,17 @@ public:
     // Focuses the field by a click and types the text key by key.
     bool type(const QString &field, const QString &text) const
     {
-        if (!click(field) || !QTest::qWaitFor([&] { return find(field) && find(field)->hasActiveFocus(); }, 2000))
+        if (!click(field)
+            || !QTest::qWaitFor([&] { return find(field) && find(field)->hasActiveFocus(); }, 2000))
             return false;
         for (const QChar c : text)
             QTest::keyClick(window, c.toLatin1());
         return true;
     }
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const { QTest::keyClick(window, key, modifiers); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const
+    {
+        QTest::keyClick(window, key, modifiers);
+    }
 
     // The item's rectangle in window coordinates.
     static QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); }
@@ -127,7 +131,10 @@ public:
 
 private:
     // A binding loop leaves a property at whichever value the engine gave up on.
-    static void failOnBindingLoops() { QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected"))); }
+    static void failOnBindingLoops()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected")));
+    }
 
     static void findVisible(QQuickItem *item, const QString &name, QQuickItem *&found)
     {
@@ -159,15 +166,20 @@ private:
     }
     // Every page has finished its transition and every item is laid out where it will be drawn
     // (what was just built is placed at the next polish).
-    bool settled() const { return pagesSettled(window->contentItem()) && !QQuickTest::qIsPolishScheduled(window); }
+    bool settled() const
+    {
+        return pagesSettled(window->contentItem()) && !QQuickTest::qIsPolishScheduled(window);
+    }
     static bool pagesSettled(const QQuickItem *item)
     {
         if (!item->isVisible())
             return true;
-        if (item->objectName() == QLatin1String("routePage") && (item->opacity() != 1.0 || item->scale() != 1.0))
+        if (item->objectName() == QLatin1String("routePage")
+            && (item->opacity() != 1.0 || item->scale() != 1.0))
             return false;
         const auto children = item->childItems();
-        return std::all_of(children.begin(), children.end(), [](const QQuickItem *c) { return pagesSettled(c); });
+        return std::all_of(
+            children.begin(), children.end(), [](const QQuickItem *c) { return pagesSettled(c); });
     }
 };
 

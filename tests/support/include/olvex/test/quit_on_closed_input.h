@@ -14,13 +14,14 @@ namespace olvex::testing {
 inline void quitOnClosedInput(QCoreApplication &application, std::function<void(char)> onByte = {})
 {
     auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &application);
-    QObject::connect(input, &QSocketNotifier::activated, &application, [&application, onByte = std::move(onByte)] {
-        char byte;
-        if (::read(STDIN_FILENO, &byte, 1) <= 0)
-            application.quit();
-        else if (onByte)
-            onByte(byte);
-    });
+    QObject::connect(
+        input, &QSocketNotifier::activated, &application, [&application, onByte = std::move(onByte)] {
+            char byte;
+            if (::read(STDIN_FILENO, &byte, 1) <= 0)
+                application.quit();
+            else if (onByte)
+                onByte(byte);
+        });
 }
 
 } // namespace olvex::testing

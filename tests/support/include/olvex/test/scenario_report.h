@@ -16,8 +16,8 @@ struct ScenarioReport {
     }
     ~ScenarioReport()
     {
-        std::printf("scenario %s: survived %s, recovery %lld ms, lost %d\n", qPrintable(name), survived ? "yes" : "no",
-            static_cast<long long>(recoveryMs), lost);
+        std::printf("scenario %s: survived %s, recovery %lld ms, lost %d\n", qPrintable(name),
+            survived ? "yes" : "no", static_cast<long long>(recoveryMs), lost);
         std::fflush(stdout);
     }
     ScenarioReport(const ScenarioReport &) = delete;

@@ -14,7 +14,8 @@ struct ServerPlace {
     // Put before the server's command line to start it there ("ip netns exec <namespace>").
     QStringList launcher {};
     // Runs a probe of the server (a socket it opens) from that place; returns once it has run.
-    std::function<void(const std::function<void()> &)> within = [](const std::function<void()> &probe) { probe(); };
+    std::function<void(const std::function<void()> &)> within
+        = [](const std::function<void()> &probe) { probe(); };
 
     bool isLoopback() const { return address.isLoopback(); }
 };

@@ -17,8 +17,7 @@
 // so tests use these instead.
 namespace olvex::testing {
 
-template <class T>
-struct Outcome {
+template <class T> struct Outcome {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
     std::exception_ptr failure;
     bool done = false;
@@ -26,15 +25,13 @@ struct Outcome {
 
 namespace detail {
 
-template <class T>
-struct Waiting {
+template <class T> struct Waiting {
     Outcome<T> outcome;
     QEventLoop loop;
 };
 
 // Shared state: a task that outlives its wait still finishes into live memory.
-template <class T>
-QCoro::Task<void> finishInto(QCoro::Task<T> task, std::shared_ptr<Waiting<T>> state)
+template <class T> QCoro::Task<void> finishInto(QCoro::Task<T> task, std::shared_ptr<Waiting<T>> state)
 {
     try {
         if constexpr (std::is_void_v<T>)
@@ -60,13 +57,13 @@ Outcome<T> settle(QCoro::Task<T> task, std::chrono::milliseconds limit = std::ch
     if (!state->outcome.done)
         state->loop.exec();
     if (!state->outcome.done)
-        state->outcome.failure = std::make_exception_ptr(std::runtime_error("the task did not finish in time"));
+        state->outcome.failure
+            = std::make_exception_ptr(std::runtime_error("the task did not finish in time"));
     return std::move(state->outcome);
 }
 
 // Runs the task to its end and rethrows its failure.
-template <class T>
-T await(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10))
+template <class T> T await(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     Outcome<T> outcome = settle(std::move(task), limit);
     if (outcome.failure)

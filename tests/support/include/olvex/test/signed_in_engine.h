@@ -17,8 +17,8 @@ namespace olvex::testing {
 struct SignedInEngine : AuthFixture {
     SignedInEngine(const test::KamailioServer &kamailio, const QString &stunUrl, double testToneHz = 660)
     {
-        registry.registerPlugin<platform::WebRtcMedia>(
-            webrtc::createGstWebRtcMedia({ .loopbackOnly = true, .testToneHz = testToneHz, .playoutToDevice = false }));
+        registry.registerPlugin<platform::WebRtcMedia>(webrtc::createGstWebRtcMedia(
+            { .loopbackOnly = true, .testToneHz = testToneHz, .playoutToDevice = false }));
         registry.registerPlugin<platform::AudioPlayer>(std::make_shared<plugins::QtAudioPlayer>());
         auto &telephony = server.data<standin::TelephonyData>();
         telephony.webSocketUrl = kamailio.webSocketUrl().toString();

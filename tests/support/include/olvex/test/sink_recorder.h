@@ -27,10 +27,12 @@ public:
     // Starts, and waits until the monitor delivers in real time (its first block comes late).
     bool start()
     {
-        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, [this] { m_pcm += m_parec.readAllStandardOutput(); });
-        m_parec.start(QStringLiteral("parec"), { QStringLiteral("--device=@DEFAULT_MONITOR@"), QStringLiteral("--format=s16le"),
-            QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"),
-            QStringLiteral("--raw") });
+        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput,
+            [this] { m_pcm += m_parec.readAllStandardOutput(); });
+        m_parec.start(QStringLiteral("parec"),
+            { QStringLiteral("--device=@DEFAULT_MONITOR@"), QStringLiteral("--format=s16le"),
+                QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"),
+                QStringLiteral("--latency-msec=20"), QStringLiteral("--raw") });
         if (!m_parec.waitForStarted(5000))
             return false;
         if (!QTest::qWaitFor([this] { return !m_pcm.isEmpty(); }, 5000))

@@ -17,8 +17,10 @@ class XDisplay {
 public:
     XDisplay()
     {
-        m_server.start(QStringLiteral("Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-            QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        m_server.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp") });
         if (!m_server.waitForStarted(5000))
             return;
         for (int i = 0; i < 100 && m_server.state() == QProcess::Running && !m_server.canReadLine(); ++i)
@@ -54,14 +56,15 @@ public:
             std::free(reply);
             return atom;
         };
-        const xcb_atom_t wmPid = atom("_NET_WM_PID"), protocols = atom("WM_PROTOCOLS"), deleteWindow = atom("WM_DELETE_WINDOW");
+        const xcb_atom_t wmPid = atom("_NET_WM_PID"), protocols = atom("WM_PROTOCOLS"),
+                         deleteWindow = atom("WM_DELETE_WINDOW");
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
         int asked = 0;
         const xcb_window_t *children = tree ? xcb_query_tree_children(tree) : nullptr;
         for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
-            xcb_get_property_reply_t *owner
-                = xcb_get_property_reply(c, xcb_get_property(c, 0, children[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            xcb_get_property_reply_t *owner = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, children[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
             const bool ofProcess = owner && xcb_get_property_value_length(owner) == 4
                 && *static_cast<const uint32_t *>(xcb_get_property_value(owner)) == uint32_t(pid);
             std::free(owner);
@@ -78,7 +81,8 @@ public:
             event.type = protocols;
             event.data.data32[0] = deleteWindow;
             event.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(c, 0, children[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+            xcb_send_event(
+                c, 0, children[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
             ++asked;
         }
         std::free(tree);

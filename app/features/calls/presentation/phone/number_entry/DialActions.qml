@@ -15,14 +15,17 @@ RowLayout {
     property int callHeight: 80
     property string callLabel
     property color callColor: "#10B981"
-    signal callRequested()
+    signal callRequested
 
     spacing: 16
 
     ToolButton {
         objectName: "pasteButton"
         Layout.alignment: Qt.AlignVCenter
-        contentItem: AppIcon { name: "content_paste"; size: 24 }
+        contentItem: AppIcon {
+            name: "content_paste"
+            size: 24
+        }
         onClicked: actions.entry.pasteFromClipboard()
         ToolTip.visible: hovered
         ToolTip.text: "Paste"
@@ -40,7 +43,12 @@ RowLayout {
         contentItem: Row {
             spacing: 8
             anchors.centerIn: parent
-            AppIcon { name: "call"; color: "white"; size: actions.wide ? 24 : 32; anchors.verticalCenter: parent.verticalCenter }
+            AppIcon {
+                name: "call"
+                color: "white"
+                size: actions.wide ? 24 : 32
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Label {
                 visible: actions.callLabel !== ""
                 text: actions.callLabel
@@ -59,7 +67,10 @@ RowLayout {
     ToolButton {
         objectName: "backspaceButton"
         Layout.alignment: Qt.AlignVCenter
-        contentItem: AppIcon { name: "backspace"; size: 24 }
+        contentItem: AppIcon {
+            name: "backspace"
+            size: 24
+        }
         onClicked: actions.entry.backspace()
         onPressAndHold: actions.entry.clear()
         ToolTip.visible: hovered

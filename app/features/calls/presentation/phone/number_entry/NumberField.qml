@@ -20,6 +20,7 @@ TextField {
     color: AppTheme.colors.textOnSurface
     // The style's own hint colour is unreadable on the dark dialler backgrounds.
     placeholderTextColor: AppTheme.colors.textOnSurfaceVariant
-    background: Item {}
+    background: Item {
+    }
     onTextChanged: cursorPosition = text.length
 }

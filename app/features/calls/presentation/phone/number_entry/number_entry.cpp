@@ -9,7 +9,10 @@ namespace olvex {
 
 namespace {
 
-bool isDialable(QChar c) { return (c >= u'0' && c <= u'9') || c == u'+' || c == u'*' || c == u'#'; }
+bool isDialable(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'*' || c == u'#';
+}
 
 } // namespace
 
@@ -50,7 +53,10 @@ void NumberEntry::pasteFromClipboard()
         paste(clipboard->text());
 }
 
-void NumberEntry::setNumber(const QString &number) { setText(DialpadUtils::formatUSPhone(number)); }
+void NumberEntry::setNumber(const QString &number)
+{
+    setText(DialpadUtils::formatUSPhone(number));
+}
 
 void NumberEntry::applySeed(const QString &number, int sequence)
 {

@@ -13,11 +13,20 @@ TelephoneDialer::TelephoneDialer(QObject *parent)
     connect(&m_controller, &SipController::stateChanged, this, &TelephoneDialer::stateChanged);
 }
 
-SipConnectionStatus TelephoneDialer::status() const { return m_controller.state().status; }
+SipConnectionStatus TelephoneDialer::status() const
+{
+    return m_controller.state().status;
+}
 
-QString TelephoneDialer::errorMessage() const { return m_controller.state().errorMessageText(); }
+QString TelephoneDialer::errorMessage() const
+{
+    return m_controller.state().errorMessageText();
+}
 
-void TelephoneDialer::reconnect() { m_controller.startReconnectNow(); }
+void TelephoneDialer::reconnect()
+{
+    m_controller.startReconnectNow();
+}
 
 void TelephoneDialer::call(const QString &number, QObject *context, QObject *field)
 {

@@ -12,7 +12,11 @@ Item {
     implicitHeight: visible ? 108 : 0
 
     Rectangle {
-        anchors { left: parent.left; right: parent.right; top: parent.top }
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+        }
         height: 1
         color: AppTheme.colors.outlineVariant
     }
@@ -20,7 +24,12 @@ Item {
     ListView {
         id: strip
         objectName: "attachmentStrip"
-        anchors { fill: parent; leftMargin: 12; rightMargin: 12; topMargin: 14 }
+        anchors {
+            fill: parent
+            leftMargin: 12
+            rightMargin: 12
+            topMargin: 14
+        }
         orientation: ListView.Horizontal
         spacing: 8
         clip: true
@@ -76,7 +85,11 @@ Item {
                     }
                 }
                 Rectangle {
-                    anchors { right: parent.right; bottom: parent.bottom; margins: 4 }
+                    anchors {
+                        right: parent.right
+                        bottom: parent.bottom
+                        margins: 4
+                    }
                     width: sizeLabel.implicitWidth + 8
                     height: sizeLabel.implicitHeight + 2
                     radius: 4
@@ -100,8 +113,16 @@ Item {
                 height: 24
                 radius: 12
                 color: "#CC000000"
-                AppIcon { anchors.centerIn: parent; name: "close"; size: 16; color: "#FFFFFF" }
-                MouseArea { anchors.fill: parent; onClicked: preview.remove(thumb.index) }
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: "close"
+                    size: 16
+                    color: "#FFFFFF"
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: preview.remove(thumb.index)
+                }
             }
         }
     }

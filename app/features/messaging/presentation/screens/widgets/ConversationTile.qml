@@ -24,11 +24,13 @@ Item {
 
     // What the swipe reveals: a model with label, symbol, tint and choice.
     property var swipeActions
-    signal clicked()
-    signal pressAndHold()
+    signal clicked
+    signal pressAndHold
     signal swiped(int action)
 
-    function close() { content.x = 0 }
+    function close() {
+        content.x = 0;
+    }
 
     objectName: "conversationTile"
     width: ListView.view ? ListView.view.width : implicitWidth
@@ -47,6 +49,7 @@ Item {
             Repeater {
                 model: tile.swipeActions
                 delegate: AbstractButton {
+                    id: button
                     required property string label
                     required property string symbol
                     required property color tint
@@ -54,11 +57,13 @@ Item {
                     objectName: "swipe" + label
                     width: tile.actionsWidth / 2
                     height: tile.height
-                    id: button
                     // Inset and rounded, so that they keep clear of the panel's rounded corners.
                     background: Item {
                         Rectangle {
-                            anchors { fill: parent; margins: 4 }
+                            anchors {
+                                fill: parent
+                                margins: 4
+                            }
                             radius: 12
                             color: button.down ? Qt.darker(button.tint, 1.15) : button.tint
                         }
@@ -66,10 +71,23 @@ Item {
                     contentItem: Column {
                         spacing: 2
                         topPadding: (tile.height - implicitHeight) / 2
-                        AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: button.symbol; color: "#FFFFFF" }
-                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: button.label; textFormat: Text.PlainText; color: "#FFFFFF"; font.pixelSize: 12 }
+                        AppIcon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            name: button.symbol
+                            color: "#FFFFFF"
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: button.label
+                            textFormat: Text.PlainText
+                            color: "#FFFFFF"
+                            font.pixelSize: 12
+                        }
                     }
-                    onClicked: { tile.close(); tile.swiped(button.choice) }
+                    onClicked: {
+                        tile.close();
+                        tile.swiped(button.choice);
+                    }
                 }
             }
         }
@@ -81,9 +99,12 @@ Item {
         height: tile.height
         color: tap.pressed ? AppTheme.withAlpha(AppTheme.colors.primary, 0.06) : "transparent"
 
-        Behavior on x {
+        Behavior on x  {
             enabled: !drag.active
-            NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+            NumberAnimation {
+                duration: 180
+                easing.type: Easing.OutCubic
+            }
         }
 
         DragHandler {
@@ -92,11 +113,15 @@ Item {
             xAxis.minimum: -tile.actionsWidth
             xAxis.maximum: 0
             // Snaps open past half of the actions, closed otherwise.
-            onActiveChanged: if (!active) content.x = content.x < -tile.actionsWidth / 2 ? -tile.actionsWidth : 0
+            onActiveChanged: if (!active)
+                content.x = content.x < -tile.actionsWidth / 2 ? -tile.actionsWidth : 0
         }
         TapHandler {
             id: tap
-            onTapped: if (content.x < 0) tile.close(); else tile.clicked()
+            onTapped: if (content.x < 0)
+                tile.close()
+            else
+                tile.clicked()
             onLongPressed: tile.pressAndHold()
         }
 
@@ -135,7 +160,11 @@ Item {
                         font.pixelSize: 12
                         color: tile.isUnread ? (AppTheme.isDark ? "#66B0FF" : tile.accent) : AppTheme.colors.textOnSurfaceVariant
                     }
-                    AppIcon { visible: tile.timeText.length > 0; name: "chevron_right"; size: 16 }
+                    AppIcon {
+                        visible: tile.timeText.length > 0
+                        name: "chevron_right"
+                        size: 16
+                    }
                 }
                 RowLayout {
                     Layout.fillWidth: true

@@ -13,11 +13,15 @@ ComboBox {
     textRole: "label"
     valueRole: "lineId"
     currentIndex: lines ? lines.currentIndex : -1
-    onActivated: function(index) { lines.choose(index) }
+    onActivated: function (index) {
+        lines.choose(index);
+    }
     font.pixelSize: 14
     Material.background: AppTheme.colors.surface
     Material.elevation: 0
-    popup.background: PopupSurface { radius: 8 }
+    popup.background: PopupSurface {
+        radius: 8
+    }
 
     contentItem: Text {
         leftPadding: 12

@@ -60,13 +60,13 @@ Item {
                 height: inner.implicitHeight + 20
                 radius: 20
                 // Opaque, so the square corner laid over it shows no seam.
-                color: row.isOutbound ? "#0066FF"
-                     : AppTheme.isDark ? Qt.tint(AppTheme.colors.pageBackground, Qt.rgba(1, 1, 1, 0.08)) : "#FFFFFF"
+                color: row.isOutbound ? "#0066FF" : AppTheme.isDark ? Qt.tint(AppTheme.colors.pageBackground, Qt.rgba(1, 1, 1, 0.08)) : "#FFFFFF"
                 border.width: row.isOutbound ? 0 : 1
                 border.color: Qt.rgba(0, 0, 0, AppTheme.isDark ? 0 : 0.05)
                 // The corner on the sender's side stays nearly square.
                 Rectangle {
-                    width: 20; height: 20
+                    width: 20
+                    height: 20
                     anchors.bottom: parent.bottom
                     x: row.isOutbound ? parent.width - width : 0
                     color: parent.color
@@ -96,14 +96,23 @@ Item {
                                 source: media.modelData
                                 visible: status === RemotePictureImage.Ready
                             }
-                            AppSpinner { anchors.centerIn: parent; size: 20; strokeWidth: 2; visible: picture.status === RemotePictureImage.Loading }
+                            AppSpinner {
+                                anchors.centerIn: parent
+                                size: 20
+                                strokeWidth: 2
+                                visible: picture.status === RemotePictureImage.Loading
+                            }
                             Rectangle {
                                 objectName: "messageImageBroken"
                                 anchors.fill: parent
                                 radius: 8
                                 visible: picture.status === RemotePictureImage.Error
                                 color: "#FEE2E2"
-                                AppIcon { anchors.centerIn: parent; name: "broken_image"; color: "#EF4444" }
+                                AppIcon {
+                                    anchors.centerIn: parent
+                                    name: "broken_image"
+                                    color: "#EF4444"
+                                }
                             }
                         }
                     }

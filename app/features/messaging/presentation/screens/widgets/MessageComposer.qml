@@ -9,25 +9,44 @@ Rectangle {
     id: composer
     property TimelineScreenModel timeline
     property alias text: field.text
-    signal attach()
+    signal attach
 
     implicitHeight: column.implicitHeight + 16
     color: AppTheme.colors.surface
 
-    Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 1; color: AppTheme.colors.outlineVariant }
+    Rectangle {
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+        }
+        height: 1
+        color: AppTheme.colors.outlineVariant
+    }
 
     ColumnLayout {
         id: column
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+            margins: 8
+        }
         spacing: 6
 
-        MessagingSendFromSelector { Layout.fillWidth: true; Layout.leftMargin: 8; Layout.rightMargin: 8 }
+        MessagingSendFromSelector {
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+        }
 
         AttachmentPreview {
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
             attachments: composer.timeline.attachments
-            onRemove: function(index) { composer.timeline.removeAttachment(index) }
+            onRemove: function (index) {
+                composer.timeline.removeAttachment(index);
+            }
         }
 
         RowLayout {
@@ -36,7 +55,10 @@ Rectangle {
             RoundButton {
                 objectName: "attachButton"
                 flat: true
-                contentItem: AppIcon { name: "attach_file"; color: AppTheme.colors.primary }
+                contentItem: AppIcon {
+                    name: "attach_file"
+                    color: AppTheme.colors.primary
+                }
                 onClicked: composer.attach()
             }
             ScrollView {
@@ -50,9 +72,11 @@ Rectangle {
                     wrapMode: TextEdit.Wrap
                     font.pixelSize: 15
                     inputMethodHints: Qt.ImhNone
-                    Keys.onReturnPressed: function(event) {
-                        if (event.modifiers & Qt.ShiftModifier) event.accepted = false
-                        else sendButton.clicked()
+                    Keys.onReturnPressed: function (event) {
+                        if (event.modifiers & Qt.ShiftModifier)
+                            event.accepted = false;
+                        else
+                            sendButton.clicked();
                     }
                 }
             }
@@ -62,12 +86,29 @@ Rectangle {
                 implicitWidth: 44
                 implicitHeight: 44
                 enabled: !composer.timeline.isSending
-                background: Rectangle { radius: 22; color: AppTheme.colors.primary; opacity: sendButton.enabled ? 1 : 0.7 }
-                contentItem: Item {
-                    AppIcon { anchors.centerIn: parent; visible: !composer.timeline.isSending; name: "arrow_upward"; color: "#FFFFFF" }
-                    AppSpinner { anchors.centerIn: parent; visible: composer.timeline.isSending; size: 18; strokeWidth: 2; color: "#FFFFFF"; trackColor: "transparent" }
+                background: Rectangle {
+                    radius: 22
+                    color: AppTheme.colors.primary
+                    opacity: sendButton.enabled ? 1 : 0.7
                 }
-                onClicked: if (composer.timeline.send(field.text)) field.clear()
+                contentItem: Item {
+                    AppIcon {
+                        anchors.centerIn: parent
+                        visible: !composer.timeline.isSending
+                        name: "arrow_upward"
+                        color: "#FFFFFF"
+                    }
+                    AppSpinner {
+                        anchors.centerIn: parent
+                        visible: composer.timeline.isSending
+                        size: 18
+                        strokeWidth: 2
+                        color: "#FFFFFF"
+                        trackColor: "transparent"
+                    }
+                }
+                onClicked: if (composer.timeline.send(field.text))
+                    field.clear()
             }
         }
     }

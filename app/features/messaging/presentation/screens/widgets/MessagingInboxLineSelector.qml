@@ -7,7 +7,10 @@ Item {
     implicitWidth: 220
     implicitHeight: 40
 
-    PhoneLineSelectorModel { id: lines; inbox: true }
+    PhoneLineSelectorModel {
+        id: lines
+        inbox: true
+    }
 
     Text {
         objectName: "inboxNoLines"

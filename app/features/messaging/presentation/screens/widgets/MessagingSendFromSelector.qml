@@ -9,9 +9,15 @@ RowLayout {
     visible: !lines.empty
     spacing: 8
 
-    PhoneLineSelectorModel { id: lines }
+    PhoneLineSelectorModel {
+        id: lines
+    }
 
-    AppIcon { name: "sms"; size: 20; color: AppTheme.colors.primary }
+    AppIcon {
+        name: "sms"
+        size: 20
+        color: AppTheme.colors.primary
+    }
     Text {
         text: "Send from"
         textFormat: Text.PlainText

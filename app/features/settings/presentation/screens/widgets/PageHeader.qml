@@ -8,7 +8,7 @@ Item {
     id: header
     property string title
     default property alias actions: actionRow.data
-    signal back()
+    signal back
 
     implicitHeight: 56
     width: parent ? parent.width : implicitWidth
@@ -18,7 +18,10 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: 4
         anchors.verticalCenter: parent.verticalCenter
-        contentItem: AppIcon { name: "arrow_back"; color: AppTheme.colors.textOnSurface }
+        contentItem: AppIcon {
+            name: "arrow_back"
+            color: AppTheme.colors.textOnSurface
+        }
         onClicked: header.back()
     }
     Text {

@@ -21,8 +21,14 @@ Item {
         visible: !avatar.showsPhoto
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: "#3B82F6" }
-            GradientStop { position: 1; color: "#8B5CF6" }
+            GradientStop {
+                position: 0
+                color: "#3B82F6"
+            }
+            GradientStop {
+                position: 1
+                color: "#8B5CF6"
+            }
         }
         Text {
             objectName: "avatarInitials"

@@ -47,8 +47,14 @@ ItemDelegate {
             visible: row.centred
             Layout.fillWidth: true
             spacing: 8
-            Item { Layout.fillWidth: true }
-            AppIcon { name: row.iconName; size: 20; color: row.titleColor }
+            Item {
+                Layout.fillWidth: true
+            }
+            AppIcon {
+                name: row.iconName
+                size: 20
+                color: row.titleColor
+            }
             Text {
                 text: row.title
                 textFormat: Text.PlainText
@@ -56,7 +62,9 @@ ItemDelegate {
                 font.weight: Font.Bold
                 color: row.titleColor
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
         }
         ColumnLayout {
             visible: !row.centred
@@ -99,7 +107,12 @@ ItemDelegate {
         color: AppTheme.withAlpha(AppTheme.colors.textOnSurface, row.down ? 0.08 : row.hovered && row.enabled ? 0.04 : 0)
         Rectangle {
             visible: row.divider
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 16 }
+            anchors {
+                left: parent.left
+                right: parent.right
+                bottom: parent.bottom
+                leftMargin: 16
+            }
             height: 1
             color: AppTheme.colors.outlineVariant
             opacity: 0.6

@@ -40,8 +40,8 @@ public:
     // The two halves of start(), for starting other servers meanwhile.
     bool launch(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool waitUntilListening(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Stops the whole process group (main process and workers), turning the event loop while Kamailio shuts down
-    // (it closes its WebSocket connections on the way out). False when a process of it is still there.
+    // Stops the whole process group (main process and workers), turning the event loop while Kamailio shuts
+    // down (it closes its WebSocket connections on the way out). False when a process of it is still there.
     bool stop();
     // Kills every Kamailio process at once (SIGKILL): a server that crashes, closing nothing itself.
     bool kill();

@@ -46,7 +46,8 @@ public:
     const QString &secret() const { return m_secret; }
 
     // "<key>:<hex of HMAC-SHA256(secret, socket_id:channel)>"
-    static QString sign(const QString &key, const QString &secret, const QString &socketId, const QString &channel);
+    static QString sign(
+        const QString &key, const QString &secret, const QString &socketId, const QString &channel);
 
     // Behaviour switches.
     void setWithholdHandshake(bool withhold) { m_withholdHandshake = withhold; }

@@ -16,8 +16,8 @@ struct ServerCertificate {
     QString keyFile;
 };
 
-// A certificate authority made for one test run with the openssl tool, in a temporary directory that goes with it.
-// Trusted by nothing until a test adds certificate() to its own process's TLS configuration.
+// A certificate authority made for one test run with the openssl tool, in a temporary directory that goes
+// with it. Trusted by nothing until a test adds certificate() to its own process's TLS configuration.
 class ThrowAwayCa {
 public:
     explicit ThrowAwayCa(const QString &name = QStringLiteral("Olvex test CA"));
@@ -29,7 +29,8 @@ public:
     QSslCertificate certificate() const { return m_certificate; }
     QString certificateFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
 
-    // A server certificate for the given subject alternative names ("IP:127.0.0.1", "DNS:localhost"); empty on failure.
+    // A server certificate for the given subject alternative names ("IP:127.0.0.1", "DNS:localhost"); empty
+    // on failure.
     ServerCertificate issue(const QStringList &names);
 
 private:
@@ -41,7 +42,8 @@ private:
     int m_issued = 0;
 };
 
-// Adds `ca` to the CA list of this process's default TLS configuration, which the REST client and the WebSockets use.
+// Adds `ca` to the CA list of this process's default TLS configuration, which the REST client and the
+// WebSockets use.
 void trustInThisProcess(const QSslCertificate &ca);
 
 } // namespace olvex::test

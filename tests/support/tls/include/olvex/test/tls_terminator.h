@@ -13,8 +13,8 @@ namespace olvex::test {
 class TlsLeg;
 
 // A TLS terminator on 127.0.0.1, as a load balancer stands in front of a server: it takes TLS with the given
-// certificate and forwards the plain bytes of each connection to a TCP port of this machine (a Kamailio's WebSocket
-// port, the stand-in's HTTP port). Runs on the event loop of the thread that made it.
+// certificate and forwards the plain bytes of each connection to a TCP port of this machine (a Kamailio's
+// WebSocket port, the stand-in's HTTP port). Runs on the event loop of the thread that made it.
 class TlsTerminator : public QObject {
     Q_OBJECT
 public:
@@ -31,8 +31,8 @@ public:
     // Connections whose TLS is up and forwarding.
     int openConnections() const;
 
-    // Ends TLS on every open connection with a close_notify alert and stops forwarding, but leaves TCP open (the
-    // client side and the backend side both): the far end of the client is gone while its socket is not.
+    // Ends TLS on every open connection with a close_notify alert and stops forwarding, but leaves TCP open
+    // (the client side and the backend side both): the far end of the client is gone while its socket is not.
     void closeTlsKeepTcp();
 
 private:
