@@ -5,7 +5,7 @@
 
 namespace olvex::sipua {
 
-// Ending a call in any state: asked for by the user, or because the agent stops or lost its transport.
+// Ending a call in any state: when asked, or because the agent stops or lost its transport.
 
 void SipCall::terminate(const TerminateOptions &options)
 {
