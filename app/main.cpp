@@ -23,6 +23,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QtConcurrent>
 #include <QtDebug>
 #include <chrono>
@@ -92,6 +93,9 @@ QCoro::Task<void> startApplication(
     QQmlApplicationEngine &engine, platform::PluginRegistry &registry, std::optional<QString> location)
 {
     QFuture<void> iconFont = QtConcurrent::run(loadIconFont);
+    // A start that fails returns before the font is awaited: the application would then be torn
+    // down while the pool thread still adds it.
+    const auto fontAdded = qScopeGuard([&iconFont] { iconFont.waitForFinished(); });
     Platform::setRegistry(&registry);
     installPluginHalves(registry);
     // The one supported locale: dates and numbers read the same on every machine.
