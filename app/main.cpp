@@ -18,12 +18,12 @@
 #include <QCoroFuture>
 #include <QCoroSignal>
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
-#include <QScopeGuard>
 #include <QtConcurrent>
 #include <QtDebug>
 #include <chrono>
@@ -93,9 +93,10 @@ QCoro::Task<void> startApplication(
     QQmlApplicationEngine &engine, platform::PluginRegistry &registry, std::optional<QString> location)
 {
     QFuture<void> iconFont = QtConcurrent::run(loadIconFont);
-    // A start that fails returns before the font is awaited: the application would then be torn
-    // down while the pool thread still adds it.
-    const auto fontAdded = qScopeGuard([&iconFont] { iconFont.waitForFinished(); });
+    // A start that fails or is quit returns before the font is awaited: the application must not
+    // be torn down while the pool thread still adds it.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &engine,
+        [iconFont]() mutable { iconFont.waitForFinished(); });
     Platform::setRegistry(&registry);
     installPluginHalves(registry);
     // The one supported locale: dates and numbers read the same on every machine.
