@@ -15,13 +15,16 @@
 #include <olvex/platform/preferences.h>
 #include <olvex/platform/services.h>
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QtConcurrent>
 #include <QtDebug>
 #include <chrono>
 
@@ -55,7 +58,8 @@ void installPluginHalves(const platform::PluginRegistry &registry)
     }
 }
 
-// The icon font whose ligatures the views use for icons ("Material Icons").
+// The icon font whose ligatures the views use for icons ("Material Icons"). Adding the first font
+// reads the whole font database, so this runs on a pool thread beside the root view's loading.
 void loadIconFont()
 {
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf")) < 0)
@@ -88,6 +92,11 @@ QCoro::Task<void> firstPageChosen(ProviderContainer &container)
 QCoro::Task<void> startApplication(
     QQmlApplicationEngine &engine, platform::PluginRegistry &registry, std::optional<QString> location)
 {
+    QFuture<void> iconFont = QtConcurrent::run(loadIconFont);
+    // A start that fails or is quit returns before the font is awaited: the application must not
+    // be torn down while the pool thread still adds it.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &engine,
+        [iconFont]() mutable { iconFont.waitForFinished(); });
     Platform::setRegistry(&registry);
     installPluginHalves(registry);
     // The one supported locale: dates and numbers read the same on every machine.
@@ -108,7 +117,6 @@ QCoro::Task<void> startApplication(
     const auto pageChosen = [container] { return firstPageChosen(*container); };
     const bool windowManaged = co_await initializeDesktopWindow(pageChosen);
 
-    loadIconFont();
     PageIncubation::install(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     const QUrl rootView(QString::fromLatin1(rootViewUrl));
@@ -119,6 +127,7 @@ QCoro::Task<void> startApplication(
     rootTypes.loadUrl(rootView, QQmlComponent::Asynchronous);
     if (rootTypes.isLoading())
         co_await qCoro(&rootTypes, &QQmlComponent::statusChanged);
+    co_await iconFont; // the first page's icons are shaped as it is created
     engine.load(rootView);
     if (engine.rootObjects().isEmpty())
         throw std::runtime_error("the root view could not be loaded");

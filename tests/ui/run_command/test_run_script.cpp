@@ -197,9 +197,11 @@ private slots:
         QFETCH(int, expectedStatus);
         Run run(onDisplay());
         QVERIFY2(run.signInPageShown(60000), qPrintable(run.out() + run.err()));
-        // The terminal shows the stack's lines; the app's step messages went to its log only.
-        QVERIFY(run.out().contains(QLatin1String("REST stand-in")));
-        QVERIFY(run.out().contains(QLatin1String("olvex-demo-stack ready")));
+        // The terminal shows the stack's lines, relayed by its own reader that a quick start can
+        // outrun; the app's step messages went to its log only.
+        QVERIFY(QTest::qWaitFor([&] { return run.out().contains(QLatin1String("REST stand-in")); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return run.out().contains(QLatin1String("olvex-demo-stack ready")); }, 5000));
         QVERIFY(!(run.out() + run.err()).contains(QLatin1String(signInPageDrawn)));
         // The run's own session and the stack's, both alive.
         QCOMPARE(run.sessions().size(), 2);
