@@ -78,7 +78,7 @@ AppSheet {
             Layout.topMargin: sheet.compact ? 12 : 20
             visible: !model.busy
             text: "Blind Transfer"
-            Material.background: "#F97316"
+            Material.background: AppTheme.colors.blindTransfer
             onClicked: model.blindTransfer(destination.text)
         }
         AppOutlinedButton {
