@@ -22,9 +22,10 @@ private slots:
         QTest::newRow("single quotes") << "color: '#EF4444'" << QList<int> { 1 };
         QTest::newRow("in a script") << "function tone() {\n    return dark ? \"#111\" : \"#EEEEEE\";\n}"
                                      << QList<int> { 2 };
-        QTest::newRow("in a list") << "property var p: [\"#DCEBFF\",\n    \"#E4F6E8\"]" << QList<int> { 1, 2 };
-        QTest::newRow("after an escaped quote") << "text: \"say \\\"hi\\\"\"; color: \"#123456\""
-                                                << QList<int> { 1 };
+        QTest::newRow("in a list") << "property var p: [\"#DCEBFF\",\n    \"#E4F6E8\"]"
+                                   << QList<int> { 1, 2 };
+        QTest::newRow("after an escaped quote")
+            << "text: \"say \\\"hi\\\"\"; color: \"#123456\"" << QList<int> { 1 };
         QTest::newRow("after a multi-line comment") << "/* a\n b */\ncolor: \"#ABCDEF\"" << QList<int> { 3 };
         // Not a hex colour.
         QTest::newRow("theme role") << "color: AppTheme.colors.primary" << none;

@@ -167,6 +167,7 @@ Page {
                         }
                         Rectangle {
                             id: currentBadge
+                            objectName: "currentBadge"
                             visible: tile.isCurrent
                             radius: 6
                             color: AppTheme.withAlpha(AppTheme.colors.statusOn, 0.15)
@@ -175,6 +176,7 @@ Page {
                             anchors.verticalCenter: parent.verticalCenter
                             Text {
                                 id: currentText
+                                objectName: "currentBadgeText"
                                 anchors.centerIn: parent
                                 text: "Current"
                                 textFormat: Text.PlainText
