@@ -30,7 +30,8 @@ QtObject {
         property color pageBackground
         property color snackBar
         property color textOnMessageBar
-        // The brand blue of selection and accents, the same in both themes; the brand gradient runs from it to `secondary`.
+        // The brand blue of selection and accents, alike in both themes; the brand gradient
+        // runs from it to `secondary`.
         property color brand
         property color textOnAccent
         // States: on (enabled, current, heard), off, in progress, disconnected; red ones use `error`.
@@ -47,7 +48,8 @@ QtObject {
         property color missedCall
         property color unreadMark
         property color readVoicemailIcon
-        // Quick actions on a call, contact or voicemail, and favourites (the contacts pages have their own star).
+        // Quick actions on a call, contact or voicemail; favourites (the contacts pages have
+        // a star of their own).
         property color actionCall
         property color actionMessage
         property color actionVideo
@@ -418,7 +420,8 @@ QtObject {
             return light;
         if (t >= 1)
             return dark;
-        return Qt.rgba(light.r + (dark.r - light.r) * t, light.g + (dark.g - light.g) * t, light.b + (dark.b - light.b) * t, light.a + (dark.a - light.a) * t);
+        const mix = (from, to) => from + (to - from) * t;
+        return Qt.rgba(mix(light.r, dark.r), mix(light.g, dark.g), mix(light.b, dark.b), mix(light.a, dark.a));
     }
 
     // The current colours, each easing to the new theme with `darkness`.
