@@ -29,6 +29,79 @@ QtObject {
         property color textOnBackground
         property color pageBackground
         property color snackBar
+        property color textOnMessageBar
+        // The brand blue of selection and accents, alike in both themes; the brand gradient
+        // runs from it to `secondary`.
+        property color brand
+        property color textOnAccent
+        // States: on (enabled, current, heard), off, in progress, disconnected; red ones use `error`.
+        property color statusOn
+        property color statusOff
+        property color statusPending
+        property color statusOffline
+        property color signalConnecting
+        property color signalRegistered
+        property color signalError
+        property color signalNone
+        // Lists and panes: small trailing text, missed calls, unread marks, read voicemails.
+        property color textFaint
+        property color missedCall
+        property color unreadMark
+        property color readVoicemailIcon
+        // Quick actions on a call, contact or voicemail; favourites (the contacts pages have
+        // a star of their own).
+        property color actionCall
+        property color actionMessage
+        property color actionVideo
+        property color actionMail
+        property color contactFavorite
+        property color favorite
+        // Backgrounds of the sign-in pages (from `pageBackground`) and of the desktop frame.
+        property color authGradientMiddle
+        property color authGradientEnd
+        property color frameGradientStart
+        property color frameGradientEnd
+        property color dialerBackground
+        // Calls: starting and ending one, the call pages, the dial pad keys.
+        property color callStart
+        property color callStartDisabled
+        property color phoneCallButton
+        property color callEnd
+        property color callRingingBackground
+        property color blindTransfer
+        property color conferenceRoom
+        property color callAvatarGradientStart
+        property color callAvatarGradientEnd
+        property color dialpadKey
+        property color dialpadKeyHovered
+        property color dialpadKeyPressed
+        property color dialpadKeyText
+        property color dialpadKeyLetters
+        // Messages: conversations, bubbles and their marks, attachments; pictures under a scrim.
+        property color unreadAccent
+        property color unreadTime
+        property color textOnAvatar
+        property color outboundBubble
+        property color textOnOutboundBubble
+        property color inboundBubble
+        property color textOnInboundBubble
+        property color messageSentMark
+        property color messageReadMark
+        property color messageFailedMark
+        property color brokenPictureBackground
+        property color attachmentDocument
+        property color attachmentVideo
+        property color attachmentAudio
+        property color pictureScrim
+        property color pictureButton
+        property color textOnPictureScrim
+        // Unread voicemail and the profile picture's stand-in.
+        property color voicemailUnread
+        property color voicemailUnreadTime
+        property color profileGradientStart
+        property color profileGradientEnd
+        // Fills behind initials, picked by name.
+        property var avatarPalette
     }
     component TopBarRules: QtObject {
         readonly property int titleSize: 20
@@ -139,6 +212,68 @@ QtObject {
         textOnBackground: "#000000"
         pageBackground: "#F8FAFC"
         snackBar: "#424242"
+        textOnMessageBar: "#FFFFFF"
+        brand: "#0066FF"
+        textOnAccent: "#FFFFFF"
+        statusOn: "#10B981"
+        statusOff: "#94A3B8"
+        statusPending: "#F59E0B"
+        statusOffline: "#6B7280"
+        signalConnecting: "#FF9800"
+        signalRegistered: "#4CAF50"
+        signalError: "#F44336"
+        signalNone: "#9E9E9E"
+        textFaint: "#94A3B8"
+        missedCall: "#EF4444"
+        unreadMark: "#EF4444"
+        readVoicemailIcon: "#BDBDBD"
+        actionCall: "#34C759"
+        actionMessage: "#007AFF"
+        actionVideo: "#5856D6"
+        actionMail: "#FF9500"
+        contactFavorite: "#FFC107"
+        favorite: "#F59E0B"
+        authGradientMiddle: "#E6F0FF"
+        authGradientEnd: "#E0F7FA"
+        frameGradientStart: "#EEF4FF"
+        frameGradientEnd: "#F8FAFC"
+        dialerBackground: "#FFFFFF"
+        callStart: "#10B981"
+        callStartDisabled: "#D1D5DB"
+        phoneCallButton: "#28C76F"
+        callEnd: "#EF4444"
+        callRingingBackground: "#1E3A8A"
+        blindTransfer: "#F97316"
+        conferenceRoom: "#16A34A"
+        callAvatarGradientStart: "#9E9E9E"
+        callAvatarGradientEnd: "#616161"
+        dialpadKey: "#F2F2F2"
+        dialpadKeyHovered: Qt.rgba(0, 0, 0, 0.05)
+        dialpadKeyPressed: Qt.rgba(0, 0, 0, 0.1)
+        dialpadKeyText: "#17212E"
+        dialpadKeyLetters: "#5F6B7A"
+        unreadAccent: "#3B82F6"
+        unreadTime: "#3B82F6"
+        textOnAvatar: "#1E293B"
+        outboundBubble: "#0066FF"
+        textOnOutboundBubble: "#FFFFFF"
+        inboundBubble: "#FFFFFF"
+        textOnInboundBubble: "#1E293B"
+        messageSentMark: Qt.rgba(1, 1, 1, 0.7)
+        messageReadMark: "#4ADE80"
+        messageFailedMark: "#FCA5A5"
+        brokenPictureBackground: "#FEE2E2"
+        attachmentDocument: "#3B82F6"
+        attachmentVideo: "#8B5CF6"
+        attachmentAudio: "#F97316"
+        pictureScrim: "#99000000"
+        pictureButton: "#CC000000"
+        textOnPictureScrim: "#FFFFFF"
+        voicemailUnread: "#007AFF"
+        voicemailUnreadTime: "#007AFF"
+        profileGradientStart: "#3B82F6"
+        profileGradientEnd: "#8B5CF6"
+        avatarPalette: ["#DCEBFF", "#E4F6E8", "#FFF0D8", "#ECE7FF", "#FFE4EC", "#E2F3F7"]
     }
 
     readonly property Palette dark: Palette {
@@ -161,6 +296,68 @@ QtObject {
         textOnBackground: "#FFFFFF"
         pageBackground: "#0F172A"
         snackBar: "#616161"
+        textOnMessageBar: "#FFFFFF"
+        brand: "#0066FF"
+        textOnAccent: "#FFFFFF"
+        statusOn: "#10B981"
+        statusOff: "#94A3B8"
+        statusPending: "#F59E0B"
+        statusOffline: "#6B7280"
+        signalConnecting: "#FF9800"
+        signalRegistered: "#4CAF50"
+        signalError: "#F44336"
+        signalNone: "#9E9E9E"
+        textFaint: "#94A3B8"
+        missedCall: "#EF4444"
+        unreadMark: "#EF4444"
+        readVoicemailIcon: "#BDBDBD"
+        actionCall: "#34C759"
+        actionMessage: "#007AFF"
+        actionVideo: "#5856D6"
+        actionMail: "#FF9500"
+        contactFavorite: "#FFC107"
+        favorite: "#F59E0B"
+        authGradientMiddle: "#1E293B"
+        authGradientEnd: "#0B2447"
+        frameGradientStart: "#0B1220"
+        frameGradientEnd: "#111827"
+        dialerBackground: "#0F172A"
+        callStart: "#10B981"
+        callStartDisabled: "#374151"
+        phoneCallButton: "#28C76F"
+        callEnd: "#EF4444"
+        callRingingBackground: "#1E3A8A"
+        blindTransfer: "#F97316"
+        conferenceRoom: "#16A34A"
+        callAvatarGradientStart: "#9E9E9E"
+        callAvatarGradientEnd: "#616161"
+        dialpadKey: "#222529"
+        dialpadKeyHovered: Qt.rgba(1, 1, 1, 0.1)
+        dialpadKeyPressed: Qt.rgba(1, 1, 1, 0.2)
+        dialpadKeyText: "#FFFFFF"
+        dialpadKeyLetters: Qt.rgba(1, 1, 1, 0.62)
+        unreadAccent: "#3B82F6"
+        unreadTime: "#66B0FF"
+        textOnAvatar: "#1E293B"
+        outboundBubble: "#0066FF"
+        textOnOutboundBubble: "#FFFFFF"
+        inboundBubble: Qt.tint(pageBackground, Qt.rgba(1, 1, 1, 0.08))
+        textOnInboundBubble: "#FFFFFF"
+        messageSentMark: Qt.rgba(1, 1, 1, 0.7)
+        messageReadMark: "#4ADE80"
+        messageFailedMark: "#FCA5A5"
+        brokenPictureBackground: "#FEE2E2"
+        attachmentDocument: "#3B82F6"
+        attachmentVideo: "#8B5CF6"
+        attachmentAudio: "#F97316"
+        pictureScrim: "#99000000"
+        pictureButton: "#CC000000"
+        textOnPictureScrim: "#FFFFFF"
+        voicemailUnread: "#007AFF"
+        voicemailUnreadTime: "#409CFF"
+        profileGradientStart: "#3B82F6"
+        profileGradientEnd: "#8B5CF6"
+        avatarPalette: ["#DCEBFF", "#E4F6E8", "#FFF0D8", "#ECE7FF", "#FFE4EC", "#E2F3F7"]
     }
 
     readonly property bool isDark: ThemeMode.dark
@@ -208,117 +405,107 @@ QtObject {
         return Qt.rgba(c.r, c.g, c.b, alpha);
     }
 
-    // The current colours, each easing to the new theme over 200 ms.
+    // How far the colours are on their way to the dark theme: 0 light, 1 dark, eased over 200 ms.
+    property real darkness: isDark ? 1 : 0
+    Behavior on darkness  {
+        NumberAnimation {
+            duration: theme.animationDuration
+        }
+    }
+
+    // A colour `darkness` of the way from its light value to its dark one.
+    function blend(light, dark) {
+        const t = theme.darkness;
+        if (t <= 0)
+            return light;
+        if (t >= 1)
+            return dark;
+        const mix = (from, to) => from + (to - from) * t;
+        return Qt.rgba(mix(light.r, dark.r), mix(light.g, dark.g), mix(light.b, dark.b), mix(light.a, dark.a));
+    }
+
+    // The current colours, each easing to the new theme with `darkness`.
     readonly property Palette colors: Palette {
         dark: theme.isDark
-        primary: theme.target.primary
-        textOnPrimary: theme.target.textOnPrimary
-        secondary: theme.target.secondary
-        textOnSecondary: theme.target.textOnSecondary
-        error: theme.target.error
-        textOnError: theme.target.textOnError
-        surface: theme.target.surface
-        textOnSurface: theme.target.textOnSurface
-        primaryContainer: theme.target.primaryContainer
-        secondaryContainer: theme.target.secondaryContainer
-        surfaceContainerHighest: theme.target.surfaceContainerHighest
-        textOnSurfaceVariant: theme.target.textOnSurfaceVariant
-        outline: theme.target.outline
-        outlineVariant: theme.target.outlineVariant
-        background: theme.target.background
-        textOnBackground: theme.target.textOnBackground
-        pageBackground: theme.target.pageBackground
-        snackBar: theme.target.snackBar
-
-        Behavior on primary  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on textOnPrimary  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on textOnSecondary  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on error  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on textOnError  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on secondary  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on surface  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on textOnSurface  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on primaryContainer  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on secondaryContainer  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on surfaceContainerHighest  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on textOnSurfaceVariant  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on outline  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on outlineVariant  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on background  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on textOnBackground  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on pageBackground  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
-        Behavior on snackBar  {
-            ColorAnimation {
-                duration: theme.animationDuration
-            }
-        }
+        primary: theme.blend(theme.light.primary, theme.dark.primary)
+        textOnPrimary: theme.blend(theme.light.textOnPrimary, theme.dark.textOnPrimary)
+        secondary: theme.blend(theme.light.secondary, theme.dark.secondary)
+        textOnSecondary: theme.blend(theme.light.textOnSecondary, theme.dark.textOnSecondary)
+        error: theme.blend(theme.light.error, theme.dark.error)
+        textOnError: theme.blend(theme.light.textOnError, theme.dark.textOnError)
+        surface: theme.blend(theme.light.surface, theme.dark.surface)
+        textOnSurface: theme.blend(theme.light.textOnSurface, theme.dark.textOnSurface)
+        primaryContainer: theme.blend(theme.light.primaryContainer, theme.dark.primaryContainer)
+        secondaryContainer: theme.blend(theme.light.secondaryContainer, theme.dark.secondaryContainer)
+        surfaceContainerHighest: theme.blend(theme.light.surfaceContainerHighest, theme.dark.surfaceContainerHighest)
+        textOnSurfaceVariant: theme.blend(theme.light.textOnSurfaceVariant, theme.dark.textOnSurfaceVariant)
+        outline: theme.blend(theme.light.outline, theme.dark.outline)
+        outlineVariant: theme.blend(theme.light.outlineVariant, theme.dark.outlineVariant)
+        background: theme.blend(theme.light.background, theme.dark.background)
+        textOnBackground: theme.blend(theme.light.textOnBackground, theme.dark.textOnBackground)
+        pageBackground: theme.blend(theme.light.pageBackground, theme.dark.pageBackground)
+        snackBar: theme.blend(theme.light.snackBar, theme.dark.snackBar)
+        textOnMessageBar: theme.blend(theme.light.textOnMessageBar, theme.dark.textOnMessageBar)
+        brand: theme.blend(theme.light.brand, theme.dark.brand)
+        textOnAccent: theme.blend(theme.light.textOnAccent, theme.dark.textOnAccent)
+        statusOn: theme.blend(theme.light.statusOn, theme.dark.statusOn)
+        statusOff: theme.blend(theme.light.statusOff, theme.dark.statusOff)
+        statusPending: theme.blend(theme.light.statusPending, theme.dark.statusPending)
+        statusOffline: theme.blend(theme.light.statusOffline, theme.dark.statusOffline)
+        signalConnecting: theme.blend(theme.light.signalConnecting, theme.dark.signalConnecting)
+        signalRegistered: theme.blend(theme.light.signalRegistered, theme.dark.signalRegistered)
+        signalError: theme.blend(theme.light.signalError, theme.dark.signalError)
+        signalNone: theme.blend(theme.light.signalNone, theme.dark.signalNone)
+        textFaint: theme.blend(theme.light.textFaint, theme.dark.textFaint)
+        missedCall: theme.blend(theme.light.missedCall, theme.dark.missedCall)
+        unreadMark: theme.blend(theme.light.unreadMark, theme.dark.unreadMark)
+        readVoicemailIcon: theme.blend(theme.light.readVoicemailIcon, theme.dark.readVoicemailIcon)
+        actionCall: theme.blend(theme.light.actionCall, theme.dark.actionCall)
+        actionMessage: theme.blend(theme.light.actionMessage, theme.dark.actionMessage)
+        actionVideo: theme.blend(theme.light.actionVideo, theme.dark.actionVideo)
+        actionMail: theme.blend(theme.light.actionMail, theme.dark.actionMail)
+        contactFavorite: theme.blend(theme.light.contactFavorite, theme.dark.contactFavorite)
+        favorite: theme.blend(theme.light.favorite, theme.dark.favorite)
+        authGradientMiddle: theme.blend(theme.light.authGradientMiddle, theme.dark.authGradientMiddle)
+        authGradientEnd: theme.blend(theme.light.authGradientEnd, theme.dark.authGradientEnd)
+        frameGradientStart: theme.blend(theme.light.frameGradientStart, theme.dark.frameGradientStart)
+        frameGradientEnd: theme.blend(theme.light.frameGradientEnd, theme.dark.frameGradientEnd)
+        dialerBackground: theme.blend(theme.light.dialerBackground, theme.dark.dialerBackground)
+        callStart: theme.blend(theme.light.callStart, theme.dark.callStart)
+        callStartDisabled: theme.blend(theme.light.callStartDisabled, theme.dark.callStartDisabled)
+        phoneCallButton: theme.blend(theme.light.phoneCallButton, theme.dark.phoneCallButton)
+        callEnd: theme.blend(theme.light.callEnd, theme.dark.callEnd)
+        callRingingBackground: theme.blend(theme.light.callRingingBackground, theme.dark.callRingingBackground)
+        blindTransfer: theme.blend(theme.light.blindTransfer, theme.dark.blindTransfer)
+        conferenceRoom: theme.blend(theme.light.conferenceRoom, theme.dark.conferenceRoom)
+        callAvatarGradientStart: theme.blend(theme.light.callAvatarGradientStart, theme.dark.callAvatarGradientStart)
+        callAvatarGradientEnd: theme.blend(theme.light.callAvatarGradientEnd, theme.dark.callAvatarGradientEnd)
+        dialpadKey: theme.blend(theme.light.dialpadKey, theme.dark.dialpadKey)
+        dialpadKeyHovered: theme.blend(theme.light.dialpadKeyHovered, theme.dark.dialpadKeyHovered)
+        dialpadKeyPressed: theme.blend(theme.light.dialpadKeyPressed, theme.dark.dialpadKeyPressed)
+        dialpadKeyText: theme.blend(theme.light.dialpadKeyText, theme.dark.dialpadKeyText)
+        dialpadKeyLetters: theme.blend(theme.light.dialpadKeyLetters, theme.dark.dialpadKeyLetters)
+        unreadAccent: theme.blend(theme.light.unreadAccent, theme.dark.unreadAccent)
+        unreadTime: theme.blend(theme.light.unreadTime, theme.dark.unreadTime)
+        textOnAvatar: theme.blend(theme.light.textOnAvatar, theme.dark.textOnAvatar)
+        outboundBubble: theme.blend(theme.light.outboundBubble, theme.dark.outboundBubble)
+        textOnOutboundBubble: theme.blend(theme.light.textOnOutboundBubble, theme.dark.textOnOutboundBubble)
+        inboundBubble: theme.blend(theme.light.inboundBubble, theme.dark.inboundBubble)
+        textOnInboundBubble: theme.blend(theme.light.textOnInboundBubble, theme.dark.textOnInboundBubble)
+        messageSentMark: theme.blend(theme.light.messageSentMark, theme.dark.messageSentMark)
+        messageReadMark: theme.blend(theme.light.messageReadMark, theme.dark.messageReadMark)
+        messageFailedMark: theme.blend(theme.light.messageFailedMark, theme.dark.messageFailedMark)
+        brokenPictureBackground: theme.blend(theme.light.brokenPictureBackground, theme.dark.brokenPictureBackground)
+        attachmentDocument: theme.blend(theme.light.attachmentDocument, theme.dark.attachmentDocument)
+        attachmentVideo: theme.blend(theme.light.attachmentVideo, theme.dark.attachmentVideo)
+        attachmentAudio: theme.blend(theme.light.attachmentAudio, theme.dark.attachmentAudio)
+        pictureScrim: theme.blend(theme.light.pictureScrim, theme.dark.pictureScrim)
+        pictureButton: theme.blend(theme.light.pictureButton, theme.dark.pictureButton)
+        textOnPictureScrim: theme.blend(theme.light.textOnPictureScrim, theme.dark.textOnPictureScrim)
+        voicemailUnread: theme.blend(theme.light.voicemailUnread, theme.dark.voicemailUnread)
+        voicemailUnreadTime: theme.blend(theme.light.voicemailUnreadTime, theme.dark.voicemailUnreadTime)
+        profileGradientStart: theme.blend(theme.light.profileGradientStart, theme.dark.profileGradientStart)
+        profileGradientEnd: theme.blend(theme.light.profileGradientEnd, theme.dark.profileGradientEnd)
+        avatarPalette: theme.target.avatarPalette
     }
 }

@@ -26,6 +26,6 @@ Rectangle {
         maximumLineCount: 2
         elide: Text.ElideRight
         font.pixelSize: 14
-        color: "#FFFFFF"
+        color: AppTheme.colors.textOnMessageBar
     }
 }

@@ -42,7 +42,7 @@ Popup {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 14
-        color: "#FFFFFF"
+        color: AppTheme.colors.textOnMessageBar
     }
 
     background: Rectangle {

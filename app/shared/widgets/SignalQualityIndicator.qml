@@ -22,18 +22,17 @@ Row {
             return 0;
         }
     }
-    // Material palette, 500 shades: grey, orange, green, red.
     readonly property color barColor: {
         switch (status) {
         case SipConnectionStatus.Connecting:
         case SipConnectionStatus.Connected:
-            return "#FF9800";
+            return AppTheme.colors.signalConnecting;
         case SipConnectionStatus.Registered:
-            return "#4CAF50";
+            return AppTheme.colors.signalRegistered;
         case SipConnectionStatus.Error:
-            return "#F44336";
+            return AppTheme.colors.signalError;
         default:
-            return "#9E9E9E";
+            return AppTheme.colors.signalNone;
         }
     }
 

@@ -18,11 +18,11 @@ Rectangle {
         switch (status) {
         case SipConnectionStatus.Connecting:
         case SipConnectionStatus.Connected:
-            return "#F59E0B";
+            return AppTheme.colors.statusPending;
         case SipConnectionStatus.Error:
-            return "#EF4444";
+            return AppTheme.colors.error;
         default:
-            return "#6B7280";
+            return AppTheme.colors.statusOffline;
         }
     }
     readonly property string statusText: {

@@ -659,6 +659,9 @@ private slots:
         QVERIFY(s.click("transferControlDisc"));
         QVERIFY(s.waitFor("blindTransferButton"));
         s.saveShot(QStringLiteral("transfer-sheet"));
+        // A filled orange button.
+        const auto *blindFill = s.find("blindTransferButton")->property("background").value<QQuickItem *>();
+        QCOMPARE(blindFill->property("color").value<QColor>(), QColor("#F97316"));
         QVERIFY(s.type("transferDestination", "   "));
         QVERIFY(s.click("blindTransferButton"));
         QCOMPARE(

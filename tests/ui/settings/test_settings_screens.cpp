@@ -48,6 +48,14 @@ struct SignedInScreens : QuickWindow {
     }
 };
 
+// A small green badge: its text green, its fill the same green at 15 %.
+bool isGreenBadge(const QQuickItem *fill, const QQuickItem *text)
+{
+    const QColor ink = text->property("color").value<QColor>();
+    const QColor paint = fill->property("color").value<QColor>();
+    return ink == QColor("#10B981") && paint.rgb() == ink.rgb() && qAbs(paint.alphaF() - 0.15) < 0.01;
+}
+
 } // namespace
 
 class TestSettingsScreens : public QObject {
@@ -63,6 +71,7 @@ private slots:
         QVERIFY(s.open("/settings", "dndSwitch"));
         QCOMPARE(s.text("accountName"), QString("Alex Morgan"));
         QCOMPARE(s.text("extensionBadge"), QString("Ext. 101"));
+        QVERIFY(isGreenBadge(s.find("extensionBadge")->parentItem(), s.find("extensionBadge")));
         QCOMPARE(s.text("ringtoneText"), QString("Default"));
         QTRY_VERIFY(s.find("reconnectButton")); // the telephone is not registered here
         s.saveShot("settings");
@@ -146,6 +155,8 @@ private slots:
         for (QQuickItem *line : s.findAll("sessionActivity"))
             activity.append(line->property("text").toString());
         QCOMPARE(activity, (QStringList { "Last active: Just now", "Last active: Jun 2", "Created: Jan 9" }));
+        QCOMPARE(s.findAll("currentBadge").size(), 1);
+        QVERIFY(isGreenBadge(s.find("currentBadge"), s.find("currentBadgeText")));
     }
 
     void profilePhotoGoesThroughThePictureLoader_data()

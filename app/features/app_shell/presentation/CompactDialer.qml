@@ -16,7 +16,7 @@ Rectangle {
         messageBar.show(text);
     }
 
-    color: AppTheme.isDark ? "#0F172A" : "#FFFFFF"
+    color: AppTheme.colors.dialerBackground
 
     NumberEntry {
         id: entry

@@ -39,11 +39,11 @@ FocusScope {
                 y2: frame.height
                 GradientStop {
                     position: 0
-                    color: AppTheme.isDark ? "#0B1220" : "#EEF4FF"
+                    color: AppTheme.colors.frameGradientStart
                 }
                 GradientStop {
                     position: 1
-                    color: AppTheme.isDark ? "#111827" : "#F8FAFC"
+                    color: AppTheme.colors.frameGradientEnd
                 }
             }
             startX: 0

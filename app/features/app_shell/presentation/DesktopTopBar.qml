@@ -66,7 +66,7 @@ Item {
                     radius: 22
                     color: AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(1, 1, 1, 0.9)
                     border.width: search.activeFocus ? 1 : 0
-                    border.color: "#0066FF"
+                    border.color: AppTheme.colors.brand
                 }
                 AppIcon {
                     anchors.left: parent.left
@@ -100,7 +100,7 @@ Item {
             SquareButton {
                 objectName: "compactToggle"
                 icon: CompactView.compact ? "fullscreen_exit" : "open_in_full"
-                iconColor: CompactView.compact ? "#0066FF" : AppTheme.colors.textOnSurfaceVariant
+                iconColor: CompactView.compact ? AppTheme.colors.brand : AppTheme.colors.textOnSurfaceVariant
                 tip: CompactView.compact ? "Full view" : "Compact view"
                 onClicked: CompactView.toggle()
             }
@@ -188,7 +188,7 @@ Item {
                         objectName: "userMenuSignOut"
                         text: "Sign Out"
                         iconName: "logout"
-                        tint: "#EF4444"
+                        tint: AppTheme.colors.error
                         onTriggered: bar.model.signOut()
                     }
                 }
@@ -260,11 +260,11 @@ Item {
             orientation: Gradient.Horizontal
             GradientStop {
                 position: 0
-                color: "#0066FF"
+                color: AppTheme.colors.brand
             }
             GradientStop {
                 position: 1
-                color: "#00B8D4"
+                color: AppTheme.colors.secondary
             }
         }
         Label {

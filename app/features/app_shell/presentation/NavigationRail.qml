@@ -50,11 +50,11 @@ Item {
                         orientation: Gradient.Horizontal
                         GradientStop {
                             position: 0
-                            color: "#0066FF"
+                            color: AppTheme.colors.brand
                         }
                         GradientStop {
                             position: 1
-                            color: "#00B8D4"
+                            color: AppTheme.colors.secondary
                         }
                     }
                     AppIcon {
@@ -129,13 +129,13 @@ Item {
             width: 4
             height: 24
             radius: 2
-            color: "#0066FF"
+            color: AppTheme.colors.brand
         }
         AppIcon {
             anchors.centerIn: parent
             name: item.selected ? item.selectedIcon : item.icon
             size: 26
-            color: item.selected ? "#0066FF" : AppTheme.colors.textOnSurfaceVariant
+            color: item.selected ? AppTheme.colors.brand : AppTheme.colors.textOnSurfaceVariant
         }
         Rectangle {
             objectName: "railBadge_" + item.label
@@ -145,7 +145,7 @@ Item {
             width: 12
             height: 12
             radius: 6
-            color: "#EF4444"
+            color: AppTheme.colors.unreadMark
             border.width: 2
             border.color: panel.color
         }

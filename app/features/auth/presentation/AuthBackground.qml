@@ -5,9 +5,9 @@ import Olvex.Shared
 // The full-page diagonal gradient behind the sign-in pages, following the theme.
 Shape {
     id: background
-    readonly property color start: AppTheme.isDark ? "#0F172A" : "#F8FAFC"
-    readonly property color middle: AppTheme.isDark ? "#1E293B" : "#E6F0FF"
-    readonly property color end: AppTheme.isDark ? "#0B2447" : "#E0F7FA"
+    readonly property color start: AppTheme.colors.pageBackground
+    readonly property color middle: AppTheme.colors.authGradientMiddle
+    readonly property color end: AppTheme.colors.authGradientEnd
 
     ShapePath {
         strokeWidth: 0

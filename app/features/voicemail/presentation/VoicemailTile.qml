@@ -14,7 +14,6 @@ SwipeDelegate {
     property string timeAgo
     property bool hasTranscription
     property string callerNumber
-    readonly property color accent: AppTheme.isDark ? "#409CFF" : "#007AFF"
 
     signal tapped
     signal callBack
@@ -52,7 +51,7 @@ SwipeDelegate {
     swipe.left: Rectangle {
         width: parent.width
         height: parent.height
-        color: "#34C759"
+        color: AppTheme.colors.actionCall
         AppIcon {
             name: "phone"
             color: "white"
@@ -94,11 +93,11 @@ SwipeDelegate {
             Rectangle {
                 anchors.fill: parent
                 radius: 22
-                color: tile.isRead ? Qt.alpha(AppTheme.colors.textOnSurfaceVariant, 0.12) : Qt.alpha("#007AFF", 0.12)
+                color: tile.isRead ? Qt.alpha(AppTheme.colors.textOnSurfaceVariant, 0.12) : Qt.alpha(AppTheme.colors.voicemailUnread, 0.12)
                 AppIcon {
                     anchors.centerIn: parent
                     name: "voicemail"
-                    color: tile.isRead ? AppTheme.colors.textOnSurfaceVariant : "#007AFF"
+                    color: tile.isRead ? AppTheme.colors.textOnSurfaceVariant : AppTheme.colors.voicemailUnread
                 }
             }
             Rectangle {
@@ -111,7 +110,7 @@ SwipeDelegate {
                     top: parent.top
                     right: parent.right
                 }
-                color: "#007AFF"
+                color: AppTheme.colors.voicemailUnread
                 border.color: AppTheme.colors.surface
                 border.width: 2
             }
@@ -158,7 +157,7 @@ SwipeDelegate {
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 font.weight: tile.isRead ? Font.Medium : Font.DemiBold
-                color: tile.isRead ? AppTheme.colors.textOnSurfaceVariant : tile.accent
+                color: tile.isRead ? AppTheme.colors.textOnSurfaceVariant : AppTheme.colors.voicemailUnreadTime
             }
             ToolButton {
                 objectName: "voicemailMenuButton"

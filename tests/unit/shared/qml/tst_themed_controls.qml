@@ -181,4 +181,29 @@ TestCase {
         verify(Qt.colorEqual(fill.color, Qt.rgba(rgb.r, rgb.g, rgb.b, data.alpha)), "fill is " + fill.color);
         compare(fill.radius, 24);
     }
+
+    // Every colour role of the themes is eased into `colors`: none stays behind or unset.
+    function test_everyRoleFollowsTheMode_data() {
+        return [{
+                "tag": "to dark",
+                "from": ThemeMode.Light,
+                "mode": ThemeMode.Dark
+            }, {
+                "tag": "to light",
+                "from": ThemeMode.Dark,
+                "mode": ThemeMode.Light
+            }];
+    }
+    function test_everyRoleFollowsTheMode(data) {
+        const paletteOf = mode => mode === ThemeMode.Dark ? AppTheme.dark : AppTheme.light;
+        const roles = Object.keys(AppTheme.light).filter(k => AppTheme.light[k] !== null && AppTheme.light[k].hslHue !== undefined);
+        verify(roles.length > 70, roles.length + " roles");
+        const unlike = palette => roles.filter(r => !Qt.colorEqual(AppTheme.colors[r], palette[r]));
+        ThemeMode.mode = data.from;
+        tryVerify(() => unlike(paletteOf(data.from)).length === 0, 1000);
+        ThemeMode.mode = data.mode;
+        const palette = paletteOf(data.mode);
+        tryVerify(() => unlike(palette).length === 0, 1000, "not followed: " + unlike(palette).join(", "));
+        compare(AppTheme.colors.avatarPalette, palette.avatarPalette);
+    }
 }

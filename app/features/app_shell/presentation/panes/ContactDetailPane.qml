@@ -52,11 +52,11 @@ Item {
                     orientation: Gradient.Horizontal
                     GradientStop {
                         position: 0
-                        color: "#0066FF"
+                        color: AppTheme.colors.brand
                     }
                     GradientStop {
                         position: 1
-                        color: "#00B8D4"
+                        color: AppTheme.colors.secondary
                     }
                 }
                 Label {

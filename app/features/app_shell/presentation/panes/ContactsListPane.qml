@@ -44,7 +44,7 @@ ListPane {
             visible: model.isFavorite
             name: "star"
             size: 18
-            color: "#F59E0B"
+            color: AppTheme.colors.favorite
         }
     }
 }

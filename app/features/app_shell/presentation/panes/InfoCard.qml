@@ -29,7 +29,7 @@ Rectangle {
             text: card.title
             textFormat: Text.PlainText
             font.bold: true
-            color: "#0066FF"
+            color: AppTheme.colors.brand
         }
     }
 }

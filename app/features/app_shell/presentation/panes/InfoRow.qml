@@ -20,7 +20,7 @@ RowLayout {
             text: row.label
             textFormat: Text.PlainText
             font.pixelSize: 12
-            color: AppTheme.isDark ? "#94A3B8" : "#64748B"
+            color: AppTheme.colors.textOnSurfaceVariant
         }
         Label {
             objectName: "infoValue_" + row.label

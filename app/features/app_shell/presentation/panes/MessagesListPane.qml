@@ -33,7 +33,7 @@ ListPane {
             ToolTip.text: "New message"
             contentItem: AppIcon {
                 name: "add_circle_outline"
-                color: parent.enabled ? "#0066FF" : AppTheme.colors.outline
+                color: parent.enabled ? AppTheme.colors.brand : AppTheme.colors.outline
             }
             onClicked: messages.newMessage()
         }
@@ -63,7 +63,7 @@ ListPane {
                 width: Math.max(20, count.implicitWidth + 10)
                 height: 20
                 radius: 10
-                color: "#EF4444"
+                color: AppTheme.colors.unreadMark
                 Label {
                     id: count
                     anchors.centerIn: parent
@@ -79,7 +79,7 @@ ListPane {
                 text: model.weekday
                 textFormat: Text.PlainText
                 font.pixelSize: 12
-                color: "#94A3B8"
+                color: AppTheme.colors.textFaint
             }
         ]
     }

@@ -13,7 +13,7 @@ ItemDelegate {
     property bool gradientAvatar
     property string initials
     property string iconName
-    property color iconColor: "#0066FF"
+    property color iconColor: AppTheme.colors.brand
     property int titleWeight: Font.DemiBold
     property color titleColor: AppTheme.colors.textOnSurface
     property alias trailing: trailingSlot.data
@@ -36,17 +36,17 @@ ItemDelegate {
             radius: 20
             Layout.bottomMargin: 4
             gradient: row.selected && row.gradientAvatar ? brand : null
-            color: row.selected ? "#0066FF" : AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0.4, 1, 0.08)
+            color: row.selected ? AppTheme.colors.brand : AppTheme.isDark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0.4, 1, 0.08)
             Gradient {
                 id: brand
                 orientation: Gradient.Horizontal
                 GradientStop {
                     position: 0
-                    color: "#0066FF"
+                    color: AppTheme.colors.brand
                 }
                 GradientStop {
                     position: 1
-                    color: "#00B8D4"
+                    color: AppTheme.colors.secondary
                 }
             }
             Label {
@@ -79,7 +79,7 @@ ItemDelegate {
                 maximumLineCount: 1
                 font.pixelSize: 14
                 font.weight: row.titleWeight
-                color: row.selected ? "#0066FF" : row.titleColor
+                color: row.selected ? AppTheme.colors.brand : row.titleColor
             }
             Label {
                 visible: row.subtitle.length > 0

@@ -39,7 +39,7 @@ ListPane {
         iconName: model.kindIcon
         iconColor: model.kindColor
         titleWeight: missed ? Font.ExtraBold : Font.DemiBold
-        titleColor: missed ? "#EF4444" : AppTheme.colors.textOnSurface
+        titleColor: missed ? AppTheme.colors.missedCall : AppTheme.colors.textOnSurface
         onClicked: recents.open(index)
         trailing: Column {
             Label {
@@ -47,14 +47,14 @@ ListPane {
                 text: model.duration
                 textFormat: Text.PlainText
                 font.pixelSize: 12
-                color: "#94A3B8"
+                color: AppTheme.colors.textFaint
             }
             AppIcon {
                 anchors.right: parent.right
                 visible: model.hasRecording
                 name: "mic"
                 size: 14
-                color: "#94A3B8"
+                color: AppTheme.colors.textFaint
             }
         }
     }

@@ -31,7 +31,7 @@ ListPane {
         subtitle: model.timeAgo
         selected: model.selected
         iconName: model.isRead ? "voicemail" : "markunread_mailbox"
-        iconColor: model.isRead ? "#BDBDBD" : "#0066FF"
+        iconColor: model.isRead ? AppTheme.colors.readVoicemailIcon : AppTheme.colors.brand
         titleWeight: model.isRead ? Font.Medium : Font.Bold
         onClicked: voicemails.open(index)
         trailing: Rectangle {
@@ -40,7 +40,7 @@ ListPane {
             width: 10
             height: 10
             radius: 5
-            color: "#EF4444"
+            color: AppTheme.colors.unreadMark
         }
     }
 }

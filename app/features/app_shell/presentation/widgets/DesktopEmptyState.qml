@@ -27,7 +27,7 @@ Item {
                 anchors.centerIn: parent
                 name: empty.icon
                 size: 36
-                color: "#0066FF"
+                color: AppTheme.colors.brand
             }
         }
         Label {

@@ -24,7 +24,7 @@ Page {
     }
 
     background: Rectangle {
-        color: vm.view === ActiveCallViewModel.Leaving ? AppTheme.colors.background : vm.view === ActiveCallViewModel.Connecting ? "#1E3A8A" : vm.background
+        color: vm.view === ActiveCallViewModel.Leaving ? AppTheme.colors.background : vm.view === ActiveCallViewModel.Connecting ? AppTheme.colors.callRingingBackground : vm.background
     }
 
     Column {
@@ -285,7 +285,7 @@ Page {
                 diameter: screen.tight ? 52 : 72
                 iconSize: screen.tight ? 24 : 32
                 icon: "call_end"
-                discColor: "#EF4444"
+                discColor: AppTheme.colors.callEnd
                 onTapped: vm.hangup()
             }
         }

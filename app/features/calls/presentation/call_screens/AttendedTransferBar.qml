@@ -72,7 +72,7 @@ Rectangle {
             icon: "call_end"
             diameter: bar.compact ? 28 : 36
             iconSize: bar.compact ? 16 : 20
-            discColor: "#EF4444"
+            discColor: AppTheme.colors.callEnd
             onTapped: bar.model.hangupSecond()
         }
     }

@@ -58,7 +58,7 @@ AppSheet {
                 AppIcon {
                     name: "check_circle"
                     size: 20
-                    color: "#16A34A"
+                    color: AppTheme.colors.conferenceRoom
                 }
                 Text {
                     objectName: "conferenceRoomText"
@@ -67,7 +67,7 @@ AppSheet {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.weight: Font.Medium
-                    color: "#16A34A"
+                    color: AppTheme.colors.conferenceRoom
                 }
             }
         }

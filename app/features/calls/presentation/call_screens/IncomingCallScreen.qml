@@ -22,7 +22,7 @@ Page {
     }
 
     background: Rectangle {
-        color: vm.ringing ? "#1E3A8A" : AppTheme.colors.background
+        color: vm.ringing ? AppTheme.colors.callRingingBackground : AppTheme.colors.background
     }
 
     BusyIndicator {
@@ -118,7 +118,7 @@ Page {
                 objectName: "declineButton"
                 label: "Decline"
                 icon: "call_end"
-                discColor: "#EF4444"
+                discColor: AppTheme.colors.callEnd
                 diameter: screen.compact ? 52 : 72
                 iconSize: screen.compact ? 24 : 32
                 labelSize: screen.compact ? 12 : 14
@@ -133,7 +133,7 @@ Page {
                 objectName: "answerButton"
                 label: "Answer"
                 icon: "call"
-                discColor: "#10B981"
+                discColor: AppTheme.colors.callStart
                 diameter: screen.compact ? 52 : 72
                 iconSize: screen.compact ? 24 : 32
                 labelSize: screen.compact ? 12 : 14

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Olvex.CallScreens
 import Olvex.Shared
@@ -78,7 +77,7 @@ AppSheet {
             Layout.topMargin: sheet.compact ? 12 : 20
             visible: !model.busy
             text: "Blind Transfer"
-            Material.background: "#F97316"
+            fillColor: AppTheme.colors.blindTransfer
             onClicked: model.blindTransfer(destination.text)
         }
         AppOutlinedButton {

@@ -9,7 +9,6 @@ Item {
     required property string key
     property string letters
     required property DialpadSizing sizing
-    readonly property bool dark: AppTheme.isDark
     readonly property bool hovered: sizing.hoverable && mouse.containsMouse
 
     signal tapped(string key)
@@ -21,7 +20,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: mouse.pressed ? (button.dark ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(0, 0, 0, 0.1)) : button.hovered ? (button.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.05)) : (button.dark ? "#222529" : "#F2F2F2")
+        color: mouse.pressed ? AppTheme.colors.dialpadKeyPressed : button.hovered ? AppTheme.colors.dialpadKeyHovered : AppTheme.colors.dialpadKey
     }
 
     Column {
@@ -34,7 +33,7 @@ Item {
             textFormat: Text.PlainText
             font.pixelSize: button.sizing.keyTextSize
             font.weight: Font.Normal
-            color: button.dark ? "#FFFFFF" : "#17212E"
+            color: AppTheme.colors.dialpadKeyText
         }
         Text {
             objectName: "dialpadLetters_" + button.key
@@ -45,7 +44,7 @@ Item {
             font.pixelSize: Math.max(1, button.sizing.letterSize)
             font.weight: Font.Medium
             font.letterSpacing: 1.5
-            color: button.dark ? Qt.rgba(1, 1, 1, 0.62) : "#5F6B7A"
+            color: AppTheme.colors.dialpadKeyLetters
         }
     }
 

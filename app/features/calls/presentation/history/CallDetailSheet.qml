@@ -28,11 +28,11 @@ AppSheet {
             gradient: Gradient {
                 GradientStop {
                     position: 0
-                    color: "#9E9E9E"
+                    color: AppTheme.colors.callAvatarGradientStart
                 }
                 GradientStop {
                     position: 1
-                    color: "#616161"
+                    color: AppTheme.colors.callAvatarGradientEnd
                 }
             }
             Text {
@@ -72,23 +72,20 @@ AppSheet {
                     ListElement {
                         key: "Call"
                         icon: "phone"
-                        tint: "#34C759"
                     }
                     ListElement {
                         key: "Message"
                         icon: "message"
-                        tint: "#007AFF"
                     }
                     ListElement {
                         key: "Video"
                         icon: "videocam"
-                        tint: "#5856D6"
                     }
                 }
                 ColumnLayout {
                     required property string key
                     required property string icon
-                    required property string tint
+                    readonly property color tint: key === "Call" ? AppTheme.colors.actionCall : key === "Message" ? AppTheme.colors.actionMessage : AppTheme.colors.actionVideo
                     RoundButton {
                         objectName: "detail" + key
                         Layout.alignment: Qt.AlignHCenter

@@ -102,7 +102,7 @@ ItemDelegate {
                 onClicked: row.callPressed()
                 background: Rectangle {
                     radius: 18
-                    color: "#34C759"
+                    color: AppTheme.colors.actionCall
                 }
                 contentItem: AppIcon {
                     name: "phone"

@@ -133,7 +133,7 @@ Page {
                             entry: entry
                             canCall: dialer.canCall
                             callHeight: 72
-                            callColor: "#28C76F"
+                            callColor: AppTheme.colors.phoneCallButton
                             onCallRequested: page.makeCall()
                         }
                     }

@@ -68,14 +68,14 @@ AppSheet {
                 objectName: "colleagueCall"
                 iconName: "phone"
                 label: "Call"
-                tint: "#34C759"
+                tint: AppTheme.colors.actionCall
                 onClicked: sheet.call()
             }
             QuickActionCircle {
                 objectName: "colleagueMessage"
                 iconName: "message"
                 label: "Message"
-                tint: "#007AFF"
+                tint: AppTheme.colors.actionMessage
                 onClicked: {
                     sheet.close();
                     ContactActions.startMessage(sheet.member.extension, sheet.context);

@@ -128,14 +128,14 @@ AppSheet {
                     objectName: "detailCall"
                     iconName: "phone"
                     label: "Call"
-                    tint: "#34C759"
+                    tint: AppTheme.colors.actionCall
                     onClicked: sheet.call(details.phone)
                 }
                 QuickActionCircle {
                     objectName: "detailMessage"
                     iconName: "message"
                     label: "Message"
-                    tint: "#007AFF"
+                    tint: AppTheme.colors.actionMessage
                     onClicked: {
                         sheet.close();
                         ContactActions.startMessage(details.phone, sheet.context);
@@ -146,14 +146,14 @@ AppSheet {
                     objectName: "detailMail"
                     iconName: "mail"
                     label: "Mail"
-                    tint: "#FF9500"
+                    tint: AppTheme.colors.actionMail
                     onClicked: ContactActions.sendEmail(details.email, sheet.context)
                 }
                 QuickActionCircle {
                     objectName: "detailFavorite"
                     iconName: details.isFavorite ? "star" : "star_border"
                     label: "Favorite"
-                    tint: "#FFC107"
+                    tint: AppTheme.colors.contactFavorite
                     button.enabled: !sheet.busy
                     onClicked: ContactActions.toggleFavorite(details.contactId, sheet.context)
                 }

@@ -174,7 +174,7 @@ AppSheet {
             Layout.fillWidth: true
             AppIcon {
                 name: form.isFavorite ? "star" : "star_border"
-                color: form.isFavorite ? "#FFC107" : AppTheme.colors.textOnSurfaceVariant
+                color: form.isFavorite ? AppTheme.colors.contactFavorite : AppTheme.colors.textOnSurfaceVariant
             }
             ColumnLayout {
                 spacing: 0

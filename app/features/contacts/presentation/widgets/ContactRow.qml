@@ -54,7 +54,7 @@ ItemDelegate {
                     visible: row.isFavorite
                     name: "star"
                     size: 14
-                    color: "#FFC107"
+                    color: AppTheme.colors.contactFavorite
                 }
                 Item {
                     Layout.fillWidth: true
@@ -73,13 +73,13 @@ ItemDelegate {
         ActionButton {
             objectName: "contactRowCall"
             iconName: "phone"
-            tint: "#34C759"
+            tint: AppTheme.colors.actionCall
             onClicked: row.callClicked()
         }
         ActionButton {
             objectName: "contactRowMessage"
             iconName: "message"
-            tint: "#007AFF"
+            tint: AppTheme.colors.actionMessage
             onClicked: row.messageClicked()
         }
     }

@@ -85,14 +85,14 @@ ItemDelegate {
             visible: row.hasExtension
             objectName: "teamRowCall"
             iconName: "phone"
-            tint: "#34C759"
+            tint: AppTheme.colors.actionCall
             onClicked: row.callClicked()
         }
         ActionButton {
             visible: row.hasExtension
             objectName: "teamRowMessage"
             iconName: "message"
-            tint: "#007AFF"
+            tint: AppTheme.colors.actionMessage
             onClicked: row.messageClicked()
         }
     }

@@ -326,7 +326,7 @@ Page {
             AppTextButton {
                 objectName: "deleteConfirm"
                 text: "Delete"
-                textColor: "#EF4444"
+                textColor: AppTheme.colors.error
                 onClicked: {
                     deleteDialog.close();
                     page.showMessageBar(screen.unavailableText(ConversationsScreenModel.Delete));

@@ -136,7 +136,7 @@ Page {
                     visible: screen.isCreating
                     size: 18
                     strokeWidth: 2
-                    color: "#FFFFFF"
+                    color: AppTheme.colors.textOnPrimary
                     trackColor: "transparent"
                 }
             }
@@ -163,7 +163,7 @@ Page {
                     AppIcon {
                         name: parent.parent.checked ? "star" : "star_border"
                         size: 16
-                        color: "#F59E0B"
+                        color: AppTheme.colors.favorite
                     }
                     Text {
                         text: "Favorites"
@@ -279,7 +279,7 @@ Page {
                                         visible: contactRow.isFavorite
                                         name: "star"
                                         size: 16
-                                        color: "#F59E0B"
+                                        color: AppTheme.colors.favorite
                                     }
                                 }
                                 Text {

@@ -96,7 +96,7 @@ Page {
                 objectName: "timelineCallButton"
                 contentItem: AppIcon {
                     name: "call"
-                    color: "#10B981"
+                    color: AppTheme.colors.callStart
                 }
                 ToolTip.visible: hovered
                 ToolTip.text: "Call"

@@ -114,7 +114,7 @@ Page {
                 AppButton {
                     objectName: card.objectName + "Button"
                     text: card.running ? "Stop" : "Test"
-                    fillColor: card.running ? "#EF4444" : AppTheme.colors.primary
+                    fillColor: card.running ? AppTheme.colors.error : AppTheme.colors.primary
                     icon.name: ""
                     onClicked: card.running ? card.stop() : card.start()
                 }
@@ -183,7 +183,7 @@ Page {
                     AppIcon {
                         name: "equalizer"
                         size: 20
-                        color: audio.micHeard ? "#10B981" : "#94A3B8"
+                        color: audio.micHeard ? AppTheme.colors.statusOn : AppTheme.colors.statusOff
                     }
                     Rectangle {
                         objectName: "micLevelBar"
@@ -196,7 +196,7 @@ Page {
                             width: parent.width * Math.max(0, Math.min(1, audio.micLevel))
                             height: parent.height
                             radius: 5
-                            color: audio.micLoud ? "#EF4444" : audio.micHeard ? "#10B981" : "#94A3B8"
+                            color: audio.micLoud ? AppTheme.colors.error : audio.micHeard ? AppTheme.colors.statusOn : AppTheme.colors.statusOff
                         }
                     }
                 }

@@ -162,7 +162,7 @@ Page {
                             anchors.centerIn: parent
                             name: "photo_camera"
                             size: 16
-                            color: "#FFFFFF"
+                            color: AppTheme.colors.textOnPrimary
                         }
                     }
                     Rectangle {
@@ -170,11 +170,11 @@ Page {
                         visible: profile.uploading
                         anchors.fill: parent
                         radius: width / 2
-                        color: "#99000000"
+                        color: AppTheme.colors.pictureScrim
                         AppSpinner {
                             anchors.centerIn: parent
                             size: 32
-                            color: "#FFFFFF"
+                            color: AppTheme.colors.textOnPictureScrim
                         }
                     }
                 }
@@ -278,14 +278,14 @@ Page {
                 InfoRow {
                     label: "Voicemail"
                     value: profile.voicemailEnabled ? "Enabled" : "Disabled"
-                    valueColor: profile.voicemailEnabled ? "#10B981" : "#94A3B8"
+                    valueColor: profile.voicemailEnabled ? AppTheme.colors.statusOn : AppTheme.colors.statusOff
                 }
                 Divider {
                 }
                 InfoRow {
                     label: "Do Not Disturb"
                     value: profile.dndEnabled ? "Enabled" : "Disabled"
-                    valueColor: profile.dndEnabled ? "#EF4444" : "#94A3B8"
+                    valueColor: profile.dndEnabled ? AppTheme.colors.error : AppTheme.colors.statusOff
                 }
             }
         }

@@ -133,7 +133,7 @@ Page {
                     opacity: 0.6
                 }
             }
-            readonly property color tint: tile.isCurrent ? "#10B981" : AppTheme.colors.primary
+            readonly property color tint: tile.isCurrent ? AppTheme.colors.statusOn : AppTheme.colors.primary
             contentItem: RowLayout {
                 spacing: 14
                 Rectangle {
@@ -167,20 +167,22 @@ Page {
                         }
                         Rectangle {
                             id: currentBadge
+                            objectName: "currentBadge"
                             visible: tile.isCurrent
                             radius: 6
-                            color: AppTheme.withAlpha("#10B981", 0.15)
+                            color: AppTheme.withAlpha(AppTheme.colors.statusOn, 0.15)
                             width: currentText.implicitWidth + 12
                             height: currentText.implicitHeight + 4
                             anchors.verticalCenter: parent.verticalCenter
                             Text {
                                 id: currentText
+                                objectName: "currentBadgeText"
                                 anchors.centerIn: parent
                                 text: "Current"
                                 textFormat: Text.PlainText
                                 font.pixelSize: 11
                                 font.weight: Font.DemiBold
-                                color: "#10B981"
+                                color: AppTheme.colors.statusOn
                             }
                         }
                     }
@@ -206,7 +208,7 @@ Page {
                     ToolTip.visible: hovered
                     contentItem: AppIcon {
                         name: "logout"
-                        color: "#EF4444"
+                        color: AppTheme.colors.error
                     }
                     onClicked: {
                         revokeDialog.sessionId = tile.sessionId;
@@ -244,7 +246,7 @@ Page {
             AppTextButton {
                 objectName: "confirmRevokeButton"
                 text: "Revoke"
-                textColor: "#EF4444"
+                textColor: AppTheme.colors.error
                 Layout.rightMargin: 16
                 Layout.bottomMargin: 12
                 onClicked: {

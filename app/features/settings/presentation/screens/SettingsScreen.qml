@@ -13,10 +13,10 @@ Page {
     property var route
 
     readonly property var tones: ({
-            "green": "#10B981",
-            "amber": "#F59E0B",
-            "red": "#EF4444",
-            "grey": "#94A3B8"
+            "green": AppTheme.colors.statusOn,
+            "amber": AppTheme.colors.statusPending,
+            "red": AppTheme.colors.error,
+            "grey": AppTheme.colors.statusOff
         })
 
     background: Rectangle {

@@ -14,7 +14,7 @@ RowLayout {
     property bool wide: false
     property int callHeight: 80
     property string callLabel
-    property color callColor: "#10B981"
+    property color callColor: AppTheme.colors.callStart
     signal callRequested
 
     spacing: 16
@@ -60,7 +60,7 @@ RowLayout {
         }
         background: Rectangle {
             radius: actions.wide ? 16 : height / 2
-            color: call.enabled ? (call.down ? Qt.darker(actions.callColor, 1.15) : actions.callColor) : (AppTheme.isDark ? "#374151" : "#D1D5DB")
+            color: call.enabled ? (call.down ? Qt.darker(actions.callColor, 1.15) : actions.callColor) : AppTheme.colors.callStartDisabled
         }
     }
 

@@ -72,7 +72,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         size: 32
                         name: thumb.kind === "video" ? "videocam" : thumb.kind === "audio" ? "music_note" : "description"
-                        color: thumb.kind === "video" ? "#8B5CF6" : thumb.kind === "audio" ? "#F97316" : "#3B82F6"
+                        color: thumb.kind === "video" ? AppTheme.colors.attachmentVideo : thumb.kind === "audio" ? AppTheme.colors.attachmentAudio : AppTheme.colors.attachmentDocument
                     }
                     Text {
                         objectName: "attachmentExtension"
@@ -93,7 +93,7 @@ Item {
                     width: sizeLabel.implicitWidth + 8
                     height: sizeLabel.implicitHeight + 2
                     radius: 4
-                    color: "#99000000"
+                    color: AppTheme.colors.pictureScrim
                     Text {
                         id: sizeLabel
                         objectName: "attachmentSize"
@@ -101,7 +101,7 @@ Item {
                         text: thumb.sizeText
                         textFormat: Text.PlainText
                         font.pixelSize: 10
-                        color: "#FFFFFF"
+                        color: AppTheme.colors.textOnPictureScrim
                     }
                 }
             }
@@ -112,12 +112,12 @@ Item {
                 width: 24
                 height: 24
                 radius: 12
-                color: "#CC000000"
+                color: AppTheme.colors.pictureButton
                 AppIcon {
                     anchors.centerIn: parent
                     name: "close"
                     size: 16
-                    color: "#FFFFFF"
+                    color: AppTheme.colors.textOnPictureScrim
                 }
                 MouseArea {
                     anchors.fill: parent

@@ -7,7 +7,7 @@ Item {
     property string source
     property string initials
     property int colorIndex: 0
-    readonly property var palette: ["#DCEBFF", "#E4F6E8", "#FFF0D8", "#ECE7FF", "#FFE4EC", "#E2F3F7"]
+    readonly property var palette: AppTheme.colors.avatarPalette
 
     implicitWidth: 48
     implicitHeight: 48
@@ -23,7 +23,7 @@ Item {
             textFormat: Text.PlainText
             font.pixelSize: parent.height * 0.36
             font.weight: Font.Bold
-            color: "#1E293B"
+            color: AppTheme.colors.textOnAvatar
         }
     }
     // A picture that fails leaves the circle empty.

@@ -17,7 +17,7 @@ Item {
     required property string timeText
     required property bool isUnread
     required property string badge
-    readonly property color accent: "#3B82F6"
+    readonly property color accent: AppTheme.colors.unreadAccent
     readonly property real actionsWidth: width / 2
     // The row's offset as a share of its width: 0 closed, -0.5 open.
     readonly property real swipePosition: width > 0 ? content.x / width : 0
@@ -74,13 +74,13 @@ Item {
                         AppIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
                             name: button.symbol
-                            color: "#FFFFFF"
+                            color: AppTheme.colors.textOnAccent
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: button.label
                             textFormat: Text.PlainText
-                            color: "#FFFFFF"
+                            color: AppTheme.colors.textOnAccent
                             font.pixelSize: 12
                         }
                     }
@@ -158,7 +158,7 @@ Item {
                         text: tile.timeText
                         textFormat: Text.PlainText
                         font.pixelSize: 12
-                        color: tile.isUnread ? (AppTheme.isDark ? "#66B0FF" : tile.accent) : AppTheme.colors.textOnSurfaceVariant
+                        color: tile.isUnread ? AppTheme.colors.unreadTime : AppTheme.colors.textOnSurfaceVariant
                     }
                     AppIcon {
                         visible: tile.timeText.length > 0
@@ -194,7 +194,7 @@ Item {
                             textFormat: Text.PlainText
                             font.pixelSize: 11
                             font.weight: Font.Bold
-                            color: "#FFFFFF"
+                            color: AppTheme.colors.textOnAccent
                         }
                     }
                 }

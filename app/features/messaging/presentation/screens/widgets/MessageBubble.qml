@@ -60,7 +60,7 @@ Item {
                 height: inner.implicitHeight + 20
                 radius: 20
                 // Opaque, so the square corner laid over it shows no seam.
-                color: row.isOutbound ? "#0066FF" : AppTheme.isDark ? Qt.tint(AppTheme.colors.pageBackground, Qt.rgba(1, 1, 1, 0.08)) : "#FFFFFF"
+                color: row.isOutbound ? AppTheme.colors.outboundBubble : AppTheme.colors.inboundBubble
                 border.width: row.isOutbound ? 0 : 1
                 border.color: Qt.rgba(0, 0, 0, AppTheme.isDark ? 0 : 0.05)
                 // The corner on the sender's side stays nearly square.
@@ -107,11 +107,11 @@ Item {
                                 anchors.fill: parent
                                 radius: 8
                                 visible: picture.status === RemotePictureImage.Error
-                                color: "#FEE2E2"
+                                color: AppTheme.colors.brokenPictureBackground
                                 AppIcon {
                                     anchors.centerIn: parent
                                     name: "broken_image"
-                                    color: "#EF4444"
+                                    color: AppTheme.colors.error
                                 }
                             }
                         }
@@ -126,7 +126,7 @@ Item {
                         wrapMode: Text.Wrap
                         font.pixelSize: 15
                         font.italic: !row.hasContent
-                        color: row.isOutbound ? "#FFFFFF" : (AppTheme.isDark ? "#FFFFFF" : "#1E293B")
+                        color: row.isOutbound ? AppTheme.colors.textOnOutboundBubble : AppTheme.colors.textOnInboundBubble
                     }
 
                     Row {
@@ -145,7 +145,7 @@ Item {
                             visible: row.isOutbound
                             size: 14
                             name: row.statusMark === "failed" ? "error" : row.statusMark === "single" ? "done" : "done_all"
-                            color: row.statusMark === "failed" ? "#FCA5A5" : row.statusMark === "read" ? "#4ADE80" : Qt.rgba(1, 1, 1, 0.7)
+                            color: row.statusMark === "failed" ? AppTheme.colors.messageFailedMark : row.statusMark === "read" ? AppTheme.colors.messageReadMark : AppTheme.colors.messageSentMark
                         }
                     }
                 }

@@ -96,14 +96,14 @@ Rectangle {
                         anchors.centerIn: parent
                         visible: !composer.timeline.isSending
                         name: "arrow_upward"
-                        color: "#FFFFFF"
+                        color: AppTheme.colors.textOnPrimary
                     }
                     AppSpinner {
                         anchors.centerIn: parent
                         visible: composer.timeline.isSending
                         size: 18
                         strokeWidth: 2
-                        color: "#FFFFFF"
+                        color: AppTheme.colors.textOnPrimary
                         trackColor: "transparent"
                     }
                 }

@@ -23,11 +23,11 @@ Item {
             orientation: Gradient.Horizontal
             GradientStop {
                 position: 0
-                color: "#3B82F6"
+                color: AppTheme.colors.profileGradientStart
             }
             GradientStop {
                 position: 1
-                color: "#8B5CF6"
+                color: AppTheme.colors.profileGradientEnd
             }
         }
         Text {
@@ -35,7 +35,7 @@ Item {
             anchors.centerIn: parent
             text: avatar.initials
             textFormat: Text.PlainText
-            color: "#FFFFFF"
+            color: AppTheme.colors.textOnAccent
             font.pixelSize: avatar.size * 0.36
             font.weight: Font.Bold
         }
