@@ -1,28 +1,38 @@
 // Sign-in benchmark: the first sign-in of a process in a real X window (an Xvfb of its own), from
 // the click on "Sign in" against the stand-in, with the real engine registering on a test
-// Kamailio: when the button's busy state is on screen, when the REGISTER is answered 200, when
-// the dial card is on screen, and the longest the UI thread's event loop stood still meanwhile.
-// Each sample is a process of its own (this program, run with "--sample"); the medians are
-// printed beside their targets. Only a freeze fails it: the longest stall's UI-thread CPU above
-// the 50 ms target. The stall itself is printed beside the target, and whether the machine was
-// quiet (the load per core under a half before and after); it does not fail yet, as it still
-// exceeds the target on a quiet machine (44-76 ms, half of it waiting on the render thread).
+// Kamailio: when the button's busy state is on screen, when the telephony configuration request
+// reaches the stand-in, when the REGISTER is answered 200, when the dial card is on screen, and
+// the longest the UI thread's event loop stood still meanwhile.
+// Each sample is a process of its own (this program, run with "--sample"), followed by one of a
+// plain Qt Quick window with a busy indicator in the same display for as long ("--plain"): how
+// long a window that does nothing stalls on this machine at that moment. The medians are printed
+// beside their targets. Only a freeze fails it: the longest stall's UI-thread CPU above the 50 ms
+// target. The stall itself, and how far it exceeds the plain window's, are printed beside the
+// target but not checked: most of it is the wait for the render thread and for a core, which on a
+// machine loaded by builds grows with the load (41-183 ms) while a plain window's stays at 7-29 ms.
 #include "shell_fixture.h"
 
 #include <olvex/test/service_thread.h>
 #include <olvex/test/stall_watchdog.h>
 #include <olvex/test/x_display.h>
 
+#include "core/network/api_endpoints.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 
 using namespace olvex;
 using namespace olvex::testing;
@@ -35,6 +45,7 @@ constexpr double quietLoadPerCore = 0.5;
 
 struct Figures {
     double busyMs = -1;
+    double configRequestMs = -1;
     double registeredMs = -1;
     double dialCardMs = -1;
     double longestStallMs = -1;
@@ -95,8 +106,8 @@ int sample()
         return 1;
     }
     QTest::qWait(300); // the form's first frames
-    ServiceThread service(fixture.server);
-    if (!service.started()) {
+    auto service = std::make_unique<ServiceThread>(fixture.server);
+    if (!service->started()) {
         std::fprintf(stderr, "the stand-in did not listen again\n");
         return 1;
     }
@@ -114,6 +125,7 @@ int sample()
     });
     StallWatchdog watchdog;
     clock.start();
+    const auto clicked = std::chrono::steady_clock::now();
     if (!desktop.click(QStringLiteral("signInButton"))) {
         std::fprintf(stderr, "no sign-in button\n");
         return 1;
@@ -124,12 +136,64 @@ int sample()
         std::fprintf(stderr, "not signed in and registered with the dial card drawn\n");
         return 1;
     }
+    const double doneMs = double(clock.nsecsElapsed()) / 1e6;
+    service.reset(); // its log is read once its thread has ended
+    const QList<standin::Request> config = fixture.server.requests("GET", ApiEndpoints::telephonyConfig);
+    if (!config.isEmpty())
+        figures.configRequestMs
+            = std::chrono::duration<double, std::milli>(config.first().receivedAt - clicked).count();
     figures.busyMs = busy.at();
     figures.dialCardMs = dialCard.at();
-    std::printf("sample %.1f %.1f %.1f %.1f %.1f\n", figures.busyMs, figures.registeredMs, figures.dialCardMs,
-        watchdog.longestMs(), watchdog.longestCpuMs());
+    std::printf("sample %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", figures.busyMs, figures.configRequestMs,
+        figures.registeredMs, figures.dialCardMs, watchdog.longestMs(), watchdog.longestCpuMs(), doneMs);
     std::fprintf(stderr, "%s\n", qPrintable(watchdog.report()));
     return 0;
+}
+
+// A plain Qt Quick window of the same size with a running busy indicator, watched for `ms`.
+int plainSample(int ms)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Window {
+            width: 1200
+            height: 800
+            visible: true
+            BusyIndicator { anchors.centerIn: parent; running: true }
+        })",
+        QUrl());
+    std::unique_ptr<QObject> window(component.create());
+    if (!window || !QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow *>(window.get()))) {
+        std::fprintf(stderr, "no plain window: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    QTest::qWait(300); // as the form's first frames
+    StallWatchdog watchdog;
+    QTest::qWait(ms);
+    watchdog.stop();
+    std::printf("plain %.1f\n", watchdog.longestMs());
+    return 0;
+}
+
+// The last line of a child run with `arguments`, split, or none when it failed.
+QList<QByteArray> runChild(const QString &program, const QString &display, const QStringList &arguments)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, arguments);
+    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished(5000);
+        return {};
+    }
+    return child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
 }
 
 double median(QList<double> values)
@@ -158,35 +222,33 @@ int run(const QString &program)
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    QList<double> busy, registered, dialCard, stall, stallCpu;
+    QList<double> busy, configRequest, registered, dialCard, stall, stallCpu, plainStall, excess;
     const QString loadBefore = loadAverage();
     for (int i = 0; i < samples; ++i) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display.name());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(program, { QStringLiteral("--sample") });
-        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-            child.kill();
-            child.waitForFinished(5000);
+        const QList<QByteArray> fields = runChild(program, display.name(), { QStringLiteral("--sample") });
+        if (fields.size() != 8 || fields[0] != "sample") {
             std::fprintf(stderr, "sample %d failed\n", i + 1);
             return 1;
         }
-        const QList<QByteArray> fields
-            = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-        if (fields.size() != 6 || fields[0] != "sample")
+        const QList<QByteArray> plain = runChild(program, display.name(),
+            { QStringLiteral("--plain"), QString::number(qRound(fields[7].toDouble())) });
+        if (plain.size() != 2 || plain[0] != "plain") {
+            std::fprintf(stderr, "plain window %d failed\n", i + 1);
             return 1;
+        }
         busy << fields[1].toDouble();
-        registered << fields[2].toDouble();
-        dialCard << fields[3].toDouble();
-        stall << fields[4].toDouble();
-        stallCpu << fields[5].toDouble();
+        configRequest << fields[2].toDouble();
+        registered << fields[3].toDouble();
+        dialCard << fields[4].toDouble();
+        stall << fields[5].toDouble();
+        stallCpu << fields[6].toDouble();
+        plainStall << plain[1].toDouble();
+        excess << stall.last() - plainStall.last();
         std::printf(
-            "sample %d: busy state %.0f ms, REGISTER 200 %.0f ms, dial card %.0f ms, longest stall %.0f ms "
-            "(UI-thread CPU %.0f ms)\n",
-            i + 1, busy.last(), registered.last(), dialCard.last(), stall.last(), stallCpu.last());
+            "sample %d: busy state %.0f ms, config request %.0f ms, REGISTER 200 %.0f ms, dial card %.0f "
+            "ms, longest stall %.0f ms (UI-thread CPU %.0f ms; plain window %.0f ms)\n",
+            i + 1, busy.last(), configRequest.last(), registered.last(), dialCard.last(), stall.last(),
+            stallCpu.last(), plainStall.last());
         std::fflush(stdout);
     }
     const QString loadAfter = loadAverage();
@@ -194,12 +256,17 @@ int run(const QString &program)
         "sign-in (first of a process, real X window, medians of %d; load %s before, %s after, %d cores):\n",
         samples, qPrintable(loadBefore), qPrintable(loadAfter), QThread::idealThreadCount());
     std::printf("  click -> busy state on screen %.0f ms (target <= 50 ms)\n", median(busy));
+    std::printf("  click -> telephony configuration request at the server %.0f ms\n", median(configRequest));
     std::printf("  click -> REGISTER 200 %.0f ms (target <= 150 ms)\n", median(registered));
     std::printf("  click -> dial card on screen %.0f ms (target <= 300 ms)\n", median(dialCard));
     const bool quiet
         = loadPerCore(loadBefore) < quietLoadPerCore && loadPerCore(loadAfter) < quietLoadPerCore;
-    std::printf("  longest event-loop stall %.0f ms (target <= %.0f ms, %s; machine %s)\n", median(stall),
-        freezeTargetMs, median(stall) <= freezeTargetMs ? "met" : "NOT MET", quiet ? "quiet" : "busy");
+    std::printf(
+        "  longest event-loop stall %.0f ms (target <= %.0f ms, %s; machine %s; a plain window's %.0f ms)\n",
+        median(stall), freezeTargetMs, median(stall) <= freezeTargetMs ? "met" : "NOT MET",
+        quiet ? "quiet" : "busy", median(plainStall));
+    std::printf("  longest stall beyond the plain window's %.0f ms (target <= %.0f ms, %s)\n", median(excess),
+        freezeTargetMs, median(excess) <= freezeTargetMs ? "met" : "NOT MET");
     std::printf("  UI-thread CPU of the longest stall %.0f ms (target <= %.0f ms, checked)\n",
         median(stallCpu), freezeTargetMs);
     bool frozen = false;
@@ -219,6 +286,11 @@ int main(int argc, char *argv[])
         QGuiApplication application(argc, argv);
         QQuickStyle::setStyle(QStringLiteral("Material"));
         return sample();
+    }
+    if (argc > 2 && QByteArray(argv[1]) == "--plain") {
+        QGuiApplication application(argc, argv);
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return plainSample(QByteArray(argv[2]).toInt());
     }
     QCoreApplication application(argc, argv);
     return run(QCoreApplication::applicationFilePath());

@@ -385,6 +385,7 @@ Reply Standin::answer(Request &request)
 
 void Standin::dispatch(Request request, std::function<void(const Reply &)> respond)
 {
+    request.receivedAt = std::chrono::steady_clock::now();
     if (request.path.startsWith(QLatin1String("/__standin/")))
         return respond(admin(request));
 

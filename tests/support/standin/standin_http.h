@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+
 #include <optional>
 #include <utility>
 
@@ -33,6 +35,7 @@ struct Request {
     HeaderList headers;
     QByteArray body;
     QHash<QString, QString> args; // the "{name}" segments of the matched route
+    std::chrono::steady_clock::time_point receivedAt {}; // when it was read whole
 
     QByteArray header(QByteArrayView name) const;
     std::optional<QString> queryValue(const QString &key) const;

@@ -124,16 +124,17 @@ QCoro::Task<void> SipController::disconnect()
 
 void SipController::onStatusChanged(SipConnectionStatus status, const std::optional<QString> &message)
 {
-    // A call may come in from now on: its ring must not wait for the audio output to start.
+    const bool shown = !m_reconnecting || status == SipConnectionStatus::Registered
+        || status == SipConnectionStatus::Error;
+    // Back from the background: show only where the reconnect ends.
+    if (shown) {
+        m_reconnecting = false;
+        change({ .status = status, .errorMessage = message });
+    }
+    // A call may come in from now on: its ring must not wait for the audio output to start. Started
+    // after the news, which would otherwise wait for the audio stack to load.
     if (status == SipConnectionStatus::Registered)
         m_services.ringtoneService->prepare();
-    if (m_reconnecting) {
-        // Back from the background: show only where the reconnect ends.
-        if (status != SipConnectionStatus::Registered && status != SipConnectionStatus::Error)
-            return;
-        m_reconnecting = false;
-    }
-    change({ .status = status, .errorMessage = message });
 }
 
 } // namespace olvex
