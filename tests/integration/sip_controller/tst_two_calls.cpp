@@ -313,7 +313,8 @@ private slots:
         QVERIFY(!f->state().isTransferring);
         QVERIFY(shows(*f, first, CallStatus::Held));
         QVERIFY(f->state().currentSession->isOnHold);
-        QVERIFY(alice->lastIs(CallStatus::Held));
+        // A refusal that comes at once can overtake the far end's answer to the hold.
+        QTRY_VERIFY_WITH_TIMEOUT(alice->lastIs(CallStatus::Held), 5000);
         // What was on its way at the hold has played out; from then on nothing reaches the held party.
         QTRY_VERIFY_WITH_TIMEOUT(alice->heard(userTone) < 0.01, 3000);
         QVERIFY(loudestOver(1s, [&] { return alice->heard(userTone); }) < 0.01);
