@@ -15,6 +15,7 @@ using platform::MediaError;
 namespace {
 
 constexpr gint64 devicePeriodUs = 20000;
+constexpr int encoderComplexity = 6;
 // Room for the largest block a sound-server source delivers at once (a source of a fixed two-second
 // latency posts two seconds in one go; the default 200 ms made the server drop the rest of each block).
 constexpr gint64 deviceBufferUs = 4000000;
@@ -139,6 +140,10 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     m_microphone = makeElement("volume");
     applyMicrophone();
     GstElement *encoder = makeElement("opusenc");
+    // Below 7 the encoder leaves out analyses that took a quarter of its time on sound, at the same
+    // 64 kb/s. audio-type=voice was measured at two to three times the CPU: it moves a voice to
+    // the SILK and hybrid modes.
+    g_object_set(encoder, "complexity", encoderComplexity, nullptr);
     // Frames leave no earlier than their time: a block of seconds goes out at 50 frames a second. A
     // source that delivers in real time is never held (its frames come after their time).
     GstElement *pace = makeElement("clocksync");
@@ -185,7 +190,6 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
     gst_caps_set_simple(preferred.get(), "ssrc", G_TYPE_UINT, ssrc, nullptr);
     g_object_set(transceiver, "codec-preferences", preferred.get(), nullptr);
     gst_object_unref(transceiver);
-
 
     connectSignals();
 }
