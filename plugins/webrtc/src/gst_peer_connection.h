@@ -31,7 +31,8 @@ using platform::PeerConnectionState;
 
 // One call's webrtcbin pipeline: capture -> opus -> DTMF mux -> send gate -> numbering -> webrtcbin, and
 // every pad webrtcbin adds -> decoder -> playout. Lives on the UI thread; GStreamer's
-// threads reach it only through the poster.
+// threads reach it only through the poster. Its parts: gst_peer_connection_pipeline (building and
+// starting), _signals (webrtcbin's reports), _negotiation, _ice, _dtmf, _stats.
 class GstPeerConnection final : public QObject,
                                 public platform::PeerConnection,
                                 public std::enable_shared_from_this<GstPeerConnection> {
@@ -78,6 +79,8 @@ private:
     class NegotiationGuard;
 
     void build(int opusPt, int dtmfPt);
+    // Ties webrtcbin's signals and the bus to this connection, through the poster.
+    void connectSignals();
     void configureIce();
     GstElement *buildCapture();
     QString echoChannel() const;
@@ -158,5 +161,13 @@ private:
     QTimer m_toneTimer;
     std::function<void()> m_afterToneStep;
 };
+
+template <class T> Deferred<T> GstPeerConnection::tracked(Deferred<T> deferred)
+{
+    std::erase_if(m_pending, [](const Pending &p) { return p.isDone(); });
+    m_pending.push_back({ [deferred] { return deferred.isDone(); },
+        [deferred](std::exception_ptr e) { deferred.reject(std::move(e)); } });
+    return deferred;
+}
 
 } // namespace olvex::webrtc

@@ -1,5 +1,6 @@
 #include "playout_meter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -20,9 +21,18 @@ void PlayoutMeter::addPcm(const int16_t *samples, qsizetype count)
         m_firstDecodedAtUs = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now().time_since_epoch())
                                  .count();
-    for (qsizetype i = 0; i < count; ++i) {
-        m_window[m_next] = samples[i];
-        m_next = (m_next + 1) % qsizetype(m_window.size());
+    // Only the window's worth at the end counts; it goes in at most two copies around the ring.
+    const qsizetype size = qsizetype(m_window.size());
+    if (count > size) {
+        samples += count - size;
+        count = size;
+    }
+    while (count > 0) {
+        const qsizetype run = std::min(count, size - m_next);
+        std::copy_n(samples, run, m_window.begin() + m_next);
+        samples += run;
+        count -= run;
+        m_next = (m_next + run) % size;
     }
 }
 

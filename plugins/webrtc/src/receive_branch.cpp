@@ -54,10 +54,11 @@ QByteArray roomSinks(const QStringList &channels)
 GstElement *makeReceiveBranch(const QString &encoding, const Playout &playout, const MeterRef &meter)
 {
     // No queue in front: the jitter buffer's own thread pushes each packet, and one more
-    // thread would be woken per packet for nothing.
+    // thread would be woken per packet for nothing. The decoder itself gives the playout's
+    // format (it decodes a stereo stream to mono), so no converter sits in each packet's way.
     if (encoding == QLatin1String("OPUS")) {
         const QByteArray description
-            = QByteArray("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
+            = QByteArray("rtpopusdepay ! opusdec plc=true ! "
                          "capsfilter caps=\"audio/x-raw,format=S16LE,rate=48000,channels=1\" name=pcm ! ")
             + (!playout.roomChannels.isEmpty() ? roomSinks(playout.roomChannels)
                     : !playout.echoChannel.isEmpty()

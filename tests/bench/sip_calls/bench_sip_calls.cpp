@@ -6,6 +6,7 @@
 #include "olvex/test/kamailio_server.h"
 #include "olvex/test/media_times.h"
 #include "olvex/test/process_cpu.h"
+#include "olvex/test/thread_times.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -168,12 +169,19 @@ private slots:
 
             if (i == calls - 1) {
                 const double before = processCpuSeconds();
+                const auto threadsBefore = olvex::testing::threadTimes();
                 QTest::qWait(5000);
                 const double perCallSide = (processCpuSeconds() - before) / 5.0 / 2.0;
                 qInfo().noquote() << QStringLiteral(
-                    "established call, tone sources: %1 % of one core per side (the 3.5 % target, with the "
-                    "sound server's devices, is bench_webrtc_call's)")
+                    "established call, tone sources: %1 % of one core per side (target <= 3.5 %, with the "
+                    "sound server's devices in bench_webrtc_call)")
                                          .arg(perCallSide * 100, 0, 'f', 2);
+                for (const auto &row :
+                    olvex::testing::threadShares(threadsBefore, olvex::testing::threadTimes(), 5.0, 2))
+                    qInfo().noquote() << QStringLiteral("  thread %1 %2 %, %3 wake-ups/s")
+                                             .arg(row.name, -18)
+                                             .arg(row.percent, 0, 'f', 2)
+                                             .arg(row.wakeUpsPerSecond, 0, 'f', 0);
             }
             alice.service->hangupCurrentCall(486);
             QTRY_VERIFY_WITH_TIMEOUT(alice.lastIs(CallStatus::Ended) && bob.lastIs(CallStatus::Ended), 10000);

@@ -1,17 +1,15 @@
 #include "call_endpoint.h"
 #include <olvex/test/media_times.h>
+#include <olvex/test/process_cpu.h>
 #include <olvex/test/settle.h>
+#include <olvex/test/thread_times.h>
 
 #include <coturn_server.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QMap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -19,39 +17,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/resource.h>
 
 using olvex::testing::await;
+using olvex::testing::processCpuSeconds;
 
 using namespace olvex::platform;
 
 namespace {
-
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Run time of this process's threads so far, nanoseconds, summed by thread name with its digits
-// left out (both ends' "pulsesrc0:src" and "pulsesrc1:src" are one line).
-QMap<QString, qint64> threadRunTimes()
-{
-    QMap<QString, qint64> times;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
-            continue; // ended meanwhile
-        const QString name = QString::fromUtf8(comm.readAll().trimmed())
-                                 .remove(QRegularExpression(QStringLiteral("[0-9]+")));
-        times[name] += schedstat.readAll().split(' ').value(0).toLongLong();
-    }
-    return times;
-}
 
 // Waits (1 ms steps) until both ends play out decoded audio; returns the call's clock
 // then, or -1 after `timeoutMs`.
@@ -90,10 +62,10 @@ double iceCheckMs(const CallEndpoint &side)
 constexpr const char *firstCallChild = "OLVEX_BENCH_FIRST_CALL_CHILD";
 constexpr const char *firstCallTag = "first and warm call:";
 
-qint64 median(QList<qint64> values)
+template <class T> T median(QList<T> values)
 {
     std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+    return values.isEmpty() ? T(-1) : values.at(values.size() / 2);
 }
 
 } // namespace
@@ -286,40 +258,52 @@ private Q_SLOTS:
                 QSKIP("No sound server: run under scripts/test (a private PulseAudio)");
             source = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
         }
-        CallEndpoint caller(440, config(), source, true, speakers);
-        CallEndpoint callee(880, config(), source, true, speakers);
-        const QString offer = await(caller.pc->createOffer());
-        const QString answer = await(callee.pc->createAnswer(offer));
-        await(caller.pc->setRemoteDescription(answer));
-        QElapsedTimer call;
-        call.start();
-        QVERIFY(waitForMedia(caller, callee, call, 10000) >= 0);
-        QTest::qWait(1000);
-        const double cpuBefore = processCpuSeconds();
-        const QMap<QString, qint64> threadsBefore = threadRunTimes();
-        QElapsedTimer clock;
-        clock.start();
-        // A plain event loop: QTest::qWait polls and would be counted.
-        QEventLoop idle;
-        QTimer::singleShot(5000, &idle, &QEventLoop::quit);
-        idle.exec();
-        const double cpu = processCpuSeconds() - cpuBefore;
-        const double seconds = clock.elapsed() / 1000.0;
-        const QMap<QString, qint64> threadsAfter = threadRunTimes();
-        QList<std::pair<double, QString>> byThread;
-        for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
-            const double share
-                = 100.0 * double(it.value() - threadsBefore.value(it.key())) / 1e9 / seconds / 2;
-            if (share >= 0.05)
-                byThread.append({ share, it.key() });
+        // The median of a few calls: one call's figure moves with the load of the machine.
+        constexpr int calls = 3;
+        QList<double> totals;
+        QMap<QString, QList<double>> percents, wakeUps;
+        for (int call = 0; call < calls; ++call) {
+            CallEndpoint caller(440, config(), source, true, speakers);
+            CallEndpoint callee(880, config(), source, true, speakers);
+            const QString offer = await(caller.pc->createOffer());
+            const QString answer = await(callee.pc->createAnswer(offer));
+            await(caller.pc->setRemoteDescription(answer));
+            QElapsedTimer started;
+            started.start();
+            QVERIFY(waitForMedia(caller, callee, started, 10000) >= 0);
+            QTest::qWait(1000);
+            const double cpuBefore = processCpuSeconds();
+            const auto threadsBefore = olvex::testing::threadTimes();
+            QElapsedTimer clock;
+            clock.start();
+            // A plain event loop: QTest::qWait polls and would be counted.
+            QEventLoop idle;
+            QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+            idle.exec();
+            const double seconds = clock.elapsed() / 1000.0;
+            // Both ends run in this process; each side's share is half (its source and playout included).
+            totals.append(100.0 * (processCpuSeconds() - cpuBefore) / seconds / 2);
+            for (const auto &row :
+                olvex::testing::threadShares(threadsBefore, olvex::testing::threadTimes(), seconds, 2)) {
+                percents[row.name].append(row.percent);
+                wakeUps[row.name].append(row.wakeUpsPerSecond);
+            }
         }
+        // A thread under the cut in a call counts as 0 there.
+        const auto ofEveryCall = [](QList<double> values) {
+            values.resize(calls);
+            return median(values);
+        };
+        printf("CPU of an established call, %s: median %.2f %% of one core per side over %d calls (target "
+               "<= 3.5 %% with the sound server's devices)\n",
+            QTest::currentDataTag(), median(totals), calls);
+        QList<std::pair<double, QString>> byThread;
+        for (auto it = percents.cbegin(); it != percents.cend(); ++it)
+            byThread.append({ ofEveryCall(it.value()), it.key() });
         std::sort(byThread.rbegin(), byThread.rend());
-        // Both ends run in this process; each side's share is half (its source and playout included).
-        printf("CPU of an established call, %s: %.2f %% of one core per side (target 3.5 %% with the sound "
-               "server's devices)\n",
-            QTest::currentDataTag(), 100.0 * cpu / seconds / 2);
         for (const auto &[share, name] : byThread)
-            printf("  thread %-18s %.2f %%\n", qPrintable(name), share);
+            printf("  thread %-18s %.2f %%, %.0f wake-ups/s\n", qPrintable(name), share,
+                ofEveryCall(wakeUps[name]));
     }
 };
 
