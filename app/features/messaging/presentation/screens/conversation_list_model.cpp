@@ -19,7 +19,7 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rows().size())
         return {};
-    const Conversation &c = rows().at(index.row());
+    const Conversation &c = *rows().at(index.row());
     switch (role) {
     case IdRole:
         return c.id;

@@ -94,9 +94,9 @@ QCoro::Task<void> ConversationsScreenModel::runRefresh()
 
 void ConversationsScreenModel::open(int row, Router *router)
 {
-    if (!m_notifier || !router || row < 0 || row >= m_rows.conversations().size())
+    if (!m_notifier || !router || row < 0 || row >= m_rows.size())
         return;
-    const Conversation conversation = m_rows.conversations().at(row);
+    const Conversation conversation = m_rows.at(row);
     m_notifier->markConversationAsRead(conversation.id);
     router->push(QStringLiteral("/messages/timeline/") + QString::number(conversation.id),
         QVariant::fromValue(conversation));
@@ -110,9 +110,9 @@ void ConversationsScreenModel::createNew(Router *router)
 
 QVariantMap ConversationsScreenModel::options(int row) const
 {
-    if (row < 0 || row >= m_rows.conversations().size())
+    if (row < 0 || row >= m_rows.size())
         return {};
-    const Conversation &c = m_rows.conversations().at(row);
+    const Conversation &c = m_rows.at(row);
     const QString quoted = QLatin1Char('"') + c.displayName() + QLatin1Char('"');
     return { { "displayName", c.displayName() }, { "initials", c.displayInitials() },
         { "avatarUrl", m_rows.data(m_rows.index(row), ConversationListModel::AvatarUrlRole) },

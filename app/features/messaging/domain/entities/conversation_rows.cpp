@@ -1,0 +1,48 @@
+#include "conversation_rows.h"
+
+namespace olvex {
+
+ConversationRows::ConversationRows(QList<Conversation> values)
+{
+    m_rows.reserve(values.size());
+    for (Conversation &c : values)
+        m_rows.append(Row::create(std::move(c)));
+}
+
+qsizetype ConversationRows::indexOf(qint64 id) const
+{
+    const auto found = std::find_if(m_rows.cbegin(), m_rows.cend(), [id](const Row &r) { return r->id == id; });
+    return found == m_rows.cend() ? -1 : found - m_rows.cbegin();
+}
+
+void ConversationRows::edit(qsizetype i, const std::function<void(Conversation &)> &change)
+{
+    Conversation changed = *m_rows.at(i);
+    change(changed);
+    m_rows[i] = Row::create(std::move(changed));
+}
+
+void ConversationRows::removeId(qint64 id)
+{
+    m_rows.removeIf([id](const Row &r) { return r->id == id; });
+}
+
+QList<Conversation> ConversationRows::toList() const
+{
+    return QList<Conversation>(begin(), end());
+}
+
+bool ConversationRows::operator==(const ConversationRows &other) const
+{
+    if (m_rows.size() == other.m_rows.size() && m_rows.constData() == other.m_rows.constData())
+        return true;
+    return std::equal(m_rows.cbegin(), m_rows.cend(), other.m_rows.cbegin(), other.m_rows.cend(),
+        [](const Row &a, const Row &b) { return a == b || *a == *b; });
+}
+
+bool ConversationRows::operator==(const QList<Conversation> &values) const
+{
+    return std::equal(begin(), end(), values.cbegin(), values.cend());
+}
+
+} // namespace olvex
