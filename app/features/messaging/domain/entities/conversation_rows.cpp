@@ -11,7 +11,8 @@ ConversationRows::ConversationRows(QList<Conversation> values)
 
 qsizetype ConversationRows::indexOf(qint64 id) const
 {
-    const auto found = std::find_if(m_rows.cbegin(), m_rows.cend(), [id](const Row &r) { return r->id == id; });
+    const auto found
+        = std::find_if(m_rows.cbegin(), m_rows.cend(), [id](const Row &r) { return r->id == id; });
     return found == m_rows.cend() ? -1 : found - m_rows.cbegin();
 }
 

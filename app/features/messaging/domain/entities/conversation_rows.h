@@ -74,6 +74,10 @@ public:
 
     ConversationRows() = default;
     ConversationRows(QList<Conversation> values);
+    explicit ConversationRows(QList<Row> rows)
+        : m_rows(std::move(rows))
+    {
+    }
     ConversationRows(std::initializer_list<Conversation> values)
         : ConversationRows(QList<Conversation>(values))
     {
@@ -104,7 +108,8 @@ public:
     // Orders the rows, moving pointers only.
     template <class Less> void stableSort(Less less)
     {
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) { return less(*a, *b); });
+        std::stable_sort(
+            m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) { return less(*a, *b); });
     }
     void clear() { m_rows.clear(); }
 

@@ -37,10 +37,9 @@ QDateTime activityOf(const Conversation &c)
 }
 
 // Newest activity first, made off the UI thread: an inbox of any size costs it one assignment.
-QFuture<ConversationRows> sortedByActivity(QList<Conversation> conversations)
+QFuture<ConversationRows> sortedByActivity(ConversationRows conversations)
 {
-    return QtConcurrent::run([conversations = std::move(conversations)]() mutable {
-        ConversationRows rows(std::move(conversations));
+    return QtConcurrent::run([rows = std::move(conversations)]() mutable {
         rows.stableSort(
             [](const Conversation &a, const Conversation &b) { return activityOf(a) > activityOf(b); });
         return rows;

@@ -10,6 +10,14 @@ ConversationListModel::ConversationListModel(QObject *parent)
 {
 }
 
+bool ConversationListModel::followConversation(const ConversationRows &conversations, int from, int to)
+{
+    if (rows().size() != conversations.size() || rows().at(from)->id != conversations.at(to).id)
+        return false;
+    followRow(from, to, conversations.rows().at(to));
+    return true;
+}
+
 int ConversationListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(rows().size());

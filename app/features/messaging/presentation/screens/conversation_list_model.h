@@ -38,6 +38,9 @@ public:
     // Rows keep their identity by id: a reorder moves rows, so only changed rows redraw. The rows
     // are shared with the list, not copied.
     void setConversations(const ConversationRows &conversations) { setRows(conversations.rows()); }
+    // One conversation of `conversations`, which these rows mirror, changed and moved from `from` to
+    // `to`: followed by one row. False when the rows do not mirror it.
+    bool followConversation(const ConversationRows &conversations, int from, int to);
     qsizetype size() const { return rows().size(); }
     const Conversation &at(qsizetype row) const { return *rows().at(row); }
     void setClock(Clock clock) { m_clock = std::move(clock); }

@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace olvex {
 
 ConversationsScreenModel::ConversationsScreenModel(QObject *parent)
@@ -14,10 +16,14 @@ ConversationsScreenModel::ConversationsScreenModel(QObject *parent)
     , m_notifier(&ProviderContainer::current().read(conversationsProvider))
 {
     const auto follow = [this] {
-        if (m_notifier)
+        if (m_notifier && !std::exchange(m_followed, false))
             m_rows.setConversations(m_notifier->state().conversations);
         emit changed();
     };
+    // A message in or out moves one row: an inbox of any size is not compared again for it.
+    connect(m_notifier, &ConversationsNotifier::conversationChanged, this, [this](int from, int to) {
+        m_followed = m_rows.followConversation(m_notifier->state().conversations, from, to);
+    });
     connect(m_notifier, &ConversationsNotifier::stateChanged, this, follow);
     follow();
     QTimer::singleShot(0, this, &ConversationsScreenModel::startCheck);
