@@ -8,14 +8,10 @@ namespace {
 
 ConversationRows rowsOf(const QList<qint64> &ids)
 {
-    ConversationRows rows;
-    for (qint64 id : ids) {
-        Conversation c;
-        c.id = id;
-        c.name = QStringLiteral("C%1").arg(id);
-        rows.append(c);
-    }
-    return rows;
+    QList<Conversation> list(ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        list[i].id = ids.at(i);
+    return list;
 }
 
 QList<qint64> idsOf(const ConversationRows &rows)
@@ -47,16 +43,19 @@ private slots:
         QTest::addColumn<int>("to");
         QTest::addColumn<QList<qint64>>("after");
         const QList<qint64> five { 1, 2, 3, 4, 5 };
-        QTest::newRow("bottom to top") << five << Change::Move << qint64(5) << 0 << QList<qint64> { 5, 1, 2, 3, 4 };
-        QTest::newRow("top to bottom") << five << Change::Move << qint64(1) << 4 << QList<qint64> { 2, 3, 4, 5, 1 };
-        QTest::newRow("middle up") << five << Change::Move << qint64(4) << 1 << QList<qint64> { 1, 4, 2, 3, 5 };
+        QTest::newRow("bottom to top")
+            << five << Change::Move << qint64(5) << 0 << QList<qint64> { 5, 1, 2, 3, 4 };
+        QTest::newRow("top to bottom")
+            << five << Change::Move << qint64(1) << 4 << QList<qint64> { 2, 3, 4, 5, 1 };
+        QTest::newRow("middle up") << five << Change::Move << qint64(4) << 1
+                                   << QList<qint64> { 1, 4, 2, 3, 5 };
         QTest::newRow("stays") << five << Change::Move << qint64(3) << 2 << five;
         QTest::newRow("new on top") << five << Change::Prepend << qint64(9) << 0
                                     << QList<qint64> { 9, 1, 2, 3, 4, 5 };
         QTest::newRow("known on top, listed once")
             << five << Change::Prepend << qint64(4) << 0 << QList<qint64> { 4, 1, 2, 3, 5 };
-        QTest::newRow("into an empty list") << QList<qint64> {} << Change::Prepend << qint64(7) << 0
-                                            << QList<qint64> { 7 };
+        QTest::newRow("into an empty list")
+            << QList<qint64> {} << Change::Prepend << qint64(7) << 0 << QList<qint64> { 7 };
         QTest::newRow("changed in place") << five << Change::Edit << qint64(2) << 1 << five;
     }
     void changesKeepOrderAndIndex()

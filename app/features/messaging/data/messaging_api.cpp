@@ -44,9 +44,6 @@ struct ConversationsRead {
     std::exception_ptr failure;
 };
 
-// The rows are made while the document still holds its memory, so that they do not settle in
-// the holes it leaves; that memory, tens of megabytes for a large inbox, then goes back to the
-// system instead of staying with the process.
 ConversationRows rowsOf(const ApiResponse &parsed)
 {
     return ConversationRows(
@@ -56,6 +53,8 @@ ConversationRows rowsOf(const ApiResponse &parsed)
         }));
 }
 
+// The allocator keeps what a large inbox's document freed (tens of megabytes) for reuse unless
+// told to give it back.
 void returnFreedMemory()
 {
 #ifdef __GLIBC__
@@ -64,18 +63,23 @@ void returnFreedMemory()
 }
 
 // The document on a thread of its own, so that it takes its memory from another of the
-// allocator's arenas than the rows made from it: freed whole, it leaves no holes among them.
+// allocator's arenas than the rows made from it: freed whole, it leaves no holes among them
+// that the rows would keep in the process. Read here when no thread could be started.
 QJsonDocument parsedApart(const QByteArray &body, QJsonParseError &error)
 {
     QJsonDocument doc;
-    std::unique_ptr<QThread> parser(QThread::create([&] { doc = QJsonDocument::fromJson(body, &error); }));
+    bool read = false;
+    std::unique_ptr<QThread> parser(QThread::create([&] {
+        doc = QJsonDocument::fromJson(body, &error);
+        read = true;
+    }));
     parser->start();
     parser->wait();
-    return doc;
+    return read ? doc : QJsonDocument::fromJson(body, &error);
 }
 
 // As the transport decodes every other answer, failures included. The answer goes with it.
-ConversationsRead parseConversations(const ApiResponse response)
+ConversationsRead parseConversations(ApiResponse response)
 {
     ConversationsRead read;
     try {

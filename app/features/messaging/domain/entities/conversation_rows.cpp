@@ -7,25 +7,32 @@ ConversationRows::ConversationRows(QList<Conversation> values)
     m_rows.reserve(values.size());
     for (Conversation &c : values)
         m_rows.append(Row::create(std::move(c)));
+    takeIds();
+}
+
+void ConversationRows::takeIds()
+{
+    m_ids.resize(m_rows.size());
+    std::transform(m_rows.cbegin(), m_rows.cend(), m_ids.begin(), [](const Row &r) { return r->id; });
 }
 
 qsizetype ConversationRows::indexOf(qint64 id) const
 {
-    const auto found
-        = std::find_if(m_rows.cbegin(), m_rows.cend(), [id](const Row &r) { return r->id == id; });
-    return found == m_rows.cend() ? -1 : found - m_rows.cbegin();
+    return m_ids.indexOf(id);
 }
 
 void ConversationRows::edit(qsizetype i, const std::function<void(Conversation &)> &change)
 {
     Conversation changed = *m_rows.at(i);
     change(changed);
+    m_ids[i] = changed.id;
     m_rows[i] = Row::create(std::move(changed));
 }
 
 void ConversationRows::removeId(qint64 id)
 {
-    m_rows.removeIf([id](const Row &r) { return r->id == id; });
+    if (m_rows.removeIf([id](const Row &r) { return r->id == id; }) > 0)
+        takeIds();
 }
 
 QList<Conversation> ConversationRows::toList() const

@@ -13,7 +13,8 @@ namespace olvex {
 
 // An inbox's conversations in their order, each row held by a shared pointer to an immutable
 // value: copies of the list (state, models) share the rows, a changed row is a new pointer, and
-// moving a row moves a pointer, so one message costs the same in an inbox of any size.
+// moving a row moves a pointer, so one message costs the same in an inbox of any size. The ids
+// are kept apart, side by side, so that finding a row reads no row.
 class ConversationRows {
 public:
     using Row = QSharedPointer<const Conversation>;
@@ -77,6 +78,7 @@ public:
     explicit ConversationRows(QList<Row> rows)
         : m_rows(std::move(rows))
     {
+        takeIds();
     }
     ConversationRows(std::initializer_list<Conversation> values)
         : ConversationRows(QList<Conversation>(values))
@@ -99,19 +101,36 @@ public:
     // The row of the conversation with this id; -1 when none.
     qsizetype indexOf(qint64 id) const;
 
-    void append(Conversation c) { m_rows.append(Row::create(std::move(c))); }
-    void prepend(Conversation c) { m_rows.prepend(Row::create(std::move(c))); }
+    void append(Conversation c)
+    {
+        m_ids.append(c.id);
+        m_rows.append(Row::create(std::move(c)));
+    }
+    void prepend(Conversation c)
+    {
+        m_ids.prepend(c.id);
+        m_rows.prepend(Row::create(std::move(c)));
+    }
     // Changes one row into a new value; the other copies of the list keep the old one.
     void edit(qsizetype i, const std::function<void(Conversation &)> &change);
-    void move(qsizetype from, qsizetype to) { m_rows.move(from, to); }
+    void move(qsizetype from, qsizetype to)
+    {
+        m_rows.move(from, to);
+        m_ids.move(from, to);
+    }
     void removeId(qint64 id);
     // Orders the rows, moving pointers only.
     template <class Less> void stableSort(Less less)
     {
         std::stable_sort(
             m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) { return less(*a, *b); });
+        takeIds();
     }
-    void clear() { m_rows.clear(); }
+    void clear()
+    {
+        m_rows.clear();
+        m_ids.clear();
+    }
 
     QList<Conversation> toList() const;
 
@@ -120,7 +139,10 @@ public:
     bool operator==(const QList<Conversation> &values) const;
 
 private:
+    void takeIds();
+
     QList<Row> m_rows;
+    QList<qint64> m_ids; // m_ids[i] is m_rows[i]->id
 };
 
 } // namespace olvex
