@@ -159,6 +159,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         Desktop d(f);
+        // Before the sign-in is known a deep link goes to the start page, and from there to /phone.
+        QVERIFY(d.waitFor("dialerCard"));
         d.router().go(QStringLiteral("/messages"));
         ConversationsNotifier &inbox = f.container->read(conversationsProvider);
         const bool shown = QTest::qWaitFor(

@@ -16,7 +16,7 @@ QString conversationsPath(qint64 line)
     return ApiEndpoints::smsPhoneNumberConversations(line);
 }
 
-QList<qint64> idsOf(const QList<Conversation> &conversations)
+QList<qint64> idsOf(const ConversationRows &conversations)
 {
     QList<qint64> ids;
     for (const Conversation &c : conversations)
@@ -179,7 +179,7 @@ private slots:
             notifier.state().error, QStringLiteral("AppException(NOT_FOUND): Injected failure not found"));
 
         QCoro::waitFor(notifier.refresh());
-        const QList<Conversation> line9 = notifier.state().conversations;
+        const ConversationRows line9 = notifier.state().conversations;
         QCOMPARE(line9.size(), 1);
         QCOMPARE(notifier.state().error, std::nullopt);
         f.server.injectFault(Fault { "GET", conversationsPath(9), 500, {}, false, false, 1 });

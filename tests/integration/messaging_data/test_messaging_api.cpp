@@ -215,10 +215,10 @@ private slots:
         standin::growAccount(f.server, 1, { .conversations = 50000 });
         f.signIn();
         auto &repository = f.container.read(messagingRepositoryProvider);
-        const testing::Outcome<QList<Conversation>> loaded
+        const testing::Outcome<ConversationRows> loaded
             = testing::settle(repository.fetchConversations(7), std::chrono::seconds(60));
         QVERIFY(!loaded.failure && loaded.value);
-        const QList<Conversation> &inbox = *loaded.value;
+        const ConversationRows &inbox = *loaded.value;
         QVERIFY(inbox.size() >= 50000);
         QVERIFY(
             std::any_of(inbox.cbegin(), inbox.cend(), [](const Conversation &c) { return c.id == jordan; }));

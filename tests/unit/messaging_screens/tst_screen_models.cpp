@@ -83,6 +83,41 @@ private slots:
         QCOMPARE(model.data(model.index(0), ConversationListModel::BadgeRole).toString(), QString("4"));
     }
 
+    // A message in or out changes one row of the inbox and moves it: the rows follow by one move,
+    // and a list they do not mirror is left to the next full update.
+    void oneConversationIsFollowed_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("bottom to top") << 3 << 0 << true;
+        QTest::newRow("down") << 0 << 2 << true;
+        QTest::newRow("in place") << 1 << 1 << true;
+        QTest::newRow("another list") << 3 << 0 << false;
+    }
+    void oneConversationIsFollowed()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, mirrored);
+        ConversationListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ConversationRows inbox = conversations({ 1, 2, 3, 4 });
+        model.setConversations(mirrored ? inbox : ConversationRows(conversations({ 1, 2, 3 })));
+        const QList<qint64> shown = idsOf(model);
+        inbox.edit(from, [](Conversation &c) { c.unreadCount = 2; });
+        inbox.move(from, to);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QCOMPARE(model.followConversation(inbox, from, to), mirrored);
+        QList<qint64> ids;
+        for (const Conversation &c : inbox)
+            ids.append(c.id);
+        QCOMPARE(idsOf(model), mirrored ? ids : shown);
+        QCOMPARE(moved.size(), mirrored && from != to ? 1 : 0);
+        if (mirrored)
+            QCOMPARE(model.data(model.index(to), ConversationListModel::BadgeRole).toString(), QString("2"));
+    }
+
     // A swipe names its action, so the row hands over which one was chosen, not its label.
     void swipeActions_data()
     {

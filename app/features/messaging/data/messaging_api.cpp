@@ -6,7 +6,12 @@
 #include "core/network/http_failure.h"
 
 #include <QJsonDocument>
+#include <QThread>
 #include <QtConcurrent>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QCoro/QCoroFuture>
 
@@ -35,18 +40,53 @@ template <class T> QList<T> dataList(const ApiResponse &response)
 }
 
 struct ConversationsRead {
-    QList<Conversation> conversations;
+    ConversationRows conversations;
     std::exception_ptr failure;
 };
 
-// As the transport decodes every other answer, failures included.
-ConversationsRead readConversations(const ApiResponse &response)
+ConversationRows rowsOf(const ApiResponse &parsed)
 {
+    return ConversationRows(
+        json::optionalList(bodyObject(parsed), QStringLiteral("data"), [](const QJsonValue &v) {
+            return ConversationRows::Row::create(
+                Conversation::fromJson(json::asObject(v, QStringLiteral("data[]"))));
+        }));
+}
+
+// The allocator keeps what a large inbox's document freed (tens of megabytes) for reuse unless
+// told to give it back.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// The document on a thread of its own, so that it takes its memory from another of the
+// allocator's arenas than the rows made from it: freed whole, it leaves no holes among them
+// that the rows would keep in the process. Read here when no thread could be started.
+QJsonDocument parsedApart(const QByteArray &body, QJsonParseError &error)
+{
+    QJsonDocument doc;
+    bool read = false;
+    std::unique_ptr<QThread> parser(QThread::create([&] {
+        doc = QJsonDocument::fromJson(body, &error);
+        read = true;
+    }));
+    parser->start();
+    parser->wait();
+    return read ? doc : QJsonDocument::fromJson(body, &error);
+}
+
+// As the transport decodes every other answer, failures included. The answer goes with it.
+ConversationsRead parseConversations(ApiResponse response)
+{
+    ConversationsRead read;
     try {
         ApiResponse parsed;
         if (!response.body.trimmed().isEmpty()) {
             QJsonParseError error {};
-            const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+            const QJsonDocument doc = parsedApart(response.body, error);
             if (error.error != QJsonParseError::NoError) {
                 throw HttpFailure(HttpFailure::Kind::unknown,
                     QStringLiteral("Malformed JSON in the response: ") + error.errorString(),
@@ -54,10 +94,18 @@ ConversationsRead readConversations(const ApiResponse &response)
             }
             parsed.data = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
         }
-        return { dataList<Conversation>(parsed), nullptr };
+        read.conversations = rowsOf(parsed);
     } catch (...) {
-        return { {}, std::current_exception() };
+        read.failure = std::current_exception();
     }
+    return read;
+}
+
+ConversationsRead readConversations(ApiResponse response)
+{
+    ConversationsRead read = parseConversations(std::move(response));
+    returnFreedMemory();
+    return read;
 }
 
 } // namespace
@@ -76,15 +124,15 @@ QCoro::Task<QList<PhoneNumber>> MessagingApi::getPhoneNumbers()
     co_return dataList<PhoneNumber>(response);
 }
 
-QCoro::Task<QList<Conversation>> MessagingApi::getConversations(qint64 phoneNumberId)
+QCoro::Task<ConversationRows> MessagingApi::getConversations(qint64 phoneNumberId)
 {
     ApiRequest request
         = ApiClient::makeRequest("GET", ApiEndpoints::smsPhoneNumberConversations(phoneNumberId));
     request.maxResponseBytes = maxConversationListBytes;
     request.decodeJson = false;
-    const ApiResponse response = co_await m_client->send(std::move(request));
+    ApiResponse response = co_await m_client->send(std::move(request));
     // A large inbox takes tens of milliseconds to read: not on the UI thread.
-    QFuture<ConversationsRead> reading = QtConcurrent::run(readConversations, response);
+    QFuture<ConversationsRead> reading = QtConcurrent::run(readConversations, std::move(response));
     ConversationsRead read = co_await reading;
     if (read.failure)
         std::rethrow_exception(read.failure);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/messaging/domain/entities/conversation.h"
+#include "features/messaging/domain/entities/conversation_rows.h"
 #include "features/messaging/domain/entities/messages_response.h"
 #include "features/messaging/domain/entities/phone_number.h"
 #include "features/messaging/domain/entities/sms_contact.h"
@@ -31,7 +31,7 @@ public:
     explicit MessagingApi(std::shared_ptr<ApiClient> client);
 
     QCoro::Task<QList<PhoneNumber>> getPhoneNumbers();
-    QCoro::Task<QList<Conversation>> getConversations(qint64 phoneNumberId);
+    QCoro::Task<ConversationRows> getConversations(qint64 phoneNumberId);
     QCoro::Task<Conversation> createConversation(QString externalNumber, qint64 phoneNumberId);
     QCoro::Task<SmsContactsResponse> getContacts(std::optional<bool> favorites, QString search);
     QCoro::Task<MessagesResponse> getMessages(

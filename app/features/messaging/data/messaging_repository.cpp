@@ -19,7 +19,7 @@ QCoro::Task<QList<PhoneNumber>> MessagingRepository::fetchPhoneNumbers()
     return mapFailures(m_api->getPhoneNumbers());
 }
 
-QCoro::Task<QList<Conversation>> MessagingRepository::fetchConversations(qint64 phoneNumberId)
+QCoro::Task<ConversationRows> MessagingRepository::fetchConversations(qint64 phoneNumberId)
 {
     return mapFailures(m_api->getConversations(phoneNumberId));
 }

@@ -11,7 +11,7 @@ public:
     explicit MessagingRepository(std::shared_ptr<MessagingApi> api);
 
     QCoro::Task<QList<PhoneNumber>> fetchPhoneNumbers();
-    QCoro::Task<QList<Conversation>> fetchConversations(qint64 phoneNumberId);
+    QCoro::Task<ConversationRows> fetchConversations(qint64 phoneNumberId);
     QCoro::Task<Conversation> createConversation(QString externalNumber, qint64 phoneNumberId);
     QCoro::Task<SmsContactsResponse> fetchContacts(std::optional<bool> favorites, QString search);
     QCoro::Task<MessagesResponse> fetchMessages(

@@ -50,19 +50,19 @@ void MessagesPaneModel::newMessage()
         panes::go(QStringLiteral("/messages/new"), QVariant(*state().selectedPhoneNumberId));
 }
 
-void MessagesPaneModel::openRow(const Conversation &c)
+void MessagesPaneModel::openRow(const ConversationRows::Row &c)
 {
-    panes::go(QStringLiteral("/messages/timeline/") + QString::number(c.id), QVariant::fromValue(c));
+    panes::go(QStringLiteral("/messages/timeline/") + QString::number(c->id), QVariant::fromValue(*c));
 }
 
-// Unsearched, the rows are the inbox itself: a message in or out moves one row. Searched rows
-// are matched again in full.
+// Unsearched, the rows are the inbox itself, shared with it: a message in or out moves one row.
+// Searched rows are matched again in full.
 void MessagesPaneModel::followConversation(int from, int to)
 {
-    const QList<Conversation> &list = state().conversations;
-    if (!query().isEmpty() || rows().size() != list.size() || rows().at(from).id != list.at(to).id)
+    const ConversationRows &list = state().conversations;
+    if (!query().isEmpty() || rows().size() != list.size() || rows().at(from)->id != list.at(to).id)
         return;
-    followRow(from, to, list.at(to));
+    followRow(from, to, list.rows().at(to));
     m_followed = true;
 }
 
@@ -72,11 +72,16 @@ void MessagesPaneModel::rebuild()
         emit changed();
         return;
     }
-    QList<Conversation> rows;
-    for (const Conversation &c : state().conversations)
-        if (panes::conversationMatches(c, query()))
+    const QList<ConversationRows::Row> &all = state().conversations.rows();
+    if (query().isEmpty()) {
+        setRows(all);
+        return;
+    }
+    QList<ConversationRows::Row> rows;
+    for (const ConversationRows::Row &c : all)
+        if (panes::conversationMatches(*c, query()))
             rows.append(c);
-    setRows(std::move(rows));
+    setRows(rows);
 }
 
 QString MessagesPaneModel::view() const
@@ -84,8 +89,9 @@ QString MessagesPaneModel::view() const
     return panes::messagesView(state(), !rows().isEmpty(), m_started);
 }
 
-QVariant MessagesPaneModel::rowData(const Conversation &c, int role) const
+QVariant MessagesPaneModel::rowData(const ConversationRows::Row &row, int role) const
 {
+    const Conversation &c = *row;
     switch (role) {
     case ConversationIdRole:
         return c.id;

@@ -14,7 +14,7 @@ class SelectedCallerIdNotifier;
 
 // The messages list pane: the inbox line's conversations under the pane's search, an inbox
 // that follows the outbound line to a line with messaging, and "New message".
-class MessagesPaneModel : public PaneRowsModel<Conversation> {
+class MessagesPaneModel : public PaneRowsModel<ConversationRows::Row> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
@@ -43,9 +43,9 @@ public:
     Q_INVOKABLE void newMessage();
 
 protected:
-    QVariant rowData(const Conversation &conversation, int role) const override;
+    QVariant rowData(const ConversationRows::Row &conversation, int role) const override;
     QHash<int, QByteArray> rowRoleNames() const override;
-    void openRow(const Conversation &conversation) override;
+    void openRow(const ConversationRows::Row &conversation) override;
     void search(const QString &) override { rebuild(); }
 
 private:

@@ -65,7 +65,8 @@ public:
         if (!index.isValid() || index.row() >= rows().size())
             return {};
         const Row &row = rows()[index.row()];
-        return role == PaneListModel::SelectedRole ? QVariant(this->isSelected(row.id)) : rowData(row, role);
+        return role == PaneListModel::SelectedRole ? QVariant(this->isSelected(rowId(row)))
+                                                   : rowData(row, role);
     }
     QHash<int, QByteArray> roleNames() const override
     {

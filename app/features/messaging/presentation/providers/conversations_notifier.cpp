@@ -11,9 +11,11 @@
 
 #include "core/error/error_handler.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -34,16 +36,19 @@ QDateTime activityOf(const Conversation &c)
     return c.lastMessageAt.value_or(epoch);
 }
 
-// Newest activity first.
-void sortByActivity(QList<Conversation> &conversations)
+// Newest activity first, made off the UI thread: an inbox of any size costs it one assignment.
+QFuture<ConversationRows> sortedByActivity(ConversationRows conversations)
 {
-    std::stable_sort(conversations.begin(), conversations.end(),
-        [](const Conversation &a, const Conversation &b) { return activityOf(a) > activityOf(b); });
+    return QtConcurrent::run([rows = std::move(conversations)]() mutable {
+        rows.stableSort(
+            [](const Conversation &a, const Conversation &b) { return activityOf(a) > activityOf(b); });
+        return rows;
+    });
 }
 
 // Where the conversation at `from`, its activity changed, goes in the otherwise sorted list: the
 // place a stable sort would give it, found by halving rather than sorting again.
-qsizetype placeByActivity(const QList<Conversation> &conversations, qsizetype from)
+qsizetype placeByActivity(const ConversationRows &conversations, qsizetype from)
 {
     const QDateTime at = activityOf(conversations.at(from));
     const auto before = std::partition_point(conversations.cbegin(), conversations.cbegin() + from,
@@ -142,10 +147,10 @@ QCoro::Task<void> ConversationsNotifier::selectPhoneNumber(qint64 phoneNumberId)
 
     const QPointer<ConversationsNotifier> alive(this);
     const std::shared_ptr<MessagingRepository> repository = m_repository;
-    std::optional<QList<Conversation>> conversations;
+    std::optional<ConversationRows> conversations;
     QString failure;
     try {
-        conversations = co_await repository->fetchConversations(phoneNumberId);
+        conversations = co_await sortedByActivity(co_await repository->fetchConversations(phoneNumberId));
     } catch (...) {
         failure = failureText();
     }
@@ -157,7 +162,6 @@ QCoro::Task<void> ConversationsNotifier::selectPhoneNumber(qint64 phoneNumberId)
     next.isLoadingConversations = false;
     next.error.reset();
     if (conversations) {
-        sortByActivity(*conversations);
         next.conversations = std::move(*conversations);
         m_conversationsFailure.reset();
     } else {
@@ -192,7 +196,7 @@ QCoro::Task<std::optional<Conversation>> ConversationsNotifier::createConversati
         next.error = failure;
     } else if (next.selectedPhoneNumberId == phoneNumberId) {
         // The server answers an existing thread for a known number: never list it twice.
-        next.conversations.removeIf([id = created->id](const Conversation &c) { return c.id == id; });
+        next.conversations.removeId(created->id);
         next.conversations.prepend(*created);
     }
     setState(std::move(next));
@@ -207,42 +211,46 @@ void ConversationsNotifier::startRefreshLineCounts()
         loadPhoneNumbers();
 }
 
+// One row changes in place: the inbox is not copied for it.
 void ConversationsNotifier::markConversationAsRead(qint64 conversationId)
 {
-    ConversationsState next = state();
-    for (Conversation &c : next.conversations) {
-        if (c.id == conversationId && c.unreadCount >= 1)
-            c.unreadCount = 0;
-    }
-    next.error.reset();
-    setState(std::move(next));
+    const qsizetype row = state().conversations.indexOf(conversationId);
+    const bool unread = row >= 0 && state().conversations.at(row).unreadCount >= 1;
+    if (!unread && !state().error)
+        return;
+    m_state.edit([&](ConversationsState &s) {
+        if (unread)
+            s.conversations.edit(row, [](Conversation &c) { c.unreadCount = 0; });
+        s.error.reset();
+    });
+    if (unread)
+        emit conversationChanged(int(row), int(row));
+    emit stateChanged();
 }
 
 // One row changes and moves to its place, in place: an inbox of any size is neither copied nor
 // sorted for it.
 void ConversationsNotifier::updateConversationPreview(qint64 conversationId, const TimelineMessage &message)
 {
-    const QList<Conversation> &list = state().conversations;
-    const auto found = std::find_if(list.cbegin(), list.cend(),
-        [conversationId](const Conversation &c) { return c.id == conversationId; });
-    if (found == list.cend()) {
+    const qsizetype from = state().conversations.indexOf(conversationId);
+    if (from < 0) {
         refresh();
         return;
     }
-    const qsizetype from = found - list.cbegin();
     const bool counts
         = message.direction == MessageDirection::inbound && !m_countedMessageIds.contains(message.id);
     if (counts)
         m_countedMessageIds.insert(message.id);
     qsizetype to = from;
     m_state.edit([&](ConversationsState &s) {
-        Conversation &c = s.conversations[from];
-        c.lastMessage = LastMessagePreview { message.id, message.content.value_or(QString()),
-            messageTypeName(message.messageType), message.createdAt,
-            messageDirectionName(message.direction) };
-        c.lastMessageAt = message.createdAt;
-        if (counts)
-            c.unreadCount += 1;
+        s.conversations.edit(from, [&](Conversation &c) {
+            c.lastMessage = LastMessagePreview { message.id, message.content.value_or(QString()),
+                messageTypeName(message.messageType), message.createdAt,
+                messageDirectionName(message.direction) };
+            c.lastMessageAt = message.createdAt;
+            if (counts)
+                c.unreadCount += 1;
+        });
         to = placeByActivity(s.conversations, from);
         s.conversations.move(from, to);
         s.error.reset();
@@ -309,10 +317,9 @@ void ConversationsNotifier::handleNewMessage(const TimelineMessage &received)
         return;
     m_notifiedMessageIds.insert(message.id);
 
-    const auto &list = state().conversations;
-    const auto it = std::find_if(list.begin(), list.end(),
-        [id = *message.conversationId](const Conversation &c) { return c.id == id; });
-    const std::optional<Conversation> conversation = it != list.end() ? std::optional(*it) : std::nullopt;
+    const qsizetype row = state().conversations.indexOf(*message.conversationId);
+    const std::optional<Conversation> conversation
+        = row >= 0 ? std::optional(state().conversations.at(row)) : std::nullopt;
     const QString title = messaging_texts::notificationTitle(message, conversation);
     const QString body = message.hasContent()     ? *message.content
         : message.messageType == MessageType::mms ? QStringLiteral("Photo")

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/messaging/domain/entities/conversation.h"
+#include "features/messaging/domain/entities/conversation_rows.h"
 #include "features/messaging/domain/entities/phone_number.h"
 
 #include <QList>
@@ -17,7 +17,7 @@ struct ConversationsState {
     Q_GADGET
     Q_PROPERTY(QList<olvex::PhoneNumber> phoneNumbers MEMBER phoneNumbers)
     Q_PROPERTY(QVariant selectedPhoneNumberId READ selectedPhoneNumberIdValue)
-    Q_PROPERTY(QList<olvex::Conversation> conversations MEMBER conversations)
+    Q_PROPERTY(QList<olvex::Conversation> conversations READ conversationList)
     Q_PROPERTY(bool isLoading MEMBER isLoading)
     Q_PROPERTY(bool isLoadingConversations MEMBER isLoadingConversations)
     Q_PROPERTY(QString error READ errorText)
@@ -25,7 +25,7 @@ struct ConversationsState {
 public:
     QList<PhoneNumber> phoneNumbers;
     std::optional<qint64> selectedPhoneNumberId;
-    QList<Conversation> conversations;
+    ConversationRows conversations;
     bool isLoading = false;
     bool isLoadingConversations = false;
     std::optional<QString> error;
@@ -34,6 +34,7 @@ public:
     {
         return selectedPhoneNumberId ? QVariant(*selectedPhoneNumberId) : QVariant();
     }
+    QList<Conversation> conversationList() const { return conversations.toList(); }
     QString errorText() const { return error.value_or(QString()); }
     bool operator==(const ConversationsState &) const = default;
 };

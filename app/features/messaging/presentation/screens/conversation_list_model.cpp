@@ -10,6 +10,14 @@ ConversationListModel::ConversationListModel(QObject *parent)
 {
 }
 
+bool ConversationListModel::followConversation(const ConversationRows &conversations, int from, int to)
+{
+    if (rows().size() != conversations.size() || rows().at(from)->id != conversations.at(to).id)
+        return false;
+    followRow(from, to, conversations.rows().at(to));
+    return true;
+}
+
 int ConversationListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(rows().size());
@@ -19,7 +27,7 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rows().size())
         return {};
-    const Conversation &c = rows().at(index.row());
+    const Conversation &c = *rows().at(index.row());
     switch (role) {
     case IdRole:
         return c.id;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/messaging/domain/entities/conversation.h"
+#include "features/messaging/domain/entities/conversation_rows.h"
 
 #include "core/utils/keyed_rows_model.h"
 
@@ -13,7 +13,7 @@
 namespace olvex {
 
 // The conversation rows as the list shows them: names, preview, time and unread marks.
-class ConversationListModel : public KeyedRowsModel<Conversation> {
+class ConversationListModel : public KeyedRowsModel<ConversationRows::Row> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by ConversationsScreenModel")
@@ -35,9 +35,14 @@ public:
     using Clock = std::function<QDateTime()>;
     explicit ConversationListModel(QObject *parent = nullptr);
 
-    // Rows keep their identity by id: a reorder moves rows, so only changed rows redraw.
-    void setConversations(const QList<Conversation> &conversations) { setRows(conversations); }
-    const QList<Conversation> &conversations() const { return rows(); }
+    // Rows keep their identity by id: a reorder moves rows, so only changed rows redraw. The rows
+    // are shared with the list, not copied.
+    void setConversations(const ConversationRows &conversations) { setRows(conversations.rows()); }
+    // One conversation of `conversations`, which these rows mirror, changed and moved from `from` to
+    // `to`: followed by one row. False when the rows do not mirror it.
+    bool followConversation(const ConversationRows &conversations, int from, int to);
+    qsizetype size() const { return rows().size(); }
+    const Conversation &at(qsizetype row) const { return *rows().at(row); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
     int rowCount(const QModelIndex &parent = {}) const override;

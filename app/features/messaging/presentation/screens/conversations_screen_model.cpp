@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace olvex {
 
 ConversationsScreenModel::ConversationsScreenModel(QObject *parent)
@@ -14,10 +16,14 @@ ConversationsScreenModel::ConversationsScreenModel(QObject *parent)
     , m_notifier(&ProviderContainer::current().read(conversationsProvider))
 {
     const auto follow = [this] {
-        if (m_notifier)
+        if (m_notifier && !std::exchange(m_followed, false))
             m_rows.setConversations(m_notifier->state().conversations);
         emit changed();
     };
+    // A message in or out moves one row: an inbox of any size is not compared again for it.
+    connect(m_notifier, &ConversationsNotifier::conversationChanged, this, [this](int from, int to) {
+        m_followed = m_rows.followConversation(m_notifier->state().conversations, from, to);
+    });
     connect(m_notifier, &ConversationsNotifier::stateChanged, this, follow);
     follow();
     QTimer::singleShot(0, this, &ConversationsScreenModel::startCheck);
@@ -94,9 +100,9 @@ QCoro::Task<void> ConversationsScreenModel::runRefresh()
 
 void ConversationsScreenModel::open(int row, Router *router)
 {
-    if (!m_notifier || !router || row < 0 || row >= m_rows.conversations().size())
+    if (!m_notifier || !router || row < 0 || row >= m_rows.size())
         return;
-    const Conversation conversation = m_rows.conversations().at(row);
+    const Conversation conversation = m_rows.at(row);
     m_notifier->markConversationAsRead(conversation.id);
     router->push(QStringLiteral("/messages/timeline/") + QString::number(conversation.id),
         QVariant::fromValue(conversation));
@@ -110,9 +116,9 @@ void ConversationsScreenModel::createNew(Router *router)
 
 QVariantMap ConversationsScreenModel::options(int row) const
 {
-    if (row < 0 || row >= m_rows.conversations().size())
+    if (row < 0 || row >= m_rows.size())
         return {};
-    const Conversation &c = m_rows.conversations().at(row);
+    const Conversation &c = m_rows.at(row);
     const QString quoted = QLatin1Char('"') + c.displayName() + QLatin1Char('"');
     return { { "displayName", c.displayName() }, { "initials", c.displayInitials() },
         { "avatarUrl", m_rows.data(m_rows.index(row), ConversationListModel::AvatarUrlRole) },

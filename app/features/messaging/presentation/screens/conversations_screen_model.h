@@ -71,6 +71,8 @@ private:
     QPointer<ConversationsNotifier> m_notifier;
     ConversationListModel m_rows;
     bool m_refreshing = false;
+    // The rows already follow the state change that is being announced.
+    bool m_followed = false;
 };
 
 } // namespace olvex
