@@ -9,19 +9,19 @@
 // exceeds the target on a quiet machine (44-76 ms, half of it waiting on the render thread).
 #include "shell_fixture.h"
 
+#include <olvex/test/bench_samples.h>
+#include <olvex/test/frame_clock.h>
 #include <olvex/test/service_thread.h>
 #include <olvex/test/stall_watchdog.h>
 #include <olvex/test/x_display.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 using namespace olvex;
@@ -39,42 +39,6 @@ struct Figures {
     double dialCardMs = -1;
     double longestStallMs = -1;
     double longestStallCpuMs = -1;
-};
-
-// The time of the first frame on screen that was synchronised after `shows` held.
-class FrameClock {
-public:
-    FrameClock(QQuickWindow *window, const QElapsedTimer &clock, std::function<bool()> shows)
-        : m_clock(clock)
-    {
-        // Synchronising runs with the UI thread stopped: the items can be looked at.
-        m_sync = QObject::connect(
-            window, &QQuickWindow::beforeSynchronizing, window,
-            [this, shows] {
-                if (!m_inFrame && shows())
-                    m_inFrame = true;
-            },
-            Qt::DirectConnection);
-        m_swap = QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [this] {
-                if (m_inFrame && m_at < 0)
-                    m_at = double(m_clock.nsecsElapsed()) / 1e6;
-            },
-            Qt::DirectConnection);
-    }
-    ~FrameClock()
-    {
-        QObject::disconnect(m_sync);
-        QObject::disconnect(m_swap);
-    }
-    double at() const { return m_at; }
-
-private:
-    const QElapsedTimer &m_clock;
-    QMetaObject::Connection m_sync, m_swap;
-    std::atomic<bool> m_inFrame = false;
-    std::atomic<double> m_at = -1;
 };
 
 int sample()
@@ -130,25 +94,6 @@ int sample()
         watchdog.longestMs(), watchdog.longestCpuMs());
     std::fprintf(stderr, "%s\n", qPrintable(watchdog.report()));
     return 0;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values[values.size() / 2];
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '))
-                                          : QString();
-}
-
-// The last minute's load per core, from loadAverage()'s text.
-double loadPerCore(const QString &load)
-{
-    return load.section(' ', 0, 0).toDouble() / double(QThread::idealThreadCount());
 }
 
 int run(const QString &program)
