@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QQuickStyle>
 #include <QTimer>
@@ -76,7 +77,7 @@ int farEnd(QCoreApplication &application, const QString &webSocketUrl, const QSt
 QByteArray lineFrom(QProcess &far, const QByteArray &tag, int timeoutMs)
 {
     QByteArray line;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             while (far.canReadLine()) {
                 line = far.readLine().trimmed();
@@ -112,11 +113,12 @@ int sample(const QString &program)
     QTest::qWait(2000);
     SipService &engine = fixture.container->read(sipServiceProvider);
     for (int i = 0; i < callsPerSample; ++i) {
-        desktop.dial(test::KamailioServer::dialableUser().name);
-        QQuickItem *callButton = nullptr;
-        if (!QTest::qWaitFor(
-                [&] { return desktop.settled() && (callButton = desktop.find(QStringLiteral("callButton"))); },
-                5000)) {
+        if (desktop.text(QStringLiteral("dialerNumber")).isEmpty())
+            desktop.dial(test::KamailioServer::dialableUser().name);
+        QQuickItem *callButton = desktop.waitFor(QStringLiteral("callButton"))
+            ? desktop.find(QStringLiteral("callButton"))
+            : nullptr;
+        if (!callButton) {
             std::fprintf(stderr, "no call button\n");
             return 1;
         }
@@ -221,7 +223,7 @@ int main(int argc, char *argv[])
     }
     if (argc > 1 && QByteArray(argv[1]) == "--sample") {
         QGuiApplication application(argc, argv);
-        QLoggingCategory::setFilterRules(QStringLiteral("olvex.*.debug=false"));
+        QLoggingCategory::setFilterRules(QStringLiteral("olvex.*.debug=false\nolvex.*.info=false"));
         QQuickStyle::setStyle(QStringLiteral("Material"));
         return sample(QCoreApplication::applicationFilePath());
     }
