@@ -65,7 +65,8 @@ int farEnd(QCoreApplication &application, const QString &webSocketUrl, const QSt
         const auto rtp = webrtc::wireReport(*pc).rtp;
         if (rtp.isEmpty())
             return;
-        std::printf("call %lld %lld\n", static_cast<long long>(inviteUs), static_cast<long long>(rtp.first().atUs));
+        std::printf(
+            "call %lld %lld\n", static_cast<long long>(inviteUs), static_cast<long long>(rtp.first().atUs));
         std::fflush(stdout);
         inviteUs = -1;
     });
@@ -101,7 +102,8 @@ int sample(const QString &program)
     }
     QProcess far;
     far.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    far.start(program, { QStringLiteral("--far-end"), peers.kamailio.webSocketUrl().toString(), peers.stunUrl() });
+    far.start(
+        program, { QStringLiteral("--far-end"), peers.kamailio.webSocketUrl().toString(), peers.stunUrl() });
     SignedInEngine fixture(peers.kamailio, peers.stunUrl());
     Desktop desktop(fixture);
     if (!desktop.waitFor(QStringLiteral("dialerCard")) || !desktop.registered()
@@ -123,7 +125,8 @@ int sample(const QString &program)
             return 1;
         }
         QElapsedTimer clock;
-        FrameClock page(desktop.window, clock, [&] { return desktop.find(QStringLiteral("hangupButton")) != nullptr; });
+        FrameClock page(
+            desktop.window, clock, [&] { return desktop.find(QStringLiteral("hangupButton")) != nullptr; });
         const qint64 clickUs = mediaClockUs();
         clock.start();
         desktop.clickItem(callButton);
@@ -150,7 +153,8 @@ int sample(const QString &program)
         std::fflush(stdout);
 
         if (!desktop.click(QStringLiteral("hangupButton"))
-            || !QTest::qWaitFor([&] { return desktop.router().location() == QStringLiteral("/phone"); }, 10000)
+            || !QTest::qWaitFor(
+                [&] { return desktop.router().location() == QStringLiteral("/phone"); }, 10000)
             || !desktop.waitFor(QStringLiteral("dialerCard")) || !desktop.registered()) {
             std::fprintf(stderr, "call %d: not back on the dial card\n", i + 1);
             return 1;
