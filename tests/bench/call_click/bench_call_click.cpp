@@ -176,21 +176,13 @@ int run(const QString &program)
     QList<double> first[figureCount], later[figureCount];
     const QString loadBefore = loadAverage();
     for (int s = 0; s < samples; ++s) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display.name());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(program, { QStringLiteral("--sample") });
-        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-            child.kill();
-            child.waitForFinished(5000);
+        const std::optional<QByteArray> output = runSample(program, display.name(), 120000);
+        if (!output) {
             std::fprintf(stderr, "sample %d failed\n", s + 1);
             return 1;
         }
         int call = 0;
-        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        for (const QByteArray &line : output->split('\n')) {
             const QList<QByteArray> fields = line.trimmed().split(' ');
             if (fields.size() != figureCount + 1 || fields[0] != "call")
                 continue;

@@ -17,7 +17,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -106,21 +105,12 @@ int run(const QString &program)
     QList<double> busy, registered, dialCard, stall, stallCpu;
     const QString loadBefore = loadAverage();
     for (int i = 0; i < samples; ++i) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display.name());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(program, { QStringLiteral("--sample") });
-        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-            child.kill();
-            child.waitForFinished(5000);
+        const std::optional<QByteArray> output = runSample(program, display.name(), 60000);
+        if (!output) {
             std::fprintf(stderr, "sample %d failed\n", i + 1);
             return 1;
         }
-        const QList<QByteArray> fields
-            = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        const QList<QByteArray> fields = output->trimmed().split('\n').last().split(' ');
         if (fields.size() != 6 || fields[0] != "sample")
             return 1;
         busy << fields[1].toDouble();

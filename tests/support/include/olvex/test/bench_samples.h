@@ -4,10 +4,12 @@
 // loaded the machine was meanwhile.
 #include <QFile>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 namespace olvex::testing {
 
@@ -29,6 +31,25 @@ inline QString loadAverage()
 inline double loadPerCore(const QString &load)
 {
     return load.section(' ', 0, 0).toDouble() / double(QThread::idealThreadCount());
+}
+
+// Runs `program` (this one) again with "--sample" on the X display `display`; its standard
+// output, or nothing when it failed or did not end within `timeoutMs`.
+inline std::optional<QByteArray> runSample(const QString &program, const QString &display, int timeoutMs)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, { QStringLiteral("--sample") });
+    if (!child.waitForFinished(timeoutMs) || child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished(5000);
+        return std::nullopt;
+    }
+    return child.readAllStandardOutput();
 }
 
 } // namespace olvex::testing
