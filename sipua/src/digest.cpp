@@ -69,10 +69,9 @@ QString digestResponse(const QString &user, const QString &realm, const QString 
 }
 
 QString authorizationValue(const DigestChallenge &challenge, const QString &user, const QString &password,
-    const QString &method, const QString &uri, const QString &cnonce)
+    const QString &method, const QString &uri, const QString &cnonce, quint32 nonceCount)
 {
-    // Each challenge is answered once, so the nonce count is always 1.
-    const QString nc = QStringLiteral("00000001");
+    const QString nc = QStringLiteral("%1").arg(nonceCount, 8, 16, QLatin1Char('0'));
     const QString qop = challenge.qopAuth ? QStringLiteral("auth") : QString();
     QString value = QStringLiteral("Digest username=") + quoted(user) + QStringLiteral(", realm=")
         + quoted(challenge.realm) + QStringLiteral(", nonce=") + quoted(challenge.nonce)

@@ -27,8 +27,9 @@ QString digestResponse(const QString &user, const QString &realm, const QString 
     const QString &method, const QString &uri, const QString &nonce, const QString &qop, const QString &nc,
     const QString &cnonce);
 
-// The value of the Authorization / Proxy-Authorization header answering the challenge.
+// The value of the Authorization / Proxy-Authorization header answering the challenge;
+// `nonceCount` counts the requests that answered the same nonce, this one included.
 QString authorizationValue(const DigestChallenge &challenge, const QString &user, const QString &password,
-    const QString &method, const QString &uri, const QString &cnonce);
+    const QString &method, const QString &uri, const QString &cnonce, quint32 nonceCount = 1);
 
 } // namespace olvex::sipua

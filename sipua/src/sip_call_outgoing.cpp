@@ -26,9 +26,12 @@ SipCall *SipCall::outgoing(
     QTimer::singleShot(0, call, [call] {
         if (call->m_initiated)
             return;
-        call->report(CallStateKind::CallInitiation, Originator::Local);
-        if (!call->isOver())
-            call->offerAndInvite();
+        // The media starts first: what the listeners do on this thread for the new call then
+        // overlaps the pipeline's start instead of delaying it.
+        QPointer<SipCall> self(call);
+        call->offerAndInvite();
+        if (self && !call->m_initiated)
+            call->report(CallStateKind::CallInitiation, Originator::Local);
     });
     return call;
 }

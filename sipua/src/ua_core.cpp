@@ -241,6 +241,12 @@ ClientTransaction *UaCore::sendAuthenticated(SipMessage request, RequestHooks ho
 {
     if (!m_transactions)
         return nullptr;
+    const QString method = request.method();
+    if (answered.isEmpty() && m_proxyChallenge && !m_settings.password.isEmpty()
+        && method != QLatin1String("REGISTER") && method != QLatin1String("CANCEL")
+        && method != QLatin1String("ACK") && !request.hasHeader(QStringLiteral("Proxy-Authorization")))
+        request.addHeader(QStringLiteral("Proxy-Authorization"),
+            authorization(*m_proxyChallenge, request, ++m_proxyNonceCount));
     auto original = std::make_shared<SipMessage>(request.clone());
     QPointer<UaCore> self(this);
     auto onResponse = [self, original, hooks, answered](const SipMessage &response) {
@@ -254,6 +260,10 @@ ClientTransaction *UaCore::sendAuthenticated(SipMessage request, RequestHooks ho
             const UaSettings &settings = self->m_settings;
             if (challenge && !settings.password.isEmpty() && (!answered.contains(key) || challenge->stale)
                 && answered.size() < 4) {
+                if (challenge->proxy) {
+                    self->m_proxyChallenge = challenge;
+                    self->m_proxyNonceCount = 1;
+                }
                 SipMessage retry = original->clone();
                 quint32 cseq = hooks.nextCseq ? hooks.nextCseq() : 0;
                 if (cseq <= original->cseqNumber())
@@ -263,11 +273,7 @@ ClientTransaction *UaCore::sendAuthenticated(SipMessage request, RequestHooks ho
                 const QString header = challenge->proxy ? QStringLiteral("Proxy-Authorization")
                                                         : QStringLiteral("Authorization");
                 retry.removeHeader(header);
-                const QString user = settings.authorizationUser.isEmpty() ? settings.address.user
-                                                                          : settings.authorizationUser;
-                retry.addHeader(header,
-                    authorizationValue(*challenge, user, settings.password, original->method(),
-                        original->requestUri(), randomToken(16)));
+                retry.addHeader(header, self->authorization(*challenge, *original, 1));
                 self->sendAuthenticated(std::move(retry), hooks, answered + QStringList { key });
                 return;
             }
@@ -279,6 +285,15 @@ ClientTransaction *UaCore::sendAuthenticated(SipMessage request, RequestHooks ho
     if (hooks.sent)
         hooks.sent(transaction);
     return transaction;
+}
+
+QString UaCore::authorization(
+    const DigestChallenge &challenge, const SipMessage &request, quint32 nonceCount) const
+{
+    const QString user
+        = m_settings.authorizationUser.isEmpty() ? m_settings.address.user : m_settings.authorizationUser;
+    return authorizationValue(challenge, user, m_settings.password, request.method(), request.requestUri(),
+        randomToken(16), nonceCount);
 }
 
 bool UaCore::transmit(const SipMessage &message)
@@ -336,6 +351,7 @@ void UaCore::onTransportState(TransportState state)
         return;
     }
     if (state == TransportState::Disconnected) {
+        m_proxyChallenge.reset(); // the next connection may reach another server
         if (m_transactions)
             m_transactions->clear();
         const auto calls = m_calls;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "digest.h"
+
 #include "olvex/sipua/user_agent.h"
 #include "sip_message.h"
 #include "transaction_layer.h"
@@ -74,6 +76,8 @@ public:
 private:
     template <class F> void forEachListener(F &&deliver);
     ClientTransaction *sendAuthenticated(SipMessage request, RequestHooks hooks, QStringList answered);
+    QString authorization(
+        const DigestChallenge &challenge, const SipMessage &request, quint32 nonceCount) const;
     void onTransportState(TransportState state);
     void onMessage(const QByteArray &data);
     void onRequest(const SipMessage &request);
@@ -94,6 +98,10 @@ private:
     QString m_contactUser;
     bool m_stopping = false;
     bool m_refreshCalls = false; // calls outlived a lost transport: refresh them once registered again
+    // The proxy's last challenge and how many requests answered it: a new request answers it
+    // at once instead of waiting for the same challenge again (a round trip before each call).
+    std::optional<DigestChallenge> m_proxyChallenge;
+    quint32 m_proxyNonceCount = 0;
 };
 
 } // namespace olvex::sipua

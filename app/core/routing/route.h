@@ -34,6 +34,9 @@ struct RouteDef {
     std::function<QVariantMap(const RouteContext &)> arguments {};
     QList<RouteDef> routes {};
     bool shell = false;
+    // A root page that can open at any moment while the shell shows (a call's): it is loaded
+    // ahead then, so that opening it only creates it.
+    bool ahead = false;
 };
 
 using RouteTable = QList<RouteDef>;

@@ -132,8 +132,14 @@ RoutePage *Router::topPage() const
 QList<QUrl> Router::pagesAhead() const
 {
     for (int i = 0; i < m_pages->count(); ++i) {
-        if (m_pages->at(i)->pages())
-            return {};
+        if (!m_pages->at(i)->pages())
+            continue;
+        QList<QUrl> ahead;
+        for (const RouteDef &route : m_table) {
+            if (route.ahead && i == m_pages->count() - 1)
+                ahead.append(route.page);
+        }
+        return ahead;
     }
     for (const RouteDef &route : m_table) {
         if (route.shell)

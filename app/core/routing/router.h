@@ -55,7 +55,8 @@ public:
     // The page on top of the topmost navigator.
     RoutePage *topPage() const;
     // The screens the next step is expected to show, for loading ahead: with no shell in the
-    // stack, the shell's own page and its first route's (signing in, or the start, leads there).
+    // stack, the shell's own page and its first route's (signing in, or the start, leads there);
+    // with the shell on top, the root pages marked `ahead`.
     QList<QUrl> pagesAhead() const;
 
 signals:

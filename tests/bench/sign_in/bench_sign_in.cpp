@@ -12,6 +12,8 @@
 // machine loaded by builds grows with the load (41-183 ms) while a plain window's stays at 7-29 ms.
 #include "shell_fixture.h"
 
+#include <olvex/test/bench_samples.h>
+#include <olvex/test/frame_clock.h>
 #include <olvex/test/service_thread.h>
 #include <olvex/test/stall_watchdog.h>
 #include <olvex/test/x_display.h>
@@ -19,9 +21,7 @@
 #include "core/network/api_endpoints.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -29,7 +29,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -50,42 +49,6 @@ struct Figures {
     double dialCardMs = -1;
     double longestStallMs = -1;
     double longestStallCpuMs = -1;
-};
-
-// The time of the first frame on screen that was synchronised after `shows` held.
-class FrameClock {
-public:
-    FrameClock(QQuickWindow *window, const QElapsedTimer &clock, std::function<bool()> shows)
-        : m_clock(clock)
-    {
-        // Synchronising runs with the UI thread stopped: the items can be looked at.
-        m_sync = QObject::connect(
-            window, &QQuickWindow::beforeSynchronizing, window,
-            [this, shows] {
-                if (!m_inFrame && shows())
-                    m_inFrame = true;
-            },
-            Qt::DirectConnection);
-        m_swap = QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [this] {
-                if (m_inFrame && m_at < 0)
-                    m_at = double(m_clock.nsecsElapsed()) / 1e6;
-            },
-            Qt::DirectConnection);
-    }
-    ~FrameClock()
-    {
-        QObject::disconnect(m_sync);
-        QObject::disconnect(m_swap);
-    }
-    double at() const { return m_at; }
-
-private:
-    const QElapsedTimer &m_clock;
-    QMetaObject::Connection m_sync, m_swap;
-    std::atomic<bool> m_inFrame = false;
-    std::atomic<double> m_at = -1;
 };
 
 int sample()
@@ -181,38 +144,8 @@ int plainSample(int ms)
 // The last line of a child run with `arguments`, split, or none when it failed.
 QList<QByteArray> runChild(const QString &program, const QString &display, const QStringList &arguments)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, arguments);
-    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-        child.kill();
-        child.waitForFinished(5000);
-        return {};
-    }
-    return child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values[values.size() / 2];
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '))
-                                          : QString();
-}
-
-// The last minute's load per core, from loadAverage()'s text.
-double loadPerCore(const QString &load)
-{
-    return load.section(' ', 0, 0).toDouble() / double(QThread::idealThreadCount());
+    const std::optional<QByteArray> output = runSample(program, display, 60000, arguments);
+    return output ? output->trimmed().split('\n').last().split(' ') : QList<QByteArray>();
 }
 
 int run(const QString &program)

@@ -551,16 +551,43 @@ private Q_SLOTS:
         const QString inId = incoming->id();
         outgoing->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(m_bob->recorder.has(inId, CallStateKind::Ended), 5000);
-        // Kamailio challenged each of them once (it challenges every request from its users but ACK and
-        // CANCEL).
-        QStringList challenged;
+        // Kamailio challenges every request from its users but ACK and CANCEL: only the first was
+        // challenged, each later one answered that challenge at once.
+        const auto method = [](const QString &entry) {
+            return entry.section(QStringLiteral("CSeq: "), 1)
+                .section(QLatin1Char('\n'), 0, 0)
+                .section(QLatin1Char(' '), 1);
+        };
+        QStringList challenged, sentWithCredentials;
         for (const QString &entry : log.lines()) {
             if (entry.startsWith(QLatin1String("Received:")) && entry.contains(QLatin1String("SIP/2.0 407 ")))
-                challenged.append(entry.section(QStringLiteral("CSeq: "), 1)
-                                      .section(QLatin1Char('\n'), 0, 0)
-                                      .section(QLatin1Char(' '), 1));
+                challenged.append(method(entry));
+            if (entry.startsWith(QLatin1String("Sending:"))
+                && entry.contains(QLatin1String("\nProxy-Authorization:"))
+                && !entry.contains(QLatin1String("\nCSeq: 1 INVITE")))
+                sentWithCredentials.append(method(entry));
         }
-        QCOMPARE(challenged, (QStringList { "INVITE", "INFO", "REFER", "INVITE", "BYE" }));
+        QCOMPARE(challenged, QStringList { "INVITE" });
+        QCOMPARE(
+            sentWithCredentials, (QStringList { "INVITE", "ACK", "INFO", "REFER", "INVITE", "ACK", "BYE" }));
+    }
+
+    // Each call after the first answers the proxy's challenge at once: its INVITE takes no extra round trip.
+    void laterCallsAnswerTheProxyChallengeAtOnce()
+    {
+        olvex::testing::SipWireCapture log;
+        for (int i = 0; i < 2; ++i) {
+            auto [outgoing, incoming] = establish(*m_alice, *m_bob);
+            QVERIFY(incoming);
+            const QString inId = incoming->id();
+            outgoing->terminate();
+            QTRY_VERIFY_WITH_TIMEOUT(m_bob->recorder.has(inId, CallStateKind::Ended), 5000);
+        }
+        int challenges = 0;
+        for (const QString &entry : log.lines())
+            challenges += entry.startsWith(QLatin1String("Received:"))
+                && entry.contains(QLatin1String("SIP/2.0 407 "));
+        QCOMPARE(challenges, 1);
     }
 
     void stoppingEndsTheCallsAtOnce()

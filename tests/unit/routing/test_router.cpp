@@ -232,20 +232,22 @@ private slots:
         QCOMPARE(moved.count(), 3); // /login, /forgot-password, /login again; the gated push stays on /login
     }
 
-    // Signed out, the signed-in shell and its phone page load ahead; once a shell is in the stack,
-    // a call page above it included, nothing does.
-    void pagesAheadAreTheShellUntilItIsShown_data()
+    // Signed out, the signed-in shell and its phone page load ahead; once the shell shows, the
+    // call pages do, which a call opens at any moment; a page above the shell loads nothing.
+    void pagesAheadAreTheShellThenTheCallPages_data()
     {
         QTest::addColumn<bool>("signedInUser");
         QTest::addColumn<QString>("location");
         QTest::addColumn<QStringList>("ahead");
         const QStringList shell { "AppShell", "PhoneScreen" };
+        const QStringList calls { "ActiveCallScreen", "IncomingCallScreen" };
         QTest::newRow("sign-in") << false << "/login" << shell;
         QTest::newRow("forgot password") << false << "/forgot-password" << shell;
-        QTest::newRow("phone") << true << "/phone" << QStringList();
-        QTest::newRow("settings") << true << "/settings/profile" << QStringList();
+        QTest::newRow("phone") << true << "/phone" << calls;
+        QTest::newRow("settings") << true << "/settings/profile" << calls;
+        QTest::newRow("call") << true << "/call" << shell;
     }
-    void pagesAheadAreTheShellUntilItIsShown()
+    void pagesAheadAreTheShellThenTheCallPages()
     {
         QFETCH(bool, signedInUser);
         QFETCH(QString, location);

@@ -122,10 +122,14 @@ RouteTable appRoutes()
             .title = "Reset Password",
             .page = authScreen("ResetPasswordScreen"),
             .arguments = resetLink },
-        { .path = "/call", .title = "Call", .page = screen("CallScreens", "ActiveCallScreen") },
+        { .path = "/call",
+            .title = "Call",
+            .page = screen("CallScreens", "ActiveCallScreen"),
+            .ahead = true },
         { .path = "/incoming-call",
             .title = "Incoming Call",
-            .page = screen("CallScreens", "IncomingCallScreen") },
+            .page = screen("CallScreens", "IncomingCallScreen"),
+            .ahead = true },
         shell,
     };
 }
