@@ -22,8 +22,8 @@ struct ThreadTime {
 inline QMap<QString, ThreadTime> threadTimes()
 {
     static const QRegularExpression digits(QStringLiteral("[0-9]+"));
-    static const QRegularExpression switches(QStringLiteral("^voluntary_ctxt_switches:\\s+(\\d+)"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression switches(
+        QStringLiteral("^voluntary_ctxt_switches:\\s+(\\d+)"), QRegularExpression::MultilineOption);
     QMap<QString, ThreadTime> times;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -48,8 +48,8 @@ struct ThreadShare {
     double wakeUpsPerSecond = 0;
 };
 
-inline QList<ThreadShare> threadShares(
-    const QMap<QString, ThreadTime> &before, const QMap<QString, ThreadTime> &after, double seconds, int shares)
+inline QList<ThreadShare> threadShares(const QMap<QString, ThreadTime> &before,
+    const QMap<QString, ThreadTime> &after, double seconds, int shares)
 {
     QList<ThreadShare> rows;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
