@@ -9,10 +9,7 @@ namespace olvex {
 // large inbox then keeps a handful of strings for them instead of one per row.
 class TextPool {
 public:
-    QString take(const QString &text)
-    {
-        return *m_texts.insert(text);
-    }
+    QString take(const QString &text) { return *m_texts.insert(text); }
 
 private:
     QSet<QString> m_texts;
