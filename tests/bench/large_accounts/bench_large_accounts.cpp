@@ -12,20 +12,22 @@
 // as it is scrolled, which the voicemail pane then shows.
 #include "shell_fixture.h"
 
+#include "core/config/env_config.h"
 #include "features/messaging/domain/entities/timeline_message.h"
 #include "features/messaging/presentation/providers/conversations_notifier.h"
 
 #include <large_account.h>
 #include <olvex/test/frame_meter.h>
-#include <olvex/test/service_thread.h>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QSet>
 
 #include <ctime>
+#include <malloc.h>
 
 using namespace olvex;
 using namespace olvex::testing;
@@ -43,6 +45,14 @@ qint64 pssKb()
             return line.mid(4).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+// What the allocator has handed out and not been given back, in every arena: the live heap,
+// whatever holes the pages around it have.
+qint64 heapInUseKb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd) / 1024;
 }
 
 double uiThreadCpuMs()
@@ -115,6 +125,46 @@ Scroll scrollDown(QQuickItem *list, qint64 boundMs)
     return s;
 }
 
+// The stand-in in a process of its own, with alex's account grown by `conversations`: its JSON
+// and buffers are not in this process, whose memory is then the app's alone. Points the app at
+// it and signs alex in to it.
+class StandinProcess {
+public:
+    StandinProcess(AuthFixture &f, int conversations)
+    {
+        const auto &telephony = f.server.data<standin::TelephonyData>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OLVEX_STANDIN_SIP_URL"), telephony.webSocketUrl);
+        env.insert(QStringLiteral("OLVEX_STANDIN_ICE_URL"), telephony.iceUrls.value(0));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(OLVEX_BENCH_INBOX_STANDIN), { QString::number(conversations) });
+        QElapsedTimer clock;
+        clock.start();
+        while (
+            !m_process.canReadLine() && m_process.state() != QProcess::NotRunning && clock.elapsed() < 60000)
+            m_process.waitForReadyRead(1000);
+        const QStringList words = QString::fromUtf8(m_process.readLine()).trimmed().split(QLatin1Char(' '));
+        if (words.size() != 3)
+            return;
+        EnvConfig::setValues({ { "API_BASE_URL", words[0] } });
+        f.keychain->items.insert("auth_token", words[1]);
+        f.keychain->items.insert("refresh_token", words[2]);
+        m_started = true;
+    }
+    ~StandinProcess()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    bool started() const { return m_started; }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
+
 } // namespace
 
 class BenchLargeAccounts : public QObject {
@@ -129,7 +179,7 @@ private slots:
         OLVEX_START_CALL_PEERS(m_peers);
     }
 
-    // Sign-in to the inbox shown on the messages pane, the stand-in answering from a thread of
+    // Sign-in to the inbox shown on the messages pane, the stand-in answering from a process of
     // its own: what an inbox of each size adds to the UI thread's time and the memory over the
     // demo account (measured first), then one message in and one out at the bottom of the list.
     void inboxOfAnySize_data()
@@ -147,14 +197,16 @@ private slots:
         QFETCH(int, conversations);
         static double demoCpuMs = 0;
         static qint64 demoKb = 0;
+        static qint64 demoHeapKb = 0;
         SignedInEngine f(m_peers.kamailio, m_peers.stunUrl());
         const bool warmUp = conversations < 0;
         conversations = std::max(conversations, 0);
-        if (conversations > 0)
-            standin::growAccount(f.server, 1, { .conversations = conversations });
-        ServiceThread service(f.server);
+        StandinProcess service(f, conversations);
         QVERIFY(service.started());
+        // The rows before freed memory that this one would reuse without counting it.
+        malloc_trim(0);
         const qint64 kb0 = pssKb();
+        const qint64 heapKb0 = heapInUseKb();
         const double cpu0 = uiThreadCpuMs();
         QElapsedTimer clock;
         clock.start();
@@ -174,6 +226,7 @@ private slots:
         QTest::qWait(300); // the frames that show it
         const double cpuMs = uiThreadCpuMs() - cpu0;
         const qint64 kb = pssKb() - kb0;
+        const qint64 heapKb = heapInUseKb() - heapKb0;
         const qint64 wallMs = clock.elapsed();
         QVERIFY2(shown,
             qPrintable(QStringLiteral("%1 conversations, %2 lines, error \"%3\" at %4")
@@ -185,10 +238,12 @@ private slots:
         if (conversations == 0) {
             demoCpuMs = cpuMs;
             demoKb = kb;
-            std::printf(
-                "bench inbox demo account: sign-in to the shown inbox %.1f ms on the UI thread, %lld KiB, "
-                "%lld ms wall\n",
-                cpuMs, static_cast<long long>(kb), static_cast<long long>(wallMs));
+            demoHeapKb = heapKb;
+            std::printf("bench inbox demo account: sign-in to the shown inbox %.1f ms on the UI thread, %lld "
+                        "KiB of the app "
+                        "(the stand-in in a process of its own), %lld KiB of it live heap, %lld ms wall\n",
+                cpuMs, static_cast<long long>(kb), static_cast<long long>(heapKb),
+                static_cast<long long>(wallMs));
             return;
         }
 
@@ -212,15 +267,16 @@ private slots:
         const auto [outUpdateMs, outMs, outOnTop] = oneMessage(MessageDirection::outbound, 900000002);
         std::printf(
             "bench inbox %d conversations: loaded and shown %s (%d rows, %lld ms wall); sign-in adds "
-            "%.1f ms on the UI thread (target at 10 000: <= 50 ms) and %.1f MiB (target at 10 000: <= 10 "
-            "MiB) "
-            "over the demo account; one message in %.2f ms (%.2f ms of it the update of the list and its "
+            "%.1f ms on the UI thread (target at 10 000: <= 50 ms) and %.1f MiB of the app's PSS, the "
+            "stand-in "
+            "in a process of its own (target at 10 000: <= 10 MiB), %.1f MiB of it live heap, over the demo "
+            "account; one message in %.2f ms (%.2f ms of it the update of the list and its "
             "models), "
             "one out %.2f ms (%.2f ms), on the UI thread with its frame (target: a keyed update, flat in the "
             "list's size)\n",
             conversations, shown ? "yes" : "no", rowsOf(d.find(QStringLiteral("paneList"))),
-            static_cast<long long>(wallMs), cpuMs - demoCpuMs, double(kb - demoKb) / 1024, inMs, inUpdateMs,
-            outMs, outUpdateMs);
+            static_cast<long long>(wallMs), cpuMs - demoCpuMs, double(kb - demoKb) / 1024,
+            double(heapKb - demoHeapKb) / 1024, inMs, inUpdateMs, outMs, outUpdateMs);
         std::fflush(stdout);
         QVERIFY(inOnTop && outOnTop);
     }

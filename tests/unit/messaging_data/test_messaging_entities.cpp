@@ -154,6 +154,31 @@ private slots:
         QCOMPARE(PhoneNumber::fromJson(line.toJson()), line);
     }
 
+    // A large inbox keeps one copy of each repeated text and of each contact; the rows still
+    // compare by value.
+    void rowsOfOneAnswerShareTheirTexts()
+    {
+        const QByteArray row = R"({"id": %1, "name": "a", "external_number": "1",
+            "last_message": {"id": 5, "type": "mms", "created_at": "2024-06-15T10:00:00Z", "direction": "inbound"}})";
+        TextPool texts;
+        const Conversation a = Conversation::fromJson(parse(QString(row).arg(1).toUtf8()), texts);
+        const Conversation b = Conversation::fromJson(parse(QString(row).arg(2).toUtf8()), texts);
+        QCOMPARE(a.lastMessage->direction, QString("inbound"));
+        QCOMPARE(b.lastMessage->direction.constData(), a.lastMessage->direction.constData());
+        QCOMPARE(b.lastMessage->type.constData(), a.lastMessage->type.constData());
+
+        Conversation withContact = a;
+        withContact.contact = ConversationContact { .id = 3, .firstName = QStringLiteral("Ann") };
+        Conversation sameContact = a;
+        sameContact.contact = ConversationContact { .id = 3, .firstName = QStringLiteral("Ann") };
+        QCOMPARE(withContact, sameContact);
+        sameContact.contact = ConversationContact { .id = 4, .firstName = QStringLiteral("Ann") };
+        QVERIFY(withContact != sameContact);
+        QVERIFY(withContact != a);
+        const Conversation copy = withContact;
+        QCOMPARE(&*copy.contact, &*withContact.contact);
+    }
+
     void displayNames_data()
     {
         QTest::addColumn<QByteArray>("extra");

@@ -154,8 +154,7 @@ private slots:
         QCOMPARE(texts::preview(c), QString("Attachment"));
         c.avatar = QStringLiteral("https://pictures.test/c.png");
         QCOMPARE(texts::avatarUrl(c), c.avatar);
-        c.contact = ConversationContact {};
-        c.contact->avatar = QString();
+        c.contact = ConversationContact { .avatar = QString() };
         QCOMPARE(texts::avatarUrl(c), QString()); // the contact's empty picture wins: initials show
     }
 };

@@ -46,10 +46,11 @@ struct ConversationsRead {
 
 ConversationRows rowsOf(const ApiResponse &parsed)
 {
+    TextPool texts;
     return ConversationRows(
-        json::optionalList(bodyObject(parsed), QStringLiteral("data"), [](const QJsonValue &v) {
+        json::optionalList(bodyObject(parsed), QStringLiteral("data"), [&](const QJsonValue &v) {
             return ConversationRows::Row::create(
-                Conversation::fromJson(json::asObject(v, QStringLiteral("data[]"))));
+                Conversation::fromJson(json::asObject(v, QStringLiteral("data[]")), texts));
         }));
 }
 

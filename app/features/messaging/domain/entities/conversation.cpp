@@ -97,15 +97,15 @@ QString ConversationContact::displayInitials() const
     return QStringLiteral("?");
 }
 
-LastMessagePreview LastMessagePreview::fromJson(const QJsonObject &json)
+LastMessagePreview LastMessagePreview::fromJson(const QJsonObject &json, TextPool &texts)
 {
     using namespace json;
     LastMessagePreview p;
     p.id = requireInt(json, QStringLiteral("id"));
     p.content = optionalString(json, QStringLiteral("content"));
-    p.type = optionalString(json, QStringLiteral("type")).value_or(QStringLiteral("sms"));
+    p.type = texts.take(optionalString(json, QStringLiteral("type")).value_or(p.type));
     p.createdAt = requireDate(json, QStringLiteral("created_at"));
-    p.direction = requireString(json, QStringLiteral("direction"));
+    p.direction = texts.take(requireString(json, QStringLiteral("direction")));
     return p;
 }
 
@@ -133,15 +133,21 @@ QString LastMessagePreview::toString() const
 
 Conversation Conversation::fromJson(const QJsonObject &json)
 {
+    TextPool texts;
+    return fromJson(json, texts);
+}
+
+Conversation Conversation::fromJson(const QJsonObject &json, TextPool &texts)
+{
     using namespace json;
     Conversation c;
     c.id = requireInt(json, QStringLiteral("id"));
-    c.type = optionalString(json, QStringLiteral("type")).value_or(QStringLiteral("sms"));
+    c.type = texts.take(optionalString(json, QStringLiteral("type")).value_or(c.type));
     c.name = requireString(json, QStringLiteral("name"));
     c.externalNumber = requireString(json, QStringLiteral("external_number"));
     c.avatar = optionalString(json, QStringLiteral("avatar"));
     if (auto last = optionalObject(json, QStringLiteral("last_message")))
-        c.lastMessage = LastMessagePreview::fromJson(*last);
+        c.lastMessage = LastMessagePreview::fromJson(*last, texts);
     c.unreadCount = optionalInt(json, QStringLiteral("unread_count")).value_or(0);
     c.isPinned = optionalBool(json, QStringLiteral("is_pinned")).value_or(false);
     c.isMuted = optionalBool(json, QStringLiteral("is_muted")).value_or(false);

@@ -5,6 +5,9 @@
 #include <QMetaType>
 #include <QString>
 
+#include "shared_value.h"
+#include "text_pool.h"
+
 #include <optional>
 
 namespace olvex {
@@ -42,7 +45,8 @@ struct LastMessagePreview {
     QDateTime createdAt;
     QString direction;
 
-    static LastMessagePreview fromJson(const QJsonObject &json);
+    // Its type and direction taken from `texts`, shared with the other rows of the answer.
+    static LastMessagePreview fromJson(const QJsonObject &json, TextPool &texts);
     QJsonObject toJson() const;
     QString toString() const;
     bool operator==(const LastMessagePreview &) const = default;
@@ -71,9 +75,12 @@ public:
     bool isPinned = false;
     bool isMuted = false;
     std::optional<QDateTime> lastMessageAt;
-    std::optional<ConversationContact> contact;
+    // Shared: most conversations have none, and a row of a large inbox stays small.
+    SharedValue<ConversationContact> contact;
 
     static Conversation fromJson(const QJsonObject &json);
+    // Its repeated texts taken from `texts`, shared with the other rows of the answer.
+    static Conversation fromJson(const QJsonObject &json, TextPool &texts);
     QJsonObject toJson() const;
     QString toString() const;
     bool operator==(const Conversation &) const = default;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "shared_value.h"
+
 #include <optional>
 
 namespace olvex {
@@ -45,6 +47,10 @@ private:
     }
     template <class T> static auto print(const T &v) -> decltype(v.toString()) { return v.toString(); }
     template <class T> static QString print(const std::optional<T> &v)
+    {
+        return v ? print(*v) : QStringLiteral("null");
+    }
+    template <class T> static QString print(const SharedValue<T> &v)
     {
         return v ? print(*v) : QStringLiteral("null");
     }

@@ -68,7 +68,7 @@ void TimelineScreenModel::setConversationId(qint64 id)
         return;
     leave();
     m_conversationId = id;
-    m_added.reset();
+    m_added = std::nullopt;
     m_timeline = &ProviderContainer::current().read(timelineProvider, id);
     m_connections = {
         connect(m_timeline, &TimelineNotifier::stateChanged, this,

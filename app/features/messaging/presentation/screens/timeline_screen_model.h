@@ -118,7 +118,7 @@ private:
     qint64 m_conversationId = -1;
     std::optional<Conversation> m_passed;
     // A contact created from this page for a conversation that had none.
-    std::optional<ConversationContact> m_added;
+    SharedValue<ConversationContact> m_added;
     AttachmentListModel m_attachments;
     bool m_dragging = false;
     QStringList m_rejections;
