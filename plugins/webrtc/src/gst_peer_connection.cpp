@@ -38,6 +38,7 @@ SetUpReport GstPeerConnection::setUp() const
     SetUpReport report = m_setUp;
     report.iceCheckingAtUs = m_iceChecks->checkingAtUs;
     report.iceSelectedAtUs = m_iceChecks->selectedAtUs;
+    report.firstCapturedAtUs = *m_firstCapturedAtUs;
     return report;
 }
 

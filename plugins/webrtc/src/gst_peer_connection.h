@@ -20,6 +20,7 @@
 #include <gst/gst.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -113,6 +114,8 @@ private:
     std::shared_ptr<WireMeter> m_wire = std::make_shared<WireMeter>();
     SetUpReport m_setUp;
     std::shared_ptr<IceCheckTimes> m_iceChecks = std::make_shared<IceCheckTimes>();
+    // Written once by the capture's streaming thread.
+    std::shared_ptr<std::atomic<qint64>> m_firstCapturedAtUs = std::make_shared<std::atomic<qint64>>(-1);
     platform::PeerConnectionEvents m_events;
 
     GstElement *m_pipeline = nullptr;

@@ -43,6 +43,21 @@ void dropStartUpFrame(GstPad *encoded)
         nullptr, nullptr);
 }
 
+// A sound server's source delivers its first audio tens of milliseconds after it starts playing:
+// when that was is what the first packet's time is to be read against.
+void noteFirstCapture(GstPad *captured, const std::shared_ptr<std::atomic<qint64>> &at)
+{
+    gst_pad_add_probe(
+        captured, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *pad, GstPadProbeInfo *info, gpointer data) {
+            static_cast<std::shared_ptr<std::atomic<qint64>> *>(data)->get()->store(g_get_monotonic_time());
+            gst_pad_remove_probe(pad, GST_PAD_PROBE_INFO_ID(info));
+            return GST_PAD_PROBE_OK;
+        },
+        new std::shared_ptr<std::atomic<qint64>>(at),
+        [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<qint64>> *>(data); });
+}
+
 // 0 is not used by webrtcbin, and the mux takes G_MAXUINT for "pick one yourself".
 guint newSsrc()
 {
@@ -176,6 +191,8 @@ void GstPeerConnection::build(int opusPt, int dtmfPt)
         throw MediaError("OperationError: cannot link the send pipeline");
     // What the gate drops is never numbered: a hold is a pause, not lost packets.
     numberInSendingOrder(valveOut.get());
+    GstObjectPtr<GstPad> captured(gst_element_get_static_pad(capture, "src"));
+    noteFirstCapture(captured.get(), m_firstCapturedAtUs);
     GstObjectPtr<GstPad> encoded(gst_element_get_static_pad(encoder, "src"));
     dropStartUpFrame(encoded.get());
     m_dtls->hold(webrtcSink.get());

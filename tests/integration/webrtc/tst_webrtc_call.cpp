@@ -402,14 +402,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("fromCaller");
         QTest::addColumn<QString>("source"); // empty: the default source
-        // How long after the connection the first packet may come: a source that the sound server
-        // starts late (a monitor's first data, a two-second block) is heard with its first audio.
-        QTest::addColumn<int>("firstWithinMs");
-        QTest::newRow("caller's microphone") << true << QString() << 50;
-        QTest::newRow("callee's microphone") << false << QString() << 50;
-        QTest::newRow("output's monitor") << true << QStringLiteral("monitor") << 2500;
+        QTest::newRow("caller's microphone") << true << QString();
+        QTest::newRow("callee's microphone") << false << QString();
+        // Its first data comes seconds late.
+        QTest::newRow("output's monitor") << true << QStringLiteral("monitor");
         // Posts two seconds at a time, ahead of real time.
-        QTest::newRow("two-second blocks") << true << QStringLiteral("sine") << 2500;
+        QTest::newRow("two-second blocks") << true << QStringLiteral("sine");
     }
 
     // Each 20 ms of a sound-server microphone leaves as one packet, one frame of timestamps after
@@ -419,7 +417,6 @@ private Q_SLOTS:
     {
         QFETCH(bool, fromCaller);
         QFETCH(QString, source);
-        QFETCH(int, firstWithinMs);
         QString microphone = defaultSource();
         if (microphone.isEmpty())
             QSKIP("No sound server: run under scripts/test (a private PulseAudio)");
@@ -451,14 +448,21 @@ private Q_SLOTS:
                 const QList<RtpArrival> opus = opusPackets(olvex::webrtc::wireReport(*receiver.pc), opusPt);
                 return !opus.isEmpty() && opus.last().atUs - opus.first().atUs >= spanUs;
             },
-            10000 + firstWithinMs));
+            12500));
         const QList<RtpArrival> opus = opusPackets(olvex::webrtc::wireReport(*receiver.pc), opusPt);
         const qint64 upAtUs = olvex::webrtc::wireReport(*sender.pc).connectedAtUs;
         QVERIFY(upAtUs > 0);
 
+        // The sound server starts a source in 50-80 ms, and a monitor or a block-wise source much
+        // later: the first packet is due one frame after both the connection and the first audio.
+        const qint64 capturedAtUs = olvex::webrtc::setUpReport(*sender.pc).firstCapturedAtUs;
+        QVERIFY(capturedAtUs > 0);
         const qint64 firstAfterUpMs = (opus.first().atUs - upAtUs) / 1000;
-        QVERIFY2(firstAfterUpMs <= firstWithinMs,
-            qPrintable(QStringLiteral("first packet %1 ms after DTLS").arg(firstAfterUpMs)));
+        const qint64 firstAfterBothMs = (opus.first().atUs - std::max(upAtUs, capturedAtUs)) / 1000;
+        QVERIFY2(firstAfterBothMs <= 40,
+            qPrintable(QStringLiteral("first packet %1 ms after DTLS, %2 ms after the first audio")
+                           .arg(firstAfterUpMs)
+                           .arg((opus.first().atUs - capturedAtUs) / 1000)));
         QStringList irregular;
         // How far each packet came behind the media time its timestamp says, against the first.
         qint64 earliestUs = 0, latestUs = 0;
@@ -483,8 +487,10 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("packets %1..%2 ms off their time")
                            .arg(earliestUs / 1000)
                            .arg(latestUs / 1000)));
-        qInfo("%lld packets, %.1f/s, first %lld ms after DTLS, %lld..%lld ms off their time",
-            qint64(opus.size()), perSecond, firstAfterUpMs, earliestUs / 1000, latestUs / 1000);
+        qInfo("%lld packets, %.1f/s, first %lld ms after DTLS and %lld ms after both it and the first audio, "
+              "%lld..%lld ms off their time",
+            qint64(opus.size()), perSecond, firstAfterUpMs, firstAfterBothMs, earliestUs / 1000,
+            latestUs / 1000);
     }
 
     void dtmfRefusedWhereTonesCannotGo()

@@ -83,6 +83,7 @@ struct SetUpReport {
     qint64 startedAtUs = -1; // the first offer or answer was asked for
     qint64 builtAtUs = -1; // the call's elements were loaded and its pipeline built
     qint64 capturingAtUs = -1; // the pipeline, capture included, was playing
+    qint64 firstCapturedAtUs = -1; // the capture's first audio reached the pipeline
     qint64 describedAtUs = -1; // the description with its candidates was ready for the wire
     qint64 iceCheckingAtUs = -1; // the ICE agent had its first pair to check
     qint64 iceSelectedAtUs = -1; // the ICE agent selected the pair media goes over
