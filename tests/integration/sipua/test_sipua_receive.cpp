@@ -306,8 +306,10 @@ private Q_SLOTS:
                 QStringLiteral("v=0\no=- 7 7 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
                                "m=audio 41000 RTP/AVP 0\na=sendrecv\n")));
         QTRY_COMPARE_WITH_TIMEOUT(call->sessionState(), SessionState::Confirmed, 5000);
+        // The ACK is written as the call is confirmed; the server reads it on a later turn.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            alice.server.allWith(QStringLiteral("ACK sip:bob@b.invalid")).size(), 1, 5000);
         const QStringList acks = alice.server.allWith(QStringLiteral("ACK sip:bob@b.invalid"));
-        QCOMPARE(acks.size(), 1);
         QCOMPARE(ScriptedServer::header(acks.first(), QStringLiteral("Proxy-Authorization")), credentials);
     }
 
