@@ -842,6 +842,10 @@ private slots:
             }
             (void)d.click("panelCallsTab");
         }
+        if (d.click("userMenuButton") && d.waitFor("userMenuSignOut", 3000)) {
+            shot("user-menu");
+            d.key(Qt::Key_Escape);
+        }
         go("/recents", "callName");
         if (QQuickItem *call = d.findAll("callName").value(0)) {
             QVERIFY(d.clickItem(call));

@@ -138,58 +138,61 @@ Item {
                     onClicked: userMenu.open()
                 }
 
-                AppMenu {
+                LazyPopup {
                     id: userMenu
-                    objectName: "userMenu"
-                    y: 52
-                    x: profileChip.width - width
+                    sourceComponent: AppMenu {
+                        id: menu
+                        objectName: "userMenu"
+                        y: 52
+                        x: profileChip.width - width
 
-                    MenuItem {
-                        enabled: false
-                        height: 64
-                        contentItem: Row {
-                            spacing: 12
-                            InitialsCircle {
-                                objectName: "userMenuAvatar"
-                                diameter: 36
-                                initials: bar.model.initials
-                                photo: bar.model.avatarUrl
-                                anchors.verticalCenter: parent.verticalCenter
-                            }
-                            Column {
-                                anchors.verticalCenter: parent.verticalCenter
-                                Label {
-                                    objectName: "userMenuName"
-                                    text: bar.model.userName
-                                    textFormat: Text.PlainText
-                                    font.bold: true
-                                    color: AppTheme.colors.textOnSurface
+                        MenuItem {
+                            enabled: false
+                            height: 64
+                            contentItem: Row {
+                                spacing: 12
+                                InitialsCircle {
+                                    objectName: "userMenuAvatar"
+                                    diameter: 36
+                                    initials: bar.model.initials
+                                    photo: bar.model.avatarUrl
+                                    anchors.verticalCenter: parent.verticalCenter
                                 }
-                                Label {
-                                    objectName: "userMenuExtension"
-                                    visible: text !== ""
-                                    text: bar.model.extensionText
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 12
-                                    color: AppTheme.colors.textOnSurfaceVariant
+                                Column {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    Label {
+                                        objectName: "userMenuName"
+                                        text: bar.model.userName
+                                        textFormat: Text.PlainText
+                                        font.bold: true
+                                        color: AppTheme.colors.textOnSurface
+                                    }
+                                    Label {
+                                        objectName: "userMenuExtension"
+                                        visible: text !== ""
+                                        text: bar.model.extensionText
+                                        textFormat: Text.PlainText
+                                        font.pixelSize: 12
+                                        color: AppTheme.colors.textOnSurfaceVariant
+                                    }
                                 }
                             }
                         }
-                    }
-                    MenuSeparator {
-                    }
-                    MenuEntry {
-                        objectName: "userMenuSettings"
-                        text: "Settings"
-                        iconName: "settings"
-                        onTriggered: bar.navigate("/settings")
-                    }
-                    MenuEntry {
-                        objectName: "userMenuSignOut"
-                        text: "Sign Out"
-                        iconName: "logout"
-                        tint: AppTheme.colors.error
-                        onTriggered: bar.model.signOut()
+                        MenuSeparator {
+                        }
+                        MenuEntry {
+                            objectName: "userMenuSettings"
+                            text: "Settings"
+                            iconName: "settings"
+                            onTriggered: bar.navigate("/settings")
+                        }
+                        MenuEntry {
+                            objectName: "userMenuSignOut"
+                            text: "Sign Out"
+                            iconName: "logout"
+                            tint: AppTheme.colors.error
+                            onTriggered: bar.model.signOut()
+                        }
                     }
                 }
             }

@@ -176,9 +176,10 @@ Item {
                         onMarkUnread: voicemails.markAsUnread(row.index)
                         onDeleteNow: voicemails.remove(row.model.voicemailId)
                         onDeleteAsked: {
-                            confirm.voicemailId = row.model.voicemailId;
-                            confirm.tile = this;
-                            confirm.open();
+                            const dialog = confirm.get();
+                            dialog.voicemailId = row.model.voicemailId;
+                            dialog.tile = this;
+                            dialog.open();
                         }
                     }
                     Loader {
@@ -232,34 +233,36 @@ Item {
         }
     }
 
-    AppDialog {
+    LazyPopup {
         id: confirm
-        // Taken when the user asks: the list may change while the dialog is open.
-        property var voicemailId
-        property var tile
-        title: "Delete Voicemail"
-        Text {
-            text: "Are you sure you want to delete this voicemail?"
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: AppTheme.colors.textOnSurface
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: "Cancel"
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        sourceComponent: AppDialog {
+            // Taken when the user asks: the list may change while the dialog is open.
+            property var voicemailId
+            property var tile
+            title: "Delete Voicemail"
+            Text {
+                text: "Are you sure you want to delete this voicemail?"
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: AppTheme.colors.textOnSurface
             }
-            Button {
-                objectName: "confirmDelete"
-                text: "Delete"
-                flat: true
-                Material.foreground: AppTheme.colors.error
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            footer: DialogButtonBox {
+                Button {
+                    text: "Cancel"
+                    flat: true
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                }
+                Button {
+                    objectName: "confirmDelete"
+                    text: "Delete"
+                    flat: true
+                    Material.foreground: AppTheme.colors.error
+                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                }
             }
+            onAccepted: voicemails.remove(voicemailId)
+            onClosed: if (tile)
+                tile.swipe.close()
         }
-        onAccepted: voicemails.remove(voicemailId)
-        onClosed: if (tile)
-            tile.swipe.close()
     }
 }

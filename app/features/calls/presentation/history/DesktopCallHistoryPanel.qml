@@ -68,8 +68,9 @@ Rectangle {
                     onOpened: row => panel.callSelected(calls.detail(row).effectiveNumber)
                     onCallPressed: number => panel.callSelected(number)
                     onLongPressed: row => {
-                        options.detail = calls.detail(row);
-                        options.open();
+                        const sheet = optionsSheet.get();
+                        sheet.detail = calls.detail(row);
+                        sheet.open();
                     }
                 }
             }
@@ -82,84 +83,89 @@ Rectangle {
     MessageBar {
         id: messageBar
     }
-    AddToContactsSheet {
+    LazyPopup {
         id: addContact
-        onSaved: messageBar.show("Contact added successfully")
+        sourceComponent: AddToContactsSheet {
+            onSaved: messageBar.show("Contact added successfully")
+        }
     }
 
-    AppSheet {
-        id: options
-        property var detail: ({})
-        ColumnLayout {
-            width: parent.width
-            RowLayout {
-                Layout.margins: 16
-                spacing: 12
-                Rectangle {
-                    implicitWidth: 40
-                    implicitHeight: 40
-                    radius: 20
-                    color: AppTheme.colors.primaryContainer
-                    Text {
-                        anchors.centerIn: parent
-                        text: (options.detail.rowName || "").length > 0 ? options.detail.rowName.charAt(0).toUpperCase() : "?"
-                        textFormat: Text.PlainText
-                        color: AppTheme.colors.textOnSurface
+    LazyPopup {
+        id: optionsSheet
+        sourceComponent: AppSheet {
+            id: options
+            property var detail: ({})
+            ColumnLayout {
+                width: parent.width
+                RowLayout {
+                    Layout.margins: 16
+                    spacing: 12
+                    Rectangle {
+                        implicitWidth: 40
+                        implicitHeight: 40
+                        radius: 20
+                        color: AppTheme.colors.primaryContainer
+                        Text {
+                            anchors.centerIn: parent
+                            text: (options.detail.rowName || "").length > 0 ? options.detail.rowName.charAt(0).toUpperCase() : "?"
+                            textFormat: Text.PlainText
+                            color: AppTheme.colors.textOnSurface
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Text {
+                            objectName: "optionsName"
+                            Layout.fillWidth: true
+                            text: options.detail.rowName || ""
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 17
+                            color: AppTheme.colors.textOnSurface
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: options.detail.effectiveNumber || ""
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: AppTheme.colors.textOnSurfaceVariant
+                        }
                     }
                 }
-                ColumnLayout {
+                AppDivider {
                     Layout.fillWidth: true
-                    Text {
-                        objectName: "optionsName"
-                        Layout.fillWidth: true
-                        text: options.detail.rowName || ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.pixelSize: 17
-                        color: AppTheme.colors.textOnSurface
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        text: options.detail.effectiveNumber || ""
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        color: AppTheme.colors.textOnSurfaceVariant
+                }
+                Option {
+                    objectName: "optionCall"
+                    symbol: "phone"
+                    text: "Call"
+                    onClicked: {
+                        options.close();
+                        panel.callSelected(options.detail.effectiveNumber);
                     }
                 }
-            }
-            AppDivider {
-                Layout.fillWidth: true
-            }
-            Option {
-                objectName: "optionCall"
-                symbol: "phone"
-                text: "Call"
-                onClicked: {
-                    options.close();
-                    panel.callSelected(options.detail.effectiveNumber);
+                Option {
+                    objectName: "optionMessage"
+                    symbol: "message"
+                    text: "Send message"
+                    onClicked: options.close()
                 }
-            }
-            Option {
-                objectName: "optionMessage"
-                symbol: "message"
-                text: "Send message"
-                onClicked: options.close()
-            }
-            Option {
-                objectName: "optionViewContact"
-                visible: !!options.detail.hasContact
-                symbol: "person"
-                text: "View contact"
-                onClicked: options.close()
-            }
-            Option {
-                objectName: "optionAddContact"
-                visible: !options.detail.hasContact
-                symbol: "person_add"
-                text: "Add to Contacts"
-                onClicked: {
-                    options.close();
-                    addContact.show(options.detail.contactName, options.detail.effectiveNumber);
+                Option {
+                    objectName: "optionViewContact"
+                    visible: !!options.detail.hasContact
+                    symbol: "person"
+                    text: "View contact"
+                    onClicked: options.close()
+                }
+                Option {
+                    objectName: "optionAddContact"
+                    visible: !options.detail.hasContact
+                    symbol: "person_add"
+                    text: "Add to Contacts"
+                    onClicked: {
+                        options.close();
+                        addContact.get().show(options.detail.contactName, options.detail.effectiveNumber);
+                    }
                 }
             }
         }
