@@ -11,11 +11,18 @@ Item {
     id: screen
     property var route
     signal callRequested(string number)
+    // The rows are built once the list is first shown: behind another tab they would only add to
+    // the build of the window that holds it. The voicemails load at once all the same.
+    property bool shown: false
 
     VoicemailListModel {
         id: voicemails
     }
-    Component.onCompleted: Qt.callLater(voicemails.load)
+    onVisibleChanged: shown = shown || visible
+    Component.onCompleted: {
+        shown = shown || visible;
+        Qt.callLater(voicemails.load);
+    }
 
     MessageBar {
         id: messageBar
@@ -149,7 +156,7 @@ Item {
                 anchors.fill: parent
                 clip: true
                 visible: voicemails.view === "list"
-                model: voicemails
+                model: screen.shown ? voicemails : null
                 boundsBehavior: Flickable.DragOverBounds
                 onContentYChanged: if (contentHeight > height && contentY + height >= contentHeight - 200)
                     voicemails.nearEnd()
