@@ -6,10 +6,9 @@
 // Each sample is a process of its own (this program, run with "--sample"), followed by one of a
 // plain Qt Quick window with a busy indicator in the same display for as long ("--plain"): how
 // long a window that does nothing stalls on this machine at that moment. The medians are printed
-// beside their targets. Only a freeze fails it: the longest stall's UI-thread CPU above the 50 ms
-// target. The stall itself, and how far it exceeds the plain window's, are printed beside the
-// target but not checked: most of it is the wait for the render thread and for a core, which on a
-// machine loaded by builds grows with the load (41-183 ms) while a plain window's stays at 7-29 ms.
+// beside their targets. Only a freeze fails it: on a quiet machine, the longest stall above the
+// 50 ms target; on any, its UI-thread CPU above the target. On a machine loaded by builds the stall
+// grows with the load (41-183 ms) while a plain window's stays at 7-29 ms: it is then printed only.
 #include "shell_fixture.h"
 
 #include <olvex/test/bench_samples.h>
@@ -194,15 +193,18 @@ int run(const QString &program)
     std::printf("  click -> dial card on screen %.0f ms (target <= 300 ms)\n", median(dialCard));
     const bool quiet
         = loadPerCore(loadBefore) < quietLoadPerCore && loadPerCore(loadAfter) < quietLoadPerCore;
-    std::printf(
-        "  longest event-loop stall %.0f ms (target <= %.0f ms, %s; machine %s; a plain window's %.0f ms)\n",
+    std::printf("  longest event-loop stall %.0f ms (target <= %.0f ms, %s; %s; a plain window's %.0f ms)\n",
         median(stall), freezeTargetMs, median(stall) <= freezeTargetMs ? "met" : "NOT MET",
-        quiet ? "quiet" : "busy", median(plainStall));
+        quiet ? "machine quiet: checked" : "machine busy: not checked", median(plainStall));
     std::printf("  longest stall beyond the plain window's %.0f ms (target <= %.0f ms, %s)\n", median(excess),
         freezeTargetMs, median(excess) <= freezeTargetMs ? "met" : "NOT MET");
     std::printf("  UI-thread CPU of the longest stall %.0f ms (target <= %.0f ms, checked)\n",
         median(stallCpu), freezeTargetMs);
     bool frozen = false;
+    if (quiet && median(stall) > freezeTargetMs) {
+        std::printf("FAIL: the window stood still for %.0f ms on a quiet machine\n", median(stall));
+        frozen = true;
+    }
     if (median(stallCpu) > freezeTargetMs) {
         std::printf(
             "FAIL: the UI thread worked %.0f ms without a turn of its event loop\n", median(stallCpu));
