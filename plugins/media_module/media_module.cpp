@@ -1,6 +1,7 @@
 #include "media_module.h"
 
 #include <olvex/webrtc/gst_webrtc_media.h>
+#include <playback_backend_load.h>
 #include <qt_audio_player.h>
 
 #include <QtDebug>
@@ -13,6 +14,8 @@ extern "C" Q_DECL_EXPORT void olvexCreateMediaPlugins(olvex::plugins::MediaPlugi
 
 extern "C" Q_DECL_EXPORT void olvexLoadCallElements()
 {
+    // First: the ring tone's output is made at registration, the call's elements at the first call.
+    olvex::plugins::loadPlaybackBackend();
     try {
         olvex::webrtc::loadCallElements();
     } catch (const std::exception &e) {

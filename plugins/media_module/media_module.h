@@ -16,7 +16,8 @@ struct MediaPlugins {
 inline constexpr const char *mediaModuleEntry = "olvexCreateMediaPlugins";
 inline constexpr const char *mediaModuleName = "olvex_media_module";
 using CreateMediaPlugins = void (*)(MediaPlugins &);
-// Loads what a call is made of; blocks for seconds on a new GStreamer registry: a pool thread's job.
+// Loads what a call is made of, its ring tone's player too; blocks for seconds on a new GStreamer registry: a
+// pool thread's job.
 inline constexpr const char *mediaModuleLoadCallElements = "olvexLoadCallElements";
 using LoadCallElements = void (*)();
 

@@ -1,8 +1,10 @@
 // Sign-in benchmark: the first sign-in of a process in a real X window (an Xvfb of its own), from
 // the click on "Sign in" against the stand-in, with the real engine registering on a test
 // Kamailio: when the button's busy state is on screen, when the telephony configuration request
-// reaches the stand-in, when the REGISTER is answered 200, when the dial card is on screen, and
-// the longest the UI thread's event loop stood still meanwhile.
+// reaches the stand-in, when the REGISTER is answered 200, when the dial card is on screen, how
+// long the UI thread spent preparing the ring tone's output on registration, and the longest the
+// UI thread's event loop stood still meanwhile. As in the application, the media stack loads on a
+// pool thread once the form is on screen.
 // Each sample is a process of its own (this program, run with "--sample"), followed by one of a
 // plain Qt Quick window with a busy indicator in the same display for as long ("--plain"): how
 // long a window that does nothing stalls on this machine at that moment. The medians are printed
@@ -19,17 +21,23 @@
 
 #include "core/network/api_endpoints.h"
 
+#include <olvex/webrtc/gst_webrtc_media.h>
+#include <playback_backend_load.h>
+#include <qt_audio_player.h>
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace olvex;
@@ -40,6 +48,64 @@ namespace {
 constexpr int samples = 5;
 constexpr double freezeTargetMs = 50;
 constexpr double quietLoadPerCore = 0.5;
+constexpr double preparedTargetMs = 5;
+
+// The real playback, with the UI-thread time of its prepare() kept in `preparedMs`.
+class TimedPlayback : public platform::AudioPlayback {
+public:
+    TimedPlayback(std::unique_ptr<platform::AudioPlayback> real, double &preparedMs)
+        : m_real(std::move(real))
+        , m_preparedMs(preparedMs)
+    {
+        connect(m_real.get(), &AudioPlayback::stateChanged, this, &AudioPlayback::stateChanged);
+        connect(m_real.get(), &AudioPlayback::positionChanged, this, &AudioPlayback::positionChanged);
+        connect(m_real.get(), &AudioPlayback::durationChanged, this, &AudioPlayback::durationChanged);
+        connect(m_real.get(), &AudioPlayback::errorOccurred, this, &AudioPlayback::errorOccurred);
+    }
+    void prepare() override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        m_real->prepare();
+        m_preparedMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    QCoro::Task<void> setAsset(QString assetPath) override { return m_real->setAsset(std::move(assetPath)); }
+    QCoro::Task<void> setBytes(QByteArray data, QString mimeType) override
+    {
+        return m_real->setBytes(std::move(data), std::move(mimeType));
+    }
+    void setLooping(bool on) override { m_real->setLooping(on); }
+    void setSpeed(double speed) override { m_real->setSpeed(speed); }
+    void setVolume(double volume) override { m_real->setVolume(volume); }
+    void setOutputDevice(const QString &deviceId) override { m_real->setOutputDevice(deviceId); }
+    void play() override { m_real->play(); }
+    void pause() override { m_real->pause(); }
+    void stop() override { m_real->stop(); }
+    void seek(qint64 positionMs) override { m_real->seek(positionMs); }
+    qint64 positionMs() const override { return m_real->positionMs(); }
+    qint64 durationMs() const override { return m_real->durationMs(); }
+    State state() const override { return m_real->state(); }
+
+private:
+    std::unique_ptr<platform::AudioPlayback> m_real;
+    double &m_preparedMs;
+};
+
+class TimedPlayer : public platform::AudioPlayer {
+public:
+    explicit TimedPlayer(double &preparedMs)
+        : m_preparedMs(preparedMs)
+    {
+    }
+    std::unique_ptr<platform::AudioPlayback> createPlayback() override
+    {
+        return std::make_unique<TimedPlayback>(m_real.createPlayback(), m_preparedMs);
+    }
+
+private:
+    plugins::QtAudioPlayer m_real;
+    double &m_preparedMs;
+};
 
 struct Figures {
     double busyMs = -1;
@@ -48,7 +114,16 @@ struct Figures {
     double dialCardMs = -1;
     double longestStallMs = -1;
     double longestStallCpuMs = -1;
+    double ringtonePreparedMs = -1;
+    double uiCpuMs = -1; // from the click until signed in and registered
 };
+
+double uiThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
 
 int sample()
 {
@@ -58,7 +133,10 @@ int sample()
         std::fprintf(stderr, "test peers did not start: %s\n", qPrintable(error));
         return 1;
     }
+    Figures figures;
     SignedInEngine fixture(peers.kamailio, peers.stunUrl());
+    fixture.registry.registerPlugin<platform::AudioPlayer>(
+        std::make_shared<TimedPlayer>(figures.ringtonePreparedMs));
     fixture.keychain->items.clear(); // signed out: the form shows
     Desktop desktop(fixture);
     if (!desktop.waitFor(QStringLiteral("emailField"))
@@ -67,6 +145,11 @@ int sample()
         std::fprintf(stderr, "no sign-in form\n");
         return 1;
     }
+    // What the media module's load entry does after the first frame.
+    QThreadPool::globalInstance()->start([] {
+        plugins::loadPlaybackBackend();
+        webrtc::loadCallElements();
+    });
     QTest::qWait(300); // the form's first frames
     auto service = std::make_unique<ServiceThread>(fixture.server);
     if (!service->started()) {
@@ -75,7 +158,6 @@ int sample()
     }
 
     QElapsedTimer clock;
-    Figures figures;
     FrameClock busy(
         desktop.window, clock, [&] { return desktop.find(QStringLiteral("buttonSpinner")) != nullptr; });
     FrameClock dialCard(desktop.window, clock, [&] {
@@ -86,6 +168,7 @@ int sample()
             figures.registeredMs = double(clock.nsecsElapsed()) / 1e6;
     });
     StallWatchdog watchdog;
+    const double cpuAtClick = uiThreadCpuMs();
     clock.start();
     const auto clicked = std::chrono::steady_clock::now();
     if (!desktop.click(QStringLiteral("signInButton"))) {
@@ -93,6 +176,7 @@ int sample()
         return 1;
     }
     const bool done = QTest::qWaitFor([&] { return dialCard.at() >= 0 && figures.registeredMs >= 0; }, 15000);
+    figures.uiCpuMs = uiThreadCpuMs() - cpuAtClick;
     watchdog.stop();
     if (!done) {
         std::fprintf(stderr, "not signed in and registered with the dial card drawn\n");
@@ -106,8 +190,9 @@ int sample()
             = std::chrono::duration<double, std::milli>(config.first().receivedAt - clicked).count();
     figures.busyMs = busy.at();
     figures.dialCardMs = dialCard.at();
-    std::printf("sample %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", figures.busyMs, figures.configRequestMs,
-        figures.registeredMs, figures.dialCardMs, watchdog.longestMs(), watchdog.longestCpuMs(), doneMs);
+    std::printf("sample %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.2f %.1f\n", figures.busyMs,
+        figures.configRequestMs, figures.registeredMs, figures.dialCardMs, watchdog.longestMs(),
+        watchdog.longestCpuMs(), doneMs, figures.ringtonePreparedMs, figures.uiCpuMs);
     std::fprintf(stderr, "%s\n", qPrintable(watchdog.report()));
     return 0;
 }
@@ -154,11 +239,12 @@ int run(const QString &program)
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    QList<double> busy, configRequest, registered, dialCard, stall, stallCpu, plainStall, excess;
+    QList<double> busy, configRequest, registered, dialCard, prepared, uiCpu, stall, stallCpu, plainStall,
+        excess;
     const QString loadBefore = loadAverage();
     for (int i = 0; i < samples; ++i) {
         const QList<QByteArray> fields = runChild(program, display.name(), { QStringLiteral("--sample") });
-        if (fields.size() != 8 || fields[0] != "sample") {
+        if (fields.size() != 10 || fields[0] != "sample") {
             std::fprintf(stderr, "sample %d failed\n", i + 1);
             return 1;
         }
@@ -172,15 +258,18 @@ int run(const QString &program)
         configRequest << fields[2].toDouble();
         registered << fields[3].toDouble();
         dialCard << fields[4].toDouble();
+        prepared << fields[8].toDouble();
+        uiCpu << fields[9].toDouble();
         stall << fields[5].toDouble();
         stallCpu << fields[6].toDouble();
         plainStall << plain[1].toDouble();
         excess << stall.last() - plainStall.last();
         std::printf(
             "sample %d: busy state %.0f ms, config request %.0f ms, REGISTER 200 %.0f ms, dial card %.0f "
-            "ms, longest stall %.0f ms (UI-thread CPU %.0f ms; plain window %.0f ms)\n",
-            i + 1, busy.last(), configRequest.last(), registered.last(), dialCard.last(), stall.last(),
-            stallCpu.last(), plainStall.last());
+            "ms, ring tone output %.1f ms, UI-thread CPU %.0f ms, longest stall %.0f ms (UI-thread CPU "
+            "%.0f ms; plain window %.0f ms)\n",
+            i + 1, busy.last(), configRequest.last(), registered.last(), dialCard.last(), prepared.last(),
+            uiCpu.last(), stall.last(), stallCpu.last(), plainStall.last());
         std::fflush(stdout);
     }
     const QString loadAfter = loadAverage();
@@ -191,6 +280,9 @@ int run(const QString &program)
     std::printf("  click -> telephony configuration request at the server %.0f ms\n", median(configRequest));
     std::printf("  click -> REGISTER 200 %.0f ms (target <= 150 ms)\n", median(registered));
     std::printf("  click -> dial card on screen %.0f ms (target <= 300 ms)\n", median(dialCard));
+    std::printf("  ring tone output prepared on registration: UI thread %.1f ms (target <= %.0f ms)\n",
+        median(prepared), preparedTargetMs);
+    std::printf("  click -> registered and drawn: UI-thread CPU %.0f ms\n", median(uiCpu));
     const bool quiet
         = loadPerCore(loadBefore) < quietLoadPerCore && loadPerCore(loadAfter) < quietLoadPerCore;
     std::printf("  longest event-loop stall %.0f ms (target <= %.0f ms, %s; %s; a plain window's %.0f ms)\n",

@@ -6,12 +6,14 @@
 #include <olvex/test/settle.h>
 #include <olvex/test/sink_recorder.h>
 
+#include <playback_backend_load.h>
 #include <qt_audio_player.h>
 
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace olvex;
 using olvex::testing::settle;
@@ -23,8 +25,8 @@ Q_DECLARE_METATYPE(QList<RingtoneType>)
 namespace {
 
 // From the request to the first sound at the speaker: loading, the pipeline's start and the
-// sound server's buffer (measured 280-400 ms here), the first tone of a run too: the player is
-// prepared as at sign-in, before any call.
+// sound server's buffer (measured 280-400 ms here), the first tone of a run too: the player's
+// back end is loaded on a pool thread and the player prepared as at sign-in, before any call.
 constexpr qint64 toneLatencyMs = 500;
 
 using olvex::testing::pactl;
@@ -65,6 +67,8 @@ private slots:
     {
         if (QMediaDevices::audioOutputs().isEmpty())
             QSKIP("No sound server: nothing would reach a speaker");
+        QThreadPool::globalInstance()->start(&plugins::loadPlaybackBackend);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
     }
 
     // Each tone sounds at its own frequencies soon after being asked for, also after earlier

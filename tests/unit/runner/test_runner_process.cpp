@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +43,42 @@ QStringList mediaLibraries(const QStringList &libraries)
     return libraries.filter(media);
 }
 
+// The runner on the offscreen platform with a home of its own, tracing its start-up.
+struct StartedRunner {
+    QTemporaryDir home;
+    QProcess process;
+    QByteArray log;
+
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("olvex.startup.debug=true"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(OLVEX_RUNNER_PATH), {});
+        return process.waitForStarted(5000);
+    }
+    ~StartedRunner()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    bool logged(const char *event, int timeoutMs)
+    {
+        return QTest::qWaitFor(
+            [&] { return (log += process.readAllStandardError()).contains(event); }, timeoutMs);
+    }
+    // When the trace says `event` happened, on its clock; -1 when it does not.
+    double at(const char *event) const
+    {
+        const QRegularExpression line(QStringLiteral("%1 at ([0-9.]+)").arg(QLatin1String(event)));
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(log));
+        return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
+    }
+};
+
 } // namespace
 
 // The runner as its own process, where only a whole process can show what is checked.
@@ -78,35 +113,29 @@ private slots:
     // Nothing of the media stack is mapped before the first frame: its module is loaded after it.
     void mediaLibrariesLoadAfterTheFirstFrame()
     {
-        QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("olvex.startup.debug=true"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        QProcess runner;
-        runner.setProcessEnvironment(env);
-        runner.start(QStringLiteral(OLVEX_RUNNER_PATH), {});
-        QVERIFY(runner.waitForStarted(5000));
-        const auto stop = qScopeGuard([&runner] {
-            runner.kill();
-            runner.waitForFinished(5000);
-        });
-        QByteArray log;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (log += runner.readAllStandardError()).contains("media module loaded"), 20000);
-        const auto at = [&log](const char *event) {
-            const QRegularExpression line(QStringLiteral("%1 at ([0-9.]+)").arg(QLatin1String(event)));
-            const QRegularExpressionMatch match = line.match(QString::fromUtf8(log));
-            return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
-        };
-        const double firstFrame = at("first frame");
-        QVERIFY2(firstFrame > 0, log.constData());
-        QVERIFY2(at("media module load started") >= firstFrame, log.constData());
-        const QStringList media = mediaLibraries(mappedLibraries(runner.processId()));
+        StartedRunner runner;
+        QVERIFY(runner.start());
+        QVERIFY2(runner.logged("media module loaded", 20000), runner.log.constData());
+        const double firstFrame = runner.at("first frame");
+        QVERIFY2(firstFrame > 0, runner.log.constData());
+        QVERIFY2(runner.at("media module load started") >= firstFrame, runner.log.constData());
+        const QStringList media = mediaLibraries(mappedLibraries(runner.process.processId()));
         QVERIFY2(media.contains(QStringLiteral("libgstwebrtc-1.0"))
                 && media.contains(QStringLiteral("libQt6Multimedia")),
             qPrintable(media.join(u' ')));
+    }
+
+    // The ring tone's player is made on the UI thread when the phone registers: what it loads,
+    // Qt's back end and the GStreamer plug-ins of its player and device monitor, is in before.
+    void playerBackendLoadsWithTheCallElements()
+    {
+        StartedRunner runner;
+        QVERIFY(runner.start());
+        // A new GStreamer registry is built first.
+        QVERIFY2(runner.logged("call elements loaded", 60000), runner.log.constData());
+        const QStringList media = mediaLibraries(mappedLibraries(runner.process.processId()));
+        for (const char *library : { "libgstreamermediaplugin", "libgstplayback", "libgstautodetect" })
+            QVERIFY2(media.contains(QLatin1String(library)), qPrintable(media.join(u' ')));
     }
 };
 
