@@ -48,7 +48,6 @@ namespace {
 constexpr int samples = 5;
 constexpr double freezeTargetMs = 50;
 constexpr double quietLoadPerCore = 0.5;
-constexpr double preparedTargetMs = 5;
 
 // The real playback, with the UI-thread time of its prepare() kept in `preparedMs`.
 class TimedPlayback : public platform::AudioPlayback {
@@ -280,8 +279,8 @@ int run(const QString &program)
     std::printf("  click -> telephony configuration request at the server %.0f ms\n", median(configRequest));
     std::printf("  click -> REGISTER 200 %.0f ms (target <= 150 ms)\n", median(registered));
     std::printf("  click -> dial card on screen %.0f ms (target <= 300 ms)\n", median(dialCard));
-    std::printf("  ring tone output prepared on registration: UI thread %.1f ms (target <= %.0f ms)\n",
-        median(prepared), preparedTargetMs);
+    std::printf("  ring tone output prepared on registration: UI thread %.1f ms (part of the stalls above)\n",
+        median(prepared));
     std::printf("  click -> registered and drawn: UI-thread CPU %.0f ms\n", median(uiCpu));
     const bool quiet
         = loadPerCore(loadBefore) < quietLoadPerCore && loadPerCore(loadAfter) < quietLoadPerCore;
