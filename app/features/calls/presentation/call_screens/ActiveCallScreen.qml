@@ -203,14 +203,19 @@ Page {
                 font.letterSpacing: 4
                 color: "white"
             }
-            DtmfDialpad {
+            // Built when first asked for: most calls never show it, and the page is built while
+            // the call's offer waits for the UI thread.
+            Loader {
                 Layout.fillWidth: true
                 Layout.maximumWidth: 420
                 Layout.alignment: Qt.AlignHCenter
-                visible: vm.showKeypad
-                compact: screen.compact || screen.height < 640
-                onDigitPressed: key => vm.pressDtmf(key)
-                onClose: vm.toggleKeypad()
+                active: vm.showKeypad
+                visible: active
+                sourceComponent: DtmfDialpad {
+                    compact: screen.compact || screen.height < 640
+                    onDigitPressed: key => vm.pressDtmf(key)
+                    onClose: vm.toggleKeypad()
+                }
             }
 
             GridLayout {
