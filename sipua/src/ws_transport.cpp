@@ -1,25 +1,44 @@
 #include "ws_transport.h"
 
-#include "sip_log.h"
-
 #include <QHostAddress>
-#include <QNetworkRequest>
-#include <QWebSocket>
-#include <QWebSocketHandshakeOptions>
 
 namespace olvex::sipua {
 
-using namespace std::chrono_literals;
-
 WsTransport::WsTransport(QObject *parent)
     : QObject(parent)
+    , m_connection(new WsConnection)
 {
-    m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] { lose("WebSocket did not open or close in time"); });
-    m_keepAlive.setSingleShot(true);
-    connect(&m_keepAlive, &QTimer::timeout, this, &WsTransport::ping);
-    m_pongDeadline.setSingleShot(true);
-    connect(&m_pongDeadline, &QTimer::timeout, this, [this] { lose("No answer to the WebSocket ping"); });
+    m_thread.setObjectName(QStringLiteral("sip-transport"));
+    m_connection->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_connection, &QObject::deleteLater);
+    connect(m_connection, &WsConnection::stateChanged, this, [this](quint64 generation, TransportState state) {
+        // Connecting was reported when open() was called.
+        if (generation == m_generation && state != TransportState::Connecting)
+            setState(state);
+    });
+    connect(m_connection, &WsConnection::messageReceived, this,
+        [this](quint64 generation, const QByteArray &message) {
+            if (generation == m_generation && m_state == TransportState::Connected)
+                Q_EMIT messageReceived(message);
+        });
+    connect(m_connection, &WsConnection::certificateRefused, this,
+        [this](quint64 generation, const QList<QSslError> &errors) {
+            if (generation == m_generation)
+                m_certificateErrors = errors;
+        });
+    m_thread.start();
+}
+
+WsTransport::~WsTransport()
+{
+    // The connection goes with its thread: it aborts its socket as it is deleted there.
+    m_thread.quit();
+    m_thread.wait();
+}
+
+template <class F> void WsTransport::onSocketThread(F &&work)
+{
+    QMetaObject::invokeMethod(m_connection, std::forward<F>(work), Qt::QueuedConnection);
 }
 
 std::optional<QString> WsTransport::refusal(const QUrl &url)
@@ -36,112 +55,44 @@ std::optional<QString> WsTransport::refusal(const QUrl &url)
     return QStringLiteral("The SIP server must be reached over an encrypted connection (wss://)");
 }
 
-void WsTransport::lose(const char *why)
-{
-    qCDebug(lcSip) << why;
-    drop();
-    setState(TransportState::Disconnected);
-}
-
-void WsTransport::ping()
-{
-    if (!m_socket || m_state != TransportState::Connected)
-        return;
-    m_pongDeadline.start(m_keepAliveSettings.timeout);
-    m_socket->ping();
-}
-
-WsTransport::~WsTransport()
-{
-    abort();
-}
-
 void WsTransport::open(
     const QUrl &url, const QString &origin, std::chrono::milliseconds timeout, KeepAlive keepAlive)
 {
     abort();
-    m_keepAliveSettings = keepAlive;
     m_certificateErrors.clear();
     m_secure = url.scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
-    m_socket = new QWebSocket(origin, QWebSocketProtocol::VersionLatest, this);
-    m_socket->setMaxAllowedIncomingMessageSize(maxMessageSize);
-    m_socket->setMaxAllowedIncomingFrameSize(maxMessageSize);
-    connect(m_socket, &QWebSocket::connected, this, &WsTransport::onConnected);
-    connect(m_socket, &QWebSocket::disconnected, this, &WsTransport::onDisconnected);
-    connect(m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::UnconnectedState)
-            onDisconnected();
-    });
-    connect(m_socket, &QWebSocket::textMessageReceived, this,
-        [this](const QString &text) { Q_EMIT messageReceived(text.toUtf8()); });
-    connect(m_socket, &QWebSocket::binaryMessageReceived, this, &WsTransport::messageReceived);
-    connect(m_socket, &QWebSocket::pong, this, [this] {
-        if (!m_pongDeadline.isActive())
-            return;
-        m_pongDeadline.stop();
-        m_keepAlive.start(m_keepAliveSettings.interval);
-    });
-    // Certificate errors are reported and never ignored: the handshake fails.
-    connect(m_socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-        for (const QSslError &error : errors)
-            qCWarning(lcSip) << "TLS error on the SIP WebSocket:" << error.errorString();
-        m_certificateErrors = errors;
-    });
-    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-        [this](QAbstractSocket::SocketError error) {
-            if (!m_socket)
-                return;
-            qCDebug(lcSip) << "WebSocket error:" << m_socket->errorString();
-            // A TLS close_notify is reported only as this error, while TCP may stay open until the next
-            // keep-alive: the server is gone either way.
-            if (error == QAbstractSocket::RemoteHostClosedError)
-                onDisconnected();
-        });
-    QWebSocketHandshakeOptions options;
-    options.setSubprotocols({ QStringLiteral("sip") });
+    const quint64 generation = m_generation;
     setState(TransportState::Connecting);
-    m_deadline.start(timeout);
-    m_socket->open(QNetworkRequest(url), options);
-}
-
-void WsTransport::drop()
-{
-    m_deadline.stop();
-    m_keepAlive.stop();
-    m_pongDeadline.stop();
-    if (!m_socket)
-        return;
-    QWebSocket *socket = std::exchange(m_socket, nullptr);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    onSocketThread([connection = m_connection, generation, url, origin, timeout, keepAlive] {
+        connection->open(generation, url, origin, timeout, keepAlive);
+    });
 }
 
 void WsTransport::abort()
 {
-    drop();
+    forgetConnection();
+    onSocketThread([connection = m_connection] { connection->abort(); });
     if (m_state != TransportState::None)
         m_state = TransportState::Disconnected;
 }
 
 void WsTransport::close()
 {
-    if (!m_socket || m_state != TransportState::Connected) {
-        drop();
+    if (m_state != TransportState::Connected) {
+        forgetConnection();
+        onSocketThread([connection = m_connection] { connection->abort(); });
         setState(TransportState::Disconnected);
         return;
     }
-    m_keepAlive.stop();
-    m_pongDeadline.stop();
-    m_deadline.start(2s);
-    m_socket->close();
+    onSocketThread([connection = m_connection] { connection->close(); });
 }
 
 bool WsTransport::send(const QByteArray &message)
 {
-    if (m_state != TransportState::Connected || !m_socket)
+    if (m_state != TransportState::Connected)
         return false;
-    return m_socket->sendTextMessage(QString::fromUtf8(message)) > 0;
+    onSocketThread([connection = m_connection, message] { connection->send(message); });
+    return true;
 }
 
 void WsTransport::setState(TransportState state)
@@ -150,28 +101,6 @@ void WsTransport::setState(TransportState state)
         return;
     m_state = state;
     Q_EMIT stateChanged(state);
-}
-
-void WsTransport::onConnected()
-{
-    m_deadline.stop();
-    if (m_socket->subprotocol() != QLatin1String("sip")) {
-        qCWarning(lcSip) << "SIP server did not accept the \"sip\" WebSocket subprotocol";
-        drop();
-        setState(TransportState::Disconnected);
-        return;
-    }
-    if (m_keepAliveSettings.interval > 0ms)
-        m_keepAlive.start(m_keepAliveSettings.interval);
-    setState(TransportState::Connected);
-}
-
-void WsTransport::onDisconnected()
-{
-    if (m_socket && m_socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
-        qCWarning(lcSip) << "The SIP server sent a message over" << maxMessageSize << "bytes";
-    drop();
-    setState(TransportState::Disconnected);
 }
 
 } // namespace olvex::sipua

@@ -1,40 +1,34 @@
 #pragma once
 
-#include "olvex/sipua/ua_listener.h"
+#include "ws_connection.h"
 
-#include <QObject>
-#include <QSslError>
-#include <QTimer>
-#include <QUrl>
+#include <QThread>
 
 #include <optional>
 
-class QWebSocket;
-
 namespace olvex::sipua {
 
-// One SIP-over-WebSocket connection (RFC 7118): subprotocol "sip", one SIP message per WebSocket message.
-// TLS errors are never ignored; a server that does not agree to "sip" is closed.
+// The SIP connection as this thread sees it. The socket itself runs on a thread of its own, so that
+// opening it (TCP, TLS, the WebSocket upgrade) and its keep-alive never wait for a busy event loop here:
+// only each SIP message and state change does.
 class WsTransport : public QObject {
     Q_OBJECT
 public:
     explicit WsTransport(QObject *parent = nullptr);
     ~WsTransport() override;
 
-    // The largest SIP message taken from the server; a larger one loses the connection.
-    static constexpr qint64 maxMessageSize = 1024 * 1024;
+    static constexpr qint64 maxMessageSize = WsConnection::maxMessageSize;
     // Why the URL may not be opened: SIP carries credentials and SDP, so plain ws:// only to this machine.
     static std::optional<QString> refusal(const QUrl &url);
 
-    struct KeepAlive {
-        std::chrono::milliseconds interval;
-        std::chrono::milliseconds timeout;
-    };
+    using KeepAlive = sipua::KeepAlive;
     void open(const QUrl &url, const QString &origin, std::chrono::milliseconds timeout, KeepAlive keepAlive);
     // Closes without a state report.
     void abort();
     // Closes and reports Disconnected once the socket is gone (at once when it is not open).
     void close();
+    // False when not connected. A message sent just as the connection is lost is lost with it, as on
+    // the wire; the Disconnected report follows.
     bool send(const QByteArray &message);
 
     TransportState state() const { return m_state; }
@@ -48,23 +42,16 @@ Q_SIGNALS:
 
 private:
     void setState(TransportState state);
-    void drop();
-    void onConnected();
-    void onDisconnected();
-    void ping();
-    void lose(const char *why);
+    // Reports of earlier connections still on their way are dropped from now on.
+    void forgetConnection() { ++m_generation; }
+    template <class F> void onSocketThread(F &&work);
 
-    QWebSocket *m_socket = nullptr;
-    QTimer m_deadline; // opening, then closing
-    // While connected: the next ping, then the wait for its pong. A silently dead path (sleep, network
-    // change, NAT) would otherwise look connected until the next registration refresh.
-    QTimer m_keepAlive;
-    QTimer m_pongDeadline;
-    KeepAlive m_keepAliveSettings {};
-    QList<QSslError> m_certificateErrors;
-
+    QThread m_thread;
+    WsConnection *m_connection = nullptr; // lives on m_thread
+    quint64 m_generation = 0;
     TransportState m_state = TransportState::None;
     bool m_secure = false;
+    QList<QSslError> m_certificateErrors;
 };
 
 } // namespace olvex::sipua

@@ -624,8 +624,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(alice.recorder.newestCall(), 5000);
         Call *call = alice.recorder.newestCall();
         call->answer();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            count(server, QStringLiteral("SIP/2.0 200 OK"), QStringLiteral("wire-4")), 1, 5000);
+        // Retransmitted every T1 (20 ms here) until the ACK: more than one may be in by the first look.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            count(server, QStringLiteral("SIP/2.0 200 OK"), QStringLiteral("wire-4")) >= 1, 5000);
         const QString ok = server.allWith(QStringLiteral("SIP/2.0 200 OK")).first();
         QVERIFY(ok.contains(QLatin1String("m=audio ")));
         QVERIFY(ok.contains(QLatin1String("a=sendrecv")));
