@@ -8,6 +8,7 @@
 #include "features/webrtc_config/data/webrtc_api.h"
 
 #include "core/error/app_exception.h"
+#include "core/utils/when_idle.h"
 
 #include <QPointer>
 
@@ -132,9 +133,10 @@ void SipController::onStatusChanged(SipConnectionStatus status, const std::optio
         change({ .status = status, .errorMessage = message });
     }
     // A call may come in from now on: its ring must not wait for the audio output to start. Started
-    // after the news, which would otherwise wait for the audio stack to load.
+    // after the news, which would otherwise wait for the audio stack to load, and once the UI is idle:
+    // registration often ends while the shell is built, whose slices it would lengthen into a freeze.
     if (status == SipConnectionStatus::Registered)
-        m_services.ringtoneService->prepare();
+        whenIdle(this, [this] { m_services.ringtoneService->prepare(); });
 }
 
 } // namespace olvex
