@@ -12,6 +12,7 @@
 #include <olvex/test/frame_clock.h>
 #include <olvex/test/media_times.h>
 #include <olvex/test/quit_on_closed_input.h>
+#include <olvex/test/settle.h>
 #include <olvex/test/x_display.h>
 
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@
 
 using namespace olvex;
 using namespace olvex::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -78,7 +80,7 @@ int farEnd(QCoreApplication &application, const QString &webSocketUrl, const QSt
 QByteArray lineFrom(QProcess &far, const QByteArray &tag, int timeoutMs)
 {
     QByteArray line;
-    (void)QTest::qWaitFor(
+    (void)waitInEventLoop(
         [&] {
             while (far.canReadLine()) {
                 line = far.readLine().trimmed();
@@ -88,7 +90,7 @@ QByteArray lineFrom(QProcess &far, const QByteArray &tag, int timeoutMs)
             line.clear();
             return false;
         },
-        timeoutMs);
+        std::chrono::milliseconds(timeoutMs));
     return line;
 }
 
@@ -131,12 +133,12 @@ int sample(const QString &program)
         clock.start();
         desktop.clickItem(callButton);
         const QList<QByteArray> farCall = lineFrom(far, "call", 10000).split(' ');
-        if (farCall.size() != 3 || !QTest::qWaitFor([&] { return page.at() >= 0; }, 5000)) {
+        if (farCall.size() != 3 || !waitInEventLoop([&] { return page.at() >= 0; }, 5s)) {
             std::fprintf(stderr, "call %d: no first RTP at the far end or no call page\n", i + 1);
             return 1;
         }
         platform::PeerConnection *pc = engine.currentPeerConnection();
-        if (!pc || !QTest::qWaitFor([&] { return webrtc::wireReport(*pc).connectedAtUs > 0; }, 5000)) {
+        if (!pc || !waitInEventLoop([&] { return webrtc::wireReport(*pc).connectedAtUs > 0; }, 5s)) {
             std::fprintf(stderr, "call %d: not connected\n", i + 1);
             return 1;
         }
@@ -153,8 +155,7 @@ int sample(const QString &program)
         std::fflush(stdout);
 
         if (!desktop.click(QStringLiteral("hangupButton"))
-            || !QTest::qWaitFor(
-                [&] { return desktop.router().location() == QStringLiteral("/phone"); }, 10000)
+            || !waitInEventLoop([&] { return desktop.router().location() == QStringLiteral("/phone"); }, 10s)
             || !desktop.waitFor(QStringLiteral("dialerCard")) || !desktop.registered()) {
             std::fprintf(stderr, "call %d: not back on the dial card\n", i + 1);
             return 1;

@@ -1,8 +1,8 @@
 // Sign-in benchmark: the first sign-in of a process in a real X window (an Xvfb of its own), from
 // the click on "Sign in" against the stand-in, with the real engine registering on a test
 // Kamailio: when the button's busy state is on screen, when the telephony configuration request
-// reaches the stand-in, when the REGISTER is answered 200, when the dial card is on screen, how
-// long the UI thread spent preparing the ring tone's output on registration, and the longest the
+// reaches the stand-in, when the REGISTER is answered 200, when the dial card is on screen, when the
+// ring tone's output is ready and how long the UI thread spent preparing it, and the longest the
 // UI thread's event loop stood still meanwhile. As in the application, the media stack loads on a
 // pool thread once the form is on screen.
 // Each sample is a process of its own (this program, run with "--sample"), followed by one of a
@@ -16,6 +16,7 @@
 #include <olvex/test/bench_samples.h>
 #include <olvex/test/frame_clock.h>
 #include <olvex/test/service_thread.h>
+#include <olvex/test/settle.h>
 #include <olvex/test/stall_watchdog.h>
 #include <olvex/test/x_display.h>
 
@@ -49,12 +50,18 @@ constexpr int samples = 5;
 constexpr double freezeTargetMs = 50;
 constexpr double quietLoadPerCore = 0.5;
 
-// The real playback, with the UI-thread time of its prepare() kept in `preparedMs`.
+// When the ring tone's output was prepared, and the UI-thread time that took.
+struct Preparation {
+    double uiMs = -1;
+    std::chrono::steady_clock::time_point at;
+};
+
+// The real playback, with its prepare() timed.
 class TimedPlayback : public platform::AudioPlayback {
 public:
-    TimedPlayback(std::unique_ptr<platform::AudioPlayback> real, double &preparedMs)
+    TimedPlayback(std::unique_ptr<platform::AudioPlayback> real, Preparation &prepared)
         : m_real(std::move(real))
-        , m_preparedMs(preparedMs)
+        , m_prepared(prepared)
     {
         connect(m_real.get(), &AudioPlayback::stateChanged, this, &AudioPlayback::stateChanged);
         connect(m_real.get(), &AudioPlayback::positionChanged, this, &AudioPlayback::positionChanged);
@@ -66,7 +73,8 @@ public:
         QElapsedTimer clock;
         clock.start();
         m_real->prepare();
-        m_preparedMs = double(clock.nsecsElapsed()) / 1e6;
+        m_prepared.uiMs = double(clock.nsecsElapsed()) / 1e6;
+        m_prepared.at = std::chrono::steady_clock::now();
     }
     QCoro::Task<void> setAsset(QString assetPath) override { return m_real->setAsset(std::move(assetPath)); }
     QCoro::Task<void> setBytes(QByteArray data, QString mimeType) override
@@ -87,23 +95,23 @@ public:
 
 private:
     std::unique_ptr<platform::AudioPlayback> m_real;
-    double &m_preparedMs;
+    Preparation &m_prepared;
 };
 
 class TimedPlayer : public platform::AudioPlayer {
 public:
-    explicit TimedPlayer(double &preparedMs)
-        : m_preparedMs(preparedMs)
+    explicit TimedPlayer(Preparation &prepared)
+        : m_prepared(prepared)
     {
     }
     std::unique_ptr<platform::AudioPlayback> createPlayback() override
     {
-        return std::make_unique<TimedPlayback>(m_real.createPlayback(), m_preparedMs);
+        return std::make_unique<TimedPlayback>(m_real.createPlayback(), m_prepared);
     }
 
 private:
     plugins::QtAudioPlayer m_real;
-    double &m_preparedMs;
+    Preparation &m_prepared;
 };
 
 struct Figures {
@@ -113,7 +121,7 @@ struct Figures {
     double dialCardMs = -1;
     double longestStallMs = -1;
     double longestStallCpuMs = -1;
-    double ringtonePreparedMs = -1;
+    Preparation ringtone;
     double uiCpuMs = -1; // from the click until signed in and registered
 };
 
@@ -134,8 +142,7 @@ int sample()
     }
     Figures figures;
     SignedInEngine fixture(peers.kamailio, peers.stunUrl());
-    fixture.registry.registerPlugin<platform::AudioPlayer>(
-        std::make_shared<TimedPlayer>(figures.ringtonePreparedMs));
+    fixture.registry.registerPlugin<platform::AudioPlayer>(std::make_shared<TimedPlayer>(figures.ringtone));
     fixture.keychain->items.clear(); // signed out: the form shows
     Desktop desktop(fixture);
     if (!desktop.waitFor(QStringLiteral("emailField"))
@@ -174,11 +181,14 @@ int sample()
         std::fprintf(stderr, "no sign-in button\n");
         return 1;
     }
-    const bool done = QTest::qWaitFor([&] { return dialCard.at() >= 0 && figures.registeredMs >= 0; }, 15000);
+    const bool done = waitInEventLoop(
+        [&] { return dialCard.at() >= 0 && figures.registeredMs >= 0 && figures.ringtone.uiMs >= 0; },
+        std::chrono::seconds(15));
     figures.uiCpuMs = uiThreadCpuMs() - cpuAtClick;
     watchdog.stop();
     if (!done) {
-        std::fprintf(stderr, "not signed in and registered with the dial card drawn\n");
+        std::fprintf(
+            stderr, "not signed in and registered with the dial card drawn and the ring tone ready\n");
         return 1;
     }
     const double doneMs = double(clock.nsecsElapsed()) / 1e6;
@@ -189,9 +199,11 @@ int sample()
             = std::chrono::duration<double, std::milli>(config.first().receivedAt - clicked).count();
     figures.busyMs = busy.at();
     figures.dialCardMs = dialCard.at();
-    std::printf("sample %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.2f %.1f\n", figures.busyMs,
+    const double ringtoneReadyMs
+        = std::chrono::duration<double, std::milli>(figures.ringtone.at - clicked).count();
+    std::printf("sample %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.2f %.1f %.1f\n", figures.busyMs,
         figures.configRequestMs, figures.registeredMs, figures.dialCardMs, watchdog.longestMs(),
-        watchdog.longestCpuMs(), doneMs, figures.ringtonePreparedMs, figures.uiCpuMs);
+        watchdog.longestCpuMs(), doneMs, figures.ringtone.uiMs, figures.uiCpuMs, ringtoneReadyMs);
     std::fprintf(stderr, "%s\n", qPrintable(watchdog.report()));
     return 0;
 }
@@ -238,12 +250,12 @@ int run(const QString &program)
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    QList<double> busy, configRequest, registered, dialCard, prepared, uiCpu, stall, stallCpu, plainStall,
-        excess;
+    QList<double> busy, configRequest, registered, dialCard, prepared, ready, uiCpu, stall, stallCpu,
+        plainStall, excess;
     const QString loadBefore = loadAverage();
     for (int i = 0; i < samples; ++i) {
         const QList<QByteArray> fields = runChild(program, display.name(), { QStringLiteral("--sample") });
-        if (fields.size() != 10 || fields[0] != "sample") {
+        if (fields.size() != 11 || fields[0] != "sample") {
             std::fprintf(stderr, "sample %d failed\n", i + 1);
             return 1;
         }
@@ -258,6 +270,7 @@ int run(const QString &program)
         registered << fields[3].toDouble();
         dialCard << fields[4].toDouble();
         prepared << fields[8].toDouble();
+        ready << fields[10].toDouble();
         uiCpu << fields[9].toDouble();
         stall << fields[5].toDouble();
         stallCpu << fields[6].toDouble();
@@ -265,10 +278,10 @@ int run(const QString &program)
         excess << stall.last() - plainStall.last();
         std::printf(
             "sample %d: busy state %.0f ms, config request %.0f ms, REGISTER 200 %.0f ms, dial card %.0f "
-            "ms, ring tone output %.1f ms, UI-thread CPU %.0f ms, longest stall %.0f ms (UI-thread CPU "
-            "%.0f ms; plain window %.0f ms)\n",
-            i + 1, busy.last(), configRequest.last(), registered.last(), dialCard.last(), prepared.last(),
-            uiCpu.last(), stall.last(), stallCpu.last(), plainStall.last());
+            "ms, ring tone output at %.0f ms (%.1f ms), UI-thread CPU %.0f ms, longest stall %.0f ms "
+            "(UI-thread CPU %.0f ms; plain window %.0f ms)\n",
+            i + 1, busy.last(), configRequest.last(), registered.last(), dialCard.last(), ready.last(),
+            prepared.last(), uiCpu.last(), stall.last(), stallCpu.last(), plainStall.last());
         std::fflush(stdout);
     }
     const QString loadAfter = loadAverage();
@@ -279,9 +292,11 @@ int run(const QString &program)
     std::printf("  click -> telephony configuration request at the server %.0f ms\n", median(configRequest));
     std::printf("  click -> REGISTER 200 %.0f ms (target <= 150 ms)\n", median(registered));
     std::printf("  click -> dial card on screen %.0f ms (target <= 300 ms)\n", median(dialCard));
-    std::printf("  ring tone output prepared on registration: UI thread %.1f ms (part of the stalls above)\n",
-        median(prepared));
-    std::printf("  click -> registered and drawn: UI-thread CPU %.0f ms\n", median(uiCpu));
+    std::printf(
+        "  click -> ring tone output ready %.0f ms (once registered and the UI is idle; UI thread %.1f "
+        "ms, part of the stalls below)\n",
+        median(ready), median(prepared));
+    std::printf("  click -> registered, drawn and ring tone ready: UI-thread CPU %.0f ms\n", median(uiCpu));
     const bool quiet
         = loadPerCore(loadBefore) < quietLoadPerCore && loadPerCore(loadAfter) < quietLoadPerCore;
     std::printf("  longest event-loop stall %.0f ms (target <= %.0f ms, %s; %s; a plain window's %.0f ms)\n",

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -86,6 +87,24 @@ QString failureOf(QCoro::Task<T> task, std::chrono::milliseconds limit = std::ch
     } catch (...) {
         return QStringLiteral("unknown failure");
     }
+}
+
+// Waits until `done` holds (at most `limit`) in a plain event loop, as the application runs.
+// QTest::qWaitFor sleeps between turns, so its loop always has something due and never goes idle:
+// work left for an idle event loop would never run there.
+inline bool waitInEventLoop(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(std::chrono::milliseconds(5));
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 } // namespace olvex::testing
