@@ -92,19 +92,22 @@ QString failureOf(QCoro::Task<T> task, std::chrono::milliseconds limit = std::ch
 // Waits until `done` holds (at most `limit`) in a plain event loop, as the application runs.
 // QTest::qWaitFor sleeps between turns, so its loop always has something due and never goes idle:
 // work left for an idle event loop would never run there.
+// `done` is asked until it first holds, and not again.
 inline bool waitInEventLoop(const std::function<bool()> &done, std::chrono::milliseconds limit)
 {
+    bool met = done();
+    if (met)
+        return true;
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
+        if (!met && (met = done()))
             loop.quit();
     });
     check.start(std::chrono::milliseconds(5));
     QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
+    loop.exec();
+    return met;
 }
 
 } // namespace olvex::testing
