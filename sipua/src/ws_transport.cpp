@@ -1,5 +1,6 @@
 #include "ws_transport.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 
 namespace olvex::sipua {
@@ -11,11 +12,12 @@ WsTransport::WsTransport(QObject *parent)
     m_thread.setObjectName(QStringLiteral("sip-transport"));
     m_connection->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_connection, &QObject::deleteLater);
-    connect(m_connection, &WsConnection::stateChanged, this, [this](quint64 generation, TransportState state) {
-        // Connecting was reported when open() was called.
-        if (generation == m_generation && state != TransportState::Connecting)
-            setState(state);
-    });
+    connect(
+        m_connection, &WsConnection::stateChanged, this, [this](quint64 generation, TransportState state) {
+            // Connecting was reported when open() was called.
+            if (generation == m_generation && state != TransportState::Connecting)
+                setState(state);
+        });
     connect(m_connection, &WsConnection::messageReceived, this,
         [this](quint64 generation, const QByteArray &message) {
             if (generation == m_generation && m_state == TransportState::Connected)
@@ -25,6 +27,13 @@ WsTransport::WsTransport(QObject *parent)
         [this](quint64 generation, const QList<QSslError> &errors) {
             if (generation == m_generation)
                 m_certificateErrors = errors;
+        });
+    // A connection still closing when the application ends (an un-REGISTER in flight) ends with it,
+    // before the libraries it uses go.
+    if (const QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QObject::destroyed, this, [this] {
+            m_thread.quit();
+            m_thread.wait();
         });
     m_thread.start();
 }

@@ -37,7 +37,8 @@ void whenIdle(QObject *context, std::function<void()> work)
                 idle->work();
             return G_SOURCE_REMOVE;
         },
-        new IdleWork { context, std::move(work) }, [](gpointer data) { delete static_cast<IdleWork *>(data); });
+        new IdleWork { context, std::move(work) },
+        [](gpointer data) { delete static_cast<IdleWork *>(data); });
     g_source_attach(source, loop);
     g_source_unref(source);
     g_main_context_unref(loop);

@@ -39,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <memory>
 
 using namespace olvex;
@@ -288,7 +289,16 @@ int run(const QString &program)
     std::printf(
         "sign-in (first of a process, real X window, medians of %d; load %s before, %s after, %d cores):\n",
         samples, qPrintable(loadBefore), qPrintable(loadAfter), QThread::idealThreadCount());
-    std::printf("  click -> busy state on screen %.0f ms (target <= 50 ms)\n", median(busy));
+    // An answer that comes before the next frame leaves the busy state undrawn.
+    QList<double> busyDrawn;
+    std::copy_if(
+        busy.cbegin(), busy.cend(), std::back_inserter(busyDrawn), [](double ms) { return ms >= 0; });
+    if (busyDrawn.isEmpty())
+        std::printf("  click -> busy state on screen: never drawn, signed in before the next frame (target "
+                    "<= 50 ms)\n");
+    else
+        std::printf("  click -> busy state on screen %.0f ms, drawn in %lld of %d (target <= 50 ms)\n",
+            median(busyDrawn), static_cast<long long>(busyDrawn.size()), samples);
     std::printf("  click -> telephony configuration request at the server %.0f ms\n", median(configRequest));
     std::printf("  click -> REGISTER 200 %.0f ms (target <= 150 ms)\n", median(registered));
     std::printf("  click -> dial card on screen %.0f ms (target <= 300 ms)\n", median(dialCard));
