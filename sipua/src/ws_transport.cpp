@@ -77,10 +77,15 @@ void WsTransport::open(
     });
 }
 
+void WsTransport::dropConnection()
+{
+    ++m_generation;
+    onSocketThread([connection = m_connection] { connection->abort(); });
+}
+
 void WsTransport::abort()
 {
-    forgetConnection();
-    onSocketThread([connection = m_connection] { connection->abort(); });
+    dropConnection();
     if (m_state != TransportState::None)
         m_state = TransportState::Disconnected;
 }
@@ -88,8 +93,7 @@ void WsTransport::abort()
 void WsTransport::close()
 {
     if (m_state != TransportState::Connected) {
-        forgetConnection();
-        onSocketThread([connection = m_connection] { connection->abort(); });
+        dropConnection();
         setState(TransportState::Disconnected);
         return;
     }

@@ -17,11 +17,9 @@ public:
     explicit WsTransport(QObject *parent = nullptr);
     ~WsTransport() override;
 
-    static constexpr qint64 maxMessageSize = WsConnection::maxMessageSize;
     // Why the URL may not be opened: SIP carries credentials and SDP, so plain ws:// only to this machine.
     static std::optional<QString> refusal(const QUrl &url);
 
-    using KeepAlive = sipua::KeepAlive;
     void open(const QUrl &url, const QString &origin, std::chrono::milliseconds timeout, KeepAlive keepAlive);
     // Closes without a state report.
     void abort();
@@ -42,8 +40,8 @@ Q_SIGNALS:
 
 private:
     void setState(TransportState state);
-    // Reports of earlier connections still on their way are dropped from now on.
-    void forgetConnection() { ++m_generation; }
+    // Aborts the socket; reports of it still on their way are dropped from now on.
+    void dropConnection();
     template <class F> void onSocketThread(F &&work);
 
     QThread m_thread;
