@@ -12,11 +12,11 @@
 
 #include <olvex/platform/files.h>
 #include <olvex/platform/local_notifications.h>
+#include <olvex/platform/next_emission.h>
 #include <olvex/platform/preferences.h>
 #include <olvex/platform/services.h>
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -73,7 +73,7 @@ QCoro::Task<void> openWhenChecked(ProviderContainer &container, QString location
     AuthController &auth = container.read(authControllerProvider);
     QPointer guard(&auth);
     if (auth.state().is(AuthKind::Initial))
-        co_await qCoro(&auth, &AuthController::stateChanged);
+        co_await platform::nextEmission(&auth, &AuthController::stateChanged);
     if (guard)
         container.read(routerProvider).router()->go(location);
 }
@@ -84,7 +84,7 @@ QCoro::Task<void> firstPageChosen(ProviderContainer &container)
 {
     AuthController &auth = container.read(authControllerProvider);
     if (auth.state().is(AuthKind::Initial))
-        co_await qCoro(&auth, &AuthController::stateChanged, splashAfter);
+        co_await platform::nextEmission(&auth, &AuthController::stateChanged, splashAfter);
 }
 
 } // namespace
@@ -126,7 +126,7 @@ QCoro::Task<void> startApplication(
     QQmlComponent rootTypes(&engine);
     rootTypes.loadUrl(rootView, QQmlComponent::Asynchronous);
     if (rootTypes.isLoading())
-        co_await qCoro(&rootTypes, &QQmlComponent::statusChanged);
+        co_await platform::nextEmission(&rootTypes, &QQmlComponent::statusChanged);
     co_await iconFont; // the first page's icons are shaped as it is created
     engine.load(rootView);
     if (engine.rootObjects().isEmpty())

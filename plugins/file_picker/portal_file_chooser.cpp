@@ -5,7 +5,6 @@
 #include <olvex/platform/plugin_registry.h>
 
 #include <QCoroDBusPendingCall>
-#include <QCoroSignal>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -13,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <olvex/platform/next_emission.h>
 
 namespace olvex::plugins::portal {
 
@@ -147,7 +147,8 @@ QCoro::Task<std::optional<QList<QUrl>>> choosePortalFiles(
         co_await listen(bus, answered, &response);
     }
 
-    const auto [code, results] = co_await qCoro(&response, &portal::Response::received);
+    const auto [code, results]
+        = (co_await platform::nextEmission(&response, &portal::Response::received)).value();
     if (code == 1)
         co_return QList<QUrl> {}; // cancelled
     if (code != 0) {

@@ -2,13 +2,13 @@
 
 #include <olvex/platform/plugin_registry.h>
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QStandardPaths>
+#include <olvex/platform/next_emission.h>
 
 namespace olvex::plugins {
 
@@ -113,7 +113,8 @@ QCoro::Task<QList<QUrl>> QmlFileDialog::choose(FileDialogRequest request)
     m_open = true;
     QMetaObject::invokeMethod(dialog, "open");
     givePlainPanel(engine, openViewIn(window));
-    const bool accepted = co_await qCoro(&outcome, &DialogOutcome::finished);
+    const bool accepted
+        = (co_await platform::nextEmission(&outcome, &DialogOutcome::finished)).value_or(false);
     m_open = false;
     if (!accepted || !dialog)
         co_return QList<QUrl> {};

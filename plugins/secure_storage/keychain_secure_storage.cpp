@@ -6,7 +6,7 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <QCoro/QCoroSignal>
+#include <olvex/platform/next_emission.h>
 #include <QLoggingCategory>
 
 #include <memory>
@@ -61,7 +61,7 @@ QCoro::Task<void> KeychainSecureStorage::run(QKeychain::Job &job, KeyringOperati
     QObject::connect(&job, &QKeychain::Job::finished, &job, [&finished] { finished = true; });
     job.start();
     if (!finished)
-        co_await qCoro(&job, &QKeychain::Job::finished);
+        co_await platform::nextEmission(&job, &QKeychain::Job::finished);
     if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
         throw failure(job, operation);
 }

@@ -1,6 +1,6 @@
 #include "qt_window_manager.h"
 
-#include <QCoroSignal>
+#include <olvex/platform/next_emission.h>
 #include <QScreen>
 
 namespace olvex::plugins {
@@ -20,7 +20,7 @@ QCoro::Task<void> QtWindowManager::ensureInitialized()
 QCoro::Task<void> QtWindowManager::waitUntilReadyToShow()
 {
     if (!m_window)
-        co_await qCoro(this, &QtWindowManager::windowReady);
+        co_await platform::nextEmission(this, &QtWindowManager::windowReady);
 }
 
 QWindow &QtWindowManager::requireWindow() const

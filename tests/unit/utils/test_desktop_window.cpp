@@ -3,7 +3,7 @@
 
 #include <olvex/platform/window_manager.h>
 
-#include <QCoroSignal>
+#include <olvex/platform/next_emission.h>
 #include <QCoroTask>
 #include <QTest>
 
@@ -26,7 +26,7 @@ public:
     {
         calls << "wait";
         if (!ready)
-            co_await qCoro(this, &RecordingWindowManager::becameReady);
+            co_await platform::nextEmission(this, &RecordingWindowManager::becameReady);
         calls << "ready";
     }
     bool isFullScreen() const override { return fullScreen; }

@@ -6,7 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include <QCoro/QCoroSignal>
+#include <olvex/platform/next_emission.h>
 
 namespace olvex {
 
@@ -66,7 +66,7 @@ QCoro::Task<void> ContactActionSheet::contactDetail(QQuickItem *context, qint64 
     QPointer<QObject> sheet
         = open(context, "ContactDetailSheet", { { "readOnly", true }, { "contactId", id } });
     if (sheet)
-        co_await qCoro(new SheetSignal(sheet, SIGNAL(closed())), &SheetSignal::fired);
+        co_await platform::nextEmission(new SheetSignal(sheet, SIGNAL(closed())), &SheetSignal::fired);
 }
 
 QCoro::Task<void> ContactActionSheet::createForm(QQuickItem *context, std::optional<QString> name,
@@ -79,7 +79,7 @@ QCoro::Task<void> ContactActionSheet::createForm(QQuickItem *context, std::optio
         co_return;
     if (onCreated)
         new SheetSignal(sheet, SIGNAL(created()), std::move(onCreated));
-    co_await qCoro(new SheetSignal(sheet, SIGNAL(closed())), &SheetSignal::fired);
+    co_await platform::nextEmission(new SheetSignal(sheet, SIGNAL(closed())), &SheetSignal::fired);
 }
 
 void ContactActionSheet::showContactDetail(QQuickItem *context, qint64 id)

@@ -5,7 +5,7 @@
 
 #include <olvex/sipua/refer_subscription.h>
 
-#include <QCoroSignal>
+#include <olvex/platform/next_emission.h>
 
 namespace olvex {
 
@@ -162,7 +162,8 @@ QCoro::Task<std::optional<QString>> SipService::initiateAttendedTransfer(QString
         m_holdCompleter = false;
         call->hold();
         if (!*m_holdCompleter) {
-            const auto fired = co_await qCoro(this, &SipService::holdReported, m_options.holdTimeout);
+            const auto fired
+                = co_await platform::nextEmission(this, &SipService::holdReported, m_options.holdTimeout);
             if (!self)
                 co_return std::nullopt;
             if (!fired)

@@ -18,7 +18,7 @@
 #include <QQuickWindow>
 #include <QUrlQuery>
 
-#include <QCoro/QCoroSignal>
+#include <olvex/platform/next_emission.h>
 
 #include <algorithm>
 
@@ -108,7 +108,7 @@ QCoro::Task<void> ContactActions::message(QString number, QPointer<QObject> cont
     auto conversations = m_container.readShared(conversationsProvider);
     // A load of the lines under way is waited for, not taken as "no line".
     while (!conversations->state().selectedPhoneNumberId && conversations->state().isLoading)
-        co_await qCoro(conversations.get(), &ConversationsNotifier::stateChanged);
+        co_await platform::nextEmission(conversations.get(), &ConversationsNotifier::stateChanged);
     if (!conversations->state().selectedPhoneNumberId)
         co_await conversations->loadPhoneNumbers();
     const std::optional<qint64> line = conversations->state().selectedPhoneNumberId;

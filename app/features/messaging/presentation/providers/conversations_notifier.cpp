@@ -12,7 +12,7 @@
 #include "core/error/error_handler.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
+#include <olvex/platform/next_emission.h>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
@@ -86,7 +86,7 @@ ConversationsNotifier::ConversationsNotifier(ProviderContainer &container,
 QCoro::Task<void> ConversationsNotifier::loadPhoneNumbers()
 {
     if (state().isLoading) {
-        co_await qCoro(this, &ConversationsNotifier::phoneNumbersLoadFinished);
+        co_await platform::nextEmission(this, &ConversationsNotifier::phoneNumbersLoadFinished);
         co_return;
     }
     ConversationsState loading = state();
