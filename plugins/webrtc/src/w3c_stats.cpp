@@ -35,6 +35,14 @@ bool isRtpType(const QString &type)
     return type.endsWith(QLatin1String("-rtp"));
 }
 
+// A stream is received from its first packet on. webrtcbin also reports a far source it knows only
+// from RTCP; read last, that empty one made a call with audio flowing look silent.
+bool receivesNothing(const QVariantMap &gst)
+{
+    return gst.value(QStringLiteral("type")) == QLatin1String("inbound-rtp")
+        && gst.value(QStringLiteral("packets-received")).toULongLong() == 0;
+}
+
 } // namespace
 
 QList<QVariantMap> toW3cStats(const QList<QVariantMap> &gstReports)
@@ -42,6 +50,8 @@ QList<QVariantMap> toW3cStats(const QList<QVariantMap> &gstReports)
     QList<QVariantMap> out;
     QHash<QString, QString> kindOfCodec;
     for (const QVariantMap &gst : gstReports) {
+        if (receivesNothing(gst))
+            continue;
         QVariantMap w3c;
         for (auto it = gst.cbegin(); it != gst.cend(); ++it)
             w3c.insert(camelCase(it.key()), it.value());

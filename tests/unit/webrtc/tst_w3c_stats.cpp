@@ -27,6 +27,9 @@ QList<QVariantMap> gstReply()
             { "bytes-received", quint64(160000) } },
         { { "type", "inbound-rtp" }, { "id", "in-v" }, { "codec-id", "codec-v" },
             { "packets-received", quint64(5) } },
+        // A far source known only from its RTCP, as 1.22 lists it early in a call on a lossy link.
+        { { "type", "inbound-rtp" }, { "id", "in-rtcp-only" }, { "codec-id", "codec-a" },
+            { "packets-received", quint64(0) }, { "bytes-received", quint64(0) }, { "jitter", 0.0 } },
         { { "type", "outbound-rtp" }, { "id", "out-a" }, { "packets-sent", quint64(990) } },
         { { "type", "remote-inbound-rtp" }, { "id", "rin-a" }, { "codec-id", "codec-a" },
             { "round-trip-time", 0.0875 }, { "packets-lost", qint64(-1) } },
@@ -89,6 +92,17 @@ private Q_SLOTS:
         QCOMPARE(video.value(QStringLiteral("kind")).toString(), QStringLiteral("video"));
         QVERIFY(stats.contains(
             QVariantMap { { "type", "codec" }, { "id", "codec-v" }, { "mimeType", "video/VP8" } }));
+    }
+
+    // A reader taking the last inbound audio report must find the stream that carries the audio.
+    void onlyStreamsThatReceivedAreInbound()
+    {
+        QStringList inbound;
+        for (const QVariantMap &r : toW3cStats(gstReply())) {
+            if (r.value(QStringLiteral("type")) == QLatin1String("inbound-rtp"))
+                inbound << r.value(QStringLiteral("id")).toString();
+        }
+        QCOMPARE(inbound, QStringList({ "in-a", "in-v" }));
     }
 
     void candidateTypesArePutRight()
