@@ -4,9 +4,10 @@
 
 #include <session_bus.h>
 
+#include <olvex/platform/next_emission.h>
+
 #include <qt6keychain/keychain.h>
 
-#include <olvex/platform/next_emission.h>
 #include <QLoggingCategory>
 
 #include <memory>

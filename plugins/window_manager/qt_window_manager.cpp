@@ -1,6 +1,7 @@
 #include "qt_window_manager.h"
 
 #include <olvex/platform/next_emission.h>
+
 #include <QScreen>
 
 namespace olvex::plugins {

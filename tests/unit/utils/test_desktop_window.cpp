@@ -1,9 +1,9 @@
 #include "core/platform/desktop_window.h"
 #include "core/platform/platform.h"
 
+#include <olvex/platform/next_emission.h>
 #include <olvex/platform/window_manager.h>
 
-#include <olvex/platform/next_emission.h>
 #include <QCoroTask>
 #include <QTest>
 

@@ -11,8 +11,9 @@
 
 #include "core/error/error_handler.h"
 
-#include <QCoro/QCoroFuture>
 #include <olvex/platform/next_emission.h>
+
+#include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
